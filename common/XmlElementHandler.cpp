@@ -305,7 +305,8 @@ int CXmlElementHandler::FoldUtf8(char* text)
             ++r;
         } else if (continuation == 1) {
             unsigned int codePoint = (c & 31u) * 64u + (t[r + 1] & 63u);
-            t[w++] = codePoint < 256 ? static_cast<unsigned char>(codePoint) : '?';
+            // The overlong form of NUL must not end the text.
+            t[w++] = codePoint != 0 && codePoint < 256 ? static_cast<unsigned char>(codePoint) : '?';
             r += 2;
         } else {
             t[w++] = '?';
