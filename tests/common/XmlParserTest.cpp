@@ -218,7 +218,7 @@ const FoldCase kFoldCases[] = {
     {"\xE2\x82\xAC" "5", "?5"},
     {"\xF0\x9F\x98\x80!", "?!"},
     {"\xC5\x93", "?"},  // U+0153 does not fit a byte
-    {"a\xC0\x80b", "a?b"},  // an overlong NUL must not cut the text
+    {"a\xC0\x80" "b", "a?b"},  // an overlong NUL must not cut the text
     {"\x80x\xBF", "\x80x\xBF"},  // stray continuation bytes stay
     {"\xE9t\xE9", "\xE9t\xE9"},  // already 8-bit text: a lead byte without continuations
     {"\xC3", "\xC3"},
