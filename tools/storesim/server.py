@@ -3,6 +3,7 @@ store's pages, a journal of raw requests, fault injection and the control
 requests under /_storesim/."""
 
 import base64
+import ssl
 import copy
 import json
 import os
@@ -448,6 +449,10 @@ def _apply_fault(rule, reply, state):
 # HTTP
 
 def _read_request(sock):
+    if not isinstance(sock, ssl.SSLSocket) and sock.recv(1, socket.MSG_PEEK) == b"\x16":
+        # A TLS handshake on the plain port: hang up at once rather than let
+        # the client wait for a reply that never comes.
+        return None
     data = b""
     while b"\r\n\r\n" not in data:
         chunk = sock.recv(65536)

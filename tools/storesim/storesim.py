@@ -95,6 +95,8 @@ def start(args):
         if os.path.exists(info_file):
             with open(info_file, encoding="utf-8") as f:
                 info = json.load(f)
+            # A port that refuses connections, for tests of a closed store.
+            write_file(os.path.join(args.dir, "closed_port"), "%d\n" % info["closed_port"])
             print(info["port"])
             return 0
         if process.poll() is not None:
