@@ -123,12 +123,21 @@ def stop(args, quiet=False):
     deadline = time.time() + 5
     while time.time() < deadline and _alive(pid):
         time.sleep(0.05)
-    if _alive(pid):
+    if _alive(pid) and _is_simulator(pid):
         os.kill(pid, signal.SIGTERM)
     os.remove(info_file)
     if not quiet:
         print("stopped")
     return 0
+
+
+def _is_simulator(pid):
+    # The pid in a stale info file may belong to another process by now.
+    try:
+        with open("/proc/%d/cmdline" % pid, "rb") as f:
+            return b"storesim.py" in f.read()
+    except OSError:
+        return False
 
 
 def _alive(pid):
