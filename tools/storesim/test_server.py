@@ -1,5 +1,6 @@
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -185,28 +186,31 @@ class SimulatorTest(unittest.TestCase):
 
 class CommandLineTest(unittest.TestCase):
     def test_start_serves_writes_state_and_stops(self):
-        with tempfile.TemporaryDirectory() as folder:
-            script = os.path.join(HERE, "storesim.py")
-            out = subprocess.run([sys.executable, script, "start", "--dir", folder, "--fixture",
-                                  os.path.join(HERE, "fixtures", "demo.json")],
-                                 capture_output=True, text=True, timeout=30)
-            self.assertEqual(0, out.returncode, out.stderr)
-            port = int(out.stdout.strip())
-            with open(os.path.join(folder, "port")) as f:
-                self.assertEqual(port, int(f.read()))
-            with open(os.path.join(folder, "info.json")) as f:
-                info = json.load(f)
-            self.assertNotEqual(port, info["closed_port"])
-            raw_post(port, "/mm5/admin.vnx", form_body(frame("MNT1")))
-            with open(os.path.join(folder, "state.json"), encoding="utf-8") as f:
-                self.assertTrue(json.load(f)["stores"][0]["maintenance"])
-            with open(os.path.join(folder, "journal.jsonl"), encoding="utf-8") as f:
-                self.assertEqual("MNT1", json.loads(f.readline())["action"])
-            out = subprocess.run([sys.executable, script, "stop", "--dir", folder],
-                                 capture_output=True, text=True, timeout=30)
-            self.assertEqual(0, out.returncode)
-            with self.assertRaises(OSError):
-                socket.create_connection(("127.0.0.1", port), timeout=2)
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        script = os.path.join(HERE, "storesim.py")
+        out = subprocess.run([sys.executable, script, "start", "--dir", folder, "--fixture",
+                              os.path.join(HERE, "fixtures", "demo.json")],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(0, out.returncode, out.stderr)
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", folder],
+                        capture_output=True, timeout=30)
+        port = int(out.stdout.strip())
+        with open(os.path.join(folder, "port")) as f:
+            self.assertEqual(port, int(f.read()))
+        with open(os.path.join(folder, "info.json")) as f:
+            info = json.load(f)
+        self.assertNotEqual(port, info["closed_port"])
+        raw_post(port, "/mm5/admin.vnx", form_body(frame("MNT1")))
+        with open(os.path.join(folder, "state.json"), encoding="utf-8") as f:
+            self.assertTrue(json.load(f)["stores"][0]["maintenance"])
+        with open(os.path.join(folder, "journal.jsonl"), encoding="utf-8") as f:
+            self.assertEqual("MNT1", json.loads(f.readline())["action"])
+        out = subprocess.run([sys.executable, script, "stop", "--dir", folder],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(0, out.returncode)
+        with self.assertRaises(OSError):
+            socket.create_connection(("127.0.0.1", port), timeout=2)
 
     def test_closed_port_refuses(self):
         with self.assertRaises(ConnectionRefusedError):
