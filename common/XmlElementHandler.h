@@ -54,6 +54,11 @@ public:
     // Folds UTF-8 in place into 8-bit text; returns the new length.
     static int FoldUtf8(char* text);
 
+protected:
+    // A root handler that reads one document after another starts each
+    // with the encoding undetermined again.
+    void SetEncodingMode(int mode) { m_encodingMode = mode; }
+
 private:
     enum BindingKind { BIND_TEXT, BIND_STRING, BIND_INT, BIND_DOUBLE, BIND_BOOL };
 

@@ -1,0 +1,30 @@
+// A link ("A" element) of a store administration HTML page: the store
+// listing of older platforms is read from the navigation page's links.
+#pragma once
+
+#include <cstddef>
+
+#include "common/LinkedList.h"
+#include "sync/StoreRecord.h"
+
+struct StoreLinkData {
+    char m_name[129];
+    // As it stands in the page, references undecoded.
+    char m_href[1025];
+};
+
+class CStoreLink : public StoreLinkData, public CStoreRecord {
+public:
+    explicit CStoreLink(CXmlElementHandler* parent);
+
+    // Tags inside the link are ignored; their text counts as link text.
+    CXmlElementHandler* OnTag(const char* name) override;
+    CXmlElementHandler* OnStartTagEnd(int selfClosing) override;
+    void OnText(const char* text, size_t length) override;
+
+    // The character data of the link, raw, at most 1024 characters.
+    char m_text[1025];
+    size_t m_textLength;
+};
+
+typedef CLinkedList<CStoreLink> CStoreLinkList;
