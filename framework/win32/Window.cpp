@@ -1,7 +1,5 @@
 #include "framework/win32/Window.h"
 
-#include <cstring>
-
 HWND CWindow::Detach()
 {
     HWND hwnd = m_hWnd;

@@ -143,6 +143,40 @@ TEST(Window, DeletingTheObjectDestroysItsWindowWithoutCallingBack)
 
 namespace {
 
+// A modeless dialog that deletes itself and ends inside its initialization.
+class CQuitterDlg : public CDialog {
+public:
+    explicit CQuitterDlg(Trace* trace) : CDialog(IDD_EXCHANGE), m_trace(trace) {}
+    ~CQuitterDlg() override { m_trace->deleted = true; }
+
+protected:
+    BOOL OnInitDialog() override
+    {
+        CDialog::OnInitDialog();
+        EndDialog(IDCANCEL);
+        m_trace->events += m_trace->deleted ? "gone " : "alive ";
+        return TRUE;
+    }
+
+    void PostNcDestroy() override { delete this; }
+
+private:
+    Trace* m_trace;
+};
+
+}  // namespace
+
+TEST(Window, AModelessDialogMayEndInsideItsInitialization)
+{
+    Trace trace;
+    CQuitterDlg* dialog = new CQuitterDlg(&trace);
+    EXPECT_FALSE(dialog->Create());
+    EXPECT_EQ(trace.events, "alive ");
+    EXPECT_TRUE(trace.deleted);
+}
+
+namespace {
+
 // A modeless dialog whose Cancel (Esc) ends the program by destroying the
 // main window.
 class CCancelDlg : public CDialog {
