@@ -1,0 +1,14 @@
+#include "framework/win32/ComboBox.h"
+
+CString CComboBox::GetItemText(int index) const
+{
+    CString text;
+    int length = static_cast<int>(SendMsg(CB_GETLBTEXTLEN, static_cast<WPARAM>(index)));
+    if (length <= 0)
+        return text;
+    char* buffer = text.GetBuffer(length);
+    int copied =
+        static_cast<int>(SendMsg(CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer)));
+    text.ReleaseBuffer(copied > 0 ? copied : 0);
+    return text;
+}

@@ -1,0 +1,31 @@
+// A combo box or drop-down list. Indexes are 0-based; -1 means none.
+#pragma once
+
+#include "framework/win32/Window.h"
+
+class CComboBox : public CWindow {
+public:
+    int AddString(const char* text) { return static_cast<int>(SendMsg(CB_ADDSTRING, 0, Text(text))); }
+    int InsertString(int index, const char* text)
+    {
+        return static_cast<int>(SendMsg(CB_INSERTSTRING, static_cast<WPARAM>(index), Text(text)));
+    }
+    int DeleteString(int index) { return static_cast<int>(SendMsg(CB_DELETESTRING, static_cast<WPARAM>(index))); }
+    void ResetContent() { SendMsg(CB_RESETCONTENT); }
+    int GetCount() const { return static_cast<int>(SendMsg(CB_GETCOUNT)); }
+    int GetCurSel() const { return static_cast<int>(SendMsg(CB_GETCURSEL)); }
+    int SetCurSel(int index) { return static_cast<int>(SendMsg(CB_SETCURSEL, static_cast<WPARAM>(index))); }
+    CString GetItemText(int index) const;
+    LPARAM GetItemData(int index) const { return SendMsg(CB_GETITEMDATA, static_cast<WPARAM>(index)); }
+    void SetItemData(int index, LPARAM data) { SendMsg(CB_SETITEMDATA, static_cast<WPARAM>(index), data); }
+    // The first item whose whole text equals the text, without regard to
+    // case; -1 when none.
+    int FindStringExact(const char* text) const
+    {
+        int found = static_cast<int>(SendMsg(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), Text(text)));
+        return found == CB_ERR ? -1 : found;
+    }
+
+private:
+    static LPARAM Text(const char* text) { return reinterpret_cast<LPARAM>(text ? text : ""); }
+};

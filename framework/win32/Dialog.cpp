@@ -1,0 +1,142 @@
+#include "framework/win32/Dialog.h"
+
+#include "framework/win32/ModalDriver.h"
+
+CDialog::CDialog(UINT templateId, CWnd* parent)
+    : m_template(MAKEINTRESOURCEA(templateId)), m_parent(parent), m_modal(FALSE), m_ending(FALSE)
+{
+}
+
+CDialog::CDialog(const char* templateName, CWnd* parent)
+    : m_template(nullptr), m_parent(parent), m_modal(FALSE), m_ending(FALSE)
+{
+    if (IS_INTRESOURCE(templateName)) {
+        m_template = templateName;
+    } else {
+        m_templateName = templateName;
+        m_template = m_templateName.GetString();
+    }
+}
+
+HWND CDialog::GetParentHwnd() const
+{
+    return m_parent ? m_parent->GetHwnd() : nullptr;
+}
+
+INT_PTR CDialog::DoModal()
+{
+    EnsureCommonControls();
+    m_modal = TRUE;
+    m_ending = FALSE;
+    INT_PTR result = ::DialogBoxParamA(::GetModuleHandleA(nullptr), m_template, GetParentHwnd(), DialogProc,
+                                       reinterpret_cast<LPARAM>(this));
+    m_modal = FALSE;
+    return result;
+}
+
+BOOL CDialog::Create()
+{
+    EnsureCommonControls();
+    m_modal = FALSE;
+    m_ending = FALSE;
+    BeginUse();
+    HWND hwnd = ::CreateDialogParamA(::GetModuleHandleA(nullptr), m_template, GetParentHwnd(), DialogProc,
+                                     reinterpret_cast<LPARAM>(this));
+    // Taken before EndUse: a dialog that ended inside its initialization
+    // and deletes itself is gone after it.
+    BOOL created = hwnd != nullptr && m_hWnd == hwnd;
+    EndUse();
+    return created;
+}
+
+// Only WM_INITDIALOG comes this way: from it on, the window is subclassed
+// and every message reaches the object through CWnd's window procedure,
+// which passes what the object leaves alone back to the dialog manager.
+INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != WM_INITDIALOG || FromHandle(hwnd) != nullptr)
+        return FALSE;
+    CDialog* dialog = reinterpret_cast<CDialog*>(lParam);
+    dialog->Subclass(hwnd);
+    return dialog->Dispatch(message, wParam, lParam);
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        BOOL focus = OnInitDialog();
+        if (m_modal && !m_ending && m_hWnd != nullptr)
+            ScheduleModalDriver(m_hWnd);
+        return focus;
+    }
+    case WM_NOTIFY: {
+        // Property sheets read a page's answer from the dialog's result.
+        LRESULT result = OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        if (m_hWnd != nullptr)
+            ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);
+        return result;
+    }
+    default:
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+BOOL CDialog::PreTranslateMessage(MSG* message)
+{
+    return ::IsDialogMessageA(m_hWnd, message);
+}
+
+void CDialog::EndDialog(int result)
+{
+    m_ending = TRUE;
+    if (m_modal)
+        ::EndDialog(m_hWnd, result);
+    else
+        Destroy();
+}
+
+BOOL CDialog::UpdateData(BOOL saveAndValidate)
+{
+    CDataExchange dx(this, saveAndValidate);
+    DoDataExchange(&dx);
+    return !dx.Failed();
+}
+
+void CDialog::GotoDlgCtrl(HWND control)
+{
+    SendMsg(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+BOOL CDialog::OnInitDialog()
+{
+    UpdateData(FALSE);
+    return TRUE;
+}
+
+void CDialog::DoDataExchange(CDataExchange* /*dx*/)
+{
+}
+
+void CDialog::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    EndDialog(IDOK);
+}
+
+void CDialog::OnCancel()
+{
+    EndDialog(IDCANCEL);
+}
+
+void CDialog::OnCommand(UINT id, UINT code)
+{
+    if (code != BN_CLICKED)
+        return;
+    switch (id) {
+    case IDOK:     OnOK();     break;
+    case IDCANCEL: OnCancel(); break;
+    default:                   break;
+    }
+}

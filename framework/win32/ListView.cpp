@@ -1,0 +1,84 @@
+#include "framework/win32/ListView.h"
+
+void CListView::AddExtendedStyle(DWORD style)
+{
+    SendMsg(LVM_SETEXTENDEDLISTVIEWSTYLE, style, style);
+}
+
+int CListView::InsertColumn(int column, const char* title, int width, int format)
+{
+    LVCOLUMNA item = LVCOLUMNA();
+    item.mask = LVCF_FMT | LVCF_TEXT;
+    item.fmt = format;
+    item.pszText = const_cast<char*>(title ? title : "");
+    if (width >= 0) {
+        item.mask |= LVCF_WIDTH;
+        item.cx = width;
+    }
+    return static_cast<int>(SendMsg(LVM_INSERTCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item)));
+}
+
+int CListView::InsertItem(int row, const char* text, LPARAM data)
+{
+    LVITEMA item = LVITEMA();
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = row;
+    item.pszText = const_cast<char*>(text ? text : "");
+    item.lParam = data;
+    return static_cast<int>(SendMsg(LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+void CListView::SetItemText(int row, int column, const char* text)
+{
+    LVITEMA item = LVITEMA();
+    item.iSubItem = column;
+    item.pszText = const_cast<char*>(text ? text : "");
+    SendMsg(LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+CString CListView::GetItemText(int row, int column) const
+{
+    // The control tells neither the length nor whether the text was cut:
+    // the buffer grows until the text fits with room to spare.
+    CString text;
+    for (int size = 256;; size *= 2) {
+        LVITEMA item = LVITEMA();
+        item.iSubItem = column;
+        item.pszText = text.GetBuffer(size);
+        item.cchTextMax = size + 1;
+        int copied =
+            static_cast<int>(SendMsg(LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item)));
+        text.ReleaseBuffer(copied > 0 ? copied : 0);
+        if (copied < size || size >= (1 << 20))
+            return text;
+    }
+}
+
+LPARAM CListView::GetItemData(int row) const
+{
+    LVITEMA item = LVITEMA();
+    item.mask = LVIF_PARAM;
+    item.iItem = row;
+    if (!SendMsg(LVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&item)))
+        return 0;
+    return item.lParam;
+}
+
+int CListView::GetSelectedIndex() const
+{
+    return static_cast<int>(SendMsg(LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED));
+}
+
+void CListView::SelectItem(int row)
+{
+    LVITEMA item = LVITEMA();
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    if (row < 0) {
+        item.state = 0;
+        SendMsg(LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&item));
+        return;
+    }
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMsg(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    SendMsg(LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}

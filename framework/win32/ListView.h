@@ -1,0 +1,36 @@
+// A list view in report mode (common control; see EnsureCommonControls).
+// Rows and columns are 0-based; -1 means none.
+#pragma once
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include "framework/win32/Window.h"
+
+class CListView : public CWindow {
+public:
+    // Adds extended styles such as LVS_EX_FULLROWSELECT to the present ones.
+    void AddExtendedStyle(DWORD style);
+    // A width of -1 inserts the column without a width.
+    int InsertColumn(int column, const char* title, int width = -1, int format = LVCFMT_LEFT);
+    // Widths in pixels, or LVSCW_AUTOSIZE (widest entry) and
+    // LVSCW_AUTOSIZE_USEHEADER.
+    void SetColumnWidth(int column, int width) { SendMsg(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), width); }
+    int GetColumnWidth(int column) const { return static_cast<int>(SendMsg(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column))); }
+
+    // Inserts a row with the text of its first column; returns its index.
+    int InsertItem(int row, const char* text, LPARAM data = 0);
+    void SetItemText(int row, int column, const char* text);
+    CString GetItemText(int row, int column) const;
+    LPARAM GetItemData(int row) const;
+    BOOL DeleteItem(int row) { return static_cast<BOOL>(SendMsg(LVM_DELETEITEM, static_cast<WPARAM>(row))); }
+    void DeleteAllItems() { SendMsg(LVM_DELETEALLITEMS); }
+    int GetItemCount() const { return static_cast<int>(SendMsg(LVM_GETITEMCOUNT)); }
+
+    // The first selected row.
+    int GetSelectedIndex() const;
+    // Selects and focuses the row and scrolls it into view; -1 clears the
+    // selection.
+    void SelectItem(int row);
+};
