@@ -19,7 +19,10 @@ const OrderSettingsValue kOrderSettingsValues[14] = {
     {"Sync Tax Invoice", &COrderSettings::m_syncTaxInvoice, nullptr},
 };
 
-COrderSettings::COrderSettings() : m_syncTerms(0), m_syncShipping(0), m_syncShippingCreateInvoiceLine(0), m_syncOtherCharges(0), m_syncTax(0) {}
+COrderSettings::COrderSettings()
+    : m_syncTerms(0), m_syncShipping(0), m_syncShippingCreateInvoiceLine(0), m_syncOtherCharges(0), m_syncTax(0)
+{
+}
 
 COrderSettings::~COrderSettings() {}
 

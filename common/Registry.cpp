@@ -14,6 +14,8 @@ const char kLegacyKeyPath[] = "SOFTWARE\\Vant\\Vant Tandrel";
 
 namespace {
 
+const uint32_t kLargestText = 16u << 20;
+
 bool IsTextType(uint32_t type)
 {
     return type == kRegSz || type == kRegExpandSz;
@@ -209,7 +211,8 @@ int32_t ReadRegString(RegKey key, const char* name, std::string& value)
     int32_t status = Registry().QueryValue(key, name, &type, nullptr, &size);
     // The value may grow between the two queries; then ask again.
     for (int attempt = 0; status == kRegOk && attempt < 3; ++attempt) {
-        if (!IsTextType(type))
+        // No setting is anywhere near this; a size beyond it is damage.
+        if (!IsTextType(type) || size > kLargestText)
             return kRegInvalidData;
         std::vector<unsigned char> data(size + 1u);
         uint32_t got = size + 1u;

@@ -142,8 +142,12 @@ const DefaultRow kOrderRows[] = {
 };
 
 const DefaultRow kNonInventoryItemRows[] = {
-    {"code", "name", 0x330},         {"name", "salesdesc", 0x330}, {"name", "purchasedesc", 0x120},
-    {"active", "isactive", 0x330},   {"price", "salesprice", 0x330}, {"cost", "purchasecost", 0x330},
+    {"code", "name", 0x330},
+    {"name", "salesdesc", 0x330},
+    {"name", "purchasedesc", 0x120},
+    {"active", "isactive", 0x330},
+    {"price", "salesprice", 0x330},
+    {"cost", "purchasecost", 0x330},
 };
 
 const DefaultRow kInventoryItemRows[] = {
@@ -159,14 +163,20 @@ const DefaultRow kInventoryItemRows[] = {
 };
 
 const DefaultRow kItemGroupRows[] = {
-    {"code", "name", 0x330},         {"name", "itemdesc", 0x330},       {"active", "isactive", 0x330},
-    {"price", "salesprice", 0x310},  {"cost", "purchasecost", 0x310},
+    {"code", "name", 0x330},
+    {"name", "itemdesc", 0x330},
+    {"active", "isactive", 0x330},
+    {"price", "salesprice", 0x310},
+    {"cost", "purchasecost", 0x310},
 };
 
 const DefaultRow kAssemblyRows[] = {
-    {"code", "name", 0x330},       {"name", "salesdesc", 0x330},
-    {"active", "isactive", 0x330}, {"price", "salesprice", 0x330},
-    {"inventory_stock", "quantityonhand", 0x310}, {"inventory_low", "buildpoint", 0x330},
+    {"code", "name", 0x330},
+    {"name", "salesdesc", 0x330},
+    {"active", "isactive", 0x330},
+    {"price", "salesprice", 0x330},
+    {"inventory_stock", "quantityonhand", 0x310},
+    {"inventory_low", "buildpoint", 0x330},
 };
 
 template <size_t N>
@@ -714,11 +724,10 @@ int32_t SaveStoreProfiles(CStoreProfileList& list)
     if (status != kRegOk)
         return status;
     for (CStoreProfile* profile = list.GetFirst(); profile != nullptr; profile = list.GetNext()) {
-        const std::string& key = profile->GetStoreKey();
-        if (key.empty() || key.find('\\') != std::string::npos)
+        if (!profile->HasUsableKey())
             continue;
         CRegKeyHolder subkey;
-        if (subkey.Create(program.Get(), key.c_str()) == kRegOk)
+        if (subkey.Create(program.Get(), profile->GetStoreKey().c_str()) == kRegOk)
             profile->WriteValues(subkey.Get());
     }
     return status;

@@ -61,6 +61,10 @@ public:
     // only by their own operations below.
     void WriteValues(RegKey key);
 
+    // False for an empty store key (from an id that did not decode), which
+    // would address the program key itself, or one holding a backslash.
+    bool HasUsableKey() const;
+
     // Each opens or creates the program key and the profile's subkey and
     // returns the status of that; a profile without a usable store key
     // refuses with kRegInvalidParameter and touches nothing.
@@ -151,7 +155,6 @@ public:
     CFieldMappingList m_fieldMappings[MAPPINGS_COUNT];
 
 private:
-    bool HasUsableKey() const;
     int32_t OpenProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
     void MigrateOrderValues(RegKey key);
     void AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block);
