@@ -1,6 +1,7 @@
 #include "sync/StoreLink.h"
 
 #include <cstring>
+#include <string>
 
 #include "common/TextCompare.h"
 
@@ -43,4 +44,15 @@ void CStoreLink::OnText(const char* text, size_t length)
     std::memcpy(m_text + m_textLength, text, length);
     m_textLength += length;
     m_text[m_textLength] = 0;
+}
+
+CStoreEntry* CreateStoreEntry(const CStoreLink& link)
+{
+    const char* marker = "Edit_Store=";
+    std::string code;
+    if (const char* start = std::strstr(link.m_href, marker)) {
+        start += std::strlen(marker);
+        code.assign(start, std::strcspn(start, "&"));
+    }
+    return CStoreEntry::Create(code.c_str(), link.m_text);
 }

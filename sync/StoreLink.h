@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "common/LinkedList.h"
+#include "common/StoreEntry.h"
 #include "sync/StoreRecord.h"
 
 struct StoreLinkData {
@@ -28,3 +29,8 @@ public:
 };
 
 typedef CLinkedList<CStoreLink> CStoreLinkList;
+
+// The store entry a navigation link stands for: the code is the href's text
+// after "Edit_Store=" up to the next '&', the name the link text. A heap
+// entry for a CStoreEntryList (free it with free()).
+CStoreEntry* CreateStoreEntry(const CStoreLink& link);

@@ -8,7 +8,7 @@
 
 #include "common/Value.h"
 #include "sync/StoreCustomer.h"
-#include "sync/StoreEntry.h"
+#include "common/StoreEntry.h"
 #include "sync/StoreLink.h"
 #include "sync/StoreOrder.h"
 #include "sync/StoreOrderItem.h"
@@ -468,20 +468,20 @@ TEST(StorePaymentFieldRows, DisplayRowsAreCutToTheirWidths)
 
 TEST(StoreEntries, CodesAndNamesAreCut)
 {
-    CStoreEntry entry(std::string(150, 'c').c_str(), std::string(300, 'n').c_str());
-    EXPECT_EQ(100u, std::strlen(entry.m_code));
-    EXPECT_EQ(254u, std::strlen(entry.m_name));
+    CStoreEntryList list(1);  // frees its entries with free()
+    CStoreEntry* entry = CStoreEntry::Create(std::string(150, 'c').c_str(), std::string(300, 'n').c_str());
+    list.Add(entry, LIST_TAIL);
+    EXPECT_EQ(100u, std::strlen(entry->code));
+    EXPECT_EQ(254u, std::strlen(entry->name));
 
     CStoreLink link(nullptr);
     std::string href = "admin.vnx?Edit_Store=" + std::string(150, 'S');
     CStoreRecord::CopyText(link.m_href, sizeof(link.m_href), href.c_str());
-    CStoreEntry fromLink(link);
-    EXPECT_EQ(std::string(100, 'S'), fromLink.m_code);
-    EXPECT_STREQ("", fromLink.m_name);
-
-    CStoreEntryList list(1);
-    list.Add(new CStoreEntry("S1", "Main"), LIST_TAIL);
-    EXPECT_EQ(1, list.GetCount());
+    CStoreEntry* fromLink = CreateStoreEntry(link);
+    list.Add(fromLink, LIST_TAIL);
+    EXPECT_EQ(std::string(100, 'S'), fromLink->code);
+    EXPECT_STREQ("", fromLink->name);
+    EXPECT_EQ(2, list.GetCount());
 }
 
 }  // namespace

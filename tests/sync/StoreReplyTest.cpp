@@ -9,7 +9,7 @@
 
 #include "common/Value.h"
 #include "common/XmlParser.h"
-#include "sync/StoreEntry.h"
+#include "common/StoreEntry.h"
 
 namespace {
 
@@ -587,12 +587,15 @@ TEST(StoreReply, NavigationLinksBecomeStoreEntries)
     EXPECT_STREQ("", links.GetNext()->m_text);
     EXPECT_STREQ("Log &amp; out", links.GetNext()->m_text);
 
-    CStoreEntry first(*links.GetFirst());
-    EXPECT_STREQ("S1", first.m_code);
-    EXPECT_STREQ("Main Store", first.m_name);
-    CStoreEntry second(*links.GetNext());
-    EXPECT_STREQ("OUTLET", second.m_code);
-    EXPECT_STREQ("Outlet Store", second.m_name);
+    CStoreEntryList entries(1);
+    CStoreEntry* first = CreateStoreEntry(*links.GetFirst());
+    entries.Add(first, LIST_TAIL);
+    EXPECT_STREQ("S1", first->code);
+    EXPECT_STREQ("Main Store", first->name);
+    CStoreEntry* second = CreateStoreEntry(*links.GetNext());
+    entries.Add(second, LIST_TAIL);
+    EXPECT_STREQ("OUTLET", second->code);
+    EXPECT_STREQ("Outlet Store", second->name);
 }
 
 TEST(StoreReply, LongTextsAreCutToTheirWidthsAndHeapTextsKeptWhole)

@@ -1,0 +1,734 @@
+#include "common/StoreProfile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "common/Base64.h"
+#include "common/PlatformHooks.h"
+#include "common/ProgramSettings.h"
+#include "common/Registry.h"
+#include "common/XmlParser.h"
+
+const char* const kFieldMappingKeys[MAPPINGS_COUNT] = {
+    "Customers",           "Invoices",        "Sales Receipts", "Sales Orders",
+    "Non Inventory Items", "Inventory Items", "Item Groups",    "Inventory Assemblies",
+};
+
+#define PROFILE_TEXT(name, member) {name, &CStoreProfile::member, nullptr, nullptr}
+#define PROFILE_DWORD(name, member) {name, nullptr, &CStoreProfile::member, nullptr}
+#define PROFILE_LIST(name, member) {name, nullptr, nullptr, &CStoreProfile::member}
+
+const StoreProfileValue kStoreProfileValues[32] = {
+    PROFILE_TEXT("QB File", m_qbFile),
+    PROFILE_TEXT("Log File", m_logFile),
+    PROFILE_TEXT("Merchant Code", m_merchantCode),
+    PROFILE_TEXT("Merchant Name", m_merchantName),
+    PROFILE_TEXT("Merchant URL", m_merchantUrl),
+    PROFILE_TEXT("Merchant Login", m_merchantLogin),
+    PROFILE_TEXT("Merchant Password", m_merchantPassword),
+    PROFILE_DWORD("Merchant Maintenance Mode", m_merchantMaintenanceMode),
+    PROFILE_DWORD("AutoSync Type", m_autoSyncType),
+    PROFILE_DWORD("AutoSync Interval", m_autoSyncInterval),
+    PROFILE_DWORD("AutoSync Enabled", m_autoSyncEnabled),
+    PROFILE_DWORD("Customer Sync Flags", m_customerSyncFlags),
+    PROFILE_DWORD("Customer Sync Resolution", m_customerSyncResolution),
+    PROFILE_DWORD("Customer Sync Direction", m_customerSyncDirection),
+    PROFILE_LIST("Customer Price Groups", m_customerPriceGroups),
+    PROFILE_LIST("Customer Availability Groups", m_customerAvailabilityGroups),
+    PROFILE_LIST("Customer Mailing Lists", m_customerMailingLists),
+    PROFILE_DWORD("Product Sync Flags", m_productSyncFlags),
+    PROFILE_DWORD("Product Sync Resolution", m_productSyncResolution),
+    PROFILE_DWORD("Product Sync Direction", m_productSyncDirection),
+    PROFILE_DWORD("Product Non-Inventory Cost", m_productNonInventoryCost),
+    PROFILE_TEXT("Product Field Selective", m_productFieldSelective),
+    PROFILE_TEXT("Product Account COGS", m_productAccountCogs),
+    PROFILE_TEXT("Product Account Asset", m_productAccountAsset),
+    PROFILE_TEXT("Product Account Income", m_productAccountIncome),
+    PROFILE_TEXT("Product Account Expense", m_productAccountExpense),
+    PROFILE_LIST("Product Price Groups", m_productPriceGroups),
+    PROFILE_LIST("Product Availability Groups", m_productAvailabilityGroups),
+    PROFILE_TEXT("Product Taxable Tax Code", m_productTaxableTaxCode),
+    PROFILE_TEXT("Product Non-Taxable Tax Code", m_productNonTaxableTaxCode),
+    PROFILE_DWORD("Order Sync Flags", m_orderSyncFlags),
+    PROFILE_DWORD("Order Detect Out of Sequence", m_orderDetectOutOfSequence),
+};
+
+#undef PROFILE_TEXT
+#undef PROFILE_DWORD
+#undef PROFILE_LIST
+
+namespace {
+
+const char kPaymentMappingsKey[] = "Payment Method Mappings";
+const char kFieldMappingsKey[] = "Field Mappings";
+
+const char* const kOrderSettingsKeys[3] = {"Invoice Settings", "Sales Receipt Settings", "Sales Order Settings"};
+
+const int kCurrentVersionHundredths = 169;
+
+struct DefaultRow {
+    const char* store;
+    const char* qb;
+    int flags;
+};
+
+const DefaultRow kCustomerRows[] = {
+    {"login", "name", 0x120},
+    {"pw_email", "email", 0x330},
+    {"ship_fname", "firstname", 0x330},
+    {"ship_lname", "lastname", 0x330},
+    {"ship_comp", "companyname", 0x330},
+    {"ship_email", "email", 0x310},
+    {"ship_phone", "phone", 0x330},
+    {"ship_fax", "fax", 0x330},
+    {"bill_name", "contact", 0x320},
+    {"bill_phone", "altphone", 0x320},
+    {"ship_addr", "ship_addr_smart", 0x310},
+    {"ship_name", "ship_addr1", 0x320},
+    {"ship_addr", "ship_addr2", 0x320},
+    {"ship_city", "ship_city", 0x330},
+    {"ship_state", "ship_state", 0x330},
+    {"ship_zip", "ship_zip", 0x330},
+    {"ship_cntry", "ship_cntry", 0x330},
+    {"bill_fname", "firstname", 0x110},
+    {"bill_lname", "lastname", 0x110},
+    {"bill_comp", "companyname", 0x110},
+    {"bill_email", "email", 0x110},
+    {"bill_phone", "phone", 0x110},
+    {"bill_fax", "fax", 0x110},
+    {"bill_addr", "bill_addr_smart", 0x310},
+    {"bill_name", "bill_addr1", 0x320},
+    {"bill_addr", "bill_addr2", 0x320},
+    {"bill_city", "bill_city", 0x330},
+    {"bill_state", "bill_state", 0x330},
+    {"bill_zip", "bill_zip", 0x330},
+    {"bill_cntry", "bill_cntry", 0x330},
+};
+
+const DefaultRow kOrderRows[] = {
+    {"prefixed_id", "refnumber", 0x120},
+    {"ship_name", "name", 0x120},
+    {"ship_email", "email", 0x330},
+    {"ship_fname", "firstname", 0x330},
+    {"ship_lname", "lastname", 0x330},
+    {"ship_comp", "companyname", 0x330},
+    {"ship_email", "email", 0x310},
+    {"ship_phone", "phone", 0x330},
+    {"ship_fax", "fax", 0x330},
+    {"bill_name", "contact", 0x120},
+    {"bill_phone", "altphone", 0x120},
+    {"ship_addr", "ship_addr_smart", 0x310},
+    {"ship_name", "ship_addr1", 0x320},
+    {"ship_addr", "ship_addr2", 0x320},
+    {"ship_city", "ship_city", 0x330},
+    {"ship_state", "ship_state", 0x330},
+    {"ship_zip", "ship_zip", 0x330},
+    {"ship_cntry", "ship_cntry", 0x330},
+    {"bill_fname", "firstname", 0x110},
+    {"bill_lname", "lastname", 0x110},
+    {"bill_comp", "companyname", 0x110},
+    {"bill_email", "email", 0x110},
+    {"bill_phone", "phone", 0x110},
+    {"bill_fax", "fax", 0x110},
+    {"bill_addr", "bill_addr_smart", 0x310},
+    {"bill_name", "bill_addr1", 0x320},
+    {"bill_addr", "bill_addr2", 0x320},
+    {"bill_city", "bill_city", 0x330},
+    {"bill_state", "bill_state", 0x330},
+    {"bill_zip", "bill_zip", 0x330},
+    {"bill_cntry", "bill_cntry", 0x330},
+};
+
+const DefaultRow kNonInventoryItemRows[] = {
+    {"code", "name", 0x330},
+    {"name", "salesdesc", 0x330},
+    {"name", "purchasedesc", 0x120},
+    {"active", "isactive", 0x330},
+    {"price", "salesprice", 0x330},
+    {"cost", "purchasecost", 0x330},
+};
+
+const DefaultRow kInventoryItemRows[] = {
+    {"code", "name", 0x330},
+    {"name", "salesdesc", 0x330},
+    {"name", "purchasedesc", 0x120},
+    {"active", "isactive", 0x330},
+    {"cost", "purchasecost", 0x330},
+    {"price", "salesprice", 0x330},
+    {"inventory_stock", "quantityonhand", 0x310},
+    {"inventory_stock", "quantityonhand", 0x120},
+    {"inventory_low", "reorderpoint", 0x330},
+};
+
+const DefaultRow kItemGroupRows[] = {
+    {"code", "name", 0x330},
+    {"name", "itemdesc", 0x330},
+    {"active", "isactive", 0x330},
+    {"price", "salesprice", 0x310},
+    {"cost", "purchasecost", 0x310},
+};
+
+const DefaultRow kAssemblyRows[] = {
+    {"code", "name", 0x330},
+    {"name", "salesdesc", 0x330},
+    {"active", "isactive", 0x330},
+    {"price", "salesprice", 0x330},
+    {"inventory_stock", "quantityonhand", 0x310},
+    {"inventory_low", "buildpoint", 0x330},
+};
+
+template <size_t N>
+void FillList(CFieldMappingList& list, const DefaultRow (&rows)[N])
+{
+    list.RemoveAll();
+    for (const DefaultRow& row : rows)
+        list.Add(new CFieldMapping(row.store, row.qb, row.flags), LIST_TAIL);
+}
+
+void AppendCopies(CFieldMappingList& target, CFieldMappingList& source)
+{
+    for (CFieldMapping* m = source.GetFirst(); m != nullptr; m = source.GetNext())
+        target.Add(new CFieldMapping(*m), LIST_TAIL);
+}
+
+// The sixteen bytes a store key spells, as "{%02X%02X%02X%02X-%02X%02X-...}"
+// reads them: literal characters must match, each number is up to two hex
+// digits of either case after optional blanks, and the first mismatch
+// leaves that number and every later one 0.
+void ReadKeyBytes(const char* key, unsigned char bytes[16])
+{
+    static const char kPattern[] = "{XXXX-XX-XX-XX-XXXXXX}";
+    std::memset(bytes, 0, 16);
+    const char* p = key;
+    int n = 0;
+    for (const char* f = kPattern; *f != 0; ++f) {
+        if (*f != 'X') {
+            if (*p != *f)
+                return;
+            ++p;
+            continue;
+        }
+        while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\v' || *p == '\f')
+            ++p;
+        int value = 0;
+        int digits = 0;
+        for (; digits < 2; ++digits, ++p) {
+            char c = *p;
+            int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+            if (d < 0)
+                break;
+            value = value * 16 + d;
+        }
+        if (digits == 0)
+            return;
+        bytes[n++] = static_cast<unsigned char>(value);
+    }
+}
+
+} // namespace
+
+CStoreProfile::CStoreProfile(CProgramSettings* settings, const char* text, int isCode)
+    : m_version(kCurrentVersionHundredths / 100.0),
+      m_merchantMaintenanceMode(0),
+      m_autoSyncType(1),
+      m_autoSyncInterval(12),
+      m_autoSyncEnabled(0),
+      m_customerSyncFlags(0),
+      m_customerSyncResolution(1),
+      m_customerSyncDirection(0),
+      m_customerPriceGroups(1),
+      m_customerAvailabilityGroups(1),
+      m_customerMailingLists(1),
+      m_productSyncFlags(0),
+      m_productSyncResolution(1),
+      m_productSyncDirection(0),
+      m_productNonInventoryCost(0),
+      m_productPriceGroups(1),
+      m_productAvailabilityGroups(1),
+      m_orderSyncFlags(0),
+      m_orderDetectOutOfSequence(1),
+      m_lastOrder(0),
+      m_paymentMappings(1),
+      m_settings(settings),
+      m_qbSession(nullptr),
+      m_storeClient(nullptr),
+      m_storeList(nullptr)
+{
+    if (isCode) {
+        m_storeCode = text != nullptr ? text : "";
+        CodeToKey();
+    } else {
+        m_storeKey = text != nullptr ? text : "";
+        KeyToCode();
+    }
+}
+
+CStoreProfile::CStoreProfile(CProgramSettings* settings) : CStoreProfile(settings, "", 0)
+{
+    GuidBytes g;
+    NewGuid(&g);
+    char key[40];
+    std::snprintf(key, sizeof key, "{%08lX-%04X-%04x-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned long>(g.data1), g.data2, g.data3, g.data4[0], g.data4[1], g.data4[2],
+                  g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+    m_storeKey = key;
+    KeyToCode();
+    SetDefaultFieldMappings();
+    m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, ""), LIST_TAIL);
+}
+
+CStoreProfile::~CStoreProfile()
+{
+    delete m_qbSession;
+    delete m_storeClient;
+    delete m_storeList;
+}
+
+void CStoreProfile::KeyToCode()
+{
+    unsigned char bytes[16];
+    ReadKeyBytes(m_storeKey.c_str(), bytes);
+    char code[25];
+    int n = Base64Encode(bytes, code, 16);
+    m_storeCode.assign(code, static_cast<size_t>(n));
+}
+
+void CStoreProfile::CodeToKey()
+{
+    // Ids come back from QuickBooks custom-field names, which anyone can
+    // edit: only a 24-character id of exactly 16 bytes rebuilds the key.
+    if (m_storeCode.size() != 24)
+        return;
+    unsigned char b[16];
+    if (Base64Decode(m_storeCode.c_str(), b, 24, sizeof b) != 16)
+        return;
+    char key[40];
+    std::snprintf(key, sizeof key, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0], b[1],
+                  b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    m_storeKey = key;
+}
+
+COrderSettings& CStoreProfile::GetOrderSettings(int recordType)
+{
+    switch (recordType) {
+    case ORDER_SALES_RECEIPT: return m_salesReceiptSettings;
+    case ORDER_SALES_ORDER:   return m_salesOrderSettings;
+    default:                  return m_invoiceSettings;
+    }
+}
+
+void CStoreProfile::AttachQBSession(CXmlParser* session)
+{
+    if (session != m_qbSession)
+        delete m_qbSession;
+    m_qbSession = session;
+}
+
+void CStoreProfile::AttachStoreClient(CXmlParser* client)
+{
+    if (client != m_storeClient)
+        delete m_storeClient;
+    m_storeClient = client;
+}
+
+void CStoreProfile::AttachStoreList(CStoreEntryList* list)
+{
+    if (list != m_storeList)
+        delete m_storeList;
+    m_storeList = list;
+}
+
+void CStoreProfile::Load(RegKey key)
+{
+    for (const StoreProfileValue& value : kStoreProfileValues) {
+        if (value.text != nullptr)
+            ReadRegString(key, value.name, this->*value.text);
+        else if (value.number != nullptr)
+            ReadRegDword(key, value.name, this->*value.number);
+        else
+            ReadRegIntList(key, value.name, this->*value.list);
+    }
+    int version = 100;
+    ReadRegDword(key, "Version", version);
+    m_version = version / 100.0;
+    ReadRegString(key, "Last Synchronization", m_lastSynchronization);
+    ReadRegDword(key, "Last Order", m_lastOrder);
+
+    for (int type = 0; type < 3; ++type) {
+        CRegKeyHolder block;
+        if (block.Open(key, kOrderSettingsKeys[type], 0) == kRegOk)
+            GetOrderSettings(type).Load(block.Get());
+    }
+
+    if (LoadPaymentMethodMappings(key)) {
+        if (m_paymentMappings.FindDefault() == nullptr)
+            m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_SALES_ORDER, ""), LIST_TAIL);
+    } else {
+        MigrateOrderValues(key);
+    }
+
+    LoadFieldMappings(key);
+}
+
+// Releases before the three order-settings subkeys and the payment-method
+// mappings kept one block of flat "Order ..." values for every order.
+void CStoreProfile::MigrateOrderValues(RegKey key)
+{
+    // A profile without "Order Sync Type" predates the choice: its orders
+    // became invoices, as a new store's still do by default.
+    int recordType = ORDER_INVOICE;
+    ReadRegDword(key, "Order Sync Type", recordType);
+
+    COrderSettings& block = m_invoiceSettings;
+    for (const OrderSettingsValue& value : kOrderSettingsValues) {
+        std::string oldName = std::string("Order ") + value.name;
+        if (value.text != nullptr)
+            ReadRegString(key, oldName.c_str(), block.*value.text);
+        else
+            ReadRegDword(key, oldName.c_str(), block.*value.number);
+        if (value.number == &COrderSettings::m_syncShipping) {
+            // Before 1.6 an order without a ship method always had a
+            // shipping line; a stored flag below overrides this.
+            if (ToHundredths(m_version) < 160 && block.m_syncShipping == 0)
+                block.m_syncShippingCreateInvoiceLine = 1;
+        }
+    }
+
+    std::string account;
+    ReadRegString(key, recordType == ORDER_INVOICE ? "Order AR Account" : "Order Deposit Account", account);
+
+    m_salesReceiptSettings.CopyFrom(block);
+    m_salesOrderSettings.CopyFrom(block);
+    m_paymentMappings.Add(new CPaymentMethodMapping("*", recordType, account.c_str()), LIST_TAIL);
+}
+
+bool CStoreProfile::LoadPaymentMethodMappings(RegKey key)
+{
+    m_paymentMappings.RemoveAll();
+    CRegKeyHolder mappings;
+    if (mappings.Open(key, kPaymentMappingsKey, 0) != kRegOk)
+        return false;
+    std::vector<RegRow> rows;
+    ReadRegRows(mappings.Get(), rows);
+    for (const RegRow& row : rows) {
+        if (CPaymentMethodMapping* mapping = CPaymentMethodMapping::ParseRow(row.text.c_str()))
+            m_paymentMappings.Add(mapping, LIST_TAIL);
+    }
+    return true;
+}
+
+void CStoreProfile::SavePaymentMethodMappings(RegKey key)
+{
+    // Rewritten in place rather than deleted and created again: the other
+    // program and the worker thread read this key at any time, and a key
+    // they find missing makes them migrate from stale flat values.
+    CRegKeyHolder mappings;
+    if (mappings.Create(key, kPaymentMappingsKey) != kRegOk)
+        return;
+    std::vector<std::string> rows;
+    for (CPaymentMethodMapping* m = m_paymentMappings.GetFirst(); m != nullptr; m = m_paymentMappings.GetNext())
+        rows.push_back(m->FormatRow());
+    WriteRegRows(mappings.Get(), rows);
+}
+
+void CStoreProfile::LoadFieldMappings(RegKey key)
+{
+    CRegKeyHolder mappings;
+    if (mappings.Open(key, kFieldMappingsKey, 0) != kRegOk) {
+        // Releases before field mappings named three QuickBooks custom
+        // fields for the product's weight, thumbnail and image.
+        SetDefaultFieldMappings();
+        static const char* const kOldFields[3][2] = {
+            {"Product Field Weight", "weight"},
+            {"Product Field Thumbnail", "thumbnail"},
+            {"Product Field Image", "image"},
+        };
+        for (const auto& old : kOldFields) {
+            std::string field;
+            ReadRegString(key, old[0], field);
+            if (field.empty())
+                continue;
+            CFieldMapping mapping(old[1], ("0:" + field).c_str(),
+                                  MAP_QB_CUSTOM | MAP_QB_TO_STORE | MAP_ON_CREATE | MAP_ON_UPDATE);
+            for (int list = MAPPINGS_NON_INVENTORY_ITEMS; list <= MAPPINGS_INVENTORY_ASSEMBLIES; ++list)
+                m_fieldMappings[list].Add(new CFieldMapping(mapping), LIST_TAIL);
+        }
+        return;
+    }
+
+    LoadFieldMappingList(mappings.Get(), kFieldMappingKeys[MAPPINGS_CUSTOMERS], m_fieldMappings[MAPPINGS_CUSTOMERS]);
+
+    // One "Orders" list once served every order record type; it did not
+    // map the order number, which the per-type lists begin with.
+    CFieldMappingList orders;
+    if (LoadFieldMappingList(mappings.Get(), "Orders", orders)) {
+        orders.Add(new CFieldMapping("prefixed_id", "refnumber", MAP_STORE_TO_QB | MAP_ON_CREATE), LIST_HEAD);
+        for (int list : {MAPPINGS_INVOICES, MAPPINGS_SALES_RECEIPTS, MAPPINGS_SALES_ORDERS}) {
+            m_fieldMappings[list].RemoveAll();
+            AppendCopies(m_fieldMappings[list], orders);
+        }
+    } else {
+        for (int list : {MAPPINGS_INVOICES, MAPPINGS_SALES_ORDERS, MAPPINGS_SALES_RECEIPTS})
+            LoadFieldMappingList(mappings.Get(), kFieldMappingKeys[list], m_fieldMappings[list]);
+    }
+
+    for (int list = MAPPINGS_NON_INVENTORY_ITEMS; list <= MAPPINGS_INVENTORY_ASSEMBLIES; ++list)
+        LoadFieldMappingList(mappings.Get(), kFieldMappingKeys[list], m_fieldMappings[list]);
+}
+
+void CStoreProfile::SaveFieldMappings(RegKey key)
+{
+    // In place, as the payment mappings. Lists of older layouts ("Orders")
+    // go only once all eight current lists are written, so a failed save
+    // still loads as before.
+    CRegKeyHolder mappings;
+    if (mappings.Create(key, kFieldMappingsKey) != kRegOk)
+        return;
+    bool written = true;
+    std::vector<std::string> names;
+    for (int list = 0; list < MAPPINGS_COUNT; ++list) {
+        names.push_back(kFieldMappingKeys[list]);
+        if (SaveFieldMappingList(mappings.Get(), kFieldMappingKeys[list], m_fieldMappings[list]) != kRegOk)
+            written = false;
+    }
+    if (written)
+        DeleteRegEntriesExcept(mappings.Get(), {}, names);
+}
+
+void CStoreProfile::SetDefaultFieldMappings()
+{
+    SetDefaultCustomerMappings(m_fieldMappings[MAPPINGS_CUSTOMERS]);
+    SetDefaultOrderMappings(m_fieldMappings[MAPPINGS_INVOICES]);
+    SetDefaultOrderMappings(m_fieldMappings[MAPPINGS_SALES_RECEIPTS]);
+    SetDefaultOrderMappings(m_fieldMappings[MAPPINGS_SALES_ORDERS]);
+    SetDefaultNonInventoryItemMappings(m_fieldMappings[MAPPINGS_NON_INVENTORY_ITEMS]);
+    SetDefaultInventoryItemMappings(m_fieldMappings[MAPPINGS_INVENTORY_ITEMS]);
+    SetDefaultItemGroupMappings(m_fieldMappings[MAPPINGS_ITEM_GROUPS]);
+    SetDefaultAssemblyMappings(m_fieldMappings[MAPPINGS_INVENTORY_ASSEMBLIES]);
+}
+
+void CStoreProfile::SetDefaultCustomerMappings(CFieldMappingList& list) { FillList(list, kCustomerRows); }
+void CStoreProfile::SetDefaultOrderMappings(CFieldMappingList& list) { FillList(list, kOrderRows); }
+void CStoreProfile::SetDefaultNonInventoryItemMappings(CFieldMappingList& list) { FillList(list, kNonInventoryItemRows); }
+void CStoreProfile::SetDefaultInventoryItemMappings(CFieldMappingList& list) { FillList(list, kInventoryItemRows); }
+void CStoreProfile::SetDefaultItemGroupMappings(CFieldMappingList& list) { FillList(list, kItemGroupRows); }
+void CStoreProfile::SetDefaultAssemblyMappings(CFieldMappingList& list) { FillList(list, kAssemblyRows); }
+
+void CStoreProfile::WriteValues(RegKey key)
+{
+    for (const StoreProfileValue& value : kStoreProfileValues) {
+        if (value.text != nullptr)
+            WriteRegString(key, value.name, this->*value.text);
+        else if (value.number != nullptr)
+            WriteRegDword(key, value.name, this->*value.number);
+        else
+            WriteRegIntList(key, value.name, this->*value.list);
+    }
+    for (int type = 0; type < 3; ++type) {
+        CRegKeyHolder block;
+        if (block.Create(key, kOrderSettingsKeys[type]) == kRegOk)
+            GetOrderSettings(type).Save(block.Get());
+    }
+    SavePaymentMethodMappings(key);
+    SaveFieldMappings(key);
+}
+
+// The empty name would address the program key itself (a save would write
+// store values into it, a deletion remove every store), and a backslash a
+// key other than the profile's own.
+bool CStoreProfile::HasUsableKey() const
+{
+    return !m_storeKey.empty() && m_storeKey.find('\\') == std::string::npos;
+}
+
+int32_t CStoreProfile::OpenProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey)
+{
+    if (!HasUsableKey())
+        return kRegInvalidParameter;
+    int32_t status = programKey.Create(RegCurrentUser(), kProgramKeyPath);
+    if (status != kRegOk)
+        return status;
+    profileKey.Create(programKey.Get(), m_storeKey.c_str());
+    return status;
+}
+
+int32_t CStoreProfile::Save()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile)
+        WriteValues(profile.Get());
+    return status;
+}
+
+int32_t CStoreProfile::Reload()
+{
+    if (!HasUsableKey())
+        return kRegInvalidParameter;
+    CRegKeyHolder program, profile;
+    int32_t status = program.Open(RegCurrentUser(), kProgramKeyPath, 0);
+    if (status != kRegOk)
+        return status;
+    status = profile.Open(program.Get(), m_storeKey.c_str(), 0);
+    if (status != kRegOk)
+        return status;
+    Load(profile.Get());
+    return status;
+}
+
+int32_t CStoreProfile::SaveSyncState()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile) {
+        WriteRegString(profile.Get(), "Last Synchronization", m_lastSynchronization);
+        WriteRegDword(profile.Get(), "Last Order", m_lastOrder);
+        WriteRegDword(profile.Get(), "Customer Sync Flags", m_customerSyncFlags);
+        WriteRegDword(profile.Get(), "Product Sync Flags", m_productSyncFlags);
+        WriteRegDword(profile.Get(), "Order Sync Flags", m_orderSyncFlags);
+    }
+    return status;
+}
+
+int32_t CStoreProfile::SaveLastOrder()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile)
+        WriteRegDword(profile.Get(), "Last Order", m_lastOrder);
+    return status;
+}
+
+int32_t CStoreProfile::SaveVersion()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile)
+        WriteRegDword(profile.Get(), "Version", ToHundredths(m_version));
+    return status;
+}
+
+int32_t CStoreProfile::DeleteFromRegistry()
+{
+    if (!HasUsableKey())
+        return kRegInvalidParameter;
+    CRegKeyHolder program;
+    int32_t status = program.Create(RegCurrentUser(), kProgramKeyPath);
+    if (status != kRegOk)
+        return status;
+    return Registry().DeleteTree(program.Get(), m_storeKey.c_str());
+}
+
+void CStoreProfile::StampLastSynchronization()
+{
+    struct tm now;
+    LocalNow(&now);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
+                  now.tm_hour, now.tm_min, now.tm_sec);
+    m_lastSynchronization = text;
+}
+
+void CStoreProfile::AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block)
+{
+    const std::string prefix = std::string("Order: ") + label + " Configuration: ";
+    if (block.m_syncTerms == 2 && block.m_syncTermsFixed.empty())
+        errors += prefix + "Fixed Terms Selected but no Terms Specified\n";
+    if (block.m_syncShipping == 2 && block.m_syncShippingFixed.empty())
+        errors += prefix + "Fixed Shipping Method Selected but no Shipping Method Specified\n";
+    if (block.m_syncShippingCreateInvoiceLine != 0 && block.m_syncShippingLineItem.empty())
+        errors += prefix + "Create Line Items for Shipping Charges Selected but no Shipping Charge Item Specified\n";
+    if (block.m_syncOtherCharges != 0 && block.m_syncOtherChargeLineItem.empty())
+        errors += prefix + "Create Line Items for Other Charges Selected but no Other Charge Item Specified\n";
+    if (block.m_syncTax == 1) {
+        if (block.m_syncTaxLineItem.empty())
+            errors += prefix + "Sales Tax Line Item Selected but no Sales Tax Item Specified\n";
+        if (block.m_syncTaxInvoice.empty())
+            errors += prefix + "Sales Tax Line Item Selected but no Invoice Sales Tax Item Specified\n";
+    }
+}
+
+bool CStoreProfile::Validate(std::string& errors)
+{
+    const size_t before = errors.size();
+    const bool ordersOn = (m_orderSyncFlags & 0x1) != 0;
+
+    if (ordersOn) {
+        COrderSettingsList inUse(0);
+        for (CPaymentMethodMapping* row = m_paymentMappings.GetFirst(); row != nullptr;
+             row = m_paymentMappings.GetNext()) {
+            // A record type other than 1 and 2 is an invoice, as the order
+            // step makes it one.
+            COrderSettings& block = GetOrderSettings(row->m_recordType);
+            if (inUse.Find(&block) == nullptr)
+                inUse.Add(&block, LIST_TAIL);
+            if (row->m_recordType == ORDER_SALES_ORDER || !row->m_account.empty())
+                continue;
+            const bool receipt = row->m_recordType == ORDER_SALES_RECEIPT;
+            const std::string name = TextEqualsNoCase(row->m_name.c_str(), "*") ? "<Default>" : row->m_name;
+            errors += std::string("Order: ") + (receipt ? "Sales Receipt" : "Invoice") +
+                      " Configuration for Payment Method '" + name + "': " +
+                      (receipt ? "No Deposit Account Specified\n" : "No AR Account Specified\n");
+        }
+        for (COrderSettings* block = inUse.GetFirst(); block != nullptr; block = inUse.GetNext()) {
+            const char* label = block == &m_salesReceiptSettings ? "Sales Receipt"
+                                : block == &m_salesOrderSettings ? "Sales Order"
+                                                                 : "Invoice";
+            AppendOrderLines(errors, label, *block);
+        }
+    }
+
+    if (m_productAccountCogs.empty())
+        errors += "Product Configuration: No Cost of Goods Sold Account Specified\n";
+    if (m_productAccountIncome.empty())
+        errors += "Product Configuration: No Income Account Specified\n";
+    if (m_productNonInventoryCost != 0 && m_productAccountExpense.empty())
+        errors += "Product Configuration: Track Cost for Non-Inventory Items Selected but no Expense Account Specified\n";
+
+    if (ordersOn || (m_productSyncFlags & 0x3) != 0) {
+        if (m_productTaxableTaxCode.empty())
+            errors += "Product Configuration: No Taxable Tax Code Specified\n";
+        if (m_productNonTaxableTaxCode.empty())
+            errors += "Product Configuration: No Non-Taxable Tax Code Specified\n";
+    }
+    return errors.size() == before;
+}
+
+void LoadStoreProfiles(CProgramSettings* settings, CStoreProfileList& list)
+{
+    CRegKeyHolder program;
+    if (program.Open(RegCurrentUser(), kProgramKeyPath, 0) != kRegOk)
+        return;
+    for (uint32_t index = 0;; ++index) {
+        std::string name;
+        int32_t status = ReadRegSubkeyName(program.Get(), index, name);
+        if (status == kRegMoreData)
+            continue;
+        if (status != kRegOk)
+            break;
+        CRegKeyHolder subkey;
+        if (subkey.Open(program.Get(), name.c_str(), 0) != kRegOk)
+            continue;
+        std::unique_ptr<CStoreProfile> profile(new CStoreProfile(settings, name.c_str(), 0));
+        profile->Load(subkey.Get());
+        list.Add(profile.release(), LIST_TAIL);
+    }
+}
+
+int32_t SaveStoreProfiles(CStoreProfileList& list)
+{
+    CRegKeyHolder program;
+    int32_t status = program.Create(RegCurrentUser(), kProgramKeyPath);
+    if (status != kRegOk)
+        return status;
+    for (CStoreProfile* profile = list.GetFirst(); profile != nullptr; profile = list.GetNext()) {
+        if (!profile->HasUsableKey())
+            continue;
+        CRegKeyHolder subkey;
+        if (subkey.Create(program.Get(), profile->GetStoreKey().c_str()) == kRegOk)
+            profile->WriteValues(subkey.Get());
+    }
+    return status;
+}

@@ -1,0 +1,187 @@
+// One store's whole configuration, kept in its own subkey of the program key
+// named by the store key (a GUID in braces). The store id that names the
+// QuickBooks custom fields linking records to the store is the Base64 text
+// of the 16 bytes the key spells. Loading reads every layout that earlier
+// releases stored and brings it into the current model in memory; the next
+// save writes the current layout.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/FieldMapping.h"
+#include "common/LinkedList.h"
+#include "common/OrderSettings.h"
+#include "common/PaymentMethodMapping.h"
+#include "common/RegistryApi.h"
+#include "common/StoreEntry.h"
+
+class CProgramSettings;
+class CXmlParser;
+
+// The eight field-mapping lists of a profile, in their stored order.
+enum FieldMappingListIndex {
+    MAPPINGS_CUSTOMERS = 0,
+    MAPPINGS_INVOICES = 1,
+    MAPPINGS_SALES_RECEIPTS = 2,
+    MAPPINGS_SALES_ORDERS = 3,
+    MAPPINGS_NON_INVENTORY_ITEMS = 4,
+    MAPPINGS_INVENTORY_ITEMS = 5,
+    MAPPINGS_ITEM_GROUPS = 6,
+    MAPPINGS_INVENTORY_ASSEMBLIES = 7,
+    MAPPINGS_COUNT = 8,
+};
+// Their subkeys under "Field Mappings".
+extern const char* const kFieldMappingKeys[MAPPINGS_COUNT];
+
+class CStoreProfile {
+public:
+    // An existing store: isCode 0 takes text as the store key and derives
+    // the id; isCode 1 takes it as the id and rebuilds the key. Reads
+    // nothing; the lists start empty.
+    CStoreProfile(CProgramSettings* settings, const char* text, int isCode);
+    // A new store: a new GUID as key, the built-in field mappings and a
+    // default payment row "*" for invoices. Writes nothing.
+    explicit CStoreProfile(CProgramSettings* settings);
+    ~CStoreProfile();
+
+    CStoreProfile(const CStoreProfile&) = delete;
+    CStoreProfile& operator=(const CStoreProfile&) = delete;
+
+    void KeyToCode();
+    void CodeToKey();
+    const std::string& GetStoreKey() const { return m_storeKey; }
+    const std::string& GetStoreCode() const { return m_storeCode; }
+    CProgramSettings* GetSettings() const { return m_settings; }
+
+    // Reads every value of the open profile key, migrating older layouts.
+    void Load(RegKey key);
+    // Writes the persistent values, the order-settings subkeys and both
+    // mapping subkeys; "Version", "Last Synchronization" and "Last Order"
+    // only by their own operations below.
+    void WriteValues(RegKey key);
+
+    // False for an empty store key (from an id that did not decode), which
+    // would address the program key itself, or one holding a backslash.
+    bool HasUsableKey() const;
+
+    // Each opens or creates the program key and the profile's subkey and
+    // returns the status of that; a profile without a usable store key
+    // refuses with kRegInvalidParameter and touches nothing.
+    int32_t Save();
+    int32_t Reload();
+    int32_t SaveSyncState();
+    int32_t SaveLastOrder();
+    int32_t SaveVersion();
+    int32_t DeleteFromRegistry();
+
+    // "Last Synchronization" becomes the local time now; memory only.
+    void StampLastSynchronization();
+
+    // Appends one line per missing choice to errors; true when none was.
+    bool Validate(std::string& errors);
+
+    bool LoadPaymentMethodMappings(RegKey key);
+    void SavePaymentMethodMappings(RegKey key);
+    void LoadFieldMappings(RegKey key);
+    void SaveFieldMappings(RegKey key);
+
+    void SetDefaultFieldMappings();
+    static void SetDefaultCustomerMappings(CFieldMappingList& list);
+    static void SetDefaultOrderMappings(CFieldMappingList& list);
+    static void SetDefaultNonInventoryItemMappings(CFieldMappingList& list);
+    static void SetDefaultInventoryItemMappings(CFieldMappingList& list);
+    static void SetDefaultItemGroupMappings(CFieldMappingList& list);
+    static void SetDefaultAssemblyMappings(CFieldMappingList& list);
+
+    // The block an order of this record type uses: 1 sales receipt,
+    // 2 sales order, anything else invoice.
+    COrderSettings& GetOrderSettings(int recordType);
+    CFieldMappingList& GetFieldMappings(int index) { return m_fieldMappings[index]; }
+    // The last payment row named "*", or null.
+    CPaymentMethodMapping* GetDefaultPaymentMapping() const { return m_paymentMappings.FindDefault(); }
+
+    // Objects the Add Store Wizard attaches; the profile deletes them (an
+    // earlier one is deleted when another is attached).
+    void AttachQBSession(CXmlParser* session);
+    void AttachStoreClient(CXmlParser* client);
+    void AttachStoreList(CStoreEntryList* list);
+    CXmlParser* GetQBSession() const { return m_qbSession; }
+    CXmlParser* GetStoreClient() const { return m_storeClient; }
+    CStoreEntryList* GetStoreList() const { return m_storeList; }
+
+    double m_version; // schema version; 1.69 for a profile made in memory
+
+    std::string m_qbFile;
+    std::string m_logFile;
+    std::string m_merchantCode;
+    std::string m_merchantName;
+    std::string m_merchantUrl;
+    std::string m_merchantLogin;
+    std::string m_merchantPassword;
+    int m_merchantMaintenanceMode;
+    int m_autoSyncType;     // 0 days, 1 hours, 2 minutes
+    int m_autoSyncInterval;
+    int m_autoSyncEnabled;
+    int m_customerSyncFlags;
+    int m_customerSyncResolution; // 0 the store wins, 1 QuickBooks wins
+    int m_customerSyncDirection;  // 0 both, 1 to QuickBooks, 2 to the store, 3 none
+    CIntKeyedList m_customerPriceGroups;
+    CIntKeyedList m_customerAvailabilityGroups;
+    CIntKeyedList m_customerMailingLists;
+    int m_productSyncFlags;
+    int m_productSyncResolution;
+    int m_productSyncDirection;
+    int m_productNonInventoryCost;
+    std::string m_productFieldSelective;
+    std::string m_productAccountCogs;
+    std::string m_productAccountAsset;
+    std::string m_productAccountIncome;
+    std::string m_productAccountExpense;
+    CIntKeyedList m_productPriceGroups;
+    CIntKeyedList m_productAvailabilityGroups;
+    std::string m_productTaxableTaxCode;
+    std::string m_productNonTaxableTaxCode;
+    int m_orderSyncFlags;
+    int m_orderDetectOutOfSequence;
+
+    std::string m_lastSynchronization; // "%04d-%02d-%02dT%02d:%02d:%02d"; empty: never
+    int m_lastOrder;
+
+    COrderSettings m_invoiceSettings;
+    COrderSettings m_salesReceiptSettings;
+    COrderSettings m_salesOrderSettings;
+    CPaymentMethodMappingList m_paymentMappings;
+    CFieldMappingList m_fieldMappings[MAPPINGS_COUNT];
+
+private:
+    int32_t OpenProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
+    void MigrateOrderValues(RegKey key);
+    void AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block);
+
+    CProgramSettings* m_settings;
+    CXmlParser* m_qbSession;
+    CXmlParser* m_storeClient;
+    CStoreEntryList* m_storeList;
+    std::string m_storeKey;
+    std::string m_storeCode;
+};
+
+typedef CLinkedList<CStoreProfile> CStoreProfileList;
+
+// Appends one loaded profile per subkey of the program key, in the
+// registry's order.
+void LoadStoreProfiles(CProgramSettings* settings, CStoreProfileList& list);
+// Writes each profile into its subkey; returns the status of opening the
+// program key.
+int32_t SaveStoreProfiles(CStoreProfileList& list);
+
+// The persistent values in their stored order; exactly one member pointer
+// of each is set.
+struct StoreProfileValue {
+    const char* name;
+    std::string CStoreProfile::*text;
+    int CStoreProfile::*number;
+    CIntKeyedList CStoreProfile::*list;
+};
+extern const StoreProfileValue kStoreProfileValues[32];
