@@ -1,7 +1,8 @@
 // The base of every QuickBooks record read from a qbXML element. A record
-// keeps its data in a plain field block and describes it with a table: one
-// line per child element (its end tag, how it is stored, where, how wide).
-// The generic routing here binds simple children into fields, opens child
+// keeps its data in a plain field block (a struct it derives from, so that
+// offsetof is defined for it) and describes it with a table: one line per
+// child element (its end tag, how it is stored, where, how wide). The
+// generic routing here binds simple children into fields, opens child
 // records for complex ones, and skips elements the record does not know.
 //
 // Child records, lists and heap texts are held in small owning slots, so a
