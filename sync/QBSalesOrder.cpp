@@ -1,0 +1,5 @@
+#include "sync/QBSalesOrder.h"
+
+CQBSalesOrder::CQBSalesOrder(CXmlElementHandler* parent) : CQBInvoice(parent, "/SalesOrderRet")
+{
+}
