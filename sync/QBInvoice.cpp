@@ -1,5 +1,7 @@
 #include "sync/QBInvoice.h"
 
+#include "sync/StoreOrder.h"
+
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -138,4 +140,9 @@ void CQBInvoice::SetTxnDateFromOrderDate(const char* orderDate)
 CQBDataExt* CQBInvoice::FindDataExt(const char* name)
 {
     return FindDataExtIn(m_dataExts.Peek(), name);
+}
+
+CQBInvoice::CQBInvoice(const CStoreOrder& order) : CQBInvoice(nullptr)
+{
+    SetTxnDateFromOrderDate(order.m_date);
 }

@@ -32,6 +32,8 @@ struct QBInvoiceLineFields {
 
 // One line of a transaction, built by the order synchronization and
 // written by the add requests; never filled from a response.
+class CStoreOrder;
+
 class CQBInvoiceLine : public CXmlElementHandler, public QBInvoiceLineFields {
 public:
     explicit CQBInvoiceLine(CXmlElementHandler* parent);
@@ -72,6 +74,9 @@ struct QBInvoiceFields {
 class CQBInvoice : public CQBRecord, public QBInvoiceFields {
 public:
     explicit CQBInvoice(CXmlElementHandler* parent);
+    // A new transaction for a store order: no parent, TxnDate from the
+    // order's date, everything else left for the order synchronization.
+    explicit CQBInvoice(const CStoreOrder& order);
 
     virtual int GetKind() const { return QB_TXN_INVOICE; }
 

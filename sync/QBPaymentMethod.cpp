@@ -1,5 +1,7 @@
 #include "sync/QBPaymentMethod.h"
 
+#include "sync/StoreOrder.h"
+
 #include <cstddef>
 
 #include "common/Value.h"
@@ -34,4 +36,9 @@ CXmlElementHandler* CQBPaymentMethod::RouteElement(const char* name)
     if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
         return next;
     return Route(name, kPaymentMethodElements, fields);
+}
+
+CQBPaymentMethod::CQBPaymentMethod(const CStoreOrder& order) : CQBPaymentMethod(nullptr)
+{
+    InitFromPayMethod(order.m_payMethod);
 }

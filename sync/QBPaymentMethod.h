@@ -10,9 +10,13 @@ struct QBPaymentMethodFields {
     int m_isActive;
 };
 
+class CStoreOrder;
+
 class CQBPaymentMethod : public CQBRecord, public QBPaymentMethodFields {
 public:
     explicit CQBPaymentMethod(CXmlElementHandler* parent);
+    // A payment method named after a store order's, to be added.
+    explicit CQBPaymentMethod(const CStoreOrder& order);
 
     // A new payment method named after a store order's payment method:
     // Name cut to 31 characters, active.

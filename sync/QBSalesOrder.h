@@ -10,6 +10,7 @@ public:
     // end tag would stay current after its element and read every later
     // sales order of a query response into its own fields.
     explicit CQBSalesOrder(CXmlElementHandler* parent);
+    explicit CQBSalesOrder(const CStoreOrder& order);
 
     int GetKind() const override { return QB_TXN_SALES_ORDER; }
 };

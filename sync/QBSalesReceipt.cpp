@@ -1,5 +1,7 @@
 #include "sync/QBSalesReceipt.h"
 
+#include "sync/StoreOrder.h"
+
 #include <cstddef>
 
 namespace {
@@ -21,4 +23,9 @@ CXmlElementHandler* CQBSalesReceipt::RouteElement(const char* name)
     if (CXmlElementHandler* next = Route(name, kSalesReceiptElements, static_cast<QBSalesReceiptFields*>(this)))
         return next;
     return CQBInvoice::RouteElement(name);
+}
+
+CQBSalesReceipt::CQBSalesReceipt(const CStoreOrder& order) : CQBSalesReceipt(nullptr)
+{
+    SetTxnDateFromOrderDate(order.m_date);
 }

@@ -13,6 +13,7 @@ struct QBSalesReceiptFields {
 class CQBSalesReceipt : public CQBInvoice, public QBSalesReceiptFields {
 public:
     explicit CQBSalesReceipt(CXmlElementHandler* parent);
+    explicit CQBSalesReceipt(const CStoreOrder& order);
 
     int GetKind() const override { return QB_TXN_SALES_RECEIPT; }
 

@@ -1,5 +1,7 @@
 #include "sync/QBTerms.h"
 
+#include "sync/StoreOrder.h"
+
 #include <cstddef>
 
 #include "common/TextCompare.h"
@@ -45,4 +47,9 @@ CXmlElementHandler* CQBTerms::RouteElement(const char* name)
     if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
         return next;
     return Route(name, kTermsElements, fields);
+}
+
+CQBTerms::CQBTerms(const CStoreOrder& order) : CQBTerms(nullptr)
+{
+    InitFromPayMethod(order.m_payMethod);
 }

@@ -16,9 +16,13 @@ struct QBTermsFields {
     int m_discountDayOfMonth;
 };
 
+class CStoreOrder;
+
 class CQBTerms : public CQBRecord, public QBTermsFields {
 public:
     explicit CQBTerms(CXmlElementHandler* parent);
+    // Terms named after a store order's payment method, to be added.
+    explicit CQBTerms(const CStoreOrder& order);
 
     // New terms named after a store order's payment method, for the
     // standard terms add: Name cut to 31 characters, active, every number 0.
