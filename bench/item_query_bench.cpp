@@ -5,15 +5,13 @@
 //
 //   build/native/bench/item_query_bench [items]
 
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "bench/Measure.h"
 #include "common/XmlParser.h"
 #include "sync/QBItem.h"
 #include "sync/QBResponseRoot.h"
@@ -232,63 +230,6 @@ std::string MakeResponse(size_t items, size_t* routed)
     return doc;
 }
 
-long StatusKilobytes(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kb = 0;
-    size_t len = std::strlen(field);
-    while (std::fgets(line, sizeof(line), f)) {
-        if (std::strncmp(line, field, len) == 0)
-            kb = std::atol(line + len + 1);
-    }
-    std::fclose(f);
-    return kb;
-}
-
-struct Result {
-    double seconds;
-    long peakKilobytes;
-    size_t items;
-    int statusOK;
-};
-
-// One parse in a child process, so that the peak is this parse's own: the
-// growth of the high-water mark over the resident size at the start, which
-// already holds the response text.
-Result Measure(const std::string& doc)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        std::exit(1);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        long before = StatusKilobytes("VmRSS");
-        auto t0 = std::chrono::steady_clock::now();
-        CQBItemList* items = new CQBItemList(1);
-        CBenchSession* session = new CBenchSession;
-        session->root.m_itemList = items;
-        session->Parse(doc.c_str(), -1, 1);
-        auto t1 = std::chrono::steady_clock::now();
-        const CQBStatus* status = session->root.m_status;
-        Result r{std::chrono::duration<double>(t1 - t0).count(), StatusKilobytes("VmHWM") - before,
-                 static_cast<size_t>(items->GetCount()), status && std::strcmp(status->m_statusCode, "0") == 0};
-        if (write(fds[1], &r, sizeof(r)) != sizeof(r))
-            _exit(1);
-        _exit(0);  // the list dies with the process
-    }
-    close(fds[1]);
-    Result r{};
-    if (read(fds[0], &r, sizeof(r)) != sizeof(r))
-        std::fprintf(stderr, "child failed\n");
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -298,23 +239,26 @@ int main(int argc, char** argv)
     std::string doc = MakeResponse(count, &routed);
     const double mb = doc.size() / (1024.0 * 1024.0);
 
-    Result best = Measure(doc);
-    for (int run = 1; run < 3; ++run) {
-        Result r = Measure(doc);
-        if (r.seconds < best.seconds)
-            best = r;
-    }
+    BenchRun best = BestOf(3, [&](int* ok) {
+        CQBItemList* items = new CQBItemList(1);
+        CBenchSession* session = new CBenchSession;
+        session->root.m_itemList = items;
+        session->Parse(doc.c_str(), -1, 1);
+        const CQBStatus* status = session->root.m_status;
+        *ok = status && std::strcmp(status->m_statusCode, "0") == 0;
+        return static_cast<size_t>(items->GetCount());  // the list dies with the process
+    });
     const double peakMb = best.peakKilobytes / 1024.0;
     std::printf("response: %.1f MB, %zu items (%zu fixed assets left out), parsed whole; best of 3 runs\n", mb, count,
                 count - routed);
     std::printf("parse time      %8.2f s\n", best.seconds);
     std::printf("throughput      %8.1f MB/s\n", mb / best.seconds);
-    std::printf("records/s       %8.0f\n", best.items / best.seconds);
+    std::printf("records/s       %8.0f\n", best.records / best.seconds);
     std::printf("peak memory     %8.1f MB (%.2f x the response)\n", peakMb, peakMb / mb);
     std::printf("per item        %8.0f bytes (response: %.0f bytes per item)\n",
-                best.peakKilobytes * 1024.0 / best.items, doc.size() / static_cast<double>(count));
-    if (best.items != routed || !best.statusOK) {
-        std::printf("parsed %zu items of %zu, status %s\n", best.items, routed, best.statusOK ? "ok" : "missing");
+                best.peakKilobytes * 1024.0 / best.records, doc.size() / static_cast<double>(count));
+    if (best.records != routed || !best.ok) {
+        std::printf("parsed %zu items of %zu, status %s\n", best.records, routed, best.ok ? "ok" : "missing");
         return 1;
     }
     return 0;

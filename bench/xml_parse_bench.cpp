@@ -6,16 +6,12 @@
 //   build/native/bench/xml_parse_bench [megabytes]
 
 #include <expat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <string>
 
+#include "bench/Measure.h"
 #include "common/LinkedList.h"
 #include "common/XmlElementHandler.h"
 #include "common/XmlParser.h"
@@ -222,67 +218,6 @@ std::string MakeDocument(size_t megabytes, size_t* itemCount)
     return doc;
 }
 
-long StatusKilobytes(const char* field)
-{
-    FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f)
-        return 0;
-    char line[256];
-    long kb = 0;
-    size_t len = std::strlen(field);
-    while (std::fgets(line, sizeof(line), f)) {
-        if (std::strncmp(line, field, len) == 0)
-            kb = std::atol(line + len + 1);
-    }
-    std::fclose(f);
-    return kb;
-}
-
-struct Result {
-    double seconds;
-    long peakKilobytes;
-    size_t items;
-};
-
-// Runs one parse in a child process so that each parser's peak memory is
-// its own: the growth of the high-water mark over the resident size at start.
-Result Measure(const std::function<size_t()>& parse)
-{
-    int fds[2];
-    if (pipe(fds) != 0)
-        std::exit(1);
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        long before = StatusKilobytes("VmRSS");
-        auto t0 = std::chrono::steady_clock::now();
-        size_t items = parse();
-        auto t1 = std::chrono::steady_clock::now();
-        Result r{std::chrono::duration<double>(t1 - t0).count(), StatusKilobytes("VmHWM") - before, items};
-        if (write(fds[1], &r, sizeof(r)) != sizeof(r))
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Result r{};
-    if (read(fds[0], &r, sizeof(r)) != sizeof(r))
-        std::fprintf(stderr, "child failed\n");
-    close(fds[0]);
-    waitpid(pid, nullptr, 0);
-    return r;
-}
-
-Result Best(const std::function<size_t()>& parse, int runs)
-{
-    Result best = Measure(parse);
-    for (int i = 1; i < runs; ++i) {
-        Result r = Measure(parse);
-        if (r.seconds < best.seconds)
-            best = r;
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -294,13 +229,13 @@ int main(int argc, char** argv)
     std::printf("document: %.1f MB, %zu items, fed in %zu-byte chunks; best of 3 runs\n\n", mb, items, kChunk);
     std::printf("%-12s %10s %12s %14s\n", "parser", "MB/s", "items/s", "peak memory");
 
-    Result ours = Best([&] { return ParseWithPushParser(doc); }, 3);
-    Result expat = Best([&] { return ParseWithExpat(doc); }, 3);
-    for (auto [name, r] : {std::pair<const char*, Result>{"CXmlParser", ours}, {"expat", expat}}) {
-        if (r.items != items)
-            std::printf("%s: parsed %zu items of %zu\n", name, r.items, items);
-        std::printf("%-12s %10.1f %12.0f %11.1f MB\n", name, mb / r.seconds, r.items / r.seconds, r.peakKilobytes / 1024.0);
+    BenchRun ours = BestOf(3, [&](int*) { return ParseWithPushParser(doc); });
+    BenchRun expat = BestOf(3, [&](int*) { return ParseWithExpat(doc); });
+    for (auto [name, r] : {std::pair<const char*, BenchRun>{"CXmlParser", ours}, {"expat", expat}}) {
+        if (r.records != items)
+            std::printf("%s: parsed %zu items of %zu\n", name, r.records, items);
+        std::printf("%-12s %10.1f %12.0f %11.1f MB\n", name, mb / r.seconds, r.records / r.seconds, r.peakKilobytes / 1024.0);
     }
     std::printf("\nCXmlParser / expat throughput: %.2f\n", expat.seconds / ours.seconds);
-    return ours.items == items && expat.items == items ? 0 : 1;
+    return ours.records == items && expat.records == items ? 0 : 1;
 }
