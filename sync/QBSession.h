@@ -128,6 +128,14 @@ private:
     void Trace(const char* text);
     void ParseResponse(const std::string& response, int restart);
 
+    // Clears the root's targets however a request ends: a parse that throws
+    // must not leave a find's local list, gone with its frame, as a target.
+    struct TargetScope {
+        explicit TargetScope(CQBResponseRoot& root) : m_root(root) {}
+        ~TargetScope() { m_root.ClearTargets(); }
+        CQBResponseRoot& m_root;
+    };
+
     // Request methods share these: send with a single record target, with a
     // list target, or find the first record of a query.
     template <class Record>
@@ -159,28 +167,29 @@ int CQBSession::SendForRecord(const std::string& request, Record* record, Record
 {
     // The record hands control back to the root at its closing tag.
     record->SetParent(&m_root);
+    TargetScope scope(m_root);
     m_root.*target = record;
-    int result = SendRequest(request.c_str());
-    m_root.ClearTargets();
-    return result;
+    return SendRequest(request.c_str());
 }
 
 template <class List>
 int CQBSession::SendForList(const std::string& request, List* list, List* CQBResponseRoot::*target)
 {
+    TargetScope scope(m_root);
     m_root.*target = list;
-    int result = SendRequest(request.c_str());
-    m_root.ClearTargets();
-    return result;
+    return SendRequest(request.c_str());
 }
 
 template <class Record, class List>
 Record* CQBSession::SendFind(const std::string& request, List* CQBResponseRoot::*target)
 {
     List found(1);
-    m_root.*target = &found;
-    int result = SendRequest(request.c_str());
-    m_root.ClearTargets();
+    int result;
+    {
+        TargetScope scope(m_root);
+        m_root.*target = &found;
+        result = SendRequest(request.c_str());
+    }
     if (!result || found.GetCount() == 0)
         return nullptr;
     found.GetFirst();
