@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "common/HttpClient.h"
 #include "common/LinkedList.h"
@@ -15,6 +16,11 @@
 #include "sync/StoreResponseRoot.h"
 
 class CTextScanner;
+
+// A module version in units of 1/10000, the form in which required versions
+// are kept. Rounded: "5.0200" is 50200, although 5.02 * 10000 is a hair
+// below it in binary.
+int ModuleVersionUnits(double version);
 
 // The bits of SyncProduct's and SyncCustomer's flags argument.
 enum StoreSyncFlags {
@@ -97,6 +103,35 @@ public:
     // "RSET": nothing in the programs calls it.
     int ResetConnector();
 
+    // --- Administration screens and the connector module ------------------
+    // The platform version from the About screen, read once and cached (0
+    // when the screen names none); a failed read is not cached.
+    int GetStoreVersion(double* version);
+    // The stores of the login, from the navigation page below version 9 and
+    // from the JSON store list from 9 on; the caller judges by the list.
+    void LoadStoreList(CStoreEntryList* list);
+    int LoadStoreListFromLinks(CStoreEntryList* list);
+    int LoadStoreListFromJson(CStoreEntryList* list);
+    // version 0: read the platform version first.
+    int IsModuleInstalled(double version);
+    int FindModuleJson();
+    int FindModuleScreen();
+    // The installed module's version and install id; both untouched when
+    // the post fails.
+    int GetModuleVersion(double* moduleVersion, int* installId);
+    int InstallModule(const char* path);
+    int UpgradeModule(const char* path);
+    // The multipart upload of the module file as "tandrel5.vnx".
+    int UploadModule(const char* action, const char* path);
+    // version 0: read the platform version first; from 10 on through the
+    // module manager, below through the store's module screen.
+    void AssignModule(const char* storeCode, int installId, double version);
+    int AssignModuleToStore(const char* storeCode, int installId);
+    int InstallModuleManager(const char* storeCode, int installId);
+    // The store's module screen without the ids; nothing in the programs
+    // calls it.
+    int AssignModuleWithoutIds(const char* storeCode);
+
     // The reply root: the last reply's Status, version and Passphrase.
     CStoreResponseRoot& Root() { return m_root; }
     // Tests hand the client a request factory through this.
@@ -124,6 +159,9 @@ private:
     };
 
     int Post(CTextScanner* sink, char** body, int* length, const char* contentType);
+    int AddCredentials(char** body, int length);
+    // One post of the About screen; the match of the markers, or null.
+    int ScanAboutScreen(const char* start, const char* end, bool* found, std::string* match);
     // Product and customer sends share their shape.
     int AddIdList(char** body, int length, const char* name, CIntKeyedList* list);
     int AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields);
