@@ -110,8 +110,12 @@ def navigation_screen(sim_state, form):
 
 def module_search_screen(sim_state, form):
     module = sim_state["module"]
+    # The list's column switches; the page shows code and name either way.
+    for name in ("Have_List_Fields", "Module_Show_Code", "Module_Show_Name"):
+        form.has(name)
     rows = ""
-    if module["installed"] and "tandrel" in form.text("Module_Search").lower():
+    search = form.text("Module_Search").lower()
+    if module["installed"] and "tandrel" in search:
         rows = '<tr><td>tandrel</td><td>%s</td></tr>' % module.get("name", "Tandrel Connector")
     return html_page("Kestrine Administration: Modules", "<table>%s</table>" % rows)
 
@@ -139,6 +143,15 @@ def module_upload_screen(sim_state, form):
     upload = next((f for f in form.files if f[0] == b"FileUpload_File"), None)
     if action not in ("IMOD", "UMOD") or upload is None:
         return generic_page("Nothing uploaded")
+    # The upload screen serves every kind of file: what it is and where it
+    # goes are fields of the form.
+    expected = {"FileUpload_Type": "Module", "Module_Module": "modules/util/tandrel5.vnx",
+                "Edit_Module": "tandrel", "FileUpload_Overwrite": "Yes", "Module_Active": "Yes"}
+    for name, value in expected.items():
+        if form.text(name) != value:
+            return generic_page("Upload refused: %s is '%s'" % (name, form.text(name)))
+    if upload[1] != b"tandrel5.vnx":
+        return generic_page("Upload refused: file name '%s'" % upload[1].decode("latin-1"))
     if action == "UMOD" and not module["installed"]:
         return generic_page("Module 'tandrel' is not installed")
     if action == "IMOD" and module["installed"]:
@@ -164,10 +177,19 @@ def _assign(sim_state, form, install_id):
 
 
 def store_module_screen(sim_state, form):
-    if form.text("Action") != "SMOD" or form.text("Module_Code[1]") != "tandrel" \
-            or form.text("Module_Assigned[1]") != "Yes":
+    if form.text("Action") != "SMOD" or form.text("Module_Type") != "util" \
+            or form.text("Module_Code[1]") != "tandrel" \
+            or form.text("Module_Assigned[1]") != "Yes" or form.int("Module_Count") != 1:
         return generic_page()
-    return _assign(sim_state, form, form.int("StoreModule_Install_ID"))
+    # The screen's two generations of field names come together; the
+    # install id must agree wherever it is given.
+    install_id = form.int("StoreModule_Install_ID")
+    for name in ("Module_ID[1]", "Modules[1]:id"):
+        if form.has(name) and form.int(name) != install_id:
+            return generic_page("Module not assigned")
+    if form.has("Modules[1]:assigned") and form.text("Modules[1]:assigned") != "Yes":
+        return generic_page("Module not assigned")
+    return _assign(sim_state, form, install_id)
 
 
 def module_manager_screen(sim_state, form):
@@ -196,9 +218,19 @@ def _json_page(value):
     return Page(text.encode("utf-8"), "application/json")
 
 
+def _limit(form, data):
+    count = form.int("Count") if form.has("Count") else 0
+    return data[:count] if count > 0 else data
+
+
 def store_list_function(sim_state, form):
-    stores = sorted(sim_state["stores"], key=lambda s: s["code"].lower())
+    sort = form.text("Sort") or "code"
+    key = sort.lstrip("-")
+    if key not in ("code", "name"):
+        key = "code"
+    stores = sorted(sim_state["stores"], key=lambda s: s[key].lower(), reverse=sort.startswith("-"))
     data = [{"id": n, "code": s["code"], "name": s["name"]} for n, s in enumerate(stores, 1)]
+    data = _limit(form, data)
     return _json_page({"success": 1, "data": {"total_count": len(data), "start_offset": 0,
                                                "data": data}})
 
@@ -210,6 +242,7 @@ def module_list_function(sim_state, form):
         data.append({"id": module["install_id"], "code": "tandrel",
                      "name": module.get("name", "Tandrel Connector"),
                      "module": "modules/util/tandrel5.vnx", "version": module["version"]})
+    data = _limit(form, data)
     return _json_page({"success": 1, "data": {"total_count": len(data), "start_offset": 0,
                                                "data": data}})
 
@@ -233,4 +266,6 @@ def json_request(sim_state, form):
     handler = FUNCTIONS.get(name)
     if handler is None:
         return json_error("invalid_function", "Unknown function '%s'" % name)
+    if form.text("Session_Type") != "admin":
+        return json_error("invalid_session_type", "Functions need an administrative session")
     return handler(sim_state, form)

@@ -13,14 +13,19 @@ def screen(state, fields):
 
 
 def call(state, function, **extra):
-    fields = [("Function", function)] + list(extra.items())
+    fields = [("Function", function), ("Session_Type", "admin")] + list(extra.items())
     form = Form(parse_urlencoded("&".join("%s=%s" % f for f in fields).encode("latin-1")))
     return pages.json_request(state, form).body.decode("utf-8")
 
 
-def upload(state, action, content):
+UPLOAD_FIELDS = [(b"Module_Module", b"modules/util/tandrel5.vnx"), (b"Screen", b"MODS"),
+                 (b"FileUpload_Type", b"Module"), (b"FileUpload_Overwrite", b"Yes"),
+                 (b"Module_Active", b"Yes"), (b"Edit_Module", b"tandrel")]
+
+
+def upload(state, action, content, **changes):
     b = b"-------------------- 1 2 3"
-    parts = [(b"Action", action.encode()), (b"Screen", b"MODS")]
+    parts = [(b"Action", action.encode())] + [(n, changes.get(n.decode(), v)) for n, v in UPLOAD_FIELDS]
     body = b"".join(b"--" + b + b"\r\nContent-Disposition: form-data; name=\"" + n + b"\"\r\n\r\n" + v + b"\r\n"
                     for n, v in parts)
     body += (b"--" + b + b"\r\nContent-Disposition: form-data; name=\"FileUpload_File\"; filename=\"tandrel5.vnx\""
@@ -67,13 +72,38 @@ class AdminScreenTest(unittest.TestCase):
         upload(self.state, "UMOD", b"version=5.0400")
         self.assertEqual("5.0100", self.state["module"]["version"])
 
-        screen(self.state, [("Store_Code", "S1"), ("Action", "SMOD"), ("Screen", "SMOD"),
-                            ("Module_Code[1]", "tandrel"), ("Module_Assigned[1]", "Yes"),
-                            ("StoreModule_Install_ID", "99")])
+        smod = [("Store_Code", "S1"), ("Action", "SMOD"), ("Screen", "SMOD"), ("Module_Type", "util"),
+                ("Module_Code[1]", "tandrel"), ("Module_Assigned[1]", "Yes"), ("Module_Count", "1")]
+        screen(self.state, smod + [("StoreModule_Install_ID", "99")])
         self.assertFalse(self.state["stores"][0]["module_assigned"])
+        screen(self.state, smod + [("Module_ID[1]", "17"), ("Modules[1]:id", "16"),
+                                   ("StoreModule_Install_ID", "17")])
+        self.assertFalse(self.state["stores"][0]["module_assigned"])
+        screen(self.state, smod)
+        self.assertFalse(self.state["stores"][0]["module_assigned"])
+        screen(self.state, smod + [("Module_ID[1]", "17"), ("Modules[1]:assigned", "Yes"),
+                                   ("Modules[1]:id", "17"), ("StoreModule_Install_ID", "17")])
+        self.assertTrue(self.state["stores"][0]["module_assigned"])
+        self.state["stores"][0]["module_assigned"] = False
         screen(self.state, [("Store_Code", "S1"), ("Action", "MMIN"), ("Screen", "MODM"),
                             ("ModuleManager_Install_ID", "17")])
         self.assertTrue(self.state["stores"][0]["module_assigned"])
+
+
+    def test_upload_needs_the_module_fields(self):
+        self.state["module"] = {"installed": False, "version": "", "install_id": 0}
+        page = upload(self.state, "IMOD", b"version=5.0300", Module_Module=b"modules/util/other.vnx")
+        self.assertIn("Upload refused: Module_Module", page)
+        self.assertFalse(self.state["module"]["installed"])
+
+    def test_functions_need_an_admin_session_and_honour_count_and_sort(self):
+        self.state["stores"].append({"code": "A0", "name": "Zed"})
+        form = Form(parse_urlencoded(b"Function=StoreList_Load_Query"))
+        self.assertIn("invalid\\u005Fsession\\u005Ftype", pages.json_request(self.state, form).body.decode())
+        data = json.loads(call(self.state, "StoreList_Load_Query", Sort="code"))["data"]["data"]
+        self.assertEqual(["A0", "S1"], [d["code"] for d in data])
+        data = json.loads(call(self.state, "StoreList_Load_Query", Sort="-name", Count="1"))["data"]["data"]
+        self.assertEqual(["A0"], [d["code"] for d in data])
 
 
 if __name__ == "__main__":
