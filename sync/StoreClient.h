@@ -12,7 +12,7 @@
 #include "common/HttpClient.h"
 #include "common/LinkedList.h"
 #include "common/XmlParser.h"
-#include "sync/StoreEntry.h"
+#include "common/StoreEntry.h"
 #include "sync/StoreResponseRoot.h"
 
 class CTextScanner;

@@ -326,7 +326,7 @@ std::string Entries(CStoreEntryList& list)
 {
     std::string out;
     for (CStoreEntry* e = list.GetFirst(); e; e = list.GetNext())
-        out += std::string(e->m_code) + "=" + e->m_name + "|";
+        out += std::string(e->code) + "=" + e->name + "|";
     return out;
 }
 
