@@ -78,8 +78,14 @@ CXmlElementHandler* Append(List* list, T* record, const char* endTag)
 
 // A single target reads the element into itself: what the element carries
 // overwrites, what it does not carry stays.
-CXmlElementHandler* Refill(CQBRecord* record)
+// A caller's record made without an end tag of its own (a new item for an
+// add request) takes the end tag of the element it receives; otherwise it
+// would never hand control back and would swallow the rest of the response.
+CXmlElementHandler* Refill(CQBRecord* record, const char* endTag)
 {
+    const char* own = record->GetEndTag();
+    if (own == nullptr || own[0] == 0)
+        return record->Enter(record->GetParent(), endTag);
     return record->Enter();
 }
 
@@ -225,31 +231,31 @@ CXmlElementHandler* CQBResponseRoot::RouteRecord(int target, const char* endTag)
         break;
     case TARGET_CUSTOMER:
         if (m_customer)
-            return Refill(m_customer);
+            return Refill(m_customer, endTag);
         if (m_customerList)
             return Append(m_customerList, new CQBCustomer(this), endTag);
         break;
     case TARGET_ITEM:
         if (m_item)
-            return Refill(m_item);
+            return Refill(m_item, endTag);
         if (m_itemList)
             return Append(m_itemList, new CQBItem(this, element, endTag), endTag);
         break;
     case TARGET_INVOICE:
         if (m_invoice)
-            return Refill(m_invoice);
+            return Refill(m_invoice, endTag);
         if (m_invoiceList)
             return Append(m_invoiceList, new CQBInvoice(this), endTag);
         break;
     case TARGET_SALES_RECEIPT:
         if (m_salesReceipt)
-            return Refill(m_salesReceipt);
+            return Refill(m_salesReceipt, endTag);
         if (m_salesReceiptList)
             return Append(m_salesReceiptList, new CQBSalesReceipt(this), endTag);
         break;
     case TARGET_SALES_ORDER:
         if (m_salesOrder)
-            return Refill(m_salesOrder);
+            return Refill(m_salesOrder, endTag);
         if (m_salesOrderList)
             return Append(m_salesOrderList, new CQBSalesOrder(this), endTag);
         break;
@@ -267,19 +273,19 @@ CXmlElementHandler* CQBResponseRoot::RouteRecord(int target, const char* endTag)
         break;
     case TARGET_SHIP_METHOD:
         if (m_shipMethod)
-            return Refill(m_shipMethod);
+            return Refill(m_shipMethod, endTag);
         if (m_shipMethodList)
             return Append(m_shipMethodList, new CQBShipMethod(this), endTag);
         break;
     case TARGET_TERMS:
         if (m_terms)
-            return Refill(m_terms);
+            return Refill(m_terms, endTag);
         if (m_termsList)
             return Append(m_termsList, new CQBTerms(this), endTag);
         break;
     case TARGET_PAYMENT_METHOD:
         if (m_paymentMethod)
-            return Refill(m_paymentMethod);
+            return Refill(m_paymentMethod, endTag);
         if (m_paymentMethodList)
             return Append(m_paymentMethodList, new CQBPaymentMethod(this), endTag);
         break;

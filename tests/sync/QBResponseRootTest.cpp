@@ -123,6 +123,28 @@ TEST(QBResponseRoot, SingleTargetsAreFilledByTheirElements)
     }
 }
 
+TEST(QBResponseRoot, ANewItemTargetHandsBackControlAtTheEndOfItsElement)
+{
+    // An item made for an add request has no end tag of its own; it must
+    // still give control back, or a later response element would be lost.
+    const std::string doc = QBResponse(
+        "<ItemInventoryAddRs statusCode=\"0\"><ItemInventoryRet><ListID>IT-1</ListID><Name>Lamp</Name>"
+        "</ItemInventoryRet></ItemInventoryAddRs>\n"
+        "<DataExtAddRs statusCode=\"3180\" statusSeverity=\"Error\" statusMessage=\"second\" />\n");
+    for (int feed = 0; feed < CQBResponseParser::FEED_COUNT; ++feed) {
+        SCOPED_TRACE(feed);
+        CQBResponseParser parser;
+        CQBItem item(nullptr);
+        item.SetParent(&parser.root);
+        parser.root.m_item = &item;
+        parser.Feed(doc, feed);
+        EXPECT_STREQ("IT-1", item.m_header.m_listID);
+        EXPECT_STREQ("Lamp", item.m_name);
+        ASSERT_NE(nullptr, parser.root.m_status);
+        EXPECT_STREQ("second", parser.root.m_status->m_statusMessage);
+    }
+}
+
 TEST(QBResponseRoot, HostQueryFillsTheHostAndItsVersions)
 {
     const std::string doc = QBResponse(
