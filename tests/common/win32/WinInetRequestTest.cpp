@@ -24,9 +24,9 @@ const char kListForm[] =
 const char kFormType[] = "application/x-www-form-urlencoded";
 
 // The simulator writes Unix paths; Wine maps the Unix root to Z:.
-int ReadNumberFile(const char* name)
+int ReadNumberFile(const char* name, const char* variable = "STORESIM_DIR")
 {
-    const char* dir = getenv("STORESIM_DIR");
+    const char* dir = getenv(variable);
     if (dir == nullptr)
         return 0;
     std::string path = std::string("Z:") + dir + "/" + name;
@@ -154,6 +154,25 @@ TEST_F(WinInetRequestTest, SecureRequestToAPlainServerFails)
     Exchange x = Post("https://127.0.0.1:" + std::to_string(m_port) + "/mm5/admin.vnx", kForm, kFormType);
     EXPECT_FALSE(x.opened);
     EXPECT_EQ(0u, x.error.find("HttpSendRequest() Failure: ")) << x.error;
+}
+
+// WinInet checks the certificate: one the machine does not trust fails the
+// request with WinInet's own text, and nothing is read.
+TEST_F(WinInetRequestTest, UntrustedCertificateFailsWithWinInetsText)
+{
+    const int securePort = ReadNumberFile("port", "STORESIM_TLS_DIR");
+    ASSERT_NE(0, securePort) << "the secure store simulator is not running (STORESIM_TLS_DIR)";
+    Exchange x = Post("https://127.0.0.1:" + std::to_string(securePort) + "/mm5/admin.vnx", kForm, kFormType);
+    EXPECT_FALSE(x.opened);
+    const char* prefix = "HttpSendRequest() Failure: ";
+    ASSERT_EQ(0u, x.error.find(prefix)) << x.error;
+    std::string text = x.error.substr(strlen(prefix));
+    bool certificateText = false;
+    for (unsigned code : {12037u, 12038u, 12044u, 12045u, 12055u, 12057u, 12169u, 12175u}) {
+        if (ErrorCodeText(code) != nullptr && text == ErrorCodeText(code))
+            certificateText = true;
+    }
+    EXPECT_TRUE(certificateText) << x.error;
 }
 
 // Wine's WinInet ends such a reply with a plain 0 from Read, even after a
