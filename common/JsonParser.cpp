@@ -552,20 +552,24 @@ char* CJsonParser::Unescape(const char* text, int length, int* outLength)
             Fail("Invalid hex sequence '%.4s'", text + i);
             return nullptr;
         }
-        if (code >= 0xDC00 && code <= 0xDFFF) {
-            // A low surrogate cannot begin a pair.
-            Fail("Invalid multi-byte hex sequence '%.4s'", text + i);
-            return nullptr;
-        }
+        const char* first = text + i;
         i += 4;
-        if (code >= 0xD800 && code <= 0xDBFF) {
+        if (code >= 0xD800 && code <= 0xDFFF) {
             if (length - i < 6 || text[i] != '\\' || text[i + 1] != 'u') {
                 Fail("Invalid multi-byte hex sequence");
                 return nullptr;
             }
             long low = Hex4(text + i + 2);
-            // Only a low surrogate completes the pair; anything else would
-            // make a code point out of thin air.
+            if (low < 0) {
+                Fail("Invalid multi-byte hex sequence '%.4s'", text + i + 2);
+                return nullptr;
+            }
+            // Only a high surrogate followed by a low one is a pair; anything
+            // else would make a code point out of thin air.
+            if (code >= 0xDC00) {
+                Fail("Invalid multi-byte hex sequence '%.4s'", first);
+                return nullptr;
+            }
             if (low < 0xDC00 || low > 0xDFFF) {
                 Fail("Invalid multi-byte hex sequence '%.4s'", text + i + 2);
                 return nullptr;

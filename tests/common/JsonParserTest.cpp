@@ -168,11 +168,13 @@ const JsonCase kErrorCases[] = {
     {R"(["\ud83d\u12"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence"},
     {R"(["\ud83d\n"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence"},
     {R"(["\ud83d\uzzzz"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence 'zzzz'"},
-    // A high surrogate needs a low one after it, and a low one cannot
-    // stand first.
+    // Any surrogate needs a second escape after it; a high one needs a low
+    // one there, and a low one cannot stand first.
     {R"(["\ud83d\u0041"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence '0041'"},
     {R"(["\ud83d\ud83d"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence 'd83d'"},
-    {R"(["\ude00"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence 'de00'"},
+    {R"(["\ude00"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence"},
+    {R"(["\ude00x"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence"},
+    {R"(["\ude00\uzzzz"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence 'zzzz'"},
     {R"(["ok\ude00\ud83d"])", "Line #1 - Syntax error: Invalid multi-byte hex sequence 'de00'"},
     // Line feeds between tokens count; those inside strings do not.
     {"{\n\"a\":\n1 2}", "Line #3 - Syntax error: Expected COMMA or }"},
