@@ -297,7 +297,11 @@ int CQBSession::SendSubscription(const char* request)
     if (QBFailed(code))
         return ProcessorFailure(code);
     trace.Write(response.c_str());
-    ParseResponse(response, 0);
+    // A fresh session starts at the root either way; one that already read a
+    // reply (the removal before an add) must not carry on inside it: a reply
+    // cut off in a status start tag would leave that status, which the parse
+    // deletes first, as the parser's current handler.
+    ParseResponse(response, 1);
 
     const CQBStatus* status = m_root.m_status;
     if (status == nullptr)

@@ -684,6 +684,24 @@ TEST_F(QBRequests, ARequestSucceedsOnStatusZeroOrAWarning)
     }
 }
 
+// The menu subscription is removed and added again over one session; a
+// removal reply cut off inside its status start tag must not leave the
+// parser in a status that the add's parse deletes.
+TEST_F(QBRequests, ASubscriptionAfterACutOffReplyIsReadAfresh)
+{
+    factory.SetResponse("SubscriptionDelRq",
+                        "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<SubscriptionDelRs statusCode=\"0\" statusSeverity=\"Info\"");
+    factory.SetResponse("UIExtensionSubscriptionAddRq", Ok("UIExtensionSubscriptionAddRs"));
+    EXPECT_EQ(1, session->SendSubscription("<QBXML>\n\t\t<SubscriptionDelRq>\n</QBXML>\n"));
+    EXPECT_EQ(1, session->SendSubscription("<QBXML>\n\t\t<UIExtensionSubscriptionAddRq>\n</QBXML>\n"))
+        << session->GetLastError();
+
+    factory.SetResponse("UIExtensionSubscriptionAddRq",
+                        Status("UIExtensionSubscriptionAddRs", "3100", "Error", "Subscriber already exists"));
+    EXPECT_EQ(0, session->SendSubscription("<QBXML>\n\t\t<UIExtensionSubscriptionAddRq>\n</QBXML>\n"));
+    EXPECT_STREQ("Subscriber already exists", session->GetLastError());
+}
+
 // ---- custom-field definitions ----
 
 struct EnsureCase {
