@@ -386,9 +386,9 @@ def _custom_fields(form, prefix):
     return pairs
 
 
-def _sync_record(store, form, spec):
+def _sync_record(store, form, layout):
     """The shared body of the product and customer sends."""
-    prefix, records, form_map, attrs, key, noun = spec
+    prefix, records, form_map, attrs, key, noun = layout
     kinds = dict(attrs)
     record_id = form.int(prefix + "_ID") if form.has(prefix + "_ID") else 0
     list_id = form.text(prefix + "_List_ID") if form.has(prefix + "_List_ID") else None
@@ -464,8 +464,8 @@ PRODUCT_SPEC = ("Tandrel_Product", None, PRODUCT_FORM, PRODUCT_ATTRS, "code", "P
 CUSTOMER_SPEC = ("Tandrel_Customer", None, CUSTOMER_FORM, CUSTOMER_ATTRS, "login", "Customer")
 
 
-def _with_records(spec, records):
-    return (spec[0], records) + spec[2:]
+def _with_records(layout, records):
+    return (layout[0], records) + layout[2:]
 
 
 def action_patc(state, store, form):
