@@ -71,6 +71,17 @@ public:
     // Sends one action with the common frame after the body's own fields
     // (body null: an empty body of its own). The result of PostForm.
     int RunAction(const char* action, char** body, int length);
+    // RunAction with the reply's records going to one destination of the
+    // root, which is cleared again whatever the outcome.
+    template <class Destination>
+    int RunWithDestination(const char* action, char** body, int length, void (CStoreResponseRoot::*set)(Destination*),
+                           Destination* destination)
+    {
+        (m_root.*set)(destination);
+        const int result = RunAction(action, body, length);
+        (m_root.*set)(nullptr);
+        return result;
+    }
 
     int CheckPatch(const char* patchCode);
     int BeginMaintenance();

@@ -139,10 +139,7 @@ int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* 
     length = AddIdList(&body.text, length, "Tandrel_Product_AvailabilityGroups", availabilityGroups);
     length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields);
 
-    m_root.SetProductTarget(product);
-    const int result = RunAction("PSYC", &body.text, length);
-    m_root.SetProductTarget(nullptr);
-    return result;
+    return RunWithDestination("PSYC", &body.text, length, &CStoreResponseRoot::SetProductTarget, product);
 }
 
 int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedList* priceGroups,
@@ -162,10 +159,7 @@ int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedLis
     length = AddIdList(&body.text, length, "Tandrel_Customer_MailingLists", mailingLists);
     length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields);
 
-    m_root.SetCustomerTarget(customer);
-    const int result = RunAction("CSYC", &body.text, length);
-    m_root.SetCustomerTarget(nullptr);
-    return result;
+    return RunWithDestination("CSYC", &body.text, length, &CStoreResponseRoot::SetCustomerTarget, customer);
 }
 
 int CStoreClient::DeleteProduct(int id)
@@ -184,46 +178,31 @@ int CStoreClient::DeleteCustomer(int id)
 
 int CStoreClient::GetAllProducts(CStoreProductList* list)
 {
-    m_root.SetProductList(list);
-    const int result = RunAction("PRDA", nullptr, 0);
-    m_root.SetProductList(nullptr);
-    return result;
+    return RunWithDestination("PRDA", nullptr, 0, &CStoreResponseRoot::SetProductList, list);
 }
 
 int CStoreClient::GetModifiedProducts(CStoreProductList* list)
 {
-    m_root.SetProductList(list);
-    const int result = RunAction("PRDS", nullptr, 0);
-    m_root.SetProductList(nullptr);
-    return result;
+    return RunWithDestination("PRDS", nullptr, 0, &CStoreResponseRoot::SetProductList, list);
 }
 
 int CStoreClient::GetPaymentMethods(CStorePaymentMethodList* list)
 {
-    m_root.SetPaymentMethodList(list);
-    const int result = RunAction("PMTH", nullptr, 0);
-    m_root.SetPaymentMethodList(nullptr);
-    return result;
+    return RunWithDestination("PMTH", nullptr, 0, &CStoreResponseRoot::SetPaymentMethodList, list);
 }
 
 int CStoreClient::GetNewOrders(int lastOrderId, CStoreOrderList* list)
 {
     BodyHolder body;
     const int length = AddFormInt(&body.text, 0, "Tandrel_OrderList_Last_ID", lastOrderId);
-    m_root.SetOrderList(list);
-    const int result = RunAction("ORDS", &body.text, length);
-    m_root.SetOrderList(nullptr);
-    return result;
+    return RunWithDestination("ORDS", &body.text, length, &CStoreResponseRoot::SetOrderList, list);
 }
 
 int CStoreClient::GetOrder(int orderId, CStoreOrder* order)
 {
     BodyHolder body;
     const int length = AddFormInt(&body.text, 0, "Tandrel_Order_ID", orderId);
-    m_root.SetOrderTarget(order);
-    const int result = RunAction("ORDR", &body.text, length);
-    m_root.SetOrderTarget(nullptr);
-    return result;
+    return RunWithDestination("ORDR", &body.text, length, &CStoreResponseRoot::SetOrderTarget, order);
 }
 
 int CStoreClient::ProcessOrderPayment(int orderId, const char* process, const char* passphrase,
@@ -258,56 +237,35 @@ int CStoreClient::ProcessOrderPayment(int orderId, const char* process, const ch
 
 int CStoreClient::GetAllCustomers(CStoreCustomerList* list)
 {
-    m_root.SetCustomerList(list);
-    const int result = RunAction("CSTA", nullptr, 0);
-    m_root.SetCustomerList(nullptr);
-    return result;
+    return RunWithDestination("CSTA", nullptr, 0, &CStoreResponseRoot::SetCustomerList, list);
 }
 
 int CStoreClient::GetModifiedCustomers(CStoreCustomerList* list)
 {
-    m_root.SetCustomerList(list);
-    const int result = RunAction("CSTS", nullptr, 0);
-    m_root.SetCustomerList(nullptr);
-    return result;
+    return RunWithDestination("CSTS", nullptr, 0, &CStoreResponseRoot::SetCustomerList, list);
 }
 
 int CStoreClient::GetAvailabilityGroups(CStoreListItemList* list)
 {
-    m_root.SetListItemList(list);
-    const int result = RunAction("AGRP", nullptr, 0);
-    m_root.SetListItemList(nullptr);
-    return result;
+    return RunWithDestination("AGRP", nullptr, 0, &CStoreResponseRoot::SetListItemList, list);
 }
 
 int CStoreClient::GetPriceGroups(CStoreListItemList* list)
 {
-    m_root.SetListItemList(list);
-    const int result = RunAction("PGRP", nullptr, 0);
-    m_root.SetListItemList(nullptr);
-    return result;
+    return RunWithDestination("PGRP", nullptr, 0, &CStoreResponseRoot::SetListItemList, list);
 }
 
 int CStoreClient::GetMailingLists(CStoreListItemList* list)
 {
-    m_root.SetListItemList(list);
-    const int result = RunAction("MLST", nullptr, 0);
-    m_root.SetListItemList(nullptr);
-    return result;
+    return RunWithDestination("MLST", nullptr, 0, &CStoreResponseRoot::SetListItemList, list);
 }
 
 int CStoreClient::GetProductCustomFields(CStoreCustomFieldList* list)
 {
-    m_root.SetCustomFieldList(list);
-    const int result = RunAction("PFLD", nullptr, 0);
-    m_root.SetCustomFieldList(nullptr);
-    return result;
+    return RunWithDestination("PFLD", nullptr, 0, &CStoreResponseRoot::SetCustomFieldList, list);
 }
 
 int CStoreClient::GetCustomerCustomFields(CStoreCustomFieldList* list)
 {
-    m_root.SetCustomFieldList(list);
-    const int result = RunAction("CFLD", nullptr, 0);
-    m_root.SetCustomFieldList(nullptr);
-    return result;
+    return RunWithDestination("CFLD", nullptr, 0, &CStoreResponseRoot::SetCustomFieldList, list);
 }
