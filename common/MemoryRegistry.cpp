@@ -345,24 +345,17 @@ void CMemoryRegistry::Unlink(Node& node)
 
 int32_t CMemoryRegistry::DeleteKey(RegKey parent, const char* path)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    NodePtr node;
-    int writable = 0;
-    int32_t status = Resolve(parent, &node, &writable);
-    if (status != kRegOk)
-        return status;
-    NodePtr target;
-    status = Walk(node, path, &target);
-    if (status != kRegOk)
-        return status;
-    if (target->root || !target->subkeys.empty())
-        return kRegAccessDenied;
-    Unlink(*target);
-    MarkDeleted(*target);
-    return kRegOk;
+    return DeleteNode(parent, path, true);
 }
 
 int32_t CMemoryRegistry::DeleteTree(RegKey parent, const char* path)
+{
+    return DeleteNode(parent, path, false);
+}
+
+// The registry refuses to delete a key that still has subkeys unless the
+// whole tree is asked for.
+int32_t CMemoryRegistry::DeleteNode(RegKey parent, const char* path, bool leafOnly)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     NodePtr node;
@@ -374,7 +367,7 @@ int32_t CMemoryRegistry::DeleteTree(RegKey parent, const char* path)
     status = Walk(node, path, &target);
     if (status != kRegOk)
         return status;
-    if (target->root)
+    if (target->root || (leafOnly && !target->subkeys.empty()))
         return kRegAccessDenied;
     Unlink(*target);
     MarkDeleted(*target);

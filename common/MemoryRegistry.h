@@ -51,6 +51,7 @@ private:
     RegKey NewHandle(NodePtr node, int writable);
     static void MarkDeleted(Node& node);
     static void Unlink(Node& node);
+    int32_t DeleteNode(RegKey parent, const char* path, bool leafOnly);
 
     mutable std::mutex m_lock;
     NodePtr m_currentUser;

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include "support/win32/StoreSimFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,27 +24,6 @@ const char kListForm[] =
     "UserName=admin&Password=Secret+1%21&Store_Code=S1&Module_Code=tandrel&Action=SUTL"
     "&Tandrel_Action=PRDA&Screen=SUTL&TemporarySession=1";
 const char kFormType[] = "application/x-www-form-urlencoded";
-
-// The simulator writes Unix paths; Wine maps the Unix root to Z:.
-int ReadNumberFile(const char* name, const char* variable = "STORESIM_DIR")
-{
-    const char* dir = getenv(variable);
-    if (dir == nullptr)
-        return 0;
-    std::string path = std::string("Z:") + dir + "/" + name;
-    for (char& c : path) {
-        if (c == '/')
-            c = '\\';
-    }
-    FILE* f = fopen(path.c_str(), "r");
-    if (f == nullptr)
-        return 0;
-    int value = 0;
-    if (fscanf(f, "%d", &value) != 1)
-        value = 0;
-    fclose(f);
-    return value;
-}
 
 struct Exchange {
     bool opened = false;
@@ -86,7 +67,7 @@ class WinInetRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_port = ReadNumberFile("port");
+        m_port = ReadStoreSimNumber("port");
         ASSERT_NE(0, m_port) << "the store simulator is not running (STORESIM_DIR)";
         m_base = "http://127.0.0.1:" + std::to_string(m_port);
         ASSERT_TRUE(Control("reset").opened);
@@ -142,7 +123,7 @@ TEST_F(WinInetRequestTest, ServerErrorPageIsReadLikeAnyBody)
 
 TEST_F(WinInetRequestTest, RefusedPortFailsWithWinInetsText)
 {
-    const int closed = ReadNumberFile("closed_port");
+    const int closed = ReadStoreSimNumber("closed_port");
     ASSERT_NE(0, closed);
     Exchange x = Post("http://127.0.0.1:" + std::to_string(closed) + "/mm5/admin.vnx", kForm, kFormType);
     EXPECT_FALSE(x.opened);
@@ -160,7 +141,7 @@ TEST_F(WinInetRequestTest, SecureRequestToAPlainServerFails)
 // request with WinInet's own text, and nothing is read.
 TEST_F(WinInetRequestTest, UntrustedCertificateFailsWithWinInetsText)
 {
-    const int securePort = ReadNumberFile("port", "STORESIM_TLS_DIR");
+    const int securePort = ReadStoreSimNumber("port", "STORESIM_TLS_DIR");
     ASSERT_NE(0, securePort) << "the secure store simulator is not running (STORESIM_TLS_DIR)";
     Exchange x = Post("https://127.0.0.1:" + std::to_string(securePort) + "/mm5/admin.vnx", kForm, kFormType);
     EXPECT_FALSE(x.opened);

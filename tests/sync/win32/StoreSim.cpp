@@ -5,28 +5,13 @@
 #include <cstring>
 
 #include "common/HttpClient.h"
+#include "support/win32/StoreSimFiles.h"
 
 namespace storesim {
 
 int ReadNumberFile(const char* name)
 {
-    const char* dir = getenv("STORESIM_DIR");
-    if (dir == nullptr)
-        return 0;
-    // The simulator writes Unix paths; Wine maps the Unix root to Z:.
-    std::string path = std::string("Z:") + dir + "/" + name;
-    for (char& c : path) {
-        if (c == '/')
-            c = '\\';
-    }
-    FILE* f = fopen(path.c_str(), "r");
-    if (f == nullptr)
-        return 0;
-    int value = 0;
-    if (fscanf(f, "%d", &value) != 1)
-        value = 0;
-    fclose(f);
-    return value;
+    return ReadStoreSimNumber(name);
 }
 
 Reply Control(int port, const std::string& what, const char* json)
