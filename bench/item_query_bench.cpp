@@ -13,8 +13,8 @@
 
 #include "bench/Measure.h"
 #include "common/XmlParser.h"
-#include "sync/QBItem.h"
-#include "sync/QBResponseRoot.h"
+#include "quickbooks/QBItem.h"
+#include "quickbooks/QBResponseRoot.h"
 
 namespace {
 

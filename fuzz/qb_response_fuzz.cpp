@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/XmlParser.h"
-#include "sync/QBResponseRoot.h"
+#include "quickbooks/QBResponseRoot.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "common/XmlParser.h"
-#include "sync/StoreResponseRoot.h"
+#include "store/StoreResponseRoot.h"
 
 namespace {
 

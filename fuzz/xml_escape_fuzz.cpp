@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/XmlElementHandler.h"
-#include "sync/XmlWriter.h"
+#include "quickbooks/XmlWriter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

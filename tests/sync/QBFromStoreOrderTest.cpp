@@ -2,14 +2,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
-#include "sync/QBInvoice.h"
-#include "sync/QBPaymentMethod.h"
-#include "sync/QBSalesOrder.h"
-#include "sync/QBSalesReceipt.h"
-#include "sync/QBTerms.h"
-#include "sync/StoreOrder.h"
+#include "store/StoreOrder.h"
+#include "sync/QBFromStoreOrder.h"
 
 namespace {
 
@@ -32,9 +29,12 @@ TEST(QBFromStoreOrder, TransactionsTakeTheirDateFromTheOrder)
         SCOPED_TRACE(c.orderDate);
         CStoreOrder order;
         std::strcpy(order.m_date, c.orderDate);
-        CQBInvoice invoice(order);
-        CQBSalesReceipt receipt(order);
-        CQBSalesOrder salesOrder(order);
+        auto invoiceRecord = NewInvoiceForOrder(order);
+        auto receiptRecord = NewSalesReceiptForOrder(order);
+        auto salesOrderRecord = NewSalesOrderForOrder(order);
+        CQBInvoice& invoice = *invoiceRecord;
+        CQBSalesReceipt& receipt = *receiptRecord;
+        CQBSalesOrder& salesOrder = *salesOrderRecord;
         EXPECT_STREQ(c.txnDate, invoice.m_txnDate);
         EXPECT_STREQ(c.txnDate, receipt.m_txnDate);
         EXPECT_STREQ(c.txnDate, salesOrder.m_txnDate);
@@ -50,8 +50,10 @@ TEST(QBFromStoreOrder, TermsAndPaymentMethodsAreNamedAfterThePayMethod)
     CStoreOrder order;
     std::string longName = "Net 30 days on account for wholesale customers";
     std::strcpy(order.m_payMethod, longName.c_str());
-    CQBTerms terms(order);
-    CQBPaymentMethod method(order);
+    auto termsRecord = NewTermsForOrder(order);
+    auto methodRecord = NewPaymentMethodForOrder(order);
+    CQBTerms& terms = *termsRecord;
+    CQBPaymentMethod& method = *methodRecord;
     EXPECT_EQ(longName.substr(0, 31), terms.m_name);
     EXPECT_EQ(longName.substr(0, 31), method.m_name);
     EXPECT_EQ(1, terms.m_isActive);

@@ -1,0 +1,103 @@
+// The customer requests of CQBSession: add, modification, finds and
+// queries.
+#include "quickbooks/QBSession.h"
+
+#include <cstdlib>
+
+#include "quickbooks/QBRequestText.h"
+#include "quickbooks/XmlWriter.h"
+
+namespace {
+
+// CustomerAdd and CustomerMod carry the same fields after the Mod's ListID
+// and EditSequence.
+void WriteCustomerFields(CQBRequestText& text, const CQBCustomer& customer)
+{
+    text.Text("Name", customer.m_name);
+    text.Int("IsActive", customer.m_isActive ? 1 : 0);
+    text.Text("CompanyName", customer.m_companyName);
+    text.Text("Salutation", customer.m_salutation);
+    text.Text("FirstName", customer.m_firstName);
+    text.Text("MiddleName", customer.m_middleName);
+    text.Text("LastName", customer.m_lastName);
+    text.Text("Suffix", customer.m_suffix);
+    WriteAddressBlock(text, "BillAddress", customer.m_billAddress.Get(), 5, false);
+    WriteAddressBlock(text, "ShipAddress", customer.m_shipAddress.Get(), 5, false);
+    text.Text("Phone", customer.m_phone);
+    text.Text("Mobile", customer.m_mobile);
+    text.Text("Pager", customer.m_pager);
+    text.Text("AltPhone", customer.m_altPhone);
+    text.Text("Fax", customer.m_fax);
+    text.Text("Email", customer.m_email);
+    text.Text("Contact", customer.m_contact);
+    text.Text("AltContact", customer.m_altContact);
+    text.Text("AccountNumber", customer.m_accountNumber);
+    text.Text("Notes", customer.GetNotes());
+    // Only a credit limit that a field mapping stored goes out, so a
+    // customer read from QuickBooks and sent back keeps its own. The line
+    // has always stood a tab deeper than its siblings.
+    if (customer.m_creditLimitSet) {
+        char* line = nullptr;
+        WriteXmlDoubleElement("CreditLimit", customer.m_creditLimit, 5, &line, nullptr);
+        text.Append(line);
+        std::free(line);
+    }
+}
+
+void WriteOwners(CQBRequestText& text)
+{
+    text.Literal("OwnerID", "0");
+    text.Literal("OwnerID", QB_OWNER_ID);
+}
+
+// CustomerQueryRq with one filter element (none for a null name), and the
+// customers' custom fields of both owners.
+std::string CustomerQuery(const char* filter, const char* value)
+{
+    CQBRequestText text("6.0");
+    text.Open("CustomerQueryRq");
+    if (filter != nullptr)
+        text.Text(filter, value);
+    WriteOwners(text);
+    return text.Finish();
+}
+
+}  // namespace
+
+int CQBSession::AddCustomer(CQBCustomer* customer)
+{
+    CQBRequestText text("6.0");
+    text.Open("CustomerAddRq").Open("CustomerAdd");
+    WriteCustomerFields(text, *customer);
+    return SendForRecord(text.Finish(), customer, &CQBResponseRoot::m_customer);
+}
+
+int CQBSession::ModifyCustomer(CQBCustomer* customer)
+{
+    CQBRequestText text("6.0");
+    text.Open("CustomerModRq").Open("CustomerMod");
+    text.Text("ListID", customer->m_header.m_listID);
+    text.Text("EditSequence", customer->m_header.m_editSequence);
+    WriteCustomerFields(text, *customer);
+    return SendForRecord(text.Finish(), customer, &CQBResponseRoot::m_customer);
+}
+
+CQBCustomer* CQBSession::FindCustomerByListID(const char* listID)
+{
+    return SendFind<CQBCustomer>(CustomerQuery("ListID", listID), &CQBResponseRoot::m_customerList);
+}
+
+CQBCustomer* CQBSession::FindCustomerByName(const char* fullName)
+{
+    return SendFind<CQBCustomer>(CustomerQuery("FullName", fullName), &CQBResponseRoot::m_customerList);
+}
+
+int CQBSession::QueryAllCustomers(CQBCustomerList* customers)
+{
+    return SendForList(CustomerQuery(nullptr, nullptr), customers, &CQBResponseRoot::m_customerList);
+}
+
+int CQBSession::QueryCustomersModifiedSince(const char* date, CQBCustomerList* customers)
+{
+    return SendForList(CustomerQuery("FromModifiedDate", date), customers, &CQBResponseRoot::m_customerList);
+}

@@ -1,0 +1,7 @@
+#include "quickbooks/QBSalesOrder.h"
+
+
+CQBSalesOrder::CQBSalesOrder(CXmlElementHandler* parent) : CQBInvoice(parent, "/SalesOrderRet")
+{
+}
+

@@ -1,0 +1,347 @@
+#include "quickbooks/QBSession.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/TextCompare.h"
+#include "quickbooks/XmlWriter.h"
+
+const char QB_OWNER_ID[] = "{9A51ABD8-69EC-4292-81BB-FFF91A36F2A9}";
+
+namespace {
+
+const char kHostQuery[] =
+    "<?xml version=\"1.0\" ?>\n"
+    "<?qbxml version=\"2.0\" ?>\n"
+    "<QBXML>\n"
+    "\t<QBXMLMsgsRq onError = \"stopOnError\">\n"
+    "\t\t<HostQueryRq />\n"
+    "\t</QBXMLMsgsRq>\n"
+    "</QBXML>\n";
+
+const char kLoadFailure[] = "Unable to load QBXML object";
+
+// A request's status code as the session has always read it (atoi).
+int StatusCode(const CQBStatus* status)
+{
+    return std::atoi(status->m_statusCode);
+}
+
+char* CopyText(const char* text)
+{
+    if (text == nullptr)
+        return nullptr;
+    size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text, length + 1);
+    return copy;
+}
+
+// The trace file is best effort: a file that cannot be opened is skipped,
+// and it is opened and closed around every request.
+class CTraceFile {
+public:
+    explicit CTraceFile(const char* path) : m_file(path ? std::fopen(path, "a") : nullptr) {}
+    ~CTraceFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    void Write(const char* text)
+    {
+        if (m_file == nullptr)
+            return;
+        std::fputs(text, m_file);
+        std::fputs("\n", m_file);
+        std::fflush(m_file);
+    }
+
+private:
+    FILE* m_file;
+};
+
+struct HResultEntry {
+    unsigned int code;
+    const char* text;
+};
+
+// The apostrophes of the two certificate texts are code page 1252's right
+// single quotation mark (0x92).
+const HResultEntry kHResultTexts[] = {
+    {0x80040400, "QuickBooks found an error when parsing the provided XML text stream."},
+    {0x80040401, "Could not access QuickBooks."},
+    {0x80040402, "Unexpected error. Check the qbsdklog.txt file for possible additional information."},
+    {0x80040403, "Could not open the specified QuickBooks company data file."},
+    {0x80040404, "The version of QuickBooks currently running does not support qbXML."},
+    {0x80040405, "qbXML components have not been installed."},
+    {0x80040406, "Could not determine the version of the QuickBooks company data file, or the data file has been modified and "
+                 "requires a newer version of QuickBooks."},
+    {0x80040407, "The installation of QuickBooks appears to be incomplete. Please reinstall QuickBooks."},
+    {0x80040408, "Could not start QuickBooks."},
+    {0x80040409, "The current version of QuickBooks cannot work with the specified company data file."},
+    {0x8004040A, "QuickBooks company data file is already open and it is different from the one requested."},
+    {0x8004040B, "Could not get the name of the current QuickBooks company data file."},
+    {0x8004040C, "BeginSession method has not been called or it did not succeed."},
+    {0x8004040D, "The ticket parameter is invalid."},
+    {0x8004040E, "There is not enough memory to complete the request."},
+    {0x8004040F, "The OpenConnection method has not been called."},
+    {0x80040410, "The QuickBooks company data file is currently open in a mode other than the one specified by your application."},
+    {0x80040411, "Before calling the BeginSession method, you must call the EndSession method to terminate the current session."},
+    {0x80040412, "You cannot make multiple successive calls to the OpenConnection method. Call CloseConnection before calling "
+                 "OpenConnection again."},
+    {0x80040413, "QuickBooks does not support the rollbackOnError value of the onError attribute."},
+    {0x80040414, "A modal dialog box is showing in the QuickBooks user interface.  Your application cannot access QuickBooks until "
+                 "the user dismisses the dialog box."},
+    {0x80040415, "A call to the OpenConnection method must include the name of your application."},
+    {0x80040416, "If QuickBooks is not running, a call to the BeginSession method must include the name of the QuickBooks company "
+                 "data file."},
+    {0x80040417, "If the QuickBooks company data file is not open, a call to the BeginSession method must include the name of the "
+                 "data file."},
+    {0x80040418, "This application has not accessed this QuickBooks company data file before. Only the QuickBooks administrator can "
+                 "grant an application permission to access a QuickBooks company data file for the first time."},
+    {0x80040419, "This application\x92s certificate is invalid. An application must have a valid certificate to access QuickBooks "
+                 "company data files."},
+    {0x8004041A, "This application does not have permission to access this QuickBooks company data file. The QuickBooks "
+                 "administrator can grant access permission through the Integrated Application preferences."},
+    {0x8004041B, "Unable to lock the necessary information to allow this application to access this company data file. Try again "
+                 "later."},
+    {0x8004041C, "An internal QuickBooks error occurred while trying to access the QuickBooks company data file."},
+    {0x8004041D, "This application is not allowed to log into this QuickBooks company data file automatically. The QuickBooks "
+                 "administrator can grant permission for automatic login through the Integrated Application preferences."},
+    {0x8004041E, "This application\x92s certificate is expired. If you want to allow the application to log into QuickBooks "
+                 "automatically, log into QuickBooks and try again. Then click Allow Always when you are notified that the "
+                 "certificate has expired."},
+    {0x8004041F, "QuickBooks Basic cannot accept XML requests. Another product in the QuickBooks line, such as QuickBooks Pro or "
+                 "Premiere, 2002 or later, is required."},
+    {0x80040420, "The QuickBooks user has denied access."},
+    {0x80040421, "The returned text is passed via the qbXML COM Request Processor directly from QuickBooks to your application and "
+                 "is not issued by the qbXML COM Request Processor itself. You may find it useful to copy the text verbatim to your "
+                 "message window."},
+    {0x80040422, "This application requires Single User file access mode and there is already another application sharing data "
+                 "with this QuickBooks company data file."},
+    {0x80040423, "The version of qbXML that was requested is not supported or is unknown."},
+    {0x80040424, "QuickBooks did not finish its initialization. Please try again later."},
+    {0x80040425, "Invalid parameter."},
+    {0x80040426, "Scripts are not allowed to call QBXMLRP."},
+    {0x80040427, "Unregistered QuickBooks."},
+    {0x80040428, "The current request processor does not support the request."},
+    {0x80040429, "The current messageset is not supported."},
+    {0x8004042A, "Remote access is not allowed."},
+    {0x8004042B, "Unsupported interface."},
+    {0x8004042C, "Certificate has been revoked."},
+    {0x80040430, "This QuickBooks company data file does not allow access to integrated applications, or does not allow automatic "
+                 "log in."},
+};
+
+}  // namespace
+
+CQBSession::CQBSession(const char* appId, const char* appName, const char* logPath, CQBProcessorFactory* factory)
+    : m_appId(CopyText(appId)),
+      m_appName(CopyText(appName)),
+      m_haveTicket(false),
+      m_factory(factory ? factory : DefaultQBProcessorFactory()),
+      m_processor(nullptr),
+      m_processorKind(QB_PROCESSOR_NEWER),
+      m_logPath(logPath && *logPath ? CopyText(logPath) : nullptr),
+      m_host(nullptr, "HostRet", "/HostRet"),
+      m_hostQBXMLVersion(0.0),
+      m_lastRequestFailed(0)
+{
+    std::memset(m_lastError, 0, sizeof(m_lastError));
+}
+
+CQBSession::~CQBSession()
+{
+    if (m_processor != nullptr)
+        EndSession();
+    std::free(m_appId);
+    std::free(m_appName);
+    std::free(m_logPath);
+}
+
+int CQBSession::SetError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(m_lastError, sizeof(m_lastError), format, args);
+    va_end(args);
+    return 0;
+}
+
+std::string CQBSession::HResultText(QBResultCode code)
+{
+    unsigned int value = static_cast<unsigned int>(code);
+    for (const auto& entry : kHResultTexts) {
+        if (entry.code == value)
+            return entry.text;
+    }
+    char text[32];
+    std::snprintf(text, sizeof(text), "Unknown error 0x%08X", value);
+    return text;
+}
+
+int CQBSession::ProcessorFailure(QBResultCode code)
+{
+    return SetError("Error communicating with QuickBooks: %.2048s", HResultText(code).c_str());
+}
+
+int CQBSession::EscapeName(const char* source, char** out)
+{
+    return XmlEscape(source, out, ':');
+}
+
+int CQBSession::LoadProcessor(QBProcessorKind kind, bool fallBackToOlder)
+{
+    std::string description;
+    m_processor = m_factory ? m_factory->Create(kind, &description) : nullptr;
+    m_processorKind = kind;
+    if (m_processor == nullptr && fallBackToOlder && m_factory != nullptr) {
+        m_processor = m_factory->Create(QB_PROCESSOR_OLDER, &description);
+        m_processorKind = QB_PROCESSOR_OLDER;
+    }
+    if (m_processor != nullptr)
+        return 1;
+    if (description.empty())
+        return SetError("%s: Unknown error", kLoadFailure);
+    return SetError("%s: %.2048s", kLoadFailure, description.c_str());
+}
+
+void CQBSession::ReleaseProcessor()
+{
+    delete m_processor;
+    m_processor = nullptr;
+}
+
+int CQBSession::BeginSession(const char* companyFile, int openMode)
+{
+    if (m_processor != nullptr)
+        EndSession();
+    if (!LoadProcessor(QB_PROCESSOR_NEWER, true))
+        return 0;
+    QBResultCode code = m_processor->OpenConnection(m_appId, m_appName);
+    if (QBFailed(code))
+        return ProcessorFailure(code);
+    int mode = (openMode == 0 || openMode == 1) ? openMode : 2;
+    std::string ticket;
+    code = m_processor->BeginSession(companyFile, mode, ticket);
+    if (QBFailed(code))
+        return ProcessorFailure(code);
+    m_ticket = ticket;
+    m_haveTicket = true;
+    return QueryHost();
+}
+
+int CQBSession::EndSession()
+{
+    if (m_haveTicket && m_processor != nullptr) {
+        // Nothing can be done about a failure here: the session ends anyway.
+        m_processor->EndSession(m_ticket.c_str());
+        m_processor->CloseConnection();
+    }
+    m_ticket.clear();
+    m_haveTicket = false;
+    ReleaseProcessor();
+    return 1;
+}
+
+void CQBSession::ParseResponse(const std::string& response, int restart)
+{
+    m_root.ClearStatus();
+    Parse(response.c_str(), static_cast<int>(response.size()), restart);
+}
+
+int CQBSession::SendRequest(const char* request)
+{
+    CTraceFile trace(m_logPath);
+    trace.Write(request);
+    m_lastRequestFailed = 1;
+    if (m_processor == nullptr)
+        return ProcessorFailure(QB_E_POINTER);
+    std::string response;
+    QBResultCode code = m_processor->ProcessRequest(m_haveTicket ? m_ticket.c_str() : nullptr, request, response);
+    if (QBFailed(code))
+        return ProcessorFailure(code);
+    trace.Write(response.c_str());
+    ParseResponse(response, 1);
+
+    const CQBStatus* status = m_root.m_status;
+    if (status == nullptr)
+        return SetError("Unknown error");
+    int statusCode = StatusCode(status);
+    if (statusCode != 0 && !TextEqualsNoCase(status->m_statusSeverity, "Warn")) {
+        // statusCode 1 is QuickBooks' "no match": not a failure of QuickBooks.
+        m_lastRequestFailed = statusCode != 1;
+        return SetError("%.2048s", status->m_statusMessage);
+    }
+    m_lastRequestFailed = 0;
+    return 1;
+}
+
+int CQBSession::SendSubscription(const char* request)
+{
+    if (m_processor != nullptr)
+        EndSession();
+    m_lastRequestFailed = 1;
+    // Only the newer processor has the subscription call.
+    if (!LoadProcessor(QB_PROCESSOR_NEWER, false))
+        return 0;
+    QBResultCode code = m_processor->OpenConnection(m_appId, m_appName);
+    if (QBFailed(code))
+        return ProcessorFailure(code);
+    CTraceFile trace(m_logPath);
+    trace.Write(request);
+    std::string response;
+    code = m_processor->ProcessSubscription(request, response);
+    if (QBFailed(code))
+        return ProcessorFailure(code);
+    trace.Write(response.c_str());
+    // A fresh session starts at the root either way; one that already read a
+    // reply (the removal before an add) must not carry on inside it: a reply
+    // cut off in a status start tag would leave that status, which the parse
+    // deletes first, as the parser's current handler.
+    ParseResponse(response, 1);
+
+    const CQBStatus* status = m_root.m_status;
+    if (status == nullptr)
+        return SetError("Unknown error");
+    if (StatusCode(status) != 0)
+        return SetError("%.2048s", status->m_statusMessage);
+    m_lastRequestFailed = 0;
+    return 1;
+}
+
+int CQBSession::QueryHost()
+{
+    m_host.m_versions.RemoveAll();
+    m_host.SetParent(&m_root);
+    m_root.m_host = &m_host;
+    int result = SendRequest(kHostQuery);
+    m_root.ClearTargets();
+    if (!result)
+        return 0;
+    m_hostQBXMLVersion = 0.0;
+    for (CQBVersion* v = m_host.m_versions.GetFirst(); v != nullptr; v = m_host.m_versions.GetNext()) {
+        double version = std::atof(v->m_version);
+        if (version > m_hostQBXMLVersion)
+            m_hostQBXMLVersion = version;
+    }
+    return 1;
+}
+
+int CQBSession::ParseEvent(const char* eventText, CQBUIExtensionEvent* event)
+{
+    if (event != nullptr) {
+        event->SetParent(&m_root);
+        m_root.m_event = event;
+    }
+    Parse(eventText, -1, 0);
+    m_root.ClearTargets();
+    return 1;
+}
+
+std::string CQBSession::QBXMLVersionForItems() const
+{
+    return m_hostQBXMLVersion >= 12.0 ? "12.0" : "8.0";
+}

@@ -1,0 +1,338 @@
+#include "store/StoreClient.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "common/TextCompare.h"
+#include "common/TextScanner.h"
+
+namespace {
+
+const int kReadBufferSize = 8192;
+
+char* CopyText(const char* text)
+{
+    const size_t length = std::strlen(text ? text : "");
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    std::memcpy(copy, text ? text : "", length + 1);
+    return copy;
+}
+
+// What the C library's ispunct says in the "C" locale: the printable ASCII
+// characters that are neither letters, digits nor the blank.
+bool IsAsciiPunct(unsigned char c)
+{
+    return c > 0x20 && c < 0x7F && !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'));
+}
+
+bool NeedsEscape(unsigned char c)
+{
+    return c >= 0x80 || IsAsciiPunct(c);
+}
+
+// The administration pages that stand in the way of a request, in the
+// order they are checked: page titles of the HTML administration and the
+// codes of the JSON functions (their underscore written as a JSON escape).
+struct AdminPage {
+    const char* markers[4];
+    const char* error;
+};
+
+const AdminPage kAdminPages[] = {
+    {{"Kestrine Administration: Login", "access\\u005Fdenied"}, "Access Denied"},
+    {{"Kestrine Administration: Two-Factor Authentication", "twofactor\\u005Frequired",
+      "Kestrine Administration: Enable Two-Factor Authentication", "twofactor\\u005Fmandatory"},
+     "Account requires two-factor authentication"},
+    {{"Kestrine Administration: Verify Browser", "unauthorized\\u005Fclient"},
+     "Account requires browser verification"},
+    {{"Kestrine Administration: Accept License Agreement", "accept\\u005Flicense"},
+     "Account must accept license agreement"},
+    {{"Kestrine Administration: Change Password", "password\\u005Fexpired"},
+     "Account password has expired"},
+    {{"Kestrine Administration: Insufficient Concurrent User Licenses", "too\\u005Fmany\\u005Fsessions"},
+     "There are no available Kestrine administrative sessions"},
+};
+
+bool ContainsText(const char* text, size_t length, const char* marker)
+{
+    const size_t markerLength = std::strlen(marker);
+    if (markerLength > length)
+        return false;
+    for (size_t at = 0; at + markerLength <= length; ++at) {
+        if (std::memcmp(text + at, marker, markerLength) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The trace ("Kestrine XML Log"): one block per request, appended.
+class CTrace {
+public:
+    explicit CTrace(const char* path) : m_file(path ? std::fopen(path, "a") : nullptr) {}
+    ~CTrace()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    void Write(const char* bytes, size_t length)
+    {
+        if (m_file) {
+            std::fwrite(bytes, 1, length, m_file);
+            std::fflush(m_file);
+        }
+    }
+    void Write(const char* text) { Write(text, std::strlen(text)); }
+
+private:
+    FILE* m_file;
+};
+
+}  // namespace
+
+CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* login,
+                           const char* password, const char* tracePath)
+    : m_url(CopyText(url)),
+      m_jsonUrl(nullptr),
+      m_storeCode(CopyText(storeCode)),
+      m_login(CopyText(login)),
+      m_password(CopyText(password)),
+      m_storeVersion(-1.0),
+      m_http(new CHttpClient),
+      m_tracePath(tracePath && tracePath[0] ? CopyText(tracePath) : nullptr)
+{
+    m_currentUrl = m_url;
+    m_errorText[0] = '\0';
+}
+
+CStoreClient::~CStoreClient()
+{
+    std::free(m_url);
+    std::free(m_jsonUrl);
+    std::free(m_storeCode);
+    std::free(m_login);
+    std::free(m_password);
+    std::free(m_tracePath);
+    delete m_http;
+}
+
+CXmlElementHandler* CStoreClient::CreateRootHandler()
+{
+    return &m_root;
+}
+
+int CStoreClient::SetError(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(m_errorText, sizeof m_errorText, format, args);
+    va_end(args);
+    return 0;
+}
+
+int CStoreClient::AddFormField(char** body, int length, const char* name, const char* value)
+{
+    if (name == nullptr)
+        name = "";
+    if (value == nullptr)
+        value = "";
+    const size_t nameLength = std::strlen(name);
+    size_t valueLength = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p)
+        valueLength += NeedsEscape(*p) ? 3 : 1;
+
+    const size_t old = length > 0 && *body ? static_cast<size_t>(length) : 0;
+    const size_t total = old + (old ? 1 : 0) + nameLength + 1 + valueLength;
+    char* grown = static_cast<char*>(std::malloc(total + 1));
+    char* out = grown;
+    if (old) {
+        std::memcpy(out, *body, old);
+        out += old;
+        *out++ = '&';
+    }
+    std::memcpy(out, name, nameLength);
+    out += nameLength;
+    *out++ = '=';
+    static const char kHex[] = "0123456789ABCDEF";
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(value); *p; ++p) {
+        if (NeedsEscape(*p)) {
+            *out++ = '%';
+            *out++ = kHex[*p >> 4];
+            *out++ = kHex[*p & 0xF];
+        } else {
+            *out++ = *p == ' ' ? '+' : static_cast<char>(*p);
+        }
+    }
+    *out = '\0';
+    std::free(*body);
+    *body = grown;
+    return static_cast<int>(total);
+}
+
+int CStoreClient::AddFormInt(char** body, int length, const char* name, int value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%d", value);
+    return AddFormField(body, length, name, text);
+}
+
+int CStoreClient::AddFormDouble(char** body, int length, const char* name, double value)
+{
+    // "%.2f" of the largest double is some 310 characters.
+    char text[400];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return AddFormField(body, length, name, text);
+}
+
+const char* CStoreClient::UseJsonPage()
+{
+    if (m_jsonUrl == nullptr) {
+        const char* page = std::strstr(m_url, "admin.vnx");
+        if (page == nullptr) {
+            m_jsonUrl = CopyText(m_url);
+        } else {
+            // Whatever followed the page (a query) is dropped.
+            const size_t prefix = static_cast<size_t>(page - m_url);
+            m_jsonUrl = static_cast<char*>(std::malloc(prefix + sizeof "json.vnx"));
+            std::memcpy(m_jsonUrl, m_url, prefix);
+            std::memcpy(m_jsonUrl + prefix, "json.vnx", sizeof "json.vnx");
+        }
+    }
+    m_currentUrl = m_jsonUrl;
+    return m_currentUrl;
+}
+
+void CStoreClient::UseAdminPage()
+{
+    m_currentUrl = m_url;
+}
+
+int CStoreClient::CheckAdminPage(int length, const char* chunk)
+{
+    // The chunk is searched as text: up to its length or a NUL, whichever
+    // comes first, and never past the bytes read.
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    const void* nul = std::memchr(chunk, '\0', size);
+    const size_t textLength = nul ? static_cast<size_t>(static_cast<const char*>(nul) - chunk) : size;
+    for (const AdminPage& page : kAdminPages) {
+        for (const char* marker : page.markers) {
+            if (marker != nullptr && ContainsText(chunk, textLength, marker))
+                return SetError("%s", page.error);
+        }
+    }
+    return 1;
+}
+
+int CStoreClient::PostForm(char** body, int* length, const char* contentType)
+{
+    return Post(nullptr, body, length, contentType);
+}
+
+int CStoreClient::PostToSink(CTextScanner* sink, char** body, int* length, const char* contentType)
+{
+    return Post(sink, body, length, contentType);
+}
+
+int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char* contentType)
+{
+    if (sink == nullptr) {
+        // The version is cleared with the Status: a reply without one must
+        // not report the version of an earlier reply.
+        m_root.BeginReply();
+        m_root.BeginDocument();
+    }
+    *length = AddFormField(body, *length, "TemporarySession", "1");
+
+    CTrace trace(m_tracePath);
+    trace.Write(m_currentUrl);
+    trace.Write("\n");
+    trace.Write(*body, static_cast<size_t>(*length));
+    trace.Write("\n");
+
+    std::unique_ptr<CHttpRequest> request(
+        m_http->OpenUrl("POST", m_currentUrl, *body, contentType, *length));
+    if (!request)
+        return SetError("%.8000s", m_http->ErrorText());
+
+    int result = 1;
+    bool adminPage = false;
+    bool first = true;
+    char buffer[kReadBufferSize];
+    int count;
+    while ((count = request->Read(buffer, sizeof buffer)) > 0) {
+        if (count > kReadBufferSize)
+            count = kReadBufferSize;
+        trace.Write(buffer, static_cast<size_t>(count));
+        if (sink)
+            sink->Feed(buffer, count);
+        else
+            Parse(buffer, count, first ? 1 : 0);
+        if (first && !CheckAdminPage(count, buffer)) {
+            adminPage = true;
+            result = 0;
+        }
+        first = false;
+    }
+    trace.Write("\n");
+    if (count < 0 && !adminPage) {
+        // A read error must fail the post: a cut-off list would otherwise
+        // pass for the whole store, even when its Status arrived before the
+        // break.
+        SetError("%.8000s", request->ErrorText());
+        result = 0;
+    }
+    request.reset();
+
+    // An administration page decides the failure's text, whatever else
+    // the reply holds.
+    if (sink != nullptr || count < 0 || adminPage)
+        return result;
+
+    const CStoreStatus* status = m_root.GetStatus();
+    if (status == nullptr)
+        return SetError("Unknown error");
+    if (status->m_success == 0)
+        return SetError("%.8000s", status->m_error);
+    if (!m_root.DocumentClosed()) {
+        // WinInet ends a reply cut short as if it were complete; the missing
+        // end of the document is the only sign left.
+        return SetError("The store's reply ended before it was complete");
+    }
+    return result;
+}
+
+// --- The reply root ---------------------------------------------------------
+
+void CStoreClient::CReplyRoot::BeginDocument()
+{
+    m_documentState = DOCUMENT_NONE;
+    m_startTagPending = 0;
+    m_documentElement[0] = '\0';
+}
+
+CXmlElementHandler* CStoreClient::CReplyRoot::OnTag(const char* name)
+{
+    m_startTagPending = 0;
+    if (m_documentState == DOCUMENT_NONE) {
+        // The first element of the reply; declarations and comments are not.
+        if (name[0] != '\0' && name[0] != '?' && name[0] != '!' && name[0] != '/') {
+            CStoreRecord::CopyText(m_documentElement, sizeof m_documentElement, name);
+            m_documentState = DOCUMENT_OPEN;
+            m_startTagPending = 1;
+        }
+    } else if (m_documentState == DOCUMENT_OPEN && name[0] == '/'
+               && TextEqualsNoCase(name + 1, m_documentElement)) {
+        m_documentState = DOCUMENT_CLOSED;
+    }
+    return CStoreResponseRoot::OnTag(name);
+}
+
+CXmlElementHandler* CStoreClient::CReplyRoot::OnStartTagEnd(int selfClosing)
+{
+    if (m_startTagPending && selfClosing)
+        m_documentState = DOCUMENT_CLOSED;
+    m_startTagPending = 0;
+    return CStoreResponseRoot::OnStartTagEnd(selfClosing);
+}

@@ -1,0 +1,193 @@
+// The connection to one store: its administration URL and credentials, the
+// url-encoded form bodies, the posts over the HTTP client with an optional
+// trace of every exchange, and the reading of each reply chunk by chunk,
+// either as connector XML through the reply root or into a sink (a text
+// scanner or the JSON reader). There is no login step: every request
+// carries the user name and password and ends with "TemporarySession=1".
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "common/HttpClient.h"
+#include "common/LinkedList.h"
+#include "common/XmlParser.h"
+#include "common/StoreEntry.h"
+#include "store/StoreResponseRoot.h"
+
+class CTextScanner;
+
+// A module version in units of 1/10000, the form in which required versions
+// are kept. Rounded: "5.0200" is 50200, although 5.02 * 10000 is a hair
+// below it in binary.
+int ModuleVersionUnits(double version);
+
+// The bits of SyncProduct's and SyncCustomer's flags argument.
+enum StoreSyncFlags {
+    STORE_SYNC_MARK = 0x1,          // "..._Sync" = 1
+    STORE_SYNC_UNMARK = 0x2,        // "..._Sync" = 0
+    STORE_SYNC_OVERWRITE = 0x4,     // "..._Overwrite" = 1
+    STORE_SYNC_OVERWRITE_LIST_ID = 0x8,  // "..._Overwrite_List_ID" = 1
+};
+
+class CStoreClient : public CXmlParser {
+public:
+    // The four texts are copied; a trace path that is null or empty means
+    // no trace.
+    CStoreClient(const char* url, const char* storeCode, const char* login, const char* password,
+                 const char* tracePath);
+    ~CStoreClient() override;
+
+    // Form builders: *body is a malloc block owned by the caller (null and
+    // length 0 to start one); each call replaces it with a longer one and
+    // returns the new length.
+    virtual int AddFormDouble(char** body, int length, const char* name, double value);
+    virtual int AddFormInt(char** body, int length, const char* name, int value);
+    virtual int AddFormField(char** body, int length, const char* name, const char* value);
+
+    // Writes the error text printf-style and returns 0.
+    int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);
+    // The text of the last failure; overwritten by the next one, never cleared.
+    const char* ErrorText() const { return m_errorText; }
+
+    // The JSON page beside the administration page becomes current (made on
+    // first use); returns it. UseAdminPage goes back to the configured URL.
+    const char* UseJsonPage();
+    void UseAdminPage();
+    const char* CurrentUrl() const { return m_currentUrl; }
+
+    // Posts the body with "TemporarySession=1" appended (which updates the
+    // caller's body and length) and reads the reply as connector XML: 1 when
+    // its Status says success and no administration page stood in the way.
+    int PostForm(char** body, int* length, const char* contentType);
+    // The same post, with every reply chunk fed to the sink instead; no
+    // Status is looked at.
+    int PostToSink(CTextScanner* sink, char** body, int* length, const char* contentType);
+    // 1 when the first chunk of a reply shows none of the administration
+    // pages that need the user's attention, else 0 with the page's text.
+    int CheckAdminPage(int length, const char* chunk);
+
+    // --- Connector actions ------------------------------------------------
+    // Sends one action with the common frame after the body's own fields
+    // (body null: an empty body of its own). The result of PostForm.
+    int RunAction(const char* action, char** body, int length);
+    // RunAction with the reply's records going to one destination of the
+    // root, which is cleared again whatever the outcome.
+    template <class Destination>
+    int RunWithDestination(const char* action, char** body, int length, void (CStoreResponseRoot::*set)(Destination*),
+                           Destination* destination)
+    {
+        (m_root.*set)(destination);
+        const int result = RunAction(action, body, length);
+        (m_root.*set)(nullptr);
+        return result;
+    }
+
+    int CheckPatch(const char* patchCode);
+    int BeginMaintenance();
+    int EndMaintenance();
+    // flags: StoreSyncFlags; the id lists are sent when given. A Product
+    // (Customer) element of the reply updates the record itself.
+    int SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* priceGroups,
+                    CIntKeyedList* availabilityGroups);
+    int DeleteProduct(int id);
+    int GetAllProducts(CStoreProductList* list);
+    int GetModifiedProducts(CStoreProductList* list);
+    int GetPaymentMethods(CStorePaymentMethodList* list);
+    int GetNewOrders(int lastOrderId, CStoreOrderList* list);
+    int GetOrder(int orderId, CStoreOrder* order);
+    // process: "" reads the payment data, "mark" marks it processed,
+    // "process" processes it. When the store wants a passphrase, its prompt
+    // is copied into prompt (left alone otherwise) and the result is 0.
+    int ProcessOrderPayment(int orderId, const char* process, const char* passphrase,
+                            char* prompt, size_t promptSize, CStoreOrder* order);
+    int SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedList* priceGroups,
+                     CIntKeyedList* availabilityGroups, CIntKeyedList* mailingLists);
+    int DeleteCustomer(int id);
+    int GetAllCustomers(CStoreCustomerList* list);
+    int GetModifiedCustomers(CStoreCustomerList* list);
+    int GetAvailabilityGroups(CStoreListItemList* list);
+    int GetPriceGroups(CStoreListItemList* list);
+    int GetMailingLists(CStoreListItemList* list);
+    int GetProductCustomFields(CStoreCustomFieldList* list);
+    int GetCustomerCustomFields(CStoreCustomFieldList* list);
+    // "RSET": nothing in the programs calls it.
+    int ResetConnector();
+
+    // --- Administration screens and the connector module ------------------
+    // The platform version from the About screen, read once and cached (0
+    // when the screen names none); a failed read is not cached.
+    int GetStoreVersion(double* version);
+    // The stores of the login, from the navigation page below version 9 and
+    // from the JSON store list from 9 on; the caller judges by the list.
+    void LoadStoreList(CStoreEntryList* list);
+    int LoadStoreListFromLinks(CStoreEntryList* list);
+    int LoadStoreListFromJson(CStoreEntryList* list);
+    // version 0: read the platform version first.
+    int IsModuleInstalled(double version);
+    int FindModuleJson();
+    int FindModuleScreen();
+    // The installed module's version and install id; both untouched when
+    // the post fails.
+    int GetModuleVersion(double* moduleVersion, int* installId);
+    int InstallModule(const char* path);
+    int UpgradeModule(const char* path);
+    // The multipart upload of the module file as "tandrel5.vnx".
+    int UploadModule(const char* action, const char* path);
+    // version 0: read the platform version first; from 10 on through the
+    // module manager, below through the store's module screen.
+    void AssignModule(const char* storeCode, int installId, double version);
+    int AssignModuleToStore(const char* storeCode, int installId);
+    int InstallModuleManager(const char* storeCode, int installId);
+    // The store's module screen without the ids; nothing in the programs
+    // calls it.
+    int AssignModuleWithoutIds(const char* storeCode);
+
+    // The reply root: the last reply's Status, version and Passphrase.
+    CStoreResponseRoot& Root() { return m_root; }
+    // Tests hand the client a request factory through this.
+    CHttpClient* HttpClient() { return m_http; }
+
+protected:
+    CXmlElementHandler* CreateRootHandler() override;
+
+private:
+    // The reply root, which also notes whether the document element of a
+    // reply was closed: a reply cut off after its Status must not pass for
+    // a complete list.
+    class CReplyRoot : public CStoreResponseRoot {
+    public:
+        void BeginDocument();
+        int DocumentClosed() const { return m_documentState == DOCUMENT_CLOSED; }
+        CXmlElementHandler* OnTag(const char* name) override;
+        CXmlElementHandler* OnStartTagEnd(int selfClosing) override;
+
+    private:
+        enum { DOCUMENT_NONE, DOCUMENT_OPEN, DOCUMENT_CLOSED };
+        int m_documentState = DOCUMENT_NONE;
+        int m_startTagPending = 0;
+        char m_documentElement[128] = {};
+    };
+
+    int Post(CTextScanner* sink, char** body, int* length, const char* contentType);
+    int AddCredentials(char** body, int length);
+    // One post of the About screen; the match of the markers, or null.
+    int ScanAboutScreen(const char* start, const char* end, bool* found, std::string* match);
+    // Product and customer sends share their shape.
+    int AddIdList(char** body, int length, const char* name, CIntKeyedList* list);
+    int AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields);
+    int AddSyncFlags(char** body, int length, const char* prefix, int flags);
+    int AddChangedField(char** body, int length, const char* name, const void* value, int type);
+
+    char* m_currentUrl;  // m_url or m_jsonUrl
+    char* m_url;
+    char* m_jsonUrl;
+    char* m_storeCode;
+    char* m_login;
+    char* m_password;
+    double m_storeVersion;
+    CReplyRoot m_root;
+    CHttpClient* m_http;
+    char* m_tracePath;
+    char m_errorText[8192];
+};

@@ -1,0 +1,271 @@
+// The connector actions: one form post to the connector's utility screen
+// per action, its own fields before the common frame, one XML reply.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "common/Value.h"
+#include "store/StoreClient.h"
+
+namespace {
+
+const char kFormType[] = "application/x-www-form-urlencoded";
+
+// Frees a form body when the action is done with it.
+struct BodyHolder {
+    char* text = nullptr;
+    ~BodyHolder() { std::free(text); }
+};
+
+}  // namespace
+
+int CStoreClient::RunAction(const char* action, char** body, int length)
+{
+    BodyHolder own;
+    if (body == nullptr) {
+        body = &own.text;
+        length = 0;
+    }
+    length = AddFormField(body, length, "UserName", m_login);
+    length = AddFormField(body, length, "Password", m_password);
+    length = AddFormField(body, length, "Store_Code", m_storeCode);
+    length = AddFormField(body, length, "Module_Code", "tandrel");
+    length = AddFormField(body, length, "Action", "SUTL");
+    length = AddFormField(body, length, "Tandrel_Action", action);
+    length = AddFormField(body, length, "Screen", "SUTL");
+    return PostForm(body, &length, kFormType);
+}
+
+int CStoreClient::CheckPatch(const char* patchCode)
+{
+    BodyHolder body;
+    const int length = AddFormField(&body.text, 0, "Patch_Code", patchCode);
+    return RunAction("PATC", &body.text, length);
+}
+
+int CStoreClient::BeginMaintenance()
+{
+    return RunAction("MNT1", nullptr, 0);
+}
+
+int CStoreClient::EndMaintenance()
+{
+    return RunAction("MNT0", nullptr, 0);
+}
+
+int CStoreClient::ResetConnector()
+{
+    return RunAction("RSET", nullptr, 0);
+}
+
+int CStoreClient::AddChangedField(char** body, int length, const char* name, const void* value, int type)
+{
+    switch (type) {
+    case VALUE_DOUBLE: return AddFormDouble(body, length, name, *static_cast<const double*>(value));
+    case VALUE_INT:    return AddFormInt(body, length, name, *static_cast<const int*>(value));
+    default:           return AddFormField(body, length, name, static_cast<const char*>(value));
+    }
+}
+
+int CStoreClient::AddSyncFlags(char** body, int length, const char* prefix, int flags)
+{
+    char name[64];
+    if (flags & STORE_SYNC_MARK) {
+        std::snprintf(name, sizeof name, "%s_Sync", prefix);
+        length = AddFormField(body, length, name, "1");
+    }
+    if (flags & STORE_SYNC_UNMARK) {
+        std::snprintf(name, sizeof name, "%s_Sync", prefix);
+        length = AddFormField(body, length, name, "0");
+    }
+    if (flags & STORE_SYNC_OVERWRITE) {
+        std::snprintf(name, sizeof name, "%s_Overwrite", prefix);
+        length = AddFormField(body, length, name, "1");
+    }
+    if (flags & STORE_SYNC_OVERWRITE_LIST_ID) {
+        std::snprintf(name, sizeof name, "%s_Overwrite_List_ID", prefix);
+        length = AddFormField(body, length, name, "1");
+    }
+    return length;
+}
+
+int CStoreClient::AddIdList(char** body, int length, const char* name, CIntKeyedList* list)
+{
+    if (list == nullptr)
+        return length;
+    std::string joined;
+    for (int* id = list->GetFirst(); id != nullptr; id = list->GetNext()) {
+        if (!joined.empty())
+            joined += ',';
+        joined += std::to_string(*id);
+    }
+    return AddFormField(body, length, name, joined.c_str());
+}
+
+int CStoreClient::AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields)
+{
+    char name[96];
+    int n = 0;
+    for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext()) {
+        if (!field->m_changed)
+            continue;
+        ++n;
+        std::snprintf(name, sizeof name, "%s_CustomField_%d_ID", prefix, n);
+        length = AddFormField(body, length, name, field->m_id);
+        std::snprintf(name, sizeof name, "%s_CustomField_%d_Value", prefix, n);
+        length = AddFormField(body, length, name, field->GetValue());
+    }
+    if (n != 0) {
+        std::snprintf(name, sizeof name, "%s_CustomField_Count", prefix);
+        length = AddFormInt(body, length, name, n);
+    }
+    return length;
+}
+
+int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* priceGroups,
+                              CIntKeyedList* availabilityGroups)
+{
+    BodyHolder body;
+    int length = 0;
+    if (product->m_id != 0)
+        length = AddFormInt(&body.text, length, "Tandrel_Product_ID", product->m_id);
+    length = AddFormField(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
+    product->WriteChanges([&](const char* name, const void* value, int type) {
+        length = AddChangedField(&body.text, length, name, value, type);
+    });
+    length = AddSyncFlags(&body.text, length, "Tandrel_Product", flags);
+    length = AddIdList(&body.text, length, "Tandrel_Product_PriceGroups", priceGroups);
+    length = AddIdList(&body.text, length, "Tandrel_Product_AvailabilityGroups", availabilityGroups);
+    length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields);
+
+    return RunWithDestination("PSYC", &body.text, length, &CStoreResponseRoot::SetProductTarget, product);
+}
+
+int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedList* priceGroups,
+                               CIntKeyedList* availabilityGroups, CIntKeyedList* mailingLists)
+{
+    BodyHolder body;
+    int length = 0;
+    if (customer->m_id != 0)
+        length = AddFormInt(&body.text, length, "Tandrel_Customer_ID", customer->m_id);
+    length = AddFormField(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
+    customer->WriteChanges([&](const char* name, const void* value, int type) {
+        length = AddChangedField(&body.text, length, name, value, type);
+    });
+    length = AddSyncFlags(&body.text, length, "Tandrel_Customer", flags);
+    length = AddIdList(&body.text, length, "Tandrel_Customer_PriceGroups", priceGroups);
+    length = AddIdList(&body.text, length, "Tandrel_Customer_AvailabilityGroups", availabilityGroups);
+    length = AddIdList(&body.text, length, "Tandrel_Customer_MailingLists", mailingLists);
+    length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields);
+
+    return RunWithDestination("CSYC", &body.text, length, &CStoreResponseRoot::SetCustomerTarget, customer);
+}
+
+int CStoreClient::DeleteProduct(int id)
+{
+    BodyHolder body;
+    const int length = AddFormInt(&body.text, 0, "Tandrel_Product_ID", id);
+    return RunAction("PDEL", &body.text, length);
+}
+
+int CStoreClient::DeleteCustomer(int id)
+{
+    BodyHolder body;
+    const int length = AddFormInt(&body.text, 0, "Tandrel_Customer_ID", id);
+    return RunAction("CDEL", &body.text, length);
+}
+
+int CStoreClient::GetAllProducts(CStoreProductList* list)
+{
+    return RunWithDestination("PRDA", nullptr, 0, &CStoreResponseRoot::SetProductList, list);
+}
+
+int CStoreClient::GetModifiedProducts(CStoreProductList* list)
+{
+    return RunWithDestination("PRDS", nullptr, 0, &CStoreResponseRoot::SetProductList, list);
+}
+
+int CStoreClient::GetPaymentMethods(CStorePaymentMethodList* list)
+{
+    return RunWithDestination("PMTH", nullptr, 0, &CStoreResponseRoot::SetPaymentMethodList, list);
+}
+
+int CStoreClient::GetNewOrders(int lastOrderId, CStoreOrderList* list)
+{
+    BodyHolder body;
+    const int length = AddFormInt(&body.text, 0, "Tandrel_OrderList_Last_ID", lastOrderId);
+    return RunWithDestination("ORDS", &body.text, length, &CStoreResponseRoot::SetOrderList, list);
+}
+
+int CStoreClient::GetOrder(int orderId, CStoreOrder* order)
+{
+    BodyHolder body;
+    const int length = AddFormInt(&body.text, 0, "Tandrel_Order_ID", orderId);
+    return RunWithDestination("ORDR", &body.text, length, &CStoreResponseRoot::SetOrderTarget, order);
+}
+
+int CStoreClient::ProcessOrderPayment(int orderId, const char* process, const char* passphrase,
+                                      char* prompt, size_t promptSize, CStoreOrder* order)
+{
+    BodyHolder body;
+    int length = AddFormInt(&body.text, 0, "Tandrel_Order_ID", orderId);
+    length = AddFormField(&body.text, length, "Tandrel_Order_Process", process);
+    length = AddFormField(&body.text, length, "Tandrel_Passphrase", passphrase);
+
+    m_root.DeletePassphrase();
+    // A retry with the passphrase gets the payment fields again; the ones
+    // of an earlier try must not stay in front of them.
+    order->m_paymentFields.RemoveAll();
+    m_root.SetOrderTarget(order);
+    const int result = RunAction("ORDP", &body.text, length);
+    m_root.SetOrderTarget(nullptr);
+
+    const CStoreStatus* status = m_root.GetStatus();
+    if (result == 0 && status != nullptr && status->m_success == 0) {
+        const CStorePassphrase* asked = m_root.GetPassphrase();
+        if (asked != nullptr) {
+            // A copy: the record goes with the next payment action.
+            if (prompt != nullptr && promptSize > 0)
+                CStoreRecord::CopyText(prompt, promptSize, asked->m_prompt);
+        } else if (status->m_message[0] != '\0') {
+            SetError("%s", status->m_message);
+        }
+    }
+    return result;
+}
+
+int CStoreClient::GetAllCustomers(CStoreCustomerList* list)
+{
+    return RunWithDestination("CSTA", nullptr, 0, &CStoreResponseRoot::SetCustomerList, list);
+}
+
+int CStoreClient::GetModifiedCustomers(CStoreCustomerList* list)
+{
+    return RunWithDestination("CSTS", nullptr, 0, &CStoreResponseRoot::SetCustomerList, list);
+}
+
+int CStoreClient::GetAvailabilityGroups(CStoreListItemList* list)
+{
+    return RunWithDestination("AGRP", nullptr, 0, &CStoreResponseRoot::SetListItemList, list);
+}
+
+int CStoreClient::GetPriceGroups(CStoreListItemList* list)
+{
+    return RunWithDestination("PGRP", nullptr, 0, &CStoreResponseRoot::SetListItemList, list);
+}
+
+int CStoreClient::GetMailingLists(CStoreListItemList* list)
+{
+    return RunWithDestination("MLST", nullptr, 0, &CStoreResponseRoot::SetListItemList, list);
+}
+
+int CStoreClient::GetProductCustomFields(CStoreCustomFieldList* list)
+{
+    return RunWithDestination("PFLD", nullptr, 0, &CStoreResponseRoot::SetCustomFieldList, list);
+}
+
+int CStoreClient::GetCustomerCustomFields(CStoreCustomFieldList* list)
+{
+    return RunWithDestination("CFLD", nullptr, 0, &CStoreResponseRoot::SetCustomFieldList, list);
+}
