@@ -217,11 +217,12 @@ TEST(QBResponseRoot, AnEventTagIsCutToFiftyCharacters)
 
 TEST(QBResponseRoot, EmptyAndSelfClosingElementsDoNotSwallowTheRecord)
 {
-    // <ParentRef attr="x"/> ends with its start tag; an unknown element that
-    // is never closed ends with the record.
+    // <ParentRef attr="x"/> and an unknown <Unknown attr="x"/> end with their
+    // start tags; an unknown element that is never closed ends with the
+    // record.
     const std::string doc = QBResponse(
         "<CustomerQueryRs statusCode=\"0\">"
-        "<CustomerRet><ListID>1</ListID><ParentRef kind=\"none\"/><Name>Ann</Name><Email/>"
+        "<CustomerRet><ListID>1</ListID><Unknown kind=\"x\"/><ParentRef kind=\"none\"/><Name>Ann</Name><Email/>"
         "<JobDesc>text<Unclosed></JobDesc><Phone>555</Phone><Broken>never closed</CustomerRet>"
         "<CustomerRet><ListID>2</ListID><Name>Bob</Name></CustomerRet>"
         "</CustomerQueryRs>");
@@ -232,6 +233,7 @@ TEST(QBResponseRoot, EmptyAndSelfClosingElementsDoNotSwallowTheRecord)
         parser.root.m_customerList = &customers;
         parser.Feed(doc, feed);
         ASSERT_EQ(2, customers.GetCount());
+        EXPECT_STREQ("1", customers.GetFirst()->m_header.m_listID);
         EXPECT_STREQ("Ann", customers.GetFirst()->m_name);
         EXPECT_STREQ("555", customers.GetFirst()->m_phone);
         EXPECT_STREQ("Bob", customers.GetLast()->m_name);
