@@ -69,13 +69,23 @@ TEST_F(StoreSimTransport, AConnectorActionReadsTheStoresRecords)
 
 TEST_F(StoreSimTransport, CutRepliesAndARefusedPortFailTheAction)
 {
-    for (const char* fault : {"{\"fault\": \"truncate\", \"at\": 300}", "{\"fault\": \"abort\", \"at\": 300}"}) {
-        SCOPED_TRACE(fault);
-        ASSERT_NE("", Control("faults", fault));
+    // A normal close after part of the body: the missing end of the
+    // document is the only sign, in both transports.
+    ASSERT_NE("", Control("faults", "{\"fault\": \"truncate\", \"at\": 300}"));
+    {
         std::unique_ptr<CStoreClient> client(NewClient(m_port));
         CStoreProductList products(1);
         EXPECT_EQ(0, client->GetAllProducts(&products));
         EXPECT_STREQ("The store's reply ended before it was complete", client->ErrorText());
+    }
+    // A reset may overtake the bytes before it (then the send fails); either
+    // way the action fails with a text.
+    ASSERT_NE("", Control("faults", "{\"fault\": \"abort\", \"at\": 300}"));
+    {
+        std::unique_ptr<CStoreClient> client(NewClient(m_port));
+        CStoreProductList products(1);
+        EXPECT_EQ(0, client->GetAllProducts(&products));
+        EXPECT_STRNE("", client->ErrorText());
     }
 
     const int closed = ReadSimNumber("STORESIM_DIR", "closed_port");
