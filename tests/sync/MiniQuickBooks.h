@@ -160,6 +160,9 @@ public:
     // Assembly modifications answer "feature not enabled".
     bool assemblyFeatureOff = false;
 
+    // References to records stay valid while a test adds more.
+    Company() { items.reserve(4096); }
+
     // The next matching request (by first request element, after skip
     // matching ones) fails as a processor failure.
     void FailNext(const std::string& element, int skip = 0) { m_faults.push_back({element, skip}); }
