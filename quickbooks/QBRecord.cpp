@@ -91,9 +91,11 @@ CXmlElementHandler* CQBRecord::OnTag(const char* name)
         // Completes the binding of a simple child.
         return CXmlElementHandler::OnTag(name);
     }
+    if (IsEmptyElement(name))
+        return RouteEmptyElement(name);
     if (CXmlElementHandler* next = RouteElement(name))
         return next;
-    if (IsEmptyElement(name) || IsMarkup(name))
+    if (IsMarkup(name))
         return CXmlElementHandler::OnTag(name);
     m_skipHash = NameHash(name);
     m_skipDepth = 1;
@@ -124,8 +126,24 @@ CXmlElementHandler* CQBRecord::SkipTag(const char* name)
     return this;
 }
 
+CXmlElementHandler* CQBRecord::RouteEmptyElement(const char* name)
+{
+    // "<Name/>" means what "<Name></Name>" means: routed under its bare
+    // name, it is ended by the '>' that follows at once.
+    char bare[512];
+    size_t length = std::strlen(name) - 1;
+    if (length >= sizeof(bare))
+        return CXmlElementHandler::OnTag(name);
+    std::memcpy(bare, name, length);
+    bare[length] = 0;
+    if (CXmlElementHandler* next = RouteElement(bare))
+        return next;
+    return CXmlElementHandler::OnTag(name);
+}
+
 CXmlElementHandler* CQBRecord::OnStartTagEnd(int selfClosing)
 {
+    CXmlElementHandler::OnStartTagEnd(selfClosing);
     if (m_entering) {
         // <CustomerRef attr="x"/>: the element ends with its start tag.
         m_entering = 0;

@@ -160,6 +160,7 @@ protected:
 private:
     CXmlElementHandler* RouteIn(const char* name, const QBElementField* table, int count, void* block);
     CXmlElementHandler* SkipTag(const char* name);
+    CXmlElementHandler* RouteEmptyElement(const char* name);
 
     const char* m_endTag;
     // An element the record does not know is skipped whole, so that the

@@ -702,6 +702,32 @@ TEST_F(QBRequests, ASubscriptionAfterACutOffReplyIsReadAfresh)
     EXPECT_STREQ("Subscriber already exists", session->GetLastError());
 }
 
+// The same for ordinary requests: a reply cut off inside a tag (a status
+// start tag, a record's field) leaves the parser mid-tag; the next reply is
+// read from a clean start, never into the records the last one freed.
+TEST_F(QBRequests, ARequestAfterACutOffReplyIsReadAfresh)
+{
+    const char* const cutReplies[] = {
+        "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<CustomerQueryRs statusCode=\"0\" statusSeverity=\"Info\"",
+        "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<CustomerQueryRs statusCode=\"0\">"
+        "<CustomerRet><ListID>C-9</ListID><Name",
+    };
+    for (const char* cut : cutReplies) {
+        SCOPED_TRACE(cut);
+        factory.SetResponse("CustomerQueryRq", cut);
+        CQBCustomerList first(1);
+        session->QueryAllCustomers(&first);
+
+        factory.SetResponse("CustomerQueryRq", Ok("CustomerQueryRs", "<CustomerRet><ListID>C-1</ListID>"
+                                                                     "<Name>Ann</Name></CustomerRet>"));
+        CQBCustomerList customers(1);
+        EXPECT_EQ(1, session->QueryAllCustomers(&customers)) << session->GetLastError();
+        ASSERT_EQ(1, customers.GetCount());
+        EXPECT_STREQ("C-1", customers.GetFirst()->m_header.m_listID);
+        EXPECT_STREQ("Ann", customers.GetFirst()->m_name);
+    }
+}
+
 // ---- custom-field definitions ----
 
 struct EnsureCase {
