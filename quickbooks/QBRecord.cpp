@@ -55,7 +55,7 @@ void CQBHeapText::Set(const char* text)
 }
 
 CQBRecord::CQBRecord(CXmlElementHandler* parent, const char* endTag)
-    : CXmlElementHandler(parent), m_endTag(endTag), m_skipHash(0), m_skipDepth(0), m_skipOpened(0), m_entering(0)
+    : CXmlElementHandler(parent), m_endTag(endTag), m_skipHash(0), m_skipDepth(0), m_skipOpened(0), m_entering(0), m_listsStarted(0)
 {
 }
 
@@ -71,6 +71,7 @@ CXmlElementHandler* CQBRecord::Enter()
     m_skipDepth = 0;
     m_skipOpened = 0;
     m_entering = 1;
+    m_listsStarted = 0;
     return this;
 }
 
@@ -163,8 +164,12 @@ CXmlElementHandler* CQBRecord::OnStartTagEnd(int selfClosing)
 CXmlElementHandler* CQBRecord::RouteIn(const char* name, const QBElementField* table, int count, void* block)
 {
     int first = FoldAscii(static_cast<unsigned char>(name[0]));
+    unsigned int listBit = 1;
     for (int i = 0; i < count; ++i) {
         const QBElementField& f = table[i];
+        const unsigned int bit = f.kind == QB_FIELD_LIST ? listBit : 0;
+        if (bit != 0)
+            listBit <<= 1;
         if (FoldAscii(static_cast<unsigned char>(f.endTag[1])) != first || !TextEqualsNoCase(name, f.endTag + 1))
             continue;
         void* field = static_cast<char*>(block) + f.offset;
@@ -180,7 +185,14 @@ CXmlElementHandler* CQBRecord::RouteIn(const char* name, const QBElementField* t
         case QB_FIELD_DOUBLE:
             return BindDouble(f.endTag, static_cast<double*>(field));
         case QB_FIELD_CHILD:
-            return f.open(*this, field, f.endTag);
+            return f.open(*this, field, f.endTag, 0);
+        case QB_FIELD_LIST: {
+            // A record has at most a handful of lists; past eight every
+            // entry would count as its list's first.
+            const int firstEntry = (m_listsStarted & bit) == 0;
+            m_listsStarted = static_cast<unsigned char>(m_listsStarted | bit);
+            return f.open(*this, field, f.endTag, firstEntry);
+        }
         }
     }
     return nullptr;
@@ -205,6 +217,7 @@ const void* QBReadField(QBFieldKind kind, const void* field)
     case QB_FIELD_STRING:
         return static_cast<const CQBHeapText*>(field)->Get();
     case QB_FIELD_CHILD:
+    case QB_FIELD_LIST:
         return nullptr;
     default:
         return field;
@@ -228,6 +241,7 @@ void QBWriteField(QBFieldKind kind, int width, void* field, const void* value, i
         ValueToDouble(value, type, static_cast<double*>(field));
         break;
     case QB_FIELD_CHILD:
+    case QB_FIELD_LIST:
         break;
     }
 }

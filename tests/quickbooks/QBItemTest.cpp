@@ -478,7 +478,9 @@ TEST(QBItem, ASingleTargetIsFilledAgainAndKeepsItsKind)
         EXPECT_STREQ("80000100-1", item.m_header.m_listID);
         EXPECT_STREQ("Our description", item.GetSalesDesc());
         EXPECT_STREQ("Sales", item.m_incomeAccountRef.Get().m_fullName);
-        EXPECT_EQ(2 + feed, item.m_dataExts.Peek()->GetCount());  // appended every time
+        // The response's custom fields replace the item's own.
+        ASSERT_EQ(1, item.m_dataExts.Peek()->GetCount());
+        EXPECT_STREQ("12", item.m_dataExts.Peek()->GetFirst()->m_dataExtValue);
     }
 }
 

@@ -348,6 +348,7 @@ const GoldenCase kGoldenCases[] = {
     {"FindSalesOrderByRefNumber", Finds(&CQBSession::FindSalesOrderByRefNumber, "W10452")},
     // customers
     {"AddCustomer", Sends(&CQBSession::AddCustomer, &FillCustomer)},
+    {"AddCustomer_creditLimit", Sends(&CQBSession::AddCustomer, &FillCustomerWithCreditLimit)},
     {"ModifyCustomer", Sends(&CQBSession::ModifyCustomer, &FillCustomerWithCreditLimit)},
     {"FindCustomerByListID", Finds(&CQBSession::FindCustomerByListID, "80000005-1700000000")},
     {"FindCustomerByName", Finds(&CQBSession::FindCustomerByName, "Baker, Ann & Co")},
@@ -393,6 +394,21 @@ TEST_F(QBRequests, EveryRequestIsSentByteForByteAsItsGoldenText)
         SCOPED_TRACE(c.name);
         c.send(*session);
         ExpectGolden(c.name, SentRequest());
+    }
+}
+
+// A host below qbXML 12.0 gets the item texts in their 8.0 form, golden
+// files of their own ("_v8"); every other text is the same whatever the host.
+TEST_F(QBRequests, ItemTextsHaveAGolden8FormForHostsBelow12)
+{
+    Begin({"11.9"});
+    for (const GoldenCase& c : kGoldenCases) {
+        SCOPED_TRACE(c.name);
+        std::string golden;
+        ASSERT_TRUE(ReadFile(GoldenPath(c.name), &golden)) << "missing golden file " << GoldenPath(c.name);
+        c.send(*session);
+        bool is12 = golden.find("<?qbxml version=\"12.0\" ?>\n") != std::string::npos;
+        ExpectGolden(is12 ? std::string(c.name) + "_v8" : std::string(c.name), SentRequest());
     }
 }
 
@@ -520,6 +536,46 @@ TEST_F(QBRequests, AddsAndChangesFillTheCallersRecordFromTheirRet)
         EXPECT_EQ(nullptr, session->ResponseRoot().m_item);
         EXPECT_EQ(nullptr, session->ResponseRoot().m_invoice);
         EXPECT_EQ(nullptr, session->ResponseRoot().m_customer);
+    }
+}
+
+// A record refilled by its own request's response holds exactly what the
+// response says: a list the response carries replaces the record's list
+// (appending would double a group's lines and make it price twice its
+// components); a list the response does not carry stays, as fields do.
+TEST_F(QBRequests, ARefillReplacesTheListsTheResponseCarries)
+{
+    const std::string line1 = "<ItemGroupLine><ItemRef><ListID>A-1</ListID></ItemRef><Quantity>0.5</Quantity></ItemGroupLine>";
+    const std::string line2 = "<ItemGroupLine><ItemRef><ListID>B-1</ListID></ItemRef><Quantity>2</Quantity></ItemGroupLine>";
+    const std::string ext = "<DataExtRet><OwnerID>0</OwnerID><DataExtName>Color</DataExtName>"
+                            "<DataExtType>STR255TYPE</DataExtType><DataExtValue>Red</DataExtValue></DataExtRet>";
+    struct RefillCase { const char* name; std::string body; int lines; int exts; const char* firstLine; };
+    const RefillCase cases[] = {
+        {"lines and a custom field", line1 + line2 + ext, 2, 1, "A-1"},
+        {"one line, no custom field", line2, 1, 1, "B-1"},
+        {"neither list", "", 2, 1, "OLD-1"},
+    };
+    for (const RefillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQBItem group(nullptr, "ItemGroupRet", "/ItemGroupRet");
+        Put(group.m_header.m_listID, "80000077-1");
+        for (const char* id : {"OLD-1", "OLD-2"}) {
+            CQBItemGroupLine* line = new CQBItemGroupLine(nullptr);
+            group.m_groupLines.Edit().Add(line, LIST_TAIL);
+            line->m_itemRef.Edit().SetListID(id);
+        }
+        CQBDataExt* old = new CQBDataExt(nullptr);
+        group.m_dataExts.Edit().Add(old, LIST_TAIL);
+        old->Set("0", "Color", "STR255TYPE", "Blue");
+
+        factory.SetResponse("ItemGroupModRq", Ok("ItemGroupModRs", "<ItemGroupRet>" + kRetBody + c.body + "</ItemGroupRet>"));
+        ASSERT_EQ(1, session->ModifyGroupItem(&group)) << session->GetLastError();
+        EXPECT_STREQ("80000099-1700000000", group.m_header.m_listID);
+        ASSERT_EQ(c.lines, group.m_groupLines.Peek()->GetCount());
+        EXPECT_STREQ(c.firstLine, group.m_groupLines.Peek()->GetFirst()->m_itemRef.Get().m_listID);
+        ASSERT_EQ(c.exts, group.m_dataExts.Peek()->GetCount());
+        EXPECT_STREQ(c.body.find("DataExtRet") != std::string::npos ? "Red" : "Blue",
+                     group.m_dataExts.Peek()->GetFirst()->m_dataExtValue);
     }
 }
 
