@@ -4,6 +4,7 @@ names."""
 
 import glob
 import os
+import re
 import unittest
 
 from company import Company, render
@@ -90,12 +91,14 @@ class GoldenRequests(unittest.TestCase):
         for name in names:
             with self.subTest(name):
                 company = Company(sample())
-                PREPARE.get(name, lambda c: None)(company)
+                # Variants of a text (another qbXML version) need what the text needs.
+                base = re.sub(r"_v\d+(?=\.xml$)", "", name)
+                PREPARE.get(base, lambda c: None)(company)
                 response = answers(send(company, golden(name)))
                 for rs, attributes, rets in response:
                     self.assertEqual(attributes["statusCode"], "0",
                                      "%s: %s" % (rs, attributes["statusMessage"]))
-                if name in FINDS:
+                if base in FINDS:
                     self.assertTrue(response[0][2], "no record found")
 
 
