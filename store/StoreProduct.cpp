@@ -120,9 +120,9 @@ void CStoreProduct::SetField(const char* name, const void* value, int type)
 
 void CStoreProduct::CopyFromOrderItem(const CStoreOrderItem& item)
 {
-    CopyText(m_code, sizeof(m_code), item.m_code);
-    CopyText(m_name, sizeof(m_name), item.m_name);
-    CopyText(m_sku, sizeof(m_sku), item.m_sku);
+    CopyTextBounded(m_code, sizeof(m_code), item.m_code);
+    CopyTextBounded(m_name, sizeof(m_name), item.m_name);
+    CopyTextBounded(m_sku, sizeof(m_sku), item.m_sku);
     m_price = item.m_price;
     m_weight = item.m_weight;
     m_taxable = item.m_taxable;
