@@ -160,6 +160,7 @@ TEST_F(OrderSyncTest, EachDocumentEndToEndAndASecondRunChangesNothing)
              "\"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\"}], "
              "\"orders\": [" + order(21, "Check", 1) + ", " + order(22, "VISA", 1) + ", " +
              order(23, kLongPayMethod, 0) + ", " + order(24, kLongPayMethod, 0) + "]");
+    m_profile.m_customerSyncDirection = 1;
 
     ASSERT_EQ(1, Engine().Run()) << m_window.Lines("error: ").size();
     ASSERT_EQ(4u, m_qb.txns.size());
@@ -237,7 +238,8 @@ TEST_F(OrderSyncTest, EachDocumentEndToEndAndASecondRunChangesNothing)
             EXPECT_EQ(std::string::npos, m_qb.requests[i].find("Add")) << m_qb.requests[i];
         }
     }
-    EXPECT_EQ("ORDS", StoreActions());
+    // The customer phase (store to QuickBooks) only asks for changes.
+    EXPECT_EQ("ORDS CSTS", StoreActions());
     EXPECT_TRUE(Logged("Skipping Kestrine Order #22 as Sales Receipt 'W22' already exists"));
     EXPECT_TRUE(Logged("Skipping Kestrine Order #24 as Sales Order 'W24' already exists"));
 }
