@@ -1,10 +1,12 @@
 #include "sync/SyncEngine.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "common/ErrorText.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
@@ -14,12 +16,6 @@ namespace {
 
 // Every formatted log or error text fits here; longer texts are cut.
 const int kTextSize = 8192;
-
-void FormatText(char* buffer, const char* format, va_list args)
-{
-    if (std::vsnprintf(buffer, kTextSize, format, args) < 0)
-        buffer[0] = '\0';
-}
 
 bool IsLeapYear(int year)
 {
@@ -55,8 +51,13 @@ int64_t ParseIsoTime(const char* text)
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
+#if defined(_WIN32)
+    // The 32-bit C runtime's mktime stops at 2038.
+    const __time64_t seconds = _mktime64(&local);
+#else
     const std::time_t seconds = std::mktime(&local);
-    if (seconds == static_cast<std::time_t>(-1))
+#endif
+    if (seconds == -1)
         return 0;
     return static_cast<int64_t>(seconds);
 }
@@ -65,7 +66,6 @@ CSyncEngine::CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notify
     : m_profile(profile),
       m_window(window),
       m_notifyCode(notifyCode),
-      m_logFile(nullptr),
       m_qbFactory(nullptr),
       m_httpFactory(nullptr),
       m_counters(),
@@ -310,7 +310,7 @@ void CSyncEngine::ShowCompletion()
     if (!IsAttended())
         return;
     // Without a log the user could not look the problems up.
-    m_window->ShowCompletion(m_counters, m_orderTotal, m_nonFatalError != 0 && m_logFile != nullptr);
+    m_window->ShowCompletion(m_counters, m_orderTotal, m_nonFatalError != 0 && m_logFile.IsOpen());
 }
 
 void CSyncEngine::NotifyOwner()
@@ -348,41 +348,36 @@ void CSyncEngine::CountOrder(double total)
 
 void CSyncEngine::OpenLog()
 {
-    CloseLog();
-    if (!m_profile.m_logFile.empty())
-        m_logFile = std::fopen(m_profile.m_logFile.c_str(), "a");
+    m_logFile.Open(m_profile.m_logFile.c_str());
 }
 
 void CSyncEngine::CloseLog()
 {
-    if (m_logFile != nullptr)
-        std::fclose(m_logFile);
-    m_logFile = nullptr;
+    m_logFile.Close();
 }
 
 void CSyncEngine::WriteLogLine(const char* text)
 {
-    if (m_logFile == nullptr)
+    if (!m_logFile.IsOpen())
         return;
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
     if (const std::tm* converted = std::localtime(&now))
         local = *converted;
-    std::fprintf(m_logFile, "[%02d/%02d/%04d %02d:%02d:%02d] ", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-                 local.tm_hour, local.tm_min, local.tm_sec);
-    std::fputs(text, m_logFile);
-    std::fputc('\n', m_logFile);
-    std::fflush(m_logFile);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "[%02d/%02d/%04d %02d:%02d:%02d] ", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    m_logFile.WriteLine((stamp + std::string(text)).c_str());
 }
 
 void CSyncEngine::Log(const char* format, ...)
 {
-    if (m_logFile == nullptr)
+    if (!m_logFile.IsOpen())
         return;
     char text[kTextSize];
     va_list args;
     va_start(args, format);
-    FormatText(text, format, args);
+    FormatBounded(text, kTextSize, format, args);
     va_end(args);
     WriteLogLine(text);
 }
@@ -392,7 +387,7 @@ void CSyncEngine::ReportError(const char* format, ...)
     char text[kTextSize];
     va_list args;
     va_start(args, format);
-    FormatText(text, format, args);
+    FormatBounded(text, kTextSize, format, args);
     va_end(args);
     Log("%.8000s", text);
     if (IsAttended())
@@ -432,7 +427,7 @@ void CSyncEngine::Status(const char* format, ...)
     char text[kTextSize];
     va_list args;
     va_start(args, format);
-    FormatText(text, format, args);
+    FormatBounded(text, kTextSize, format, args);
     va_end(args);
     m_window->SetStatus(text);
 }
