@@ -166,6 +166,33 @@ class Names(CompanyTest):
         self.assertEqual(result[0], 3010)
 
 
+class Identifiers(CompanyTest):
+    def test_fixed_clock_offset_and_identifier_forms(self):
+        state = sample()
+        state["clock"] = "2024-03-01T10:00:00"
+        state["utc_offset"] = "-05:00"
+        self.company = Company(state)
+        ret = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name></ShipMethodAdd>"
+                       "</ShipMethodAddRq>")[1][0]
+        self.assertEqual(ret.findtext("TimeCreated"), "2024-03-01T10:00:00-05:00")
+        self.assertEqual(ret.findtext("EditSequence"), "1709305200")
+        self.assertRegex(ret.findtext("ListID"), r"^[0-9A-F]{8}-1709305200$")
+        ret = self.one(golden("AddSalesReceipt.xml").split('"stopOnError">')[1]
+                       .split("</QBXMLMsgsRq>")[0], "6.0")[1][0]
+        self.assertEqual(ret.findtext("TimeModified"), "2024-03-01T10:00:01-05:00")
+        self.assertRegex(ret.findtext("TxnID"), r"^[0-9A-F]+-1709305201$")
+
+    def test_a_fixture_may_name_references_by_full_name(self):
+        state = sample()
+        state["customers"].append({"Name": "Eve", "TermsRef": {"FullName": "net 30"}})
+        self.company = Company(state)
+        eve = self.company.state["customers"][-1]
+        self.assertEqual(eve["TermsRef"], {"ListID": "80000030-1600000000", "FullName": "Net 30"})
+        self.assertEqual((eve["FullName"], eve["Sublevel"], eve["IsActive"]), ("Eve", "0", "true"))
+        self.assertEqual(self.one("<CustomerQueryRq><FullName>Eve</FullName></CustomerQueryRq>")
+                         [0][0], 0)
+
+
 class Modifications(CompanyTest):
     MOD = ("<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>%s"
            "</EditSequence><SalesPrice>%s</SalesPrice></ItemInventoryMod></ItemInventoryModRq>")
@@ -405,7 +432,9 @@ class Subscriptions(CompanyTest):
 
     def test_add_query_delete(self):
         self.assertNotEqual(self.sub(self.DELETE)[0], 0)
-        self.assertEqual(self.sub(self.ADD)[0], 0)
+        text = self.send(subscription(self.ADD), subscription_call=True)
+        self.assertEqual(status(text)[0], 0)
+        self.assertEqual(answers(text)[0][2][0].findtext("SubscriberID"), OWNER)
         self.assertNotEqual(self.sub(self.ADD)[0], 0)
         text = self.send(subscription("<UIExtensionSubscriptionQueryRq><SubscriberID>%s"
                                       "</SubscriberID></UIExtensionSubscriptionQueryRq>" % OWNER),
