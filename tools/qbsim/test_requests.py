@@ -1,8 +1,11 @@
 """The company's answers, request by request, without the wire."""
 
+import glob
+import json
+import os
 import unittest
 
-from company import Company, render
+from company import LISTS, TXN_LISTS, Company, render
 from qbxml_tables import RESPONSE_ORDER
 from support import OWNER, answers, golden, program_defs, request, sample, status, subscription
 from validate import CallFailure, validate_request
@@ -444,6 +447,40 @@ class Subscriptions(CompanyTest):
         self.assertEqual(len(self.company.state["subscriptions"]), 1)
         self.assertEqual(self.sub(self.DELETE)[0], 0)
         self.assertEqual(self.company.state["subscriptions"], [])
+
+
+class Fixtures(unittest.TestCase):
+    """A fixture field that no Ret element of QuickBooks has would be silently
+    left out of every answer: catch the typo in the fixture instead."""
+
+    def check(self, tag, record, path):
+        order = RESPONSE_ORDER.get(tag)
+        self.assertIsNotNone(order, path)
+        for key, value in record.items():
+            if key.startswith("_") or key in ("FullName", "Sublevel") and key not in order:
+                continue      # derived; kinds without a hierarchy have neither
+            self.assertIn(key, order, "%s: %s" % (path, key))
+            for v in value if isinstance(value, list) else [value]:
+                if isinstance(v, dict):
+                    self.check(key, v, path + "/" + key)
+
+    def test_every_fixture_field_is_answered(self):
+        tags = {"accounts": "AccountRet", "customers": "CustomerRet",
+                "sales_reps": "SalesRepRet", "sales_tax_codes": "SalesTaxCodeRet",
+                "payment_methods": "PaymentMethodRet", "ship_methods": "ShipMethodRet"}
+        for path in glob.glob(os.path.join(os.path.dirname(__file__), "fixtures", "*.json")):
+            with open(path, encoding="utf-8") as f:
+                state = Company(json.load(f)).state
+            for list_name in LISTS:
+                for r in state[list_name]:
+                    tag = r["_kind"] + "Ret" if "_kind" in r else tags[list_name]
+                    self.check(tag, r, "%s %s %s" % (os.path.basename(path), list_name,
+                                                     r.get("Name")))
+            for kind, list_name in TXN_LISTS.items():
+                for r in state[list_name]:
+                    self.check(kind + "Ret", r, list_name)
+                    for line_tag, line in r["_lines"]:
+                        self.check(line_tag, line, list_name + " line")
 
 
 if __name__ == "__main__":
