@@ -1117,7 +1117,7 @@ class Company:
                  "COMCallbackInfo": element_value(element.find("COMCallbackInfo")),
                  "MenuExtensionSubscription": element_value(element.find("MenuExtensionSubscription"))}
         self.state["subscriptions"].append(entry)
-        return OK, []
+        return OK, [("UIExtensionSubscriptionRet", {k: v for k, v in entry.items() if k != "Type"})]
 
     def do_SubscriptionDel(self, request, version):
         subscriber = child_text(request, "SubscriberID")

@@ -434,9 +434,12 @@ class QBSimulator:
         return path
 
     def reset(self):
+        """Back to the state file given at start. When the simulator saves into
+        that same file, back to the state as it was loaded at start instead."""
         with self.lock:
             state = self.initial
-            if self.state_path:
+            if self.state_path and not (self.save_to and os.path.exists(self.save_to) and
+                                        os.path.samefile(self.state_path, self.save_to)):
                 with open(self.state_path, encoding="utf-8") as f:
                     state = json.load(f)
             self._load(state)

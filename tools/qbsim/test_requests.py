@@ -1,8 +1,11 @@
 """The company's answers, request by request, without the wire."""
 
+import glob
+import json
+import os
 import unittest
 
-from company import Company, render
+from company import LISTS, TXN_LISTS, Company, render
 from qbxml_tables import RESPONSE_ORDER
 from support import OWNER, answers, golden, program_defs, request, sample, status, subscription
 from validate import CallFailure, validate_request
@@ -164,6 +167,33 @@ class Names(CompanyTest):
         result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
                           "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
         self.assertEqual(result[0], 3010)
+
+
+class Identifiers(CompanyTest):
+    def test_fixed_clock_offset_and_identifier_forms(self):
+        state = sample()
+        state["clock"] = "2024-03-01T10:00:00"
+        state["utc_offset"] = "-05:00"
+        self.company = Company(state)
+        ret = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name></ShipMethodAdd>"
+                       "</ShipMethodAddRq>")[1][0]
+        self.assertEqual(ret.findtext("TimeCreated"), "2024-03-01T10:00:00-05:00")
+        self.assertEqual(ret.findtext("EditSequence"), "1709305200")
+        self.assertRegex(ret.findtext("ListID"), r"^[0-9A-F]{8}-1709305200$")
+        ret = self.one(golden("AddSalesReceipt.xml").split('"stopOnError">')[1]
+                       .split("</QBXMLMsgsRq>")[0], "6.0")[1][0]
+        self.assertEqual(ret.findtext("TimeModified"), "2024-03-01T10:00:01-05:00")
+        self.assertRegex(ret.findtext("TxnID"), r"^[0-9A-F]+-1709305201$")
+
+    def test_a_fixture_may_name_references_by_full_name(self):
+        state = sample()
+        state["customers"].append({"Name": "Eve", "TermsRef": {"FullName": "net 30"}})
+        self.company = Company(state)
+        eve = self.company.state["customers"][-1]
+        self.assertEqual(eve["TermsRef"], {"ListID": "80000030-1600000000", "FullName": "Net 30"})
+        self.assertEqual((eve["FullName"], eve["Sublevel"], eve["IsActive"]), ("Eve", "0", "true"))
+        self.assertEqual(self.one("<CustomerQueryRq><FullName>Eve</FullName></CustomerQueryRq>")
+                         [0][0], 0)
 
 
 class Modifications(CompanyTest):
@@ -405,7 +435,9 @@ class Subscriptions(CompanyTest):
 
     def test_add_query_delete(self):
         self.assertNotEqual(self.sub(self.DELETE)[0], 0)
-        self.assertEqual(self.sub(self.ADD)[0], 0)
+        text = self.send(subscription(self.ADD), subscription_call=True)
+        self.assertEqual(status(text)[0], 0)
+        self.assertEqual(answers(text)[0][2][0].findtext("SubscriberID"), OWNER)
         self.assertNotEqual(self.sub(self.ADD)[0], 0)
         text = self.send(subscription("<UIExtensionSubscriptionQueryRq><SubscriberID>%s"
                                       "</SubscriberID></UIExtensionSubscriptionQueryRq>" % OWNER),
@@ -415,6 +447,40 @@ class Subscriptions(CompanyTest):
         self.assertEqual(len(self.company.state["subscriptions"]), 1)
         self.assertEqual(self.sub(self.DELETE)[0], 0)
         self.assertEqual(self.company.state["subscriptions"], [])
+
+
+class Fixtures(unittest.TestCase):
+    """A fixture field that no Ret element of QuickBooks has would be silently
+    left out of every answer: catch the typo in the fixture instead."""
+
+    def check(self, tag, record, path):
+        order = RESPONSE_ORDER.get(tag)
+        self.assertIsNotNone(order, path)
+        for key, value in record.items():
+            if key.startswith("_") or key in ("FullName", "Sublevel") and key not in order:
+                continue      # derived; kinds without a hierarchy have neither
+            self.assertIn(key, order, "%s: %s" % (path, key))
+            for v in value if isinstance(value, list) else [value]:
+                if isinstance(v, dict):
+                    self.check(key, v, path + "/" + key)
+
+    def test_every_fixture_field_is_answered(self):
+        tags = {"accounts": "AccountRet", "customers": "CustomerRet",
+                "sales_reps": "SalesRepRet", "sales_tax_codes": "SalesTaxCodeRet",
+                "payment_methods": "PaymentMethodRet", "ship_methods": "ShipMethodRet"}
+        for path in glob.glob(os.path.join(os.path.dirname(__file__), "fixtures", "*.json")):
+            with open(path, encoding="utf-8") as f:
+                state = Company(json.load(f)).state
+            for list_name in LISTS:
+                for r in state[list_name]:
+                    tag = r["_kind"] + "Ret" if "_kind" in r else tags[list_name]
+                    self.check(tag, r, "%s %s %s" % (os.path.basename(path), list_name,
+                                                     r.get("Name")))
+            for kind, list_name in TXN_LISTS.items():
+                for r in state[list_name]:
+                    self.check(kind + "Ret", r, list_name)
+                    for line_tag, line in r["_lines"]:
+                        self.check(line_tag, line, list_name + " line")
 
 
 if __name__ == "__main__":

@@ -266,6 +266,18 @@ class Persistence(unittest.TestCase):
             new_id = answers(again)[0][2][0].findtext("ListID")
             self.assertNotIn(new_id, [i["ListID"] for i in state["items"]])
 
+    def test_reset_goes_back_to_the_start_when_saving_into_the_state_file(self):
+        path = os.path.join(self.dir, "state.json")
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(sample(), f)
+        with QBSimulator(state_path=path, save_to=path) as sim:
+            client = Client(sim).begin()
+            client.process(request(ADD_ITEM % "Kettle"))
+            with open(path, encoding="utf-8") as f:
+                self.assertIn("Kettle", [i["Name"] for i in json.load(f)["items"]])
+            sim.reset()
+            self.assertNotIn("Kettle", [i["Name"] for i in sim.snapshot()["items"]])
+
     def test_command_line_start_control_stop(self):
         run_dir = os.path.join(self.dir, "run")
         script = os.path.join(HERE, "qbsim.py")
