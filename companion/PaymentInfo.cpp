@@ -103,23 +103,25 @@ int NextScrollPosition(int code, int position, int thumbPosition, int minimum, i
 
 WindowPlace ClampToWorkArea(WindowPlace place, int areaLeft, int areaTop, int areaRight, int areaBottom, int minimum)
 {
-    const int areaWidth = areaRight - areaLeft;
-    const int areaHeight = areaBottom - areaTop;
-    if (place.width > areaWidth)
-        place.width = areaWidth;
-    if (place.height > areaHeight)
-        place.height = areaHeight;
-    if (place.width < minimum)
-        place.width = minimum;
-    if (place.height < minimum)
-        place.height = minimum;
-    if (place.x + place.width > areaRight)
-        place.x = areaRight - place.width;
-    if (place.y + place.height > areaBottom)
-        place.y = areaBottom - place.height;
-    if (place.x < areaLeft)
-        place.x = areaLeft;
-    if (place.y < areaTop)
-        place.y = areaTop;
-    return place;
+    // Wide arithmetic: a broken saved value may sit at the int range's ends.
+    long long x = place.x, y = place.y, width = place.width, height = place.height;
+    const long long areaWidth = static_cast<long long>(areaRight) - areaLeft;
+    const long long areaHeight = static_cast<long long>(areaBottom) - areaTop;
+    if (width > areaWidth)
+        width = areaWidth;
+    if (height > areaHeight)
+        height = areaHeight;
+    if (width < minimum)
+        width = minimum;
+    if (height < minimum)
+        height = minimum;
+    if (x + width > areaRight)
+        x = areaRight - width;
+    if (y + height > areaBottom)
+        y = areaBottom - height;
+    if (x < areaLeft)
+        x = areaLeft;
+    if (y < areaTop)
+        y = areaTop;
+    return WindowPlace{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
 }
