@@ -130,7 +130,7 @@ int CStoreClient::LoadStoreListFromLinks(CStoreEntryList* list)
     m_root.SetLinkList(nullptr);
     for (CStoreLink* link = links.GetFirst(); link != nullptr; link = links.GetNext()) {
         if (std::strstr(link->m_href, "Edit_Store=") != nullptr)
-            list->Add(CreateStoreEntry(*link), LIST_TAIL);
+            list->AddOwned(CStoreEntryHolder(CreateStoreEntry(*link)));
     }
     return result;
 }
@@ -165,7 +165,7 @@ int CStoreClient::LoadStoreListFromJson(CStoreEntryList* list)
         const char* code = StringMember(element, "code");
         const char* name = StringMember(element, "name");
         if (code != nullptr && name != nullptr)
-            list->Add(CStoreEntry::Create(code, name), LIST_TAIL);
+            list->AddOwned(CStoreEntryHolder(CStoreEntry::Create(code, name)));
     }
     return 1;
 }
