@@ -167,7 +167,7 @@ private:
         enum { DOCUMENT_NONE, DOCUMENT_OPEN, DOCUMENT_CLOSED };
         int m_documentState = DOCUMENT_NONE;
         int m_startTagPending = 0;
-        char m_documentElement[128] = {};
+        std::string m_documentElement;
     };
 
     int Post(CTextScanner* sink, char** body, int* length, const char* contentType);

@@ -11,6 +11,7 @@
 #include "common/FirstMatchScanner.h"
 #include "common/JsonParser.h"
 #include "common/JsonQuery.h"
+#include "common/TextCopy.h"
 #include "store/StoreClient.h"
 
 namespace {
@@ -237,6 +238,12 @@ int CStoreClient::UpgradeModule(const char* path)
 
 int CStoreClient::UploadModule(const char* action, const char* path)
 {
+    // The credentials go into the multipart body as they are: a line break
+    // in one would end its part early and garble the rest of the body.
+    for (const char* credential : {m_login, m_password}) {
+        if (std::strpbrk(credential, "\r\n") != nullptr)
+            return SetError("The store login and password cannot contain line breaks");
+    }
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file)
         return SetError("Unable to open '%.200s'", path);
@@ -297,9 +304,7 @@ int CStoreClient::UploadModule(const char* action, const char* path)
     multipart += std::string("--") + boundary + "--\r\n";
 
     BodyHolder body;
-    body.text = static_cast<char*>(std::malloc(multipart.size() + 1));
-    std::memcpy(body.text, multipart.data(), multipart.size());
-    body.text[multipart.size()] = '\0';
+    body.text = DuplicateText(multipart.data(), multipart.size());
     int length = static_cast<int>(multipart.size());
     return PostForm(&body.text, &length, contentType);
 }

@@ -315,6 +315,27 @@ TEST_F(StoreAdminTest, UnreadableModuleFilePostsNothing)
     EXPECT_EQ(0u, Posts());
 }
 
+// A line break in the login or password would end its part of the
+// multipart body early; the upload is refused before anything is read or
+// sent.
+TEST(StoreAdminUpload, CredentialsWithLineBreaksAreRefused)
+{
+    const struct { const char* login; const char* password; } cases[] = {
+        {"admin", "Secret\r\n--boundary"},
+        {"admin\n", "Secret"},
+        {"admin", "Sec\rret"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        CCannedHttpTransport transport;
+        CStoreClient client("http://store.test/mm5/admin.vnx", "S1", c.login, c.password, nullptr);
+        client.HttpClient()->SetRequestFactory(&transport);
+        EXPECT_EQ(0, client.InstallModule("no-such-dir/tandrel5.vnx"));
+        EXPECT_STREQ("The store login and password cannot contain line breaks", client.ErrorText());
+        EXPECT_EQ(0u, transport.Sent().size());
+    }
+}
+
 const char kNavigation[] =
     "<!DOCTYPE html>\n<html>\n<head>\n<title>Kestrine Administration: Navigation</title>\n</head>\n<body>\n"
     "<a href=\"admin.vnx?Screen=HOME\">Home</a>\n"
