@@ -1,0 +1,259 @@
+// One synchronization of one store profile: the run frame (log file,
+// configuration check, both connections, maintenance mode, schema and
+// connector-module upgrades, the three phases in order, counters,
+// completion), the phase drivers, the association custom fields, the
+// field-mapping appliers and the phases themselves.
+//
+// The sources: SyncEngine.cpp (frame and drivers), SyncAssociation.cpp
+// (custom-field writers, appliers, customer look-ups, unique names),
+// OrderSync.cpp, ProductSync.cpp and CustomerSync.cpp (the phases).
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "common/FieldMapping.h"
+#include "common/HttpRequest.h"
+#include "common/LinkedList.h"
+#include "quickbooks/QBCustomer.h"
+#include "quickbooks/QBItem.h"
+#include "quickbooks/QBSession.h"
+#include "store/StoreClient.h"
+#include "sync/SyncMessages.h"
+#include "sync/SyncWindow.h"
+
+class CProgramSettings;
+class CStoreCustomer;
+class CStoreOrder;
+class CStoreProduct;
+class CStoreProfile;
+class CStoreRecord;
+
+// The three outcomes of every QuickBooks find and query. A failed request
+// is never read as "nothing there": that is how duplicates are added and
+// unsent changes are stamped as synchronized.
+enum class Lookup { Found, None, Failed };
+
+// What a failed store update means for the record's association.
+enum class StoreRefusal {
+    NotFound,        // the connector refused: the record is gone in the store
+    ListIdMismatch,  // the connector refused: linked to another QuickBooks record
+    Failed,          // anything else: the pass ends with a store error
+};
+
+// Seconds since 1970-01-01 00:00 UTC of a local time written
+// "%d-%d-%dT%d:%d:%d" (a trailing zone offset is ignored); 0 for an empty
+// text and for one that is not a valid date.
+int64_t ParseIsoTime(const char* text);
+
+class CSyncEngine {
+public:
+    // window: null is an unattended run with no owner window. An unattended
+    // run with an owner passes a window whose IsAttended() is false.
+    // notifyCode: the wParam of WM_SYNC_REFRESH. Nothing is opened here.
+    CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notifyCode);
+    virtual ~CSyncEngine();
+
+    CSyncEngine(const CSyncEngine&) = delete;
+    CSyncEngine& operator=(const CSyncEngine&) = delete;
+
+    // Tests point the connections at simulators; null means the real
+    // transports. Call before the first operation.
+    void SetTransports(CQBProcessorFactory* qb, CHttpRequestFactory* http);
+
+    // 1 when the run completed (also after a Cancel), 0 when it failed or
+    // was refused.
+    int Run();
+    // Whether the user cancelled: a cancelled run returns 1 but skipped
+    // records, so its caller must not stamp "Last Synchronization".
+    bool WasCancelled() const;
+
+    // ---- phases and drivers ----
+    int SyncOrders();                               // OrderSync.cpp
+    int SyncOrderList(const CIntList& numbers);     // OrderSync.cpp
+    int SyncProducts();
+    int SyncCustomers();
+    void ShowCompletion();
+
+    // ---- frame ----
+    int ConnectQuickBooks();
+    int ConnectStore();
+    int UpgradeProfileSchema();
+    int UpgradeConnectorModule();
+    // printf-style; inserted external texts always go through "%s".
+    void Log(const char* format, ...) TANDREL_PRINTF(2, 3);
+    void ReportError(const char* format, ...) TANDREL_PRINTF(2, 3);
+    void NotifyOwner();
+
+    // ---- custom-field writers (SyncAssociation.cpp): 1 success, 0 failure
+    // with the session's last-error text ----
+    int SetItemCustomField(CQBItem& item, const char* owner, const char* name, const char* text);
+    int SetItemCustomFieldInt(CQBItem& item, const char* owner, const char* name, int value);
+    int SetItemCustomFieldDouble(CQBItem& item, const char* owner, const char* name, double value);
+    int SetCustomerCustomField(CQBCustomer& customer, const char* owner, const char* name, const char* text);
+    int SetCustomerCustomFieldInt(CQBCustomer& customer, const char* owner, const char* name, int value);
+    int SetCustomerCustomFieldDouble(CQBCustomer& customer, const char* owner, const char* name, double value);
+    // txnType: "Invoice", "SalesReceipt" or "SalesOrder".
+    int AddTxnCustomField(const char* txnID, const char* txnType, const char* owner, const char* name,
+                          const char* text);
+    int AddTxnCustomFieldInt(const char* txnID, const char* txnType, const char* owner, const char* name,
+                             int value);
+
+    // ---- field-mapping appliers (SyncAssociation.cpp); mask is
+    // MAP_ON_CREATE or MAP_ON_UPDATE ----
+    // qbRecord: a CQBCustomer, CQBItem or transaction record (CQBInvoice and
+    // its kin), written through its SetField.
+    template <class QBRecordType>
+    void ApplyStoreToQBByList(CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb, int mask);
+    template <class QBRecordType>
+    void ApplyStoreToQBOnCreate(CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb);
+    void ApplyStoreToQBFields(CStoreCustomer& store, CQBCustomer& qb, int mask);
+    void ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, int mask);
+    int ApplyStoreLoginToQB(CStoreCustomer& store, CQBCustomer& qb, int mask);
+    int ApplyStoreLoginToQBCustomFields(CStoreCustomer& store, CQBCustomer& qb, int mask);
+    // store: a store customer or an order.
+    int ApplyStoreToQBCustomFields(CStoreRecord& store, CQBCustomer& qb, int mask);
+    void ApplyStoreToQBItemFields(CStoreProduct& store, CQBItem& qb, int mask);
+    void ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, int mask);
+    int ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask);
+    // The mapping list of an item kind, or null for kinds without one.
+    CFieldMappingList* ItemMappings(int kind);
+
+    // ---- customer look-ups and adds (SyncAssociation.cpp) ----
+    // The order's "refnumber" text into buffer (at most size - 1
+    // characters); false when the list maps none.
+    bool GetMappedRefNumber(CFieldMappingList& list, CStoreRecord& store, char* buffer, int size);
+    // orderList: the mapping list of the order's document type.
+    Lookup FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order, std::unique_ptr<CQBCustomer>* found);
+    Lookup FindQBCustomerByMappedName(CStoreCustomer& customer, std::unique_ptr<CQBCustomer>* found);
+    // 1 when the customer was added under its name or "%s %03d" of its first
+    // 30 characters (001 to 010); the record keeps the last name tried.
+    int AddQBCustomerUniqueName(CQBCustomer& customer);
+
+    // ---- order phase (OrderSync.cpp) ----
+    int CreateTransactionFromOrder(CStoreOrder& order);
+
+    // ---- product phase (ProductSync.cpp) ----
+    int SyncProductsFromQB(int64_t cutoff, int fullScan);
+    int SyncProductsFromStore(int64_t cutoff, int fullScan);
+    // The QuickBooks item of an ordered product, found or added; null after
+    // a reported error.
+    std::unique_ptr<CQBItem> AddQBItemForProduct(CStoreProduct& product);
+    // The pass's index of items by ListID, built on the first call into
+    // slot over items (not owning); later calls return the same table.
+    CQBItemTable* GetItemTable(std::unique_ptr<CQBItemTable>& slot, CQBItemList& items);
+    void TotalGroupItem(CQBItem& group, CQBItemTable& table);
+    void SetAssemblyTaxCode(CQBItem& assembly, CQBItemTable& table);
+    int64_t LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table);
+    int64_t LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table);
+    void SetProductTaxable(CQBItem& item, CStoreProduct& product);
+    void SetItemTaxCode(CStoreProduct& product, CQBItem& item);
+
+    // ---- customer phase (CustomerSync.cpp) ----
+    int SyncCustomersFromQB(int64_t cutoff, int fullScan);
+    int SyncCustomersFromStore(int64_t cutoff, int fullScan);
+
+    // ---- what the phases share ----
+    CStoreProfile& Profile() { return m_profile; }
+    CProgramSettings& Settings();
+    // Valid after ConnectQuickBooks / ConnectStore succeeded.
+    CQBSession& Session() { return *m_session; }
+    CStoreClient& Store() { return *m_store; }
+    bool IsAttended() const;
+    // Attended and the user pressed Cancel (remembered for WasCancelled).
+    bool Cancelled();
+    // Attended only: the status line (printf-style), a progress step, the
+    // message pump.
+    void Status(const char* format, ...) TANDREL_PRINTF(2, 3);
+    void Step(double units);
+    void Pump();
+    // The step of a pass over n records: 100/(n+1), or 50/(n+1) when the
+    // driver runs both directions.
+    static double PassStep(int count, int direction);
+
+    // The outcome of a find: takes ownership of record.
+    template <class Record>
+    Lookup Found(Record* record, std::unique_ptr<Record>* out);
+    // The outcome of a query that filled a list: Found with records in it,
+    // None when QuickBooks matched nothing, Failed otherwise.
+    Lookup Queried(int result, int count);
+    // The last failed store update of a record whose form fields start
+    // with prefix ("Tandrel_Product", "Tandrel_Customer").
+    StoreRefusal ClassifyStoreFailure(const char* prefix);
+    // Report "QuickBooks Error: %.7000s" / "Kestrine Error: %.7000s" with
+    // the connection's last-error text; return 0.
+    int QuickBooksError();
+    int StoreError();
+
+    // Raises a counter and its program settings value; the order counter
+    // also adds the total.
+    void Count(SyncCounter counter);
+    void CountOrder(double total);
+    int GetCounter(SyncCounter counter) const { return m_counters[counter]; }
+    double GetOrderTotal() const { return m_orderTotal; }
+    void SetNonFatalError() { m_nonFatalError = 1; }
+    int HasNonFatalError() const { return m_nonFatalError; }
+
+    // "SyncID-", "SyncIV-" and "SyncCI-" followed by the store id.
+    const char* SyncIdName() const { return m_syncIdName; }
+    const char* SyncIvName() const { return m_syncIvName; }
+    const char* SyncCiName() const { return m_syncCiName; }
+
+private:
+    // Writes a QuickBooks field by mapping name.
+    typedef std::function<void(const char* name, const void* value, int type)> QBFieldSetter;
+    // The ordinary store-to-QuickBooks copies of a list; loginOnly takes
+    // only the store fields "login" and "password". Returns how many values
+    // were copied.
+    int ApplyStoreToQB(CFieldMappingList& list, CStoreRecord& store, const QBFieldSetter& set, int mask,
+                       bool loginOnly);
+
+    void OpenLog();
+    void CloseLog();
+    void WriteLogLine(const char* text);
+    int CheckConfiguration();
+    int RunPhases();
+    // Both custom-field writers on the record's own list.
+    int SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields, const char* owner,
+                           const char* name, const char* text);
+
+    CStoreProfile& m_profile;
+    CSyncWindow* m_window;
+    int m_notifyCode;
+    FILE* m_logFile;
+    std::unique_ptr<CStoreClient> m_store;
+    std::unique_ptr<CQBSession> m_session;
+    CQBProcessorFactory* m_qbFactory;
+    CHttpRequestFactory* m_httpFactory;
+    char m_syncIdName[32];
+    char m_syncIvName[32];
+    char m_syncCiName[32];
+    int m_counters[SYNC_COUNTER_COUNT];
+    double m_orderTotal;
+    int m_nonFatalError;
+    bool m_cancelled;
+};
+
+template <class QBRecordType>
+void CSyncEngine::ApplyStoreToQBByList(CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb, int mask)
+{
+    ApplyStoreToQB(list, store, [&qb](const char* name, const void* value, int type) { qb.SetField(name, value, type); },
+                   mask, false);
+}
+
+template <class QBRecordType>
+void CSyncEngine::ApplyStoreToQBOnCreate(CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb)
+{
+    ApplyStoreToQBByList(list, store, qb, MAP_ON_CREATE);
+}
+
+template <class Record>
+Lookup CSyncEngine::Found(Record* record, std::unique_ptr<Record>* out)
+{
+    out->reset(record);
+    if (record != nullptr)
+        return Lookup::Found;
+    return Queried(0, 0);
+}
