@@ -2,7 +2,6 @@
 
 #include <objbase.h>
 
-#include <atomic>
 #include <ctime>
 
 #include "common/PlatformHooks.h"
@@ -10,6 +9,7 @@
 #include "common/StoreProfile.h"
 #include "desktop/AutoSyncSchedule.h"
 #include "desktop/DesktopMessages.h"
+#include "desktop/win32/SyncTransports.h"
 #include "framework/Clock.h"
 #include "framework/win32/Wnd.h"
 #include "sync/SyncEngine.h"
@@ -17,9 +17,6 @@
 #include "sync/win32/Win32SyncWindow.h"
 
 namespace {
-
-std::atomic<CQBProcessorFactory*> g_qbTransport{nullptr};
-std::atomic<CHttpRequestFactory*> g_httpTransport{nullptr};
 
 // Whether the store is due now; a rule that could not be applied as
 // written is logged in the store's log (once) and the store is run.
@@ -44,7 +41,7 @@ bool RunStore(CStoreProfile& profile, CProgramSettings& settings, HWND owner)
     LocalNow(&started);
     CWin32SyncWindow window(nullptr, owner);
     CSyncEngine* engine = new CSyncEngine(profile, &window, REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS);
-    engine->SetTransports(g_qbTransport.load(), g_httpTransport.load());
+    ApplySyncTransports(*engine);
     bool succeeded = engine->Run() == 1 && !engine->WasCancelled();
     if (succeeded) {
         profile.StampLastSynchronization(started);
@@ -56,12 +53,6 @@ bool RunStore(CStoreProfile& profile, CProgramSettings& settings, HWND owner)
 }
 
 }  // namespace
-
-void SetAutoSyncTransports(CQBProcessorFactory* qb, CHttpRequestFactory* http)
-{
-    g_qbTransport = qb;
-    g_httpTransport = http;
-}
 
 DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
 {

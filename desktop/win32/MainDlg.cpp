@@ -8,8 +8,10 @@
 #include "desktop/DesktopMessages.h"
 #include "desktop/DesktopResource.h"
 #include "desktop/win32/StoreDialogs.h"
+#include "desktop/win32/SyncTransports.h"
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/MessageBox.h"
+#include "framework/win32/PropertySheet.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncMessages.h"
 #include "sync/win32/SyncProgressDlg.h"
@@ -346,6 +348,7 @@ void CMainDlg::RunSynchronization(const std::string& storeKey, CSyncProgressDlg*
         LocalNow(&started);
         CWin32SyncWindow window(progress, m_hWnd);
         std::unique_ptr<CSyncEngine> engine(new CSyncEngine(profile, &window, REFRESH_SHOW_COUNTERS));
+        ApplySyncTransports(*engine);
         if (engine->Run() == 1 && !engine->WasCancelled()) {
             profile.StampLastSynchronization(started);
             profile.SaveSyncState();
