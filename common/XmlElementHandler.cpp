@@ -101,7 +101,8 @@ CXmlElementHandler::CXmlElementHandler(CXmlElementHandler* parent)
       m_captureCapacity(0),
       m_target(nullptr),
       m_targetSize(0),
-      m_bindingKind(BIND_TEXT)
+      m_bindingKind(BIND_TEXT),
+      m_bindingOpening(0)
 {
 }
 
@@ -114,7 +115,8 @@ CXmlElementHandler* CXmlElementHandler::Bind(const char* closingTag, void* targe
 {
     m_closingTag = closingTag;
     m_target = target;
-    m_bindingKind = kind;
+    m_bindingKind = static_cast<unsigned char>(kind);
+    m_bindingOpening = 1;
     m_targetSize = size;
     m_capturedLength = 0;
     return this;
@@ -154,8 +156,15 @@ CXmlElementHandler* CXmlElementHandler::OnTag(const char* name)
     return this;
 }
 
-CXmlElementHandler* CXmlElementHandler::OnStartTagEnd(int)
+CXmlElementHandler* CXmlElementHandler::OnStartTagEnd(int selfClosing)
 {
+    if (m_bindingOpening) {
+        m_bindingOpening = 0;
+        if (selfClosing && m_closingTag != nullptr) {
+            m_capturedLength = 0;
+            CompleteBinding();
+        }
+    }
     return this;
 }
 
@@ -228,6 +237,7 @@ void CXmlElementHandler::CompleteBinding()
 void CXmlElementHandler::ClearBinding()
 {
     m_closingTag = nullptr;
+    m_bindingOpening = 0;
     m_target = nullptr;
     m_targetSize = 0;
     m_capturedLength = 0;

@@ -24,7 +24,10 @@ public:
     // A tag name ended; end tags keep their slash ("/Name"). The base
     // completes a pending binding whose closing tag this is.
     virtual CXmlElementHandler* OnTag(const char* name);
-    // The '>' of a tag; selfClosing is 1 for "/>".
+    // The '>' of a tag; selfClosing is 1 for "/>". The base completes a
+    // binding that this very start tag made with an empty text, as for
+    // <X></X>: left pending, it would take the texts up to a later element's
+    // end tag of the same name. Overrides call it first.
     virtual CXmlElementHandler* OnStartTagEnd(int selfClosing);
     // The text since the previous '>', delivered whole at the next '<'.
     virtual void OnText(const char* text, size_t length);
@@ -77,5 +80,6 @@ private:
     unsigned int m_captureCapacity;
     void* m_target;
     int m_targetSize;
-    int m_bindingKind;
+    unsigned char m_bindingKind;
+    unsigned char m_bindingOpening;  // the binding's start tag has not ended yet
 };

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "quickbooks/XmlWriter.h"
@@ -25,6 +26,10 @@ const QBElementField kAddressElements[] = {
 };
 const int kAddressElementCount = sizeof(kAddressElements) / sizeof(kAddressElements[0]);
 
+struct FreeText {
+    void operator()(char* text) const { std::free(text); }
+};
+
 }  // namespace
 
 CQBAddress::CQBAddress(CXmlElementHandler* parent, const char* closingTag)
@@ -39,28 +44,34 @@ CXmlElementHandler* CQBAddress::RouteElement(const char* name)
 
 int CQBAddress::Write(int indent, char** out, int* lengthSum) const
 {
+    return WriteAddressElements(*this, indent, out, lengthSum, &WriteXmlElement);
+}
+
+int WriteAddressElements(const QBAddressFields& address, int indent, char** out, int* lengthSum,
+                         QBElementWriter write)
+{
     if (lengthSum != nullptr)
         *lengthSum = 0;
-    const char* block = reinterpret_cast<const char*>(static_cast<const QBAddressFields*>(this));
-    char* pieces[kAddressElementCount];
+    const char* block = reinterpret_cast<const char*>(&address);
+    // Each piece is owned here until it is copied: a later write that
+    // throws must not leak the earlier ones.
+    std::unique_ptr<char, FreeText> pieces[kAddressElementCount];
     int lengths[kAddressElementCount];
     size_t total = 0;
     for (int i = 0; i < kAddressElementCount; ++i) {
         const QBElementField& f = kAddressElements[i];
-        lengths[i] = WriteXmlElement(f.endTag + 1, block + f.offset, indent, &pieces[i], lengthSum);
+        char* piece = nullptr;
+        lengths[i] = write(f.endTag + 1, block + f.offset, indent, &piece, lengthSum);
+        pieces[i].reset(piece);
         total += static_cast<size_t>(lengths[i]);
     }
     char* text = static_cast<char*>(std::malloc(total + 1));
-    if (text == nullptr) {
-        for (char* piece : pieces)
-            std::free(piece);
+    if (text == nullptr)
         throw std::bad_alloc();
-    }
     size_t at = 0;
     for (int i = 0; i < kAddressElementCount; ++i) {
-        std::memcpy(text + at, pieces[i], static_cast<size_t>(lengths[i]));
+        std::memcpy(text + at, pieces[i].get(), static_cast<size_t>(lengths[i]));
         at += static_cast<size_t>(lengths[i]);
-        std::free(pieces[i]);
     }
     text[at] = 0;
     *out = text;

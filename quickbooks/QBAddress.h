@@ -29,3 +29,9 @@ public:
 protected:
     CXmlElementHandler* RouteElement(const char* name) override;
 };
+
+// What CQBAddress::Write does, with the element writer given
+// (WriteXmlElement; tests pass one that fails part-way).
+typedef int (*QBElementWriter)(const char* name, const char* value, int indent, char** out, int* total);
+int WriteAddressElements(const QBAddressFields& address, int indent, char** out, int* lengthSum,
+                         QBElementWriter write);

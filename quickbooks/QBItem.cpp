@@ -28,12 +28,12 @@ const QBElementField kSalesAndPurchaseElements[] = {
 
 const QBElementField kGroupLineElements[] = {
     QBChildField<CQBRef>("/ItemRef", offsetof(QBItemGroupLineFields, m_itemRef)),
-    QBInt("/Quantity",               offsetof(QBItemGroupLineFields, m_quantity)),
+    QBDouble("/Quantity",            offsetof(QBItemGroupLineFields, m_quantity)),
 };
 
 const QBElementField kAssemblyLineElements[] = {
     QBChildField<CQBRef>("/ItemInventoryRef", offsetof(QBAssemblyLineFields, m_itemInventoryRef)),
-    QBInt("/Quantity",                        offsetof(QBAssemblyLineFields, m_quantity)),
+    QBDouble("/Quantity",                     offsetof(QBAssemblyLineFields, m_quantity)),
 };
 
 using F = QBItemFields;

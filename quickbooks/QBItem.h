@@ -76,7 +76,7 @@ protected:
 
 struct QBItemGroupLineFields {
     CQBChild<CQBRef> m_itemRef;
-    int m_quantity;
+    double m_quantity;  // decimal in QuickBooks (0.5 kg)
 };
 
 // One component of a group item (ItemGroupLine).
@@ -92,7 +92,7 @@ typedef CLinkedList<CQBItemGroupLine> CQBItemGroupLineList;
 
 struct QBAssemblyLineFields {
     CQBChild<CQBRef> m_itemInventoryRef;
-    int m_quantity;
+    double m_quantity;
 };
 
 // One component of an assembly item (ItemInventoryAssemblyLine).

@@ -55,7 +55,7 @@ void CQBHeapText::Set(const char* text)
 }
 
 CQBRecord::CQBRecord(CXmlElementHandler* parent, const char* endTag)
-    : CXmlElementHandler(parent), m_endTag(endTag), m_skipHash(0), m_skipDepth(0), m_skipOpened(0), m_entering(0)
+    : CXmlElementHandler(parent), m_endTag(endTag), m_skipHash(0), m_skipDepth(0), m_skipOpened(0), m_entering(0), m_listsStarted(0)
 {
 }
 
@@ -71,6 +71,7 @@ CXmlElementHandler* CQBRecord::Enter()
     m_skipDepth = 0;
     m_skipOpened = 0;
     m_entering = 1;
+    m_listsStarted = 0;
     return this;
 }
 
@@ -91,9 +92,11 @@ CXmlElementHandler* CQBRecord::OnTag(const char* name)
         // Completes the binding of a simple child.
         return CXmlElementHandler::OnTag(name);
     }
+    if (IsEmptyElement(name))
+        return RouteEmptyElement(name);
     if (CXmlElementHandler* next = RouteElement(name))
         return next;
-    if (IsEmptyElement(name) || IsMarkup(name))
+    if (IsMarkup(name))
         return CXmlElementHandler::OnTag(name);
     m_skipHash = NameHash(name);
     m_skipDepth = 1;
@@ -124,8 +127,24 @@ CXmlElementHandler* CQBRecord::SkipTag(const char* name)
     return this;
 }
 
+CXmlElementHandler* CQBRecord::RouteEmptyElement(const char* name)
+{
+    // "<Name/>" means what "<Name></Name>" means: routed under its bare
+    // name, it is ended by the '>' that follows at once.
+    char bare[512];
+    size_t length = std::strlen(name) - 1;
+    if (length >= sizeof(bare))
+        return CXmlElementHandler::OnTag(name);
+    std::memcpy(bare, name, length);
+    bare[length] = 0;
+    if (CXmlElementHandler* next = RouteElement(bare))
+        return next;
+    return CXmlElementHandler::OnTag(name);
+}
+
 CXmlElementHandler* CQBRecord::OnStartTagEnd(int selfClosing)
 {
+    CXmlElementHandler::OnStartTagEnd(selfClosing);
     if (m_entering) {
         // <CustomerRef attr="x"/>: the element ends with its start tag.
         m_entering = 0;
@@ -145,8 +164,12 @@ CXmlElementHandler* CQBRecord::OnStartTagEnd(int selfClosing)
 CXmlElementHandler* CQBRecord::RouteIn(const char* name, const QBElementField* table, int count, void* block)
 {
     int first = FoldAscii(static_cast<unsigned char>(name[0]));
+    unsigned int listBit = 1;
     for (int i = 0; i < count; ++i) {
         const QBElementField& f = table[i];
+        const unsigned int bit = f.kind == QB_FIELD_LIST ? listBit : 0;
+        if (bit != 0)
+            listBit <<= 1;
         if (FoldAscii(static_cast<unsigned char>(f.endTag[1])) != first || !TextEqualsNoCase(name, f.endTag + 1))
             continue;
         void* field = static_cast<char*>(block) + f.offset;
@@ -162,7 +185,14 @@ CXmlElementHandler* CQBRecord::RouteIn(const char* name, const QBElementField* t
         case QB_FIELD_DOUBLE:
             return BindDouble(f.endTag, static_cast<double*>(field));
         case QB_FIELD_CHILD:
-            return f.open(*this, field, f.endTag);
+            return f.open(*this, field, f.endTag, 0);
+        case QB_FIELD_LIST: {
+            // A record has at most a handful of lists; past eight every
+            // entry would count as its list's first.
+            const int firstEntry = (m_listsStarted & bit) == 0;
+            m_listsStarted = static_cast<unsigned char>(m_listsStarted | bit);
+            return f.open(*this, field, f.endTag, firstEntry);
+        }
         }
     }
     return nullptr;
@@ -187,6 +217,7 @@ const void* QBReadField(QBFieldKind kind, const void* field)
     case QB_FIELD_STRING:
         return static_cast<const CQBHeapText*>(field)->Get();
     case QB_FIELD_CHILD:
+    case QB_FIELD_LIST:
         return nullptr;
     default:
         return field;
@@ -210,6 +241,7 @@ void QBWriteField(QBFieldKind kind, int width, void* field, const void* value, i
         ValueToDouble(value, type, static_cast<double*>(field));
         break;
     case QB_FIELD_CHILD:
+    case QB_FIELD_LIST:
         break;
     }
 }

@@ -92,11 +92,13 @@ enum QBFieldKind : unsigned char {
     QB_FIELD_FLAG,    // int: 1 for "true" in any case, else 0
     QB_FIELD_DOUBLE,  // double
     QB_FIELD_CHILD,   // a child handler that the entry's open function returns
+    QB_FIELD_LIST,    // a list; the open function adds an entry per element
 };
 
 // Opens the child handler of a complex element: slot is the field, endTag
-// the element's end tag (a literal of the table).
-typedef CXmlElementHandler* (*QBOpenFunction)(CQBRecord& owner, void* slot, const char* endTag);
+// the element's end tag (a literal of the table); first is 1 for a list's
+// first entry in the element the record is reading.
+typedef CXmlElementHandler* (*QBOpenFunction)(CQBRecord& owner, void* slot, const char* endTag, int first);
 
 struct QBElementField {
     const char* endTag;     // "/ListID": the element's name follows the slash
@@ -160,6 +162,7 @@ protected:
 private:
     CXmlElementHandler* RouteIn(const char* name, const QBElementField* table, int count, void* block);
     CXmlElementHandler* SkipTag(const char* name);
+    CXmlElementHandler* RouteEmptyElement(const char* name);
 
     const char* m_endTag;
     // An element the record does not know is skipped whole, so that the
@@ -168,22 +171,29 @@ private:
     // The skipped element is known by the hash of its name.
     unsigned int m_skipHash;
     unsigned short m_skipDepth;
-    unsigned char m_skipOpened;  // the last start tag opened a skipped level
-    unsigned char m_entering;    // no tag has ended since the record's start tag
+    unsigned char m_skipOpened : 1;  // the last start tag opened a skipped level
+    unsigned char m_entering : 1;    // no tag has ended since the record's start tag
+    // The lists (by their order in the table) that already received an
+    // entry from the element being read: the first entry replaces the list.
+    unsigned char m_listsStarted;
 };
 
 // The open functions of the tables: one owned child, opened again when the
 // element repeats, and one new list entry per element.
 template <class T>
-CXmlElementHandler* QBOpenChild(CQBRecord& owner, void* slot, const char* endTag)
+CXmlElementHandler* QBOpenChild(CQBRecord& owner, void* slot, const char* endTag, int /*first*/)
 {
     return static_cast<CQBChild<T>*>(slot)->Edit().Enter(&owner, endTag);
 }
 
+// A record refilled by a response (a single target) holds what the response
+// says: the list's first entry of an element replaces what the list held.
 template <class T, class List>
-CXmlElementHandler* QBOpenListEntry(CQBRecord& owner, void* slot, const char* endTag)
+CXmlElementHandler* QBOpenListEntry(CQBRecord& owner, void* slot, const char* endTag, int first)
 {
     List& list = static_cast<CQBChild<List>*>(slot)->Edit();
+    if (first)
+        list.RemoveAll();
     T* entry = new T(&owner);
     try {
         list.Add(entry, LIST_TAIL);
@@ -203,7 +213,7 @@ constexpr QBElementField QBChildField(const char* endTag, size_t offset)
 template <class T, class List>
 constexpr QBElementField QBListField(const char* endTag, size_t offset)
 {
-    return {endTag, QB_FIELD_CHILD, 0, offset, &QBOpenListEntry<T, List>};
+    return {endTag, QB_FIELD_LIST, 0, offset, &QBOpenListEntry<T, List>};
 }
 
 // Field access by mapping name (GetField / SetField). access bits:

@@ -77,16 +77,14 @@ CXmlElementHandler* Append(List* list, T* record, const char* endTag)
 }
 
 // A single target reads the element into itself: what the element carries
-// overwrites, what it does not carry stays.
-// A caller's record made without an end tag of its own (a new item for an
-// add request) takes the end tag of the element it receives; otherwise it
-// would never hand control back and would swallow the rest of the response.
+// overwrites, what it does not carry stays. Each element ends at its own end
+// tag: a caller's record made without one (the product phase's new item)
+// that kept the end tag of the first element it received would never end a
+// later element of another item kind, and would swallow the rest of the
+// response with the status that reports a failure.
 CXmlElementHandler* Refill(CQBRecord* record, const char* endTag)
 {
-    const char* own = record->GetEndTag();
-    if (own == nullptr || own[0] == 0)
-        return record->Enter(record->GetParent(), endTag);
-    return record->Enter();
+    return record->Enter(record->GetParent(), endTag);
 }
 
 struct Route {

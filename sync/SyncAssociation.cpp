@@ -1,40 +1,403 @@
+// The link between QuickBooks records and store records (the "SyncID-" and
+// "SyncIV-" custom fields, the store's "qb_listid"), the custom-field
+// writers, the field-mapping appliers, the customer look-up by mapped name
+// and the adding of a customer under a unique name.
 #include "sync/SyncEngine.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "common/StoreProfile.h"
+#include "common/TextCompare.h"
+#include "common/TextCopy.h"
+#include "common/Value.h"
 #include "store/StoreCustomer.h"
 #include "store/StoreOrder.h"
 #include "store/StoreProduct.h"
 
-// Placeholder bodies: the association layer follows.
+namespace {
 
-int CSyncEngine::SetItemCustomField(CQBItem&, const char*, const char*, const char*) { return 1; }
-int CSyncEngine::SetItemCustomFieldInt(CQBItem&, const char*, const char*, int) { return 1; }
-int CSyncEngine::SetItemCustomFieldDouble(CQBItem&, const char*, const char*, double) { return 1; }
-int CSyncEngine::SetCustomerCustomField(CQBCustomer&, const char*, const char*, const char*) { return 1; }
-int CSyncEngine::SetCustomerCustomFieldInt(CQBCustomer&, const char*, const char*, int) { return 1; }
-int CSyncEngine::SetCustomerCustomFieldDouble(CQBCustomer&, const char*, const char*, double) { return 1; }
-int CSyncEngine::AddTxnCustomField(const char*, const char*, const char*, const char*, const char*) { return 1; }
-int CSyncEngine::AddTxnCustomFieldInt(const char*, const char*, const char*, const char*, int) { return 1; }
-int CSyncEngine::SetListCustomField(const char*, const char*, CQBDataExtList&, const char*, const char*, const char*)
+// QuickBooks public custom fields (owner "0") hold at most 30 characters.
+const size_t kPublicFieldLength = 30;
+// A customer name that is in use is tried again as its first 30
+// characters, a blank and a three-digit number.
+const size_t kUniqueNameBase = 30;
+
+bool IsPublicOwner(const char* owner)
 {
+    return TextEqualsNoCase(owner, "0");
+}
+
+bool IsLoginField(const CFieldMapping& mapping)
+{
+    return TextEqualsNoCase(mapping.GetStoreField(), "login") || TextEqualsNoCase(mapping.GetStoreField(), "password");
+}
+
+bool Takes(const CFieldMapping& mapping, int direction, int mask)
+{
+    return (mapping.m_flags & direction) != 0 && (mapping.m_flags & mask) != 0;
+}
+
+// The value a custom field of this owner can hold.
+std::string FieldValue(const char* owner, const char* text)
+{
+    std::string value(text ? text : "");
+    if (value.size() > sizeof(QBDataExtFields::m_dataExtValue) - 1)
+        value.resize(sizeof(QBDataExtFields::m_dataExtValue) - 1);
+    if (IsPublicOwner(owner) && value.size() > kPublicFieldLength)
+        value.resize(kPublicFieldLength);
+    return value;
+}
+
+// The QuickBooks-to-store copies of a list for customers and items alike:
+// a custom field by its name whatever its owner, any other field by its
+// mapping name with its type.
+template <class QBRecordType>
+void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask)
+{
+    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+        if (!Takes(*mapping, MAP_QB_TO_STORE, mask))
+            continue;
+        if (mapping->m_flags & MAP_QB_CUSTOM) {
+            if (const CQBDataExt* field = qb.FindDataExt(mapping->GetQBName()))
+                store.SetField(mapping->GetStoreField(), field->m_dataExtValue, VALUE_TEXT);
+            continue;
+        }
+        int type = 0;
+        if (const void* value = qb.GetField(mapping->GetQBField(), &type))
+            store.SetField(mapping->GetStoreField(), value, type);
+    }
+}
+
+}  // namespace
+
+// ---- custom-field writers ----
+
+int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields,
+                                    const char* owner, const char* name, const char* text)
+{
+    CQBDataExt* field = FindDataExtIn(&fields, name);
+    const std::string value = FieldValue(owner, text);
+    if (value.empty()) {
+        if (field == nullptr)
+            return 1;
+        if (!m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType))
+            return 0;
+        // A later write of the old value must not pass for one that is
+        // still there.
+        fields.Find(field);
+        delete fields.Remove(LIST_CURSOR);
+        return 1;
+    }
+    if (field != nullptr) {
+        if (value == field->m_dataExtValue)
+            return 1;
+        // The record's own list changes only once QuickBooks holds the new
+        // value: a failed write must be sent again, not taken as done.
+        CQBDataExt changed(nullptr);
+        changed.Set(field->m_ownerID, field->m_dataExtName, field->m_dataExtType, value.c_str());
+        if (!m_session->ModifyListDataExt(listID, listType, &changed))
+            return 0;
+        CopyTextBounded(field->m_dataExtValue, sizeof field->m_dataExtValue, value.c_str());
+        return 1;
+    }
+    std::unique_ptr<CQBDataExt> added(new CQBDataExt(nullptr));
+    added->Set(owner, name, "", value.c_str());
+    if (!m_session->AddListDataExt(listID, listType, added.get()))
+        return 0;
+    fields.Add(added.release(), LIST_TAIL);
     return 1;
 }
 
-int CSyncEngine::ApplyStoreToQB(CFieldMappingList&, CStoreRecord&, const QBFieldSetter&, int, bool) { return 0; }
-void CSyncEngine::ApplyStoreToQBFields(CStoreCustomer&, CQBCustomer&, int) {}
-void CSyncEngine::ApplyQBToStoreFields(CQBCustomer&, CStoreCustomer&, int) {}
-int CSyncEngine::ApplyStoreLoginToQB(CStoreCustomer&, CQBCustomer&, int) { return 0; }
-int CSyncEngine::ApplyStoreLoginToQBCustomFields(CStoreCustomer&, CQBCustomer&, int) { return 1; }
-int CSyncEngine::ApplyStoreToQBCustomFields(CStoreRecord&, CQBCustomer&, int) { return 1; }
-void CSyncEngine::ApplyStoreToQBItemFields(CStoreProduct&, CQBItem&, int) {}
-void CSyncEngine::ApplyQBToStoreItemFields(CQBItem&, CStoreProduct&, int) {}
-int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct&, CQBItem&, int) { return 1; }
-CFieldMappingList* CSyncEngine::ItemMappings(int) { return nullptr; }
-
-bool CSyncEngine::GetMappedRefNumber(CFieldMappingList&, CStoreRecord&, char*, int) { return false; }
-Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList&, CStoreOrder&, std::unique_ptr<CQBCustomer>*)
+int CSyncEngine::SetItemCustomField(CQBItem& item, const char* owner, const char* name, const char* text)
 {
-    return Lookup::None;
+    return SetListCustomField(item.m_header.m_listID, "Item", item.m_dataExts.Edit(), owner, name, text);
 }
-Lookup CSyncEngine::FindQBCustomerByMappedName(CStoreCustomer&, std::unique_ptr<CQBCustomer>*) { return Lookup::None; }
-int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer&) { return 0; }
+
+int CSyncEngine::SetItemCustomFieldInt(CQBItem& item, const char* owner, const char* name, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return SetItemCustomField(item, owner, name, text);
+}
+
+int CSyncEngine::SetItemCustomFieldDouble(CQBItem& item, const char* owner, const char* name, double value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return SetItemCustomField(item, owner, name, text);
+}
+
+int CSyncEngine::SetCustomerCustomField(CQBCustomer& customer, const char* owner, const char* name, const char* text)
+{
+    return SetListCustomField(customer.m_header.m_listID, "Customer", customer.m_dataExts.Edit(), owner, name, text);
+}
+
+int CSyncEngine::SetCustomerCustomFieldInt(CQBCustomer& customer, const char* owner, const char* name, int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return SetCustomerCustomField(customer, owner, name, text);
+}
+
+int CSyncEngine::SetCustomerCustomFieldDouble(CQBCustomer& customer, const char* owner, const char* name, double value)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return SetCustomerCustomField(customer, owner, name, text);
+}
+
+int CSyncEngine::AddTxnCustomField(const char* txnID, const char* txnType, const char* owner, const char* name,
+                                   const char* text)
+{
+    CQBDataExt field(nullptr);
+    field.Set(owner, name, "", text);
+    return m_session->AddTxnDataExt(txnID, txnType, &field);
+}
+
+int CSyncEngine::AddTxnCustomFieldInt(const char* txnID, const char* txnType, const char* owner, const char* name,
+                                      int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return AddTxnCustomField(txnID, txnType, owner, name, text);
+}
+
+// ---- appliers ----
+
+int CSyncEngine::ApplyStoreToQB(CFieldMappingList& list, CStoreRecord& store, const QBFieldSetter& set, int mask,
+                                bool loginOnly)
+{
+    int copied = 0;
+    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+        if (!Takes(*mapping, MAP_STORE_TO_QB, mask) || (mapping->m_flags & MAP_QB_CUSTOM))
+            continue;
+        if (loginOnly && !IsLoginField(*mapping))
+            continue;
+        int type = 0;
+        const void* value = store.GetField(mapping->GetStoreField(), &type);
+        if (value == nullptr)
+            continue;
+        set(mapping->GetQBField(), value, type);
+        ++copied;
+    }
+    return copied;
+}
+
+void CSyncEngine::ApplyStoreToQBFields(CStoreCustomer& store, CQBCustomer& qb, int mask)
+{
+    ApplyStoreToQBByList(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store, qb, mask);
+}
+
+void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, int mask)
+{
+    // "qb_listid" has no mapping name: the association is the record's own member.
+    CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
+    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask);
+}
+
+int CSyncEngine::ApplyStoreLoginToQB(CStoreCustomer& store, CQBCustomer& qb, int mask)
+{
+    const int copied = ApplyStoreToQB(
+        m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store,
+        [&qb](const char* name, const void* value, int type) { qb.SetField(name, value, type); }, mask, true);
+    return copied > 0 ? 1 : 0;
+}
+
+namespace {
+
+// The store-to-QuickBooks custom-field copies of a list, through the
+// writer of the record's kind; 0 at the first write that fails.
+template <class QBRecordType, class Writers>
+int ApplyCustomFields(CQBSession& session, CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb, int mask,
+                      bool loginOnly, const Writers& writers)
+{
+    // QuickBooks below qbXML 3.0 has no custom fields to write.
+    if (session.GetHostQBXMLVersion() < 3.0)
+        return 1;
+    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+        if (!Takes(*mapping, MAP_STORE_TO_QB, mask) || !(mapping->m_flags & MAP_QB_CUSTOM))
+            continue;
+        if (loginOnly && !IsLoginField(*mapping))
+            continue;
+        int type = 0;
+        const void* value = store.GetField(mapping->GetStoreField(), &type);
+        if (value == nullptr)
+            continue;
+        if (!writers(qb, mapping->GetQBGroup(), mapping->GetQBName(), value, type))
+            return 0;
+    }
+    return 1;
+}
+
+// The custom-field writer that fits a value's type; other types write
+// nothing.
+struct CustomerFieldWriter {
+    CSyncEngine& engine;
+    int operator()(CQBCustomer& record, const char* owner, const char* name, const void* value, int type) const
+    {
+        switch (type) {
+        case VALUE_TEXT: return engine.SetCustomerCustomField(record, owner, name, static_cast<const char*>(value));
+        case VALUE_DOUBLE:
+            return engine.SetCustomerCustomFieldDouble(record, owner, name, *static_cast<const double*>(value));
+        case VALUE_INT: return engine.SetCustomerCustomFieldInt(record, owner, name, *static_cast<const int*>(value));
+        default: return 1;
+        }
+    }
+};
+
+struct ItemFieldWriter {
+    CSyncEngine& engine;
+    int operator()(CQBItem& record, const char* owner, const char* name, const void* value, int type) const
+    {
+        switch (type) {
+        case VALUE_TEXT: return engine.SetItemCustomField(record, owner, name, static_cast<const char*>(value));
+        case VALUE_DOUBLE:
+            return engine.SetItemCustomFieldDouble(record, owner, name, *static_cast<const double*>(value));
+        case VALUE_INT: return engine.SetItemCustomFieldInt(record, owner, name, *static_cast<const int*>(value));
+        default: return 1;
+        }
+    }
+};
+
+}  // namespace
+
+int CSyncEngine::ApplyStoreLoginToQBCustomFields(CStoreCustomer& store, CQBCustomer& qb, int mask)
+{
+    return ApplyCustomFields(*m_session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store, qb, mask, true,
+                             CustomerFieldWriter{*this});
+}
+
+int CSyncEngine::ApplyStoreToQBCustomFields(CStoreRecord& store, CQBCustomer& qb, int mask)
+{
+    return ApplyCustomFields(*m_session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store, qb, mask, false,
+                             CustomerFieldWriter{*this});
+}
+
+CFieldMappingList* CSyncEngine::ItemMappings(int kind)
+{
+    switch (kind) {
+    case QB_ITEM_INVENTORY: return &m_profile.GetFieldMappings(MAPPINGS_INVENTORY_ITEMS);
+    case QB_ITEM_NON_INVENTORY: return &m_profile.GetFieldMappings(MAPPINGS_NON_INVENTORY_ITEMS);
+    case QB_ITEM_INVENTORY_ASSEMBLY: return &m_profile.GetFieldMappings(MAPPINGS_INVENTORY_ASSEMBLIES);
+    case QB_ITEM_GROUP: return &m_profile.GetFieldMappings(MAPPINGS_ITEM_GROUPS);
+    default: return nullptr;
+    }
+}
+
+void CSyncEngine::ApplyStoreToQBItemFields(CStoreProduct& store, CQBItem& qb, int mask)
+{
+    // The list follows the item's kind: a new item must have its kind
+    // before its fields are copied.
+    if (CFieldMappingList* list = ItemMappings(qb.m_kind))
+        ApplyStoreToQBByList(*list, store, qb, mask);
+}
+
+void CSyncEngine::ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, int mask)
+{
+    CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
+    if (CFieldMappingList* list = ItemMappings(qb.m_kind))
+        ApplyQBToStore(*list, qb, store, mask);
+}
+
+int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask)
+{
+    CFieldMappingList* list = ItemMappings(qb.m_kind);
+    if (list == nullptr)
+        return 1;
+    return ApplyCustomFields(*m_session, *list, store, qb, mask, false,
+                             ItemFieldWriter{*this});
+}
+
+// ---- look-ups ----
+
+bool CSyncEngine::GetMappedRefNumber(CFieldMappingList& list, CStoreRecord& store, char* buffer, int size)
+{
+    if (buffer == nullptr || size <= 0)
+        return false;
+    buffer[0] = '\0';
+    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+        if ((mapping->m_flags & (MAP_STORE_TO_QB | MAP_ON_CREATE)) != (MAP_STORE_TO_QB | MAP_ON_CREATE) ||
+            (mapping->m_flags & MAP_QB_CUSTOM) || !TextEqualsNoCase(mapping->GetQBField(), "refnumber"))
+            continue;
+        int type = 0;
+        const void* value = store.GetField(mapping->GetStoreField(), &type);
+        // A store field the order does not have gives no number: the
+        // transaction gets none either, so there is nothing to look for.
+        if (value == nullptr)
+            return false;
+        ValueToBuffer(value, type, buffer, size);
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The customer name that the mapping list gives a store record: the store
+// field of the first mapping to QuickBooks' "name", else "ship_name".
+// False when the record has no usable value.
+bool MappedCustomerName(CFieldMappingList& list, CStoreRecord& store, char* name, size_t size)
+{
+    const char* field = "ship_name";
+    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+        if (TextEqualsNoCase(mapping->GetQBField(), "name")) {
+            field = mapping->GetStoreField();
+            break;
+        }
+    }
+    int type = 0;
+    const void* value = store.GetField(field, &type);
+    if (value == nullptr)
+        return false;
+    switch (type) {
+    case VALUE_TEXT: CopyTextBounded(name, size, static_cast<const char*>(value)); break;
+    case VALUE_DOUBLE: std::snprintf(name, size, "%.2f", *static_cast<const double*>(value)); break;
+    case VALUE_INT: std::snprintf(name, size, "%d", *static_cast<const int*>(value)); break;
+    default: return false;
+    }
+    // A name of blanks only (the "ship_name" of a customer without first
+    // and last name is a lone blank) names nobody.
+    return std::strspn(name, " ") != std::strlen(name);
+}
+
+}  // namespace
+
+Lookup CSyncEngine::FindQBCustomerByMappedName(CStoreCustomer& customer, std::unique_ptr<CQBCustomer>* found)
+{
+    found->reset();
+    char name[210];
+    if (!MappedCustomerName(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), customer, name, sizeof name))
+        return Lookup::None;
+    return Found(m_session->FindCustomerByName(name), found);
+}
+
+Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order,
+                                           std::unique_ptr<CQBCustomer>* found)
+{
+    found->reset();
+    const int direction = m_profile.m_customerSyncDirection;
+    const bool byCustomer = order.m_customer != nullptr && (direction == 0 || direction == 1);
+    CFieldMappingList& list = byCustomer ? m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS) : orderList;
+    CStoreRecord& record = byCustomer ? static_cast<CStoreRecord&>(*order.m_customer) : order;
+    char name[210];
+    if (!MappedCustomerName(list, record, name, sizeof name))
+        return Lookup::None;
+    return Found(m_session->FindCustomerByName(name), found);
+}
+
+int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
+{
+    if (m_session->AddCustomer(&customer))
+        return 1;
+    char base[kUniqueNameBase + 1];
+    CopyTextBounded(base, sizeof base, customer.m_name);
+    for (int i = 1; i <= 10; ++i) {
+        Pump();
+        std::snprintf(customer.m_name, sizeof customer.m_name, "%s %03d", base, i);
+        if (m_session->AddCustomer(&customer))
+            return 1;
+    }
+    Pump();
+    return 0;
+}

@@ -55,8 +55,13 @@ int64_t ParseIsoTime(const char* text)
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
+#if defined(_WIN32)
+    // The 32-bit C runtime's mktime stops at 2038.
+    const __time64_t seconds = _mktime64(&local);
+#else
     const std::time_t seconds = std::mktime(&local);
-    if (seconds == static_cast<std::time_t>(-1))
+#endif
+    if (seconds == -1)
         return 0;
     return static_cast<int64_t>(seconds);
 }

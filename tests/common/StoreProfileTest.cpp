@@ -278,6 +278,27 @@ TEST_F(StoreProfileRegistry, AProfileWithoutAStoreKeyTouchesNothing)
     EXPECT_TRUE(reg::KeyExists(RegCurrentUser(), StorePath(kStore) + "\\Field Mappings\\Customers"));
 }
 
+// A key with a backslash names a key inside another store's tree (or, with
+// a leading one, beside the stores): save and delete refuse it.
+TEST_F(StoreProfileRegistry, AStoreKeyWithABackslashIsRefused)
+{
+    CStoreProfile store(&m_settings, "{A}", 0);
+    ASSERT_EQ(kRegOk, store.Save());
+    const std::string mappings = StorePath("{A}") + "\\Field Mappings";
+    ASSERT_TRUE(reg::KeyExists(RegCurrentUser(), mappings));
+
+    for (const char* key : {"{A}\\Field Mappings", "\\{A}", "{A}\\"}) {
+        SCOPED_TRACE(key);
+        CStoreProfile inside(&m_settings, key, 0);
+        inside.m_merchantName = "Inside";
+        EXPECT_EQ(kRegInvalidParameter, inside.Save());
+        EXPECT_EQ(kRegInvalidParameter, inside.DeleteFromRegistry());
+    }
+    EXPECT_TRUE(reg::KeyExists(RegCurrentUser(), mappings));
+    EXPECT_EQ(std::vector<std::string>{"{A}"}, reg::SubkeyNames(RegCurrentUser(), kProgram));
+    EXPECT_FALSE(reg::ValueExists(RegCurrentUser(), mappings, "Merchant Name"));
+}
+
 TEST_F(StoreProfileRegistry, DeletingAStoreRemovesItsTreeOnly)
 {
     CStoreProfile a(&m_settings, "{A}", 0);

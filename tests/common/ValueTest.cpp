@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -144,6 +145,10 @@ const IntCase kIntCases[] = {
     {Double(-1e300),          INT_MIN},
     {Double(2147483647.9),    INT_MAX},
     {Double(-2147483648.9),   INT_MIN},
+    {Double(NAN),             0},
+    {Double(-NAN),            0},
+    {Text("nan"),             0},
+    {Text("NaN"),             0},
     {Int(-7),                -7},
 };
 

@@ -212,9 +212,9 @@ TEST(QBItem, ReadsEveryKindOfAnItemQueryResponse)
         CQBAssemblyLineList& parts = *assembly.m_assemblyLines.Peek();
         ASSERT_EQ(2, parts.GetCount());
         EXPECT_STREQ("Desk top", parts.GetFirst()->m_itemInventoryRef.Get().m_fullName);
-        EXPECT_EQ(1, parts.GetCurrent()->m_quantity);
+        EXPECT_DOUBLE_EQ(1, parts.GetCurrent()->m_quantity);
         EXPECT_STREQ("80000021-1", parts.GetNext()->m_itemInventoryRef.Get().m_listID);
-        EXPECT_EQ(2, parts.GetCurrent()->m_quantity);
+        EXPECT_DOUBLE_EQ(2, parts.GetCurrent()->m_quantity);
         EXPECT_STREQ("4", assembly.FindDataExt("SyncIV-ASNFZ4mrze8BI0VniavN7w==")->m_dataExtValue);
 
         EXPECT_STREQ("Subtotal", At(items, 7)->GetItemDesc());
@@ -235,13 +235,40 @@ TEST(QBItem, ReadsEveryKindOfAnItemQueryResponse)
         CQBItemGroupLineList& lines = *kit.m_groupLines.Peek();
         ASSERT_EQ(3, lines.GetCount());
         EXPECT_STREQ("80000001-1700000001", lines.GetFirst()->m_itemRef.Get().m_listID);
-        EXPECT_EQ(2, lines.GetCurrent()->m_quantity);  // 2.5 truncated
+        EXPECT_DOUBLE_EQ(2.5, lines.GetCurrent()->m_quantity);
         EXPECT_STREQ("80000003-1", lines.GetNext()->m_itemRef.Get().m_listID);
         EXPECT_STREQ("80000006-1", lines.GetNext()->m_itemRef.Get().m_listID);
-        EXPECT_EQ(3, lines.GetCurrent()->m_quantity);
+        EXPECT_DOUBLE_EQ(3, lines.GetCurrent()->m_quantity);
 
         ASSERT_NE(nullptr, parser.root.m_status);
         EXPECT_STREQ("0", parser.root.m_status->m_statusCode);
+    }
+}
+
+TEST(QBItem, LineQuantitiesKeepTheirFractions)
+{
+    // Companies sell components by weight and length: a group priced from a
+    // 0.5 kg line must not read that line as 0.
+    struct QuantityCase { const char* text; double quantity; };
+    const QuantityCase cases[] = {{"0.5", 0.5}, {"2.25", 2.25}, {"3", 3}, {"-1.5", -1.5}, {"", 0}, {"x", 0}};
+    for (const QuantityCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string doc = QBResponse(
+            std::string("<ItemQueryRs statusCode=\"0\">"
+                        "<ItemGroupRet><ListID>G-1</ListID><ItemGroupLine><ItemRef><ListID>A-1</ListID></ItemRef>"
+                        "<Quantity>") + c.text + "</Quantity></ItemGroupLine></ItemGroupRet>"
+            "<ItemInventoryAssemblyRet><ListID>AS-1</ListID><ItemInventoryAssemblyLine>"
+            "<ItemInventoryRef><ListID>B-1</ListID></ItemInventoryRef><Quantity>" + c.text +
+            "</Quantity></ItemInventoryAssemblyLine></ItemInventoryAssemblyRet></ItemQueryRs>\n");
+        CQBResponseParser parser;
+        CQBItemList items(1);
+        parser.root.m_itemList = &items;
+        parser.Feed(doc, CQBResponseParser::FEED_WHOLE);
+        ASSERT_EQ(2, items.GetCount());
+        ASSERT_TRUE(items.GetFirst()->m_groupLines.Exists());
+        EXPECT_DOUBLE_EQ(c.quantity, items.GetFirst()->m_groupLines.Peek()->GetFirst()->m_quantity);
+        ASSERT_TRUE(items.GetLast()->m_assemblyLines.Exists());
+        EXPECT_DOUBLE_EQ(c.quantity, items.GetLast()->m_assemblyLines.Peek()->GetFirst()->m_quantity);
     }
 }
 
@@ -451,7 +478,9 @@ TEST(QBItem, ASingleTargetIsFilledAgainAndKeepsItsKind)
         EXPECT_STREQ("80000100-1", item.m_header.m_listID);
         EXPECT_STREQ("Our description", item.GetSalesDesc());
         EXPECT_STREQ("Sales", item.m_incomeAccountRef.Get().m_fullName);
-        EXPECT_EQ(2 + feed, item.m_dataExts.Peek()->GetCount());  // appended every time
+        // The response's custom fields replace the item's own.
+        ASSERT_EQ(1, item.m_dataExts.Peek()->GetCount());
+        EXPECT_STREQ("12", item.m_dataExts.Peek()->GetFirst()->m_dataExtValue);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "QBResponseParser.h"
@@ -10,6 +11,7 @@
 #include "quickbooks/QBAddress.h"
 #include "quickbooks/QBCustomer.h"
 #include "quickbooks/QBDataExtDef.h"
+#include "quickbooks/XmlWriter.h"
 #include "quickbooks/QBPaymentMethod.h"
 #include "quickbooks/QBSalesRep.h"
 #include "quickbooks/QBSalesTaxCode.h"
@@ -126,7 +128,7 @@ TEST(QBCustomer, AQueryFillsTheListInDocumentOrder)
     }
 }
 
-TEST(QBCustomer, ASingleTargetTakesTheLastCustomerAndEveryCustomField)
+TEST(QBCustomer, ASingleTargetTakesTheLastCustomerAndItsCustomFields)
 {
     const std::string doc = CustomerQuery();
     for (int feed = 0; feed < CQBResponseParser::FEED_COUNT; ++feed) {
@@ -139,9 +141,8 @@ TEST(QBCustomer, ASingleTargetTakesTheLastCustomerAndEveryCustomField)
         EXPECT_STREQ("80000103-1", customer.m_header.m_listID);
         EXPECT_EQ(1, customer.m_isActive);
         ASSERT_TRUE(customer.m_dataExts.Exists());
-        EXPECT_EQ(6, customer.m_dataExts.Peek()->GetCount());
-        // The first of the three, found by name.
-        EXPECT_STREQ("17", customer.FindDataExt("SyncID-ASNFZ4mrze8BI0VniavN7w==")->m_dataExtValue);
+        EXPECT_EQ(2, customer.m_dataExts.Peek()->GetCount());
+        EXPECT_STREQ("19", customer.FindDataExt("SyncID-ASNFZ4mrze8BI0VniavN7w==")->m_dataExtValue);
     }
 }
 
@@ -318,6 +319,28 @@ TEST(QBAddress, WritesItsTenElementsAndTheLengthOfItsValues)
     length = empty.Write(0, &text, nullptr);
     EXPECT_GT(length, 0);
     std::free(text);
+}
+
+// Writes the first five elements, then fails as an exhausted heap does.
+int WriteFiveThenFail(const char* name, const char* value, int indent, char** out, int* total)
+{
+    static int calls = 0;
+    if (++calls % 6 == 0)
+        throw std::bad_alloc();
+    return WriteXmlElement(name, value, indent, out, total);
+}
+
+TEST(QBAddress, AFailedWriteLeavesNoPiecesBehind)
+{
+    // The native build's leak checker reports the first five pieces if the
+    // writer drops them when the sixth write throws.
+    CQBAddress address(nullptr, "/ShipAddress");
+    std::strcpy(address.m_addr1, "Dock 4");
+    std::strcpy(address.m_city, "Eugene");
+    char* text = nullptr;
+    int sum = 0;
+    EXPECT_THROW(WriteAddressElements(address, 1, &text, &sum, &WriteFiveThenFail), std::bad_alloc);
+    EXPECT_EQ(nullptr, text);
 }
 
 TEST(QBListRecords, OtherListsAreReadWithTheirDefaults)

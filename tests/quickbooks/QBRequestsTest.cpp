@@ -523,6 +523,46 @@ TEST_F(QBRequests, AddsAndChangesFillTheCallersRecordFromTheirRet)
     }
 }
 
+// A record refilled by its own request's response holds exactly what the
+// response says: a list the response carries replaces the record's list
+// (appending would double a group's lines and make it price twice its
+// components); a list the response does not carry stays, as fields do.
+TEST_F(QBRequests, ARefillReplacesTheListsTheResponseCarries)
+{
+    const std::string line1 = "<ItemGroupLine><ItemRef><ListID>A-1</ListID></ItemRef><Quantity>0.5</Quantity></ItemGroupLine>";
+    const std::string line2 = "<ItemGroupLine><ItemRef><ListID>B-1</ListID></ItemRef><Quantity>2</Quantity></ItemGroupLine>";
+    const std::string ext = "<DataExtRet><OwnerID>0</OwnerID><DataExtName>Color</DataExtName>"
+                            "<DataExtType>STR255TYPE</DataExtType><DataExtValue>Red</DataExtValue></DataExtRet>";
+    struct RefillCase { const char* name; std::string body; int lines; int exts; const char* firstLine; };
+    const RefillCase cases[] = {
+        {"lines and a custom field", line1 + line2 + ext, 2, 1, "A-1"},
+        {"one line, no custom field", line2, 1, 1, "B-1"},
+        {"neither list", "", 2, 1, "OLD-1"},
+    };
+    for (const RefillCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CQBItem group(nullptr, "ItemGroupRet", "/ItemGroupRet");
+        Put(group.m_header.m_listID, "80000077-1");
+        for (const char* id : {"OLD-1", "OLD-2"}) {
+            CQBItemGroupLine* line = new CQBItemGroupLine(nullptr);
+            group.m_groupLines.Edit().Add(line, LIST_TAIL);
+            line->m_itemRef.Edit().SetListID(id);
+        }
+        CQBDataExt* old = new CQBDataExt(nullptr);
+        group.m_dataExts.Edit().Add(old, LIST_TAIL);
+        old->Set("0", "Color", "STR255TYPE", "Blue");
+
+        factory.SetResponse("ItemGroupModRq", Ok("ItemGroupModRs", "<ItemGroupRet>" + kRetBody + c.body + "</ItemGroupRet>"));
+        ASSERT_EQ(1, session->ModifyGroupItem(&group)) << session->GetLastError();
+        EXPECT_STREQ("80000099-1700000000", group.m_header.m_listID);
+        ASSERT_EQ(c.lines, group.m_groupLines.Peek()->GetCount());
+        EXPECT_STREQ(c.firstLine, group.m_groupLines.Peek()->GetFirst()->m_itemRef.Get().m_listID);
+        ASSERT_EQ(c.exts, group.m_dataExts.Peek()->GetCount());
+        EXPECT_STREQ(c.body.find("DataExtRet") != std::string::npos ? "Red" : "Blue",
+                     group.m_dataExts.Peek()->GetFirst()->m_dataExtValue);
+    }
+}
+
 TEST_F(QBRequests, AFailedTransactionAddLeavesTheRecordWithoutTxnID)
 {
     factory.SetResponse("InvoiceAddRq", Status("InvoiceAddRs", "3140", "Error",
@@ -700,6 +740,32 @@ TEST_F(QBRequests, ASubscriptionAfterACutOffReplyIsReadAfresh)
                         Status("UIExtensionSubscriptionAddRs", "3100", "Error", "Subscriber already exists"));
     EXPECT_EQ(0, session->SendSubscription("<QBXML>\n\t\t<UIExtensionSubscriptionAddRq>\n</QBXML>\n"));
     EXPECT_STREQ("Subscriber already exists", session->GetLastError());
+}
+
+// The same for ordinary requests: a reply cut off inside a tag (a status
+// start tag, a record's field) leaves the parser mid-tag; the next reply is
+// read from a clean start, never into the records the last one freed.
+TEST_F(QBRequests, ARequestAfterACutOffReplyIsReadAfresh)
+{
+    const char* const cutReplies[] = {
+        "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<CustomerQueryRs statusCode=\"0\" statusSeverity=\"Info\"",
+        "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<CustomerQueryRs statusCode=\"0\">"
+        "<CustomerRet><ListID>C-9</ListID><Name",
+    };
+    for (const char* cut : cutReplies) {
+        SCOPED_TRACE(cut);
+        factory.SetResponse("CustomerQueryRq", cut);
+        CQBCustomerList first(1);
+        session->QueryAllCustomers(&first);
+
+        factory.SetResponse("CustomerQueryRq", Ok("CustomerQueryRs", "<CustomerRet><ListID>C-1</ListID>"
+                                                                     "<Name>Ann</Name></CustomerRet>"));
+        CQBCustomerList customers(1);
+        EXPECT_EQ(1, session->QueryAllCustomers(&customers)) << session->GetLastError();
+        ASSERT_EQ(1, customers.GetCount());
+        EXPECT_STREQ("C-1", customers.GetFirst()->m_header.m_listID);
+        EXPECT_STREQ("Ann", customers.GetFirst()->m_name);
+    }
 }
 
 // ---- custom-field definitions ----

@@ -145,6 +145,84 @@ TEST(QBResponseRoot, ANewItemTargetHandsBackControlAtTheEndOfItsElement)
     }
 }
 
+TEST(QBResponseRoot, ASingleItemTargetEndsEachElementAtItsOwnEndTag)
+{
+    // The product phase's item has no end tag of its own. One that kept the
+    // end tag of the first element it received would never end a later
+    // element of another kind: the status after it would be lost, and the
+    // failure it reports read as success.
+    const std::string doc = QBResponse(
+        "<ItemInventoryAddRs statusCode=\"0\"><ItemServiceRet><ListID>SV-1</ListID><Name>Fitting</Name>"
+        "</ItemServiceRet>\n<ItemInventoryRet><ListID>IT-2</ListID><Name>Lamp</Name>"
+        "<QuantityOnHand>4</QuantityOnHand></ItemInventoryRet></ItemInventoryAddRs>\n"
+        "<ItemInventoryModRs statusCode=\"3120\" statusSeverity=\"Error\" statusMessage=\"not found\" />\n");
+    for (int feed = 0; feed < CQBResponseParser::FEED_COUNT; ++feed) {
+        SCOPED_TRACE(feed);
+        CQBResponseParser parser;
+        CQBItem item(nullptr);
+        item.m_kind = QB_ITEM_INVENTORY;
+        item.SetParent(&parser.root);
+        parser.root.m_item = &item;
+        parser.Feed(doc, feed);
+        EXPECT_STREQ("IT-2", item.m_header.m_listID);
+        EXPECT_STREQ("Lamp", item.m_name);
+        EXPECT_EQ(4, item.m_quantityOnHand);
+        EXPECT_EQ(QB_ITEM_INVENTORY, item.m_kind);
+        ASSERT_NE(nullptr, parser.root.m_status);
+        EXPECT_STREQ("3120", parser.root.m_status->m_statusCode);
+    }
+}
+
+TEST(QBResponseRoot, AnEmptyElementEmptiesItsFieldAndNothingElse)
+{
+    // An empty element, however it is spelt, reads like <X></X>: it empties
+    // its field at once. It must not stay pending and take the texts of a
+    // later element that the record skips (a ClassRef's ListID and name, a
+    // ContactsRet's contact).
+    const char* const spellings[] = {"<FullName />", "<FullName/>", "<FullName></FullName>"};
+    const char* const contacts[] = {"<Contact />", "<Contact/>", "<Contact></Contact>"};
+    for (int s = 0; s < 3; ++s) {
+        const std::string doc = QBResponse(
+            std::string("<CustomerModRs statusCode=\"0\"><CustomerRet><ListID>C-1</ListID><Name>Ann</Name>") +
+            spellings[s] + "<ClassRef><ListID>80000001-1</ListID><FullName>Shop</FullName></ClassRef>" +
+            contacts[s] + "<ContactsRet><ListID>9-9</ListID><FirstName>Ann</FirstName><Contact>Ann Lee</Contact>"
+            "</ContactsRet><Phone>555</Phone></CustomerRet></CustomerModRs>\n");
+        for (int feed = 0; feed < CQBResponseParser::FEED_COUNT; ++feed) {
+            SCOPED_TRACE(std::string(spellings[s]) + " feed " + std::to_string(feed));
+            CQBResponseParser parser;
+            CQBCustomer customer(nullptr);
+            std::strcpy(customer.m_fullName, "Old:Ann");
+            std::strcpy(customer.m_contact, "Old contact");
+            customer.SetParent(&parser.root);
+            parser.root.m_customer = &customer;
+            parser.Feed(doc, feed);
+            EXPECT_STREQ("C-1", customer.m_header.m_listID);
+            EXPECT_STREQ("Ann", customer.m_name);
+            EXPECT_STREQ("", customer.m_fullName);
+            EXPECT_STREQ("", customer.m_contact);
+            EXPECT_STREQ("555", customer.m_phone);
+        }
+    }
+}
+
+TEST(QBResponseRoot, AnEmptyHostElementIsReadAsEmpty)
+{
+    const std::string doc = QBResponse(
+        "<HostQueryRs statusCode=\"0\"><HostRet><ProductName /><MajorVersion>33</MajorVersion>"
+        "</HostRet></HostQueryRs>\n");
+    for (int feed = 0; feed < CQBResponseParser::FEED_COUNT; ++feed) {
+        SCOPED_TRACE(feed);
+        CQBResponseParser parser;
+        CQBHost host(nullptr, "HostRet", "/HostRet");
+        std::strcpy(host.m_productName, "Old");
+        host.SetParent(&parser.root);
+        parser.root.m_host = &host;
+        parser.Feed(doc, feed);
+        EXPECT_STREQ("33", host.m_majorVersion);
+        EXPECT_STREQ("", host.m_productName);
+    }
+}
+
 TEST(QBResponseRoot, HostQueryFillsTheHostAndItsVersions)
 {
     const std::string doc = QBResponse(
@@ -217,11 +295,12 @@ TEST(QBResponseRoot, AnEventTagIsCutToFiftyCharacters)
 
 TEST(QBResponseRoot, EmptyAndSelfClosingElementsDoNotSwallowTheRecord)
 {
-    // <ParentRef attr="x"/> ends with its start tag; an unknown element that
-    // is never closed ends with the record.
+    // <ParentRef attr="x"/> and an unknown <Unknown attr="x"/> end with their
+    // start tags; an unknown element that is never closed ends with the
+    // record.
     const std::string doc = QBResponse(
         "<CustomerQueryRs statusCode=\"0\">"
-        "<CustomerRet><ListID>1</ListID><ParentRef kind=\"none\"/><Name>Ann</Name><Email/>"
+        "<CustomerRet><ListID>1</ListID><Unknown kind=\"x\"/><ParentRef kind=\"none\"/><Name>Ann</Name><Email/>"
         "<JobDesc>text<Unclosed></JobDesc><Phone>555</Phone><Broken>never closed</CustomerRet>"
         "<CustomerRet><ListID>2</ListID><Name>Bob</Name></CustomerRet>"
         "</CustomerQueryRs>");
@@ -232,6 +311,7 @@ TEST(QBResponseRoot, EmptyAndSelfClosingElementsDoNotSwallowTheRecord)
         parser.root.m_customerList = &customers;
         parser.Feed(doc, feed);
         ASSERT_EQ(2, customers.GetCount());
+        EXPECT_STREQ("1", customers.GetFirst()->m_header.m_listID);
         EXPECT_STREQ("Ann", customers.GetFirst()->m_name);
         EXPECT_STREQ("555", customers.GetFirst()->m_phone);
         EXPECT_STREQ("Bob", customers.GetLast()->m_name);

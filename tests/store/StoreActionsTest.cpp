@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -349,6 +350,22 @@ TEST_F(StoreActionsTest, PaymentAsksForThePassphraseAndRetriesCleanly)
     ASSERT_EQ(2, order.m_paymentFields.GetCount());
     EXPECT_STREQ("Card Type", order.m_paymentFields.GetFirst()->m_label);
     EXPECT_STREQ("4111", order.m_paymentFields.GetNext()->m_value);
+
+    // A prompt exactly as long as the caller's buffer is cut inside it.
+    struct {
+        char prompt[26];
+        char after[4];
+    } exact;
+    std::memset(&exact, '#', sizeof exact);
+    const std::string askedExactly = Reply(
+        "<Status success=\"0\" field=\"Tandrel_Passphrase\" error=\"Passphrase required\"/>"
+        "<Passphrase prompt=\"Enter the store passphrase\"/>");
+    ASSERT_EQ(sizeof exact.prompt, std::strlen("Enter the store passphrase"));
+    Sent([&] { return client.ProcessOrderPayment(11, "", "", exact.prompt, sizeof exact.prompt, &order); },
+         askedExactly, &result);
+    EXPECT_EQ(0, result);
+    EXPECT_STREQ("Enter the store passphras", exact.prompt);
+    EXPECT_EQ(0, std::memcmp(exact.after, "####", 4)) << "wrote past the prompt buffer";
 
     // Without a passphrase request the Status's message explains the failure.
     const struct { std::string reply; const char* error; } failures[] = {

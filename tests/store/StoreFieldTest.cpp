@@ -208,6 +208,40 @@ TEST(StoreProductFields, CopyFromOrderItemTakesTheLinesIdentity)
     EXPECT_EQ(0, product.m_changeBits);
 }
 
+// A text exactly as long as its field (51 characters into code[51]) is cut
+// to 50 and terminated inside the field, whichever way it arrives and
+// whichever neighbour is written first: a terminator one byte further would
+// read the code back followed by the name, or empty the name.
+TEST(StoreProductFields, TextsAsLongAsTheirFieldEndInsideIt)
+{
+    const std::string code(sizeof(StoreProductData::m_code), 'C');
+    const std::string name = "Mug";
+    const std::string sku(sizeof(StoreProductData::m_sku), 'S');
+    for (bool nameFirst : {false, true}) {
+        SCOPED_TRACE(nameFirst ? "name first" : "code first");
+        CStoreProduct product;
+        if (nameFirst)
+            SetText(product, "name", name);
+        SetText(product, "code", code);
+        SetText(product, "sku", sku);
+        if (!nameFirst)
+            SetText(product, "name", name);
+        EXPECT_EQ(code.substr(0, 50), Get(product, "code"));
+        EXPECT_EQ(name, Get(product, "name"));
+        EXPECT_EQ(sku.substr(0, 50), Get(product, "sku"));
+    }
+
+    CStoreOrderItem line(nullptr);
+    CStoreRecord::CopyText(line.m_code, sizeof(line.m_code), code.c_str());
+    CStoreRecord::CopyText(line.m_name, sizeof(line.m_name), name.c_str());
+    CStoreRecord::CopyText(line.m_sku, sizeof(line.m_sku), sku.c_str());
+    CStoreProduct product;
+    product.CopyFromOrderItem(line);
+    EXPECT_EQ(code.substr(0, 50), product.m_code);
+    EXPECT_EQ(name, product.m_name);
+    EXPECT_EQ(sku.substr(0, 50), product.m_sku);
+}
+
 // Collects what WriteChanges hands to the form builder.
 struct SentField { std::string name; std::string value; int type; };
 StoreFormWriter Collect(std::vector<SentField>& sent)

@@ -642,6 +642,28 @@ TEST(StoreReply, LongTextsAreCutToTheirWidthsAndHeapTextsKeptWhole)
     EXPECT_EQ(1024u, std::strlen(link->m_text));
 }
 
+// A product code exactly as long as its field (51 characters) is cut to 50
+// and ends inside the field: read back it is neither the code followed by
+// the name nor does it empty the name after it.
+TEST(StoreReply, TextsAsLongAsTheirFieldEndInsideIt)
+{
+    const std::string code(51, 'C');
+    const std::string sku(51, 'S');
+    for (const std::string& product : {"<Product code='" + code + "' name='Mug' sku='" + sku + "'/>",
+                                       "<Product name='Mug' sku='" + sku + "' code='" + code + "'/>"}) {
+        SCOPED_TRACE(product);
+        CReplyReader reader;
+        CStoreProductList products(1);
+        reader.root.SetProductList(&products);
+        reader.ReadWhole("<R>" + product + "</R>");
+        reader.root.SetProductList(nullptr);
+        ASSERT_EQ(1, products.GetCount());
+        EXPECT_EQ(code.substr(0, 50), products.GetFirst()->m_code);
+        EXPECT_STREQ("Mug", products.GetFirst()->m_name);
+        EXPECT_EQ(sku.substr(0, 50), products.GetFirst()->m_sku);
+    }
+}
+
 TEST(StoreReply, MalformedNumbersReadAsZero)
 {
     CReplyReader reader;

@@ -15,6 +15,7 @@
 #include "common/CannedHttpRequest.h"
 #include "common/MemoryRegistry.h"
 #include "common/ProgramSettings.h"
+#include "common/Registry.h"
 #include "common/StoreProfile.h"
 #include "quickbooks/FakeQBProcessor.h"
 #include "sync/RecordingSyncWindow.h"
@@ -40,6 +41,10 @@ protected:
         m_profile.m_productSyncDirection = 3;
         m_profile.m_customerSyncDirection = 3;
         m_profile.m_version = 1.69;
+        // The program key exists in every installation: counters are saved
+        // into it, never create it.
+        CRegKeyHolder program;
+        program.Create(RegCurrentUser(), kProgramKeyPath);
     }
     ~SyncTest() override
     {
@@ -96,3 +101,22 @@ protected:
     CCannedHttpTransport m_http;
     std::unique_ptr<CSyncEngine> m_engine;
 };
+
+// A connector reply around the given elements.
+inline std::string ConnectorReply(const std::string& inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TandrelResponse version=\"5.0200\">\n" + inner +
+           "\n</TandrelResponse>\n";
+}
+
+// The "Tandrel_Action" of every post the store received, in order.
+inline std::vector<std::string> StoreActions(const CCannedHttpTransport& http)
+{
+    std::vector<std::string> actions;
+    for (const SSentRequest& sent : http.Sent()) {
+        const std::string key = "Tandrel_Action=";
+        size_t at = sent.body.find(key);
+        actions.push_back(at == std::string::npos ? std::string("?") : sent.body.substr(at + key.size(), 4));
+    }
+    return actions;
+}

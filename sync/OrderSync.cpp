@@ -1,0 +1,477 @@
+// The order phase: new store orders become QuickBooks invoices, sales
+// receipts or sales orders, chosen by the order's payment method.
+#include "sync/SyncEngine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/PaymentMethodMapping.h"
+#include "common/ProgramSettings.h"
+#include "common/StoreProfile.h"
+#include "common/TextCompare.h"
+#include "common/TextCopy.h"
+#include "quickbooks/QBShipMethod.h"
+#include "store/StoreOrder.h"
+#include "sync/QBFromStoreOrder.h"
+
+namespace {
+
+const int kOrdersEnabled = 0x1;
+const char kShippingPrefix[] = "Shipping: ";
+const size_t kLineDescMax = sizeof(QBInvoiceLineFields::m_desc) - 1;
+
+// What differs between the three documents.
+struct DocumentKind {
+    int mappings;            // FieldMappingListIndex
+    const char* txnType;     // the custom-field request's type name
+    const char* label;       // in log lines and "Last Order"
+};
+
+const DocumentKind kDocuments[] = {
+    {MAPPINGS_INVOICES, "Invoice", "Invoice"},
+    {MAPPINGS_SALES_RECEIPTS, "SalesReceipt", "Sales Receipt"},
+    {MAPPINGS_SALES_ORDERS, "SalesOrder", "Sales Order"},
+};
+
+bool IsShipping(const CStoreOrderCharge& charge)
+{
+    return TextEqualsNoCase(charge.m_type, "SHIPPING");
+}
+
+bool IsTax(const CStoreOrderCharge& charge)
+{
+    return TextEqualsNoCase(charge.m_type, "TAX");
+}
+
+// A line for a charge: the given item, the charge's description, quantity
+// 1 at its amount (quantity 0: the amount alone).
+CQBInvoiceLine* ChargeLine(const std::string& item, const CStoreOrderCharge& charge, int quantity)
+{
+    auto* line = new CQBInvoiceLine(nullptr);
+    line->m_itemRef.Edit().SetListID(item.c_str());
+    line->SetDesc(charge.m_desc);
+    line->m_quantity = quantity;
+    line->m_rate = quantity ? charge.m_amount : 0;
+    line->m_amount = charge.m_amount;
+    return line;
+}
+
+void AppendDesc(std::string& desc, const char* text)
+{
+    if (desc.size() >= kLineDescMax)
+        return;
+    desc.append(text, std::min(std::strlen(text), kLineDescMax - desc.size()));
+}
+
+// The option's value: the first of its code, data and long data that is not empty.
+const char* OptionValue(const CStoreOrderOption& option)
+{
+    if (option.m_optCode[0] != 0)
+        return option.m_optCode;
+    if (option.m_data[0] != 0)
+        return option.m_data;
+    return option.GetDataLong();
+}
+
+void SetRef(CQBChild<CQBRef>& ref, const char* listID)
+{
+    if (listID != nullptr && listID[0] != 0)
+        ref.Edit().SetListID(listID);
+}
+
+// A connector refusal of the request (a Status with success 0 whose error is
+// the connection's error), as opposed to a transport failure or a page.
+bool StoreRefused(CStoreClient& store)
+{
+    const CStoreStatus* status = store.Root().GetStatus();
+    return status != nullptr && status->m_success == 0 && std::strcmp(status->m_error, store.ErrorText()) == 0;
+}
+
+}  // namespace
+
+int CSyncEngine::SyncOrders()
+{
+    if (Cancelled() || !(m_profile.m_orderSyncFlags & kOrdersEnabled))
+        return 1;
+    Log("Order Synchronization: Begin");
+    if (!ConnectQuickBooks() || !ConnectStore())
+        return 0;
+
+    Status("Downloading new order list from Kestrine");
+    CStoreOrderList orderList(1);
+    if (!Store().GetNewOrders(m_profile.m_lastOrder, &orderList))
+        return StoreError();
+    // "Last Order" and the gap rule follow the order in which the orders were
+    // placed, whatever order the store lists them in.
+    std::vector<CStoreOrder*> orders;
+    orders.reserve(static_cast<size_t>(orderList.GetCount()));
+    for (CStoreOrder* order = orderList.GetFirst(); order != nullptr; order = orderList.GetNext())
+        orders.push_back(order);
+    std::stable_sort(orders.begin(), orders.end(),
+                     [](const CStoreOrder* a, const CStoreOrder* b) { return a->m_id < b->m_id; });
+
+    Status("Synchronizing orders");
+    const int count = static_cast<int>(orders.size());
+    const double step = 100.0 / (count + 1);
+    bool frozen = false;
+    for (int i = 1; i <= count; ++i) {
+        if (Cancelled())
+            break;
+        Status("Synchronizing orders: %d of %d", i, count);
+        Step(step);
+        CStoreOrder& order = *orders[static_cast<size_t>(i - 1)];
+        const int lastOrder = m_profile.m_lastOrder;
+        if (!CreateTransactionFromOrder(order))
+            return 0;
+        if (frozen) {
+            // A duplicate skipped after the gap must not move "Last Order"
+            // past it either: the caller saves the profile after the run.
+            m_profile.m_lastOrder = lastOrder;
+            continue;
+        }
+        if (m_profile.m_orderDetectOutOfSequence && m_profile.m_lastOrder != 0 &&
+            static_cast<long long>(order.m_id) > static_cast<long long>(m_profile.m_lastOrder) + 1) {
+            Log("Out of sequence order detected.");
+            frozen = true;
+            continue;
+        }
+        m_profile.m_lastOrder = order.m_id;
+        m_profile.SaveLastOrder();
+    }
+    Log("Order Synchronization: Normal Completion");
+    Step(step);
+    return 1;
+}
+
+int CSyncEngine::SyncOrderList(const CIntList& numbers)
+{
+    if (Cancelled() || !(m_profile.m_orderSyncFlags & kOrdersEnabled))
+        return 1;
+    Log("Order Synchronization: Begin");
+    if (!ConnectQuickBooks() || !ConnectStore())
+        return 0;
+
+    std::vector<int> ids;
+    CIntList& list = const_cast<CIntList&>(numbers);
+    for (int* number = list.GetFirst(); number != nullptr; number = list.GetNext())
+        ids.push_back(*number);
+
+    Status("Synchronizing orders");
+    const int count = static_cast<int>(ids.size());
+    const double step = 100.0 / (count + 1);
+    for (int i = 1; i <= count; ++i) {
+        if (Cancelled())
+            break;
+        Status("Synchronizing orders: %d of %d", i, count);
+        Step(step);
+        CStoreOrder order;
+        if (!Store().GetOrder(ids[static_cast<size_t>(i - 1)], &order)) {
+            // Only the store's refusal of the number skips it; a failed
+            // connection must not pass for an order that does not exist.
+            if (StoreRefused(Store()))
+                continue;
+            return StoreError();
+        }
+        if (!CreateTransactionFromOrder(order))
+            return 0;
+    }
+    Log("Order Synchronization: Normal Completion");
+    Step(step);
+    return 1;
+}
+
+namespace {
+
+// The transaction being built, whichever of the three documents it is.
+struct Transaction {
+    std::unique_ptr<CQBInvoice> record;
+    CQBSalesReceipt* receipt = nullptr;  // the same record when it is a sales receipt
+};
+
+}  // namespace
+
+int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
+{
+    // 1. The document type and its settings by the payment method.
+    const CPaymentMethodMapping* payment = m_profile.m_paymentMappings.FindName(order.m_payMethod);
+    if (payment == nullptr)
+        payment = m_profile.GetDefaultPaymentMapping();
+    int type = payment ? payment->m_recordType : ORDER_INVOICE;
+    if (type != ORDER_SALES_RECEIPT && type != ORDER_SALES_ORDER)
+        type = ORDER_INVOICE;
+    const std::string account = payment ? payment->m_account : std::string();
+    const DocumentKind& document = kDocuments[type];
+    COrderSettings& block = m_profile.GetOrderSettings(type);
+    CFieldMappingList& mappings = m_profile.GetFieldMappings(document.mappings);
+
+    // 2. The prefixed number.
+    std::snprintf(order.m_prefixedId, sizeof order.m_prefixedId, "%.10s%d", block.m_prefix.c_str(), order.m_id);
+
+    // 3. Already in QuickBooks?
+    char refNumber[22];
+    if (GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber)) {
+        std::unique_ptr<CQBInvoice> existing;
+        Lookup found;
+        if (type == ORDER_SALES_RECEIPT) {
+            std::unique_ptr<CQBSalesReceipt> receipt;
+            found = Found(Session().FindSalesReceiptByRefNumber(refNumber), &receipt);
+            existing = std::move(receipt);
+        } else if (type == ORDER_SALES_ORDER) {
+            std::unique_ptr<CQBSalesOrder> salesOrder;
+            found = Found(Session().FindSalesOrderByRefNumber(refNumber), &salesOrder);
+            existing = std::move(salesOrder);
+        } else {
+            found = Found(Session().FindInvoiceByRefNumber(refNumber), &existing);
+        }
+        if (found == Lookup::Failed)
+            return QuickBooksError();
+        if (found == Lookup::Found) {
+            SetNonFatalError();
+            Log("Skipping Kestrine Order #%d as %s '%s' already exists", order.m_id, document.label,
+                existing->m_refNumber);
+            m_profile.m_lastOrder = order.m_id;
+            return 1;
+        }
+    }
+    Pump();
+
+    // 5. The document with its mapped fields, account and terms.
+    Transaction txn;
+    if (type == ORDER_SALES_RECEIPT) {
+        std::unique_ptr<CQBSalesReceipt> receipt = NewSalesReceiptForOrder(order);
+        txn.receipt = receipt.get();
+        txn.record = std::move(receipt);
+    } else if (type == ORDER_SALES_ORDER) {
+        txn.record = NewSalesOrderForOrder(order);
+    } else {
+        txn.record = NewInvoiceForOrder(order);
+    }
+    CQBInvoice& record = *txn.record;
+    ApplyStoreToQBOnCreate(mappings, order, record);
+    if (type == ORDER_INVOICE)
+        SetRef(record.m_arAccountRef, account.c_str());
+    else if (txn.receipt != nullptr)
+        SetRef(txn.receipt->m_depositToAccountRef, account.c_str());
+
+    if (block.m_syncTerms == 1 && order.m_payMethod[0] != 0) {
+        // Looked up by exactly the name an add would store (QuickBooks keeps
+        // 31 characters), so a long name finds the record it added before.
+        if (txn.receipt != nullptr) {
+            std::unique_ptr<CQBPaymentMethod> method = NewPaymentMethodForOrder(order);
+            std::unique_ptr<CQBPaymentMethod> existing;
+            const Lookup found = Found(Session().FindPaymentMethodByName(method->m_name), &existing);
+            if (found == Lookup::Failed)
+                return QuickBooksError();
+            if (found == Lookup::None) {
+                if (!Session().AddPaymentMethod(method.get()))
+                    return QuickBooksError();
+                existing = std::move(method);
+            }
+            SetRef(txn.receipt->m_paymentMethodRef, existing->m_header.m_listID);
+        } else {
+            std::unique_ptr<CQBTerms> terms = NewTermsForOrder(order);
+            std::unique_ptr<CQBTerms> existing;
+            const Lookup found = Found(Session().FindTermsByName(terms->m_name), &existing);
+            if (found == Lookup::Failed)
+                return QuickBooksError();
+            if (found == Lookup::None) {
+                if (!Session().AddStandardTerms(terms.get()))
+                    return QuickBooksError();
+                existing = std::move(terms);
+            }
+            SetRef(record.m_termsRef, existing->m_header.m_listID);
+        }
+    } else if (block.m_syncTerms == 2) {
+        if (txn.receipt != nullptr)
+            SetRef(txn.receipt->m_paymentMethodRef, block.m_syncTermsFixed.c_str());
+        else
+            SetRef(record.m_termsRef, block.m_syncTermsFixed.c_str());
+    }
+
+    // 6. Sales rep.
+    SetRef(record.m_salesRepRef, block.m_salesRep.c_str());
+
+    // 7. One line per ordered item, with its options.
+    for (CStoreOrderItem* orderItem = order.m_items.GetFirst(); orderItem != nullptr;
+         orderItem = order.m_items.GetNext()) {
+        CStoreProduct& product = orderItem->m_product;
+        std::unique_ptr<CQBItem> item;
+        if (product.m_qbListId[0] != 0) {
+            if (Found(Session().FindItemByListID(product.m_qbListId), &item) == Lookup::Failed)
+                return QuickBooksError();
+        }
+        if (!item) {
+            if (product.m_id == 0) {
+                product.m_id = -1;
+                product.CopyFromOrderItem(*orderItem);
+            } else {
+                // The new item starts with the stock the store had before
+                // it took this order off; the field's change bit stays
+                // clear, so the raised number never goes back to the store.
+                product.m_inventoryStock += orderItem->m_quantity;
+            }
+            item = AddQBItemForProduct(product);
+            if (!item)
+                return 0;
+        }
+        auto* line = new CQBInvoiceLine(nullptr);
+        record.m_lines.Add(line, LIST_TAIL);
+        if (item->m_kind == QB_ITEM_GROUP)
+            line->m_itemGroupRef.Edit().SetListID(item->m_header.m_listID);
+        else
+            line->m_itemRef.Edit().SetListID(item->m_header.m_listID);
+        std::string desc;
+        AppendDesc(desc, orderItem->m_name);
+        double rate = orderItem->m_price;
+        for (CStoreOrderOption* option = orderItem->m_options.GetFirst(); option != nullptr;
+             option = orderItem->m_options.GetNext()) {
+            AppendDesc(desc, "\n");
+            AppendDesc(desc, option->m_attrCode);
+            AppendDesc(desc, ": ");
+            AppendDesc(desc, OptionValue(*option));
+            rate += option->m_price;
+        }
+        line->SetDesc(desc.c_str());
+        line->m_quantity = orderItem->m_quantity;
+        line->m_rate = rate;
+        line->m_amount = line->m_quantity * rate;
+    }
+
+    // 8. Ship method.
+    if (block.m_syncShipping == 1) {
+        const size_t prefixLength = std::strlen(kShippingPrefix);
+        for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
+             charge = order.m_charges.GetNext()) {
+            if (record.m_shipMethodRef.Get().m_listID[0] != 0)
+                break;
+            if (!IsShipping(*charge) || std::strncmp(charge->m_desc, kShippingPrefix, prefixLength) != 0)
+                continue;
+            // Looked up by the 15 characters QuickBooks keeps of the name.
+            auto method = std::make_unique<CQBShipMethod>(nullptr);
+            CopyTextBounded(method->m_name, sizeof method->m_name, charge->m_desc + prefixLength);
+            method->m_isActive = 1;
+            if (method->m_name[0] == 0)
+                continue;
+            std::unique_ptr<CQBShipMethod> existing;
+            const Lookup found = Found(Session().FindShipMethodByName(method->m_name), &existing);
+            if (found == Lookup::Failed)
+                return QuickBooksError();
+            if (found == Lookup::None) {
+                if (!Session().AddShipMethod(method.get()))
+                    return QuickBooksError();
+                existing = std::move(method);
+            }
+            SetRef(record.m_shipMethodRef, existing->m_header.m_listID);
+        }
+    } else if (block.m_syncShipping == 2) {
+        SetRef(record.m_shipMethodRef, block.m_syncShippingFixed.c_str());
+    }
+
+    // 9-11. Charge lines and tax.
+    if (block.m_syncOtherCharges && !block.m_syncOtherChargeLineItem.empty()) {
+        for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
+             charge = order.m_charges.GetNext()) {
+            if (!IsShipping(*charge) && !IsTax(*charge))
+                record.m_lines.Add(ChargeLine(block.m_syncOtherChargeLineItem, *charge, 1), LIST_TAIL);
+        }
+    }
+    if (block.m_syncShippingCreateInvoiceLine) {
+        for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
+             charge = order.m_charges.GetNext()) {
+            if (IsShipping(*charge))
+                record.m_lines.Add(ChargeLine(block.m_syncShippingLineItem, *charge, 1), LIST_TAIL);
+        }
+    }
+    if (block.m_syncTax == 1) {
+        SetRef(record.m_itemSalesTaxRef, block.m_syncTaxInvoice.c_str());
+        for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
+             charge = order.m_charges.GetNext()) {
+            if (IsTax(*charge))
+                record.m_lines.Add(ChargeLine(block.m_syncTaxLineItem, *charge, 0), LIST_TAIL);
+        }
+    }
+
+    // 12. The customer.
+    const bool customersLinked = m_profile.m_customerSyncDirection == 0 || m_profile.m_customerSyncDirection == 1;
+    CStoreCustomer* storeCustomer =
+        (order.m_customer != nullptr && order.m_customer->m_id > 0 && customersLinked) ? order.m_customer : nullptr;
+    bool chosen = false;
+    if (!block.m_customer.empty()) {
+        SetRef(record.m_customerRef, block.m_customer.c_str());
+        chosen = true;
+    }
+    if (!chosen && storeCustomer != nullptr && storeCustomer->m_qbListId[0] != 0) {
+        std::unique_ptr<CQBCustomer> linked;
+        const Lookup found = Found(Session().FindCustomerByListID(storeCustomer->m_qbListId), &linked);
+        if (found == Lookup::Failed)
+            return QuickBooksError();
+        if (found == Lookup::Found) {
+            SetRef(record.m_customerRef, linked->m_header.m_listID);
+            chosen = true;
+        }
+    }
+    if (!chosen) {
+        std::unique_ptr<CQBCustomer> named;
+        const Lookup found = FindQBCustomerForOrder(mappings, order, &named);
+        if (found == Lookup::Failed)
+            return QuickBooksError();
+        if (found == Lookup::Found) {
+            SetRef(record.m_customerRef, named->m_header.m_listID);
+            chosen = true;
+        }
+    }
+    if (!chosen) {
+        CQBCustomer customer(nullptr);
+        if (storeCustomer != nullptr)
+            ApplyStoreToQBFields(*storeCustomer, customer, MAP_ON_CREATE);
+        else
+            ApplyStoreToQBByList(mappings, order, customer, MAP_ON_CREATE);
+        if (!AddQBCustomerUniqueName(customer))
+            return QuickBooksError();
+        if (storeCustomer != nullptr) {
+            if (!ApplyStoreToQBCustomFields(*storeCustomer, customer, MAP_ON_CREATE) ||
+                !SetCustomerCustomFieldInt(customer, QB_OWNER_ID, SyncIdName(), storeCustomer->m_id))
+                return QuickBooksError();
+            CStoreCustomer link;
+            link.m_id = storeCustomer->m_id;
+            CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, customer.m_header.m_listID);
+            if (!Store().SyncCustomer(&link, STORE_SYNC_OVERWRITE | STORE_SYNC_OVERWRITE_LIST_ID, nullptr, nullptr, nullptr) &&
+                ClassifyStoreFailure("Tandrel_Customer") != StoreRefusal::NotFound)
+                return StoreError();
+        } else if (!ApplyStoreToQBCustomFields(order, customer, MAP_ON_CREATE)) {
+            return QuickBooksError();
+        }
+        Count(COUNT_QB_CUSTOMERS_ADDED);
+        Settings().m_lastCustomer = customer.m_fullName;
+        NotifyOwner();
+        SetRef(record.m_customerRef, customer.m_header.m_listID);
+    }
+
+    // 13. The add.
+    Pump();
+    Log("Creating %s '%s' from Kestrine Order #%d", document.label, record.m_refNumber, order.m_id);
+    int added;
+    if (type == ORDER_SALES_RECEIPT)
+        added = Session().AddSalesReceipt(txn.receipt);
+    else if (type == ORDER_SALES_ORDER)
+        added = Session().AddSalesOrder(static_cast<CQBSalesOrder*>(&record));
+    else
+        added = Session().AddInvoice(&record);
+    if (!added)
+        return QuickBooksError();
+
+    // 14. The link back to the order; the transaction stands without it.
+    AddTxnCustomFieldInt(record.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id);
+
+    // 15-16. Counters.
+    char lastOrder[512];
+    std::snprintf(lastOrder, sizeof lastOrder, "Order #%d/%s %s - %s %s - $%.2f", order.m_id, document.label,
+                  record.m_refNumber, order.m_billFname, order.m_billLname, order.m_total);
+    Settings().m_lastOrder = lastOrder;
+    CountOrder(order.m_total);
+    NotifyOwner();
+    return 1;
+}

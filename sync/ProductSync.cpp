@@ -1,0 +1,606 @@
+// The product phase: QuickBooks items to store products and store products
+// to QuickBooks items, the item an order line needs, and the pricing and
+// tax rules of groups and assemblies.
+#include "sync/SyncEngine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "common/ProgramSettings.h"
+#include "common/StoreProfile.h"
+#include "common/TextCompare.h"
+#include "common/TextCopy.h"
+#include "common/Value.h"
+#include "store/StoreProduct.h"
+
+namespace {
+
+// The bits of a product send (SyncProduct's flags argument).
+const int kSendFromSync = 0x2;
+const int kSendOverwrite = 0x4;
+const int kSendOverwriteListId = 0x8;
+
+// The product flags of the profile.
+const int kProductCreateItems = 0x1;
+const int kProductCreateProducts = 0x2;
+const int kProductRecreateDeleted = 0x20;
+
+const char kItemListType[] = "Item";
+
+bool TracksQuantity(int kind)
+{
+    return kind == QB_ITEM_INVENTORY || kind == QB_ITEM_INVENTORY_ASSEMBLY;
+}
+
+const char* ListIDOf(const CQBChild<CQBRef>& ref)
+{
+    return ref.Get().m_listID;
+}
+
+// QuickBooks keeps at most 31 characters of an item name: an item added for
+// a long product code is found again only by its cut name.
+struct ItemName {
+    explicit ItemName(const char* code) { CopyTextBounded(text, sizeof text, code); }
+    char text[sizeof(QBItemFields::m_name)];
+};
+
+std::vector<CQBItem*> ItemsOf(CQBItemList& items)
+{
+    std::vector<CQBItem*> all;
+    all.reserve(static_cast<size_t>(items.GetCount()));
+    for (CQBItem* item = items.GetFirst(); item != nullptr; item = items.GetNext())
+        all.push_back(item);
+    return all;
+}
+
+std::vector<CStoreProduct*> ProductsOf(CStoreProductList& products)
+{
+    std::vector<CStoreProduct*> all;
+    all.reserve(static_cast<size_t>(products.GetCount()));
+    for (CStoreProduct* product = products.GetFirst(); product != nullptr; product = products.GetNext())
+        all.push_back(product);
+    return all;
+}
+
+// The quantity of a group or assembly line, whatever number type the
+// record keeps it in.
+template <class Line>
+double LineQuantity(const Line& line)
+{
+    return static_cast<double>(line.m_quantity);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Item index, pricing and tax
+
+CQBItemTable* CSyncEngine::GetItemTable(std::unique_ptr<CQBItemTable>& slot, CQBItemList& items)
+{
+    if (slot)
+        return slot.get();
+    slot = std::make_unique<CQBItemTable>();
+    CQBItem* current = items.GetCurrent();
+    for (CQBItem* item = items.GetFirst(); item != nullptr; item = items.GetNext())
+        slot->Add(item);
+    // Callers may be walking the list.
+    if (current != nullptr)
+        items.Find(current);
+    return slot.get();
+}
+
+void CSyncEngine::TotalGroupItem(CQBItem& group, CQBItemTable& table)
+{
+    const char* taxable = m_profile.m_productTaxableTaxCode.c_str();
+    double salesPrice = 0;
+    double purchaseCost = 0;
+    bool allTaxable = true;
+    if (CQBItemGroupLineList* lines = group.m_groupLines.Peek()) {
+        for (CQBItemGroupLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext()) {
+            CQBItem* component = table.Find(ListIDOf(line->m_itemRef));
+            if (component == nullptr)
+                continue;
+            const double quantity = LineQuantity(*line);
+            if (!TextEqualsNoCase(ListIDOf(component->m_salesTaxCodeRef), taxable))
+                allTaxable = false;
+            const CQBSalesAndPurchase& both = component->m_salesAndPurchase.Get();
+            if (component->m_kind == QB_ITEM_INVENTORY || component->m_kind == QB_ITEM_INVENTORY_ASSEMBLY) {
+                // An assembly keeps its prices on the item like an inventory
+                // item; its empty sales-or-purchase block would price it 0.
+                salesPrice += quantity * component->m_salesPrice;
+                purchaseCost += quantity * component->m_purchaseCost;
+            } else if (ListIDOf(both.m_expenseAccountRef)[0] != 0) {
+                salesPrice += quantity * both.m_salesPrice;
+                purchaseCost += quantity * both.m_purchaseCost;
+            } else {
+                salesPrice += quantity * component->m_salesOrPurchase.Get().m_price;
+            }
+        }
+    }
+    group.m_salesPrice = salesPrice;
+    group.m_purchaseCost = purchaseCost;
+    group.m_salesTaxCodeRef.Edit().SetListID(allTaxable ? taxable : "");
+}
+
+void CSyncEngine::SetAssemblyTaxCode(CQBItem& assembly, CQBItemTable& table)
+{
+    const char* taxable = m_profile.m_productTaxableTaxCode.c_str();
+    bool allTaxable = true;
+    if (CQBAssemblyLineList* lines = assembly.m_assemblyLines.Peek()) {
+        for (CQBAssemblyLine* line = lines->GetFirst(); line != nullptr && allTaxable; line = lines->GetNext()) {
+            CQBItem* component = table.Find(ListIDOf(line->m_itemInventoryRef));
+            if (component != nullptr && !TextEqualsNoCase(ListIDOf(component->m_salesTaxCodeRef), taxable))
+                allTaxable = false;
+        }
+    }
+    assembly.m_salesTaxCodeRef.Edit().SetListID(allTaxable ? taxable : "");
+}
+
+namespace {
+
+// The latest change of an item and the components its lines name: the first
+// time at or after the limit, else the largest seen.
+template <class List, class RefOf>
+int64_t LatestChange(int64_t limit, CQBItem& item, List* lines, CQBItemTable& table, RefOf refOf)
+{
+    int64_t latest = ParseIsoTime(item.m_header.m_timeModified);
+    if (latest >= limit || lines == nullptr)
+        return latest;
+    for (auto* line = lines->GetFirst(); line != nullptr; line = lines->GetNext()) {
+        CQBItem* component = table.Find(ListIDOf(refOf(*line)));
+        if (component == nullptr)
+            continue;
+        const int64_t changed = ParseIsoTime(component->m_header.m_timeModified);
+        if (changed >= limit)
+            return changed;
+        if (changed > latest)
+            latest = changed;
+    }
+    return latest;
+}
+
+}  // namespace
+
+int64_t CSyncEngine::LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table)
+{
+    return LatestChange(limit, group, group.m_groupLines.Peek(), table,
+                        [](CQBItemGroupLine& line) -> const CQBChild<CQBRef>& { return line.m_itemRef; });
+}
+
+int64_t CSyncEngine::LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table)
+{
+    return LatestChange(limit, assembly, assembly.m_assemblyLines.Peek(), table,
+                        [](CQBAssemblyLine& line) -> const CQBChild<CQBRef>& { return line.m_itemInventoryRef; });
+}
+
+void CSyncEngine::SetProductTaxable(CQBItem& item, CStoreProduct& product)
+{
+    const char* code = ListIDOf(item.m_salesTaxCodeRef);
+    int taxable = product.m_taxable;
+    if (TextEqualsNoCase(code, m_profile.m_productNonTaxableTaxCode.c_str()))
+        taxable = 0;
+    else if (TextEqualsNoCase(code, m_profile.m_productTaxableTaxCode.c_str()))
+        taxable = 1;
+    // Always sent, so the store follows the item's code.
+    product.SetField("taxable", &taxable, VALUE_INT);
+}
+
+void CSyncEngine::SetItemTaxCode(CStoreProduct& product, CQBItem& item)
+{
+    const std::string& code =
+        product.m_taxable ? m_profile.m_productTaxableTaxCode : m_profile.m_productNonTaxableTaxCode;
+    item.m_salesTaxCodeRef.Edit().SetListID(code.c_str());
+}
+
+// ---------------------------------------------------------------------------
+// QuickBooks to store
+
+int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
+{
+    const int sendFlags = kSendFromSync | (m_profile.m_productSyncResolution == 1 ? kSendOverwrite : 0);
+    const int productFlags = m_profile.m_productSyncFlags;
+
+    Status("Loading product list from QuickBooks");
+    CQBItemList itemList(1);
+    const int queried = Session().QueryAllItems(&itemList);
+    if (Queried(queried, itemList.GetCount()) == Lookup::Failed)
+        return QuickBooksError();
+    std::vector<CQBItem*> items = ItemsOf(itemList);
+    std::unique_ptr<CQBItemTable> tableSlot;
+
+    Status("Synchronizing products from QuickBooks");
+    const int count = static_cast<int>(items.size());
+    const double step = PassStep(count, m_profile.m_productSyncDirection);
+    const char* selective = m_profile.m_productFieldSelective.c_str();
+
+    for (int i = 1; i <= count; ++i) {
+        if (Cancelled())
+            return 1;
+        Status("Synchronizing products from QuickBooks: %d of %d", i, count);
+        Step(step);
+
+        CQBItem& item = *items[static_cast<size_t>(i - 1)];
+        const int kind = item.m_kind;
+        if (kind != QB_ITEM_INVENTORY && kind != QB_ITEM_NON_INVENTORY && kind != QB_ITEM_INVENTORY_ASSEMBLY &&
+            kind != QB_ITEM_GROUP)
+            continue;
+        if (selective[0] != 0) {
+            CQBDataExt* field = item.FindDataExt(selective);
+            if (field == nullptr || !TextEqualsNoCase(field->m_dataExtValue, "Y"))
+                continue;
+        }
+        const bool tracksQuantity = TracksQuantity(kind);
+
+        int productId = 0;
+        if (CQBDataExt* link = item.FindDataExt(SyncIdName())) {
+            productId = std::atoi(link->m_dataExtValue);
+            if (productId == -1) {
+                if (!(productFlags & kProductRecreateDeleted))
+                    continue;
+                productId = 0;
+            }
+        } else if (!(productFlags & kProductCreateProducts)) {
+            continue;
+        }
+        const bool creating = productId == 0;
+
+        int64_t changed;
+        if (kind == QB_ITEM_GROUP)
+            changed = LatestGroupChange(cutoff, item, *GetItemTable(tableSlot, itemList));
+        else if (kind == QB_ITEM_INVENTORY_ASSEMBLY)
+            changed = LatestAssemblyChange(cutoff, item, *GetItemTable(tableSlot, itemList));
+        else
+            changed = ParseIsoTime(item.m_header.m_timeModified);
+        if (!fullScan && changed < cutoff) {
+            if (!tracksQuantity)
+                continue;
+            CQBDataExt* sent = item.FindDataExt(SyncIvName());
+            const int lastSent = sent ? std::atoi(sent->m_dataExtValue) : 0;
+            if (item.m_quantityOnHand == lastSent)
+                continue;
+        }
+
+        if (kind == QB_ITEM_GROUP)
+            TotalGroupItem(item, *GetItemTable(tableSlot, itemList));
+        else if (kind == QB_ITEM_INVENTORY_ASSEMBLY)
+            SetAssemblyTaxCode(item, *GetItemTable(tableSlot, itemList));
+
+        CStoreProduct product;
+        if (!creating) {
+            product.m_id = productId;
+            ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
+            Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code, item.m_name);
+        } else {
+            ApplyQBToStoreItemFields(item, product, MAP_ON_CREATE);
+            Log("Creating/Matching Kestrine Product for QB Item '%s'", item.m_name);
+        }
+        SetProductTaxable(item, product);
+
+        if (!Store().SyncProduct(&product, sendFlags, &m_profile.m_productPriceGroups,
+                                 &m_profile.m_productAvailabilityGroups)) {
+            const StoreRefusal refusal = ClassifyStoreFailure("Tandrel_Product");
+            if (refusal == StoreRefusal::Failed)
+                return StoreError();
+            SetNonFatalError();
+            if (refusal == StoreRefusal::NotFound) {
+                Log("Removing association between Missing Kestrine Product #%d and QB Item '%s'", productId,
+                    item.m_name);
+            } else if (creating) {
+                Log("Unable to synchronize QB Item '%s': A matching product in Kestrine is already associated "
+                    "with a different QuickBooks item",
+                    item.m_name);
+                continue;
+            } else {
+                Log("Removing mismatched association between Kestrine Product #%d and QB Item '%s'", productId,
+                    item.m_name);
+            }
+            if (tracksQuantity)
+                Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item.m_header.m_listID, kItemListType);
+            Session().DeleteListDataExt(QB_OWNER_ID, SyncIdName(), item.m_header.m_listID, kItemListType);
+            continue;
+        }
+        // Without the store's id the item would be linked to product 0.
+        if (product.m_id <= 0) {
+            ReportError("Kestrine Error: %.7000s", "The store's reply to the product update named no product");
+            return 0;
+        }
+        Pump();
+        if (creating && !TextEqualsNoCase(Store().Root().GetStatusMessage(), "Product updated"))
+            Count(COUNT_STORE_PRODUCTS_ADDED);
+        else
+            Count(COUNT_STORE_PRODUCTS_UPDATED);
+        Settings().m_lastProduct = product.m_name;
+        NotifyOwner();
+
+        if (tracksQuantity && !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(), item.m_quantityOnHand))
+            return QuickBooksError();
+        if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), product.m_id))
+            return QuickBooksError();
+    }
+    Step(step);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Store to QuickBooks
+
+namespace {
+
+// The add request of a new item's kind.
+int AddItemOfKind(CQBSession& session, CQBItem& item, bool salesAndPurchase)
+{
+    if (item.m_kind == QB_ITEM_INVENTORY)
+        return session.AddInventoryItem(&item);
+    if (salesAndPurchase)
+        return session.AddNonInventoryItemSalesAndPurchase(&item);
+    return session.AddNonInventoryItem(&item);
+}
+
+}  // namespace
+
+// A new item for a store product (not yet added): its kind, accounts, mapped
+// fields and tax code. The add itself is the caller's.
+static std::unique_ptr<CQBItem> NewItemForProduct(CSyncEngine& engine, CStoreProduct& product)
+{
+    CStoreProfile& profile = engine.Profile();
+    auto item = std::make_unique<CQBItem>(nullptr);
+    const bool inventory = product.m_inventoryActive != 0 && !profile.m_productAccountAsset.empty();
+    item->m_kind = inventory ? QB_ITEM_INVENTORY : QB_ITEM_NON_INVENTORY;
+    if (!inventory && profile.m_productNonInventoryCost)
+        item->m_salesAndPurchase.Edit().m_expenseAccountRef.Edit().SetListID(profile.m_productAccountExpense.c_str());
+    engine.ApplyStoreToQBItemFields(product, *item, MAP_ON_CREATE);
+    engine.SetItemTaxCode(product, *item);
+    item->m_cogsAccountRef.Edit().SetListID(profile.m_productAccountCogs.c_str());
+    item->m_assetAccountRef.Edit().SetListID(profile.m_productAccountAsset.c_str());
+    item->m_incomeAccountRef.Edit().SetListID(profile.m_productAccountIncome.c_str());
+    return item;
+}
+
+namespace {
+
+// Adds the item built by NewItemForProduct with its log line; 0 with the
+// session's error text.
+int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
+{
+    if (item.m_kind == QB_ITEM_INVENTORY) {
+        engine.Log("Adding QB Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
+        return AddItemOfKind(engine.Session(), item, false);
+    }
+    engine.Log("Adding QB Non Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
+    return AddItemOfKind(engine.Session(), item, engine.Profile().m_productNonInventoryCost != 0);
+}
+
+}  // namespace
+
+int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
+{
+    CStoreProductList productList(1);
+    int listed;
+    if (fullScan) {
+        Status("Downloading list of products from Kestrine");
+        listed = Store().GetAllProducts(&productList);
+    } else {
+        Status("Downloading list of modified products from Kestrine");
+        listed = Store().GetModifiedProducts(&productList);
+    }
+    if (!listed)
+        return StoreError();
+    std::vector<CStoreProduct*> products = ProductsOf(productList);
+
+    Status("Synchronizing products from Kestrine");
+    const int count = static_cast<int>(products.size());
+    const double step = PassStep(count, m_profile.m_productSyncDirection);
+
+    for (int i = 1; i <= count; ++i) {
+        if (Cancelled())
+            return 1;
+        Status("Synchronizing products from Kestrine: %d of %d", i, count);
+        Step(step);
+        CStoreProduct& product = *products[static_cast<size_t>(i - 1)];
+        std::unique_ptr<CQBItem> item;
+
+        if (product.m_deleted) {
+            if (product.m_qbListId[0] == 0) {
+                Log("Acknowledging Deletion of Non-Synchronized Kestrine Product #%d", product.m_id);
+            } else {
+                const Lookup found = Found(Session().FindItemByListID(product.m_qbListId), &item);
+                if (found == Lookup::Failed)
+                    return QuickBooksError();
+                if (found == Lookup::None) {
+                    Log("Acknowledging Deletion of Orphaned Kestrine Product #%d", product.m_id);
+                } else {
+                    Log("Removing association between QB Item '%s' and Deleted Kestrine Product #%d", item->m_name,
+                        product.m_id);
+                    CQBDataExt* link = item->FindDataExt(SyncIdName());
+                    if (link != nullptr && link->m_dataExtValue[0] != 0 && std::atoi(link->m_dataExtValue) == product.m_id) {
+                        item->m_isActive = 0;
+                        int modified = -1;
+                        switch (item->m_kind) {
+                        case QB_ITEM_INVENTORY:
+                            modified = Session().ModifyInventoryItem(item.get());
+                            break;
+                        case QB_ITEM_NON_INVENTORY:
+                            // QuickBooks refuses the sales-or-purchase form for
+                            // an item with a sales-and-purchase block.
+                            modified = item->UsesSalesAndPurchase()
+                                           ? Session().ModifyNonInventoryItemSalesAndPurchase(item.get())
+                                           : Session().ModifyNonInventoryItem(item.get());
+                            break;
+                        case QB_ITEM_INVENTORY_ASSEMBLY:
+                            modified = Session().ModifyAssemblyItem(item.get());
+                            break;
+                        default:
+                            Log("QB Item '%s' (integer type %d) not set as inactive", item->m_name, item->m_kind);
+                            break;
+                        }
+                        if (modified == 0)
+                            Log("Failed to update QB Item '%s' as inactive", item->m_name);
+                        if (item->m_kind == QB_ITEM_INVENTORY)
+                            Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item->m_header.m_listID,
+                                                        kItemListType);
+                        CQBDataExt deleted(nullptr);
+                        deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
+                        Session().ModifyListDataExt(item->m_header.m_listID, kItemListType, &deleted);
+                        Pump();
+                    }
+                }
+            }
+            if (!Store().DeleteProduct(product.m_id))
+                return StoreError();
+            continue;
+        }
+
+        if (product.m_qbListId[0] == 0) {
+            if (!(m_profile.m_productSyncFlags & kProductCreateItems))
+                continue;
+            const ItemName name(product.m_code);
+            const Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
+            if (found == Lookup::Failed)
+                return QuickBooksError();
+            if (item && ParseIsoTime(item->m_header.m_timeModified) >= cutoff &&
+                m_profile.m_productSyncResolution == 1)
+                ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+        } else {
+            const Lookup found = Found(Session().FindItemByListID(product.m_qbListId), &item);
+            if (found == Lookup::Failed)
+                return QuickBooksError();
+            if (found == Lookup::None) {
+                Log("Removing association between Kestrine Product '%s' and Deleted/Missing QuickBooks Item '%s'",
+                    product.m_code, product.m_qbListId);
+                CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, "none");
+                if (!Store().SyncProduct(&product, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr))
+                    return StoreError();
+                continue;
+            }
+        }
+        Pump();
+
+        if (item) {
+            ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
+            SetItemTaxCode(product, *item);
+            int modified = 1;
+            const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
+            switch (item->m_kind) {
+            case QB_ITEM_INVENTORY:
+                Log("Updating QB Inventory Item '%s'/Kestrine Product '%s'", item->m_name, product.m_code);
+                modified = Session().ModifyInventoryItem(item.get());
+                break;
+            case QB_ITEM_NON_INVENTORY:
+                Log("Updating QB Non Inventory Item '%s'/Kestrine Product '%s'", item->m_name, product.m_code);
+                modified = item->UsesSalesAndPurchase() ? Session().ModifyNonInventoryItemSalesAndPurchase(item.get())
+                                                         : Session().ModifyNonInventoryItem(item.get());
+                break;
+            case QB_ITEM_GROUP:
+                if (oldHost) {
+                    Log("Skipping QB Item Group '%s'/Kestrine Product '%s' because Item Group updates are not "
+                        "supported by this version of QuickBooks",
+                        item->m_name, product.m_code);
+                } else {
+                    Log("Updating QB Item Group '%s'/Kestrine Product '%s'", item->m_name, product.m_code);
+                    modified = Session().ModifyGroupItem(item.get());
+                }
+                break;
+            case QB_ITEM_INVENTORY_ASSEMBLY:
+                if (oldHost) {
+                    Log("Skipping QB Inventory Assembly '%s'/Kestrine Product '%s' because Inventory Assembly "
+                        "updates are not supported by this version of QuickBooks",
+                        item->m_name, product.m_code);
+                } else {
+                    Log("Updating QB Inventory Assembly Item '%s'/Kestrine Product '%s'", item->m_name,
+                        product.m_code);
+                    modified = Session().ModifyAssemblyItem(item.get());
+                    if (!modified && std::strstr(Session().GetLastError(), "This feature is not enabled or not available")) {
+                        SetNonFatalError();
+                        Log("Unable to update Inventory Assembly Item -- This version of QuickBooks does not support "
+                            "this feature");
+                        modified = 1;
+                    }
+                }
+                break;
+            default:
+                Log("Skipping Update of QB Item '%s' because of unsupported item type", item->m_name);
+                break;
+            }
+            if (!modified)
+                return QuickBooksError();
+            if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))
+                return QuickBooksError();
+            Count(COUNT_QB_PRODUCTS_UPDATED);
+        } else {
+            item = NewItemForProduct(*this, product);
+            if (!AddNewItem(*this, *item, product))
+                return QuickBooksError();
+            if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE))
+                return QuickBooksError();
+            Count(COUNT_QB_PRODUCTS_ADDED);
+        }
+        Settings().m_lastProduct = product.m_name;
+        NotifyOwner();
+
+        if (TracksQuantity(item->m_kind) &&
+            !SetItemCustomFieldInt(*item, QB_OWNER_ID, SyncIvName(), product.m_inventoryStock))
+            return QuickBooksError();
+        if (!SetItemCustomFieldInt(*item, QB_OWNER_ID, SyncIdName(), product.m_id))
+            return QuickBooksError();
+
+        CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, item->m_header.m_listID);
+        Pump();
+        if (!Store().SyncProduct(&product, kSendFromSync | kSendOverwrite, nullptr, nullptr))
+            return StoreError();
+    }
+    Step(step);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The item of an ordered product
+
+std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product)
+{
+    std::unique_ptr<CQBItem> item;
+    const ItemName name(product.m_code);
+    const Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
+    if (found == Lookup::Failed) {
+        QuickBooksError();
+        return nullptr;
+    }
+    if (found == Lookup::None) {
+        Pump();
+        item = NewItemForProduct(*this, product);
+        // A failed custom-field write fails the order as it fails the store
+        // pass: the item exists, and the next order finds it by name.
+        if (!AddNewItem(*this, *item, product) || !ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE)) {
+            QuickBooksError();
+            return nullptr;
+        }
+        Count(COUNT_QB_PRODUCTS_ADDED);
+        Settings().m_lastProduct = product.m_name;
+        NotifyOwner();
+    }
+
+    Pump();
+    if ((TracksQuantity(item->m_kind) &&
+         !SetItemCustomFieldInt(*item, QB_OWNER_ID, SyncIvName(), product.m_inventoryStock)) ||
+        !SetItemCustomFieldInt(*item, QB_OWNER_ID, SyncIdName(), product.m_id)) {
+        QuickBooksError();
+        return nullptr;
+    }
+
+    CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, item->m_header.m_listID);
+    if (product.m_id != 0 && product.m_id != -1) {
+        Pump();
+        // Only the association goes back: the order line raised the product's
+        // stock for the new item, and the store has already taken the order
+        // off its own.
+        CStoreProduct link;
+        link.m_id = product.m_id;
+        CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, product.m_qbListId);
+        if (!Store().SyncProduct(&link, kSendFromSync | kSendOverwrite | kSendOverwriteListId, nullptr, nullptr)) {
+            StoreError();
+            return nullptr;
+        }
+    }
+    return item;
+}
