@@ -12,7 +12,6 @@
 CHttpClient::CHttpClient()
     : m_factory(nullptr)
 {
-    m_errorText[0] = '\0';
 }
 
 CHttpClient::~CHttpClient()
@@ -117,14 +116,14 @@ CHttpRequest* CHttpClient::OpenUrl(const char* verb, const char* url, const char
 
 const char* CHttpClient::ErrorText()
 {
-    return m_errorText;
+    return m_errorText.Text();
 }
 
 void CHttpClient::SetError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    vsnprintf(m_errorText, sizeof m_errorText, format, args);
+    m_errorText.FormatV(format, args);
     va_end(args);
 }
 

@@ -34,6 +34,6 @@ public:
 private:
     CHttpRequest* NewPlatformRequest();
 
-    char m_errorText[512];
+    CErrorText<512> m_errorText;
     CHttpRequestFactory* m_factory;
 };

@@ -1,11 +1,9 @@
 #include "common/HttpRequest.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 CHttpRequest::CHttpRequest()
 {
-    m_errorText[0] = '\0';
 }
 
 CHttpRequest::~CHttpRequest()
@@ -14,14 +12,14 @@ CHttpRequest::~CHttpRequest()
 
 const char* CHttpRequest::ErrorText()
 {
-    return m_errorText;
+    return m_errorText.Text();
 }
 
 void CHttpRequest::SetError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    vsnprintf(m_errorText, sizeof m_errorText, format, args);
+    m_errorText.FormatV(format, args);
     va_end(args);
 }
 

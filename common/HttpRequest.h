@@ -6,11 +6,7 @@
 
 #include <string>
 
-#if defined(__GNUC__)
-#define TANDREL_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
-#else
-#define TANDREL_PRINTF(fmt, args)
-#endif
+#include "common/ErrorText.h"
 
 class CHttpRequest {
 public:
@@ -28,7 +24,7 @@ public:
     virtual void SetError(const char* format, ...) TANDREL_PRINTF(2, 3);
 
 protected:
-    char m_errorText[512];
+    CErrorText<512> m_errorText;
 };
 
 class CHttpRequestFactory {

@@ -4,17 +4,6 @@
 #include <cstring>
 #include <new>
 
-char* JsonCopyText(const char* text, int length)
-{
-    char* copy = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (copy == nullptr)
-        throw std::bad_alloc();
-    if (length > 0)
-        std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return copy;
-}
-
 CJsonPair::CJsonPair(char* name, int length) : m_name(name), m_nameLength(length), m_value(nullptr) {}
 
 CJsonPair::~CJsonPair()

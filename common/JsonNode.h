@@ -104,6 +104,3 @@ public:
 private:
     CJsonNodeList m_elements;
 };
-
-// A malloc copy of length bytes with a NUL after them.
-char* JsonCopyText(const char* text, int length);

@@ -8,6 +8,9 @@
 #include <memory>
 #include <new>
 
+#include "common/ErrorText.h"
+#include "common/TextCopy.h"
+
 namespace {
 
 const int kFirstBufferSize = 8192;
@@ -143,22 +146,17 @@ char* CJsonParser::DetachError()
 
 int CJsonParser::Fail(const char* format, ...)
 {
-    char message[8192];
+    CErrorText<8192> message;
     va_list args;
     va_start(args, format);
-    int length = std::vsnprintf(message, sizeof message, format, args);
+    message.FormatV(format, args);
     va_end(args);
-    if (length < 0)
-        length = 0;
-    if (length > static_cast<int>(sizeof message) - 1)
-        length = static_cast<int>(sizeof message) - 1;
 
-    const char* layout = "Line #%d - Syntax error: %.*s";
-    int size = std::snprintf(nullptr, 0, layout, m_line, length, message);
+    const int size = std::snprintf(nullptr, 0, "Line #%d - Syntax error: %s", m_line, message.Text());
     char* error = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
     if (error == nullptr)
         throw std::bad_alloc();
-    std::snprintf(error, static_cast<size_t>(size) + 1, layout, m_line, length, message);
+    std::snprintf(error, static_cast<size_t>(size) + 1, "Line #%d - Syntax error: %s", m_line, message.Text());
     std::free(m_error);
     m_error = error;
     return 0;
@@ -464,7 +462,7 @@ CJsonNode* CJsonParser::NewValue(const Token& token, bool asMember, int depth)
         return holder;
     }
     case TOKEN_NUMBER:
-        return new CJsonString(JsonCopyText(token.text, token.length), token.length);
+        return new CJsonString(DuplicateText(token.text, static_cast<size_t>(token.length)), token.length);
     case TOKEN_STRING: {
         int length;
         char* text = TokenText(token, &length);
@@ -485,7 +483,7 @@ CJsonNode* CJsonParser::NewValue(const Token& token, bool asMember, int depth)
             return nullptr;
         }
         int length = static_cast<int>(std::strlen(text));
-        return new CJsonString(JsonCopyText(text, length), length);
+        return new CJsonString(DuplicateText(text, static_cast<size_t>(length)), length);
     }
     case TOKEN_ERROR:
         return nullptr;
@@ -513,7 +511,7 @@ char* CJsonParser::TokenText(const Token& token, int* length)
 {
     if (!token.escaped) {
         *length = token.length;
-        return JsonCopyText(token.text, token.length);
+        return DuplicateText(token.text, static_cast<size_t>(token.length));
     }
     return Unescape(token.text, token.length, length);
 }

@@ -5,6 +5,7 @@
 // true, false and null as "1", "0" and the empty text.
 #pragma once
 
+#include "common/ErrorText.h"
 #include "common/JsonNode.h"
 #include "common/TextScanner.h"
 
@@ -70,11 +71,7 @@ private:
     char* TokenText(const Token& token, int* length);
     char* Unescape(const char* text, int length, int* outLength);
 
-    int Fail(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
+    int Fail(const char* format, ...) TANDREL_PRINTF(2, 3);
 
     char* m_error;
     char* m_buffer;

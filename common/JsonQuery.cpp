@@ -5,21 +5,20 @@
 
 CJsonQuery::CJsonQuery(CJsonNode* root) : m_root(root)
 {
-    m_error[0] = '\0';
 }
 
 CJsonNode* CJsonQuery::Fail(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(m_error, sizeof m_error, format, args);
+    m_error.FormatV(format, args);
     va_end(args);
     return nullptr;
 }
 
 CJsonNode* CJsonQuery::Get(int expectedType, const char* element, ...)
 {
-    m_error[0] = '\0';
+    m_error.Clear();
     CJsonNode* current = m_root;
     if (current == nullptr)
         return Fail("no root node to query");

@@ -4,6 +4,7 @@
 // without prefix looks into the value of the current member.
 #pragma once
 
+#include "common/ErrorText.h"
 #include "common/JsonNode.h"
 
 class CJsonQuery {
@@ -18,15 +19,11 @@ public:
     // the expected one, else null with the reason in GetError().
     CJsonNode* Get(int expectedType, const char* element, ...);
 
-    const char* GetError() const { return m_error; }
+    const char* GetError() const { return m_error.Text(); }
 
 private:
-    CJsonNode* Fail(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
+    CJsonNode* Fail(const char* format, ...) TANDREL_PRINTF(2, 3);
 
     CJsonNode* m_root;  // not owned
-    char m_error[8192];
+    CErrorText<8192> m_error;
 };

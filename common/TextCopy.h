@@ -22,6 +22,19 @@ inline size_t CopyTextBounded(char* field, size_t size, const char* source)
     return length;
 }
 
+// A malloc'ed copy of the first length bytes of text (which need not end
+// there), terminated. Throws std::bad_alloc.
+inline char* DuplicateText(const char* text, size_t length)
+{
+    char* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy == nullptr)
+        throw std::bad_alloc();
+    if (length != 0)
+        std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return copy;
+}
+
 // A malloc'ed copy for owners that release with free(); a null text copies
 // as null. Throws std::bad_alloc like the rest of the system.
 inline char* DuplicateText(const char* text)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/TextCopy.h"
+
 namespace {
 
 // Callers have always been handed at least this much room for a number.
@@ -71,7 +73,7 @@ void ValueToBuffer(const void* value, int type, char* buffer, int size)
         return;
     if (Known(value, type)) {
         if (type == VALUE_TEXT)
-            std::strncpy(buffer, static_cast<const char*>(value), static_cast<size_t>(size));
+            CopyTextBounded(buffer, static_cast<size_t>(size), static_cast<const char*>(value));
         else
             FormatNumber(value, type, buffer, static_cast<size_t>(size));
     }
@@ -87,7 +89,7 @@ void ValueToString(const void* value, int type, char** text)
     if (!Known(value, type))
         return;
     if (type == VALUE_TEXT) {
-        *text = strdup(static_cast<const char*>(value));
+        *text = DuplicateText(static_cast<const char*>(value));
         return;
     }
     // A store price read as 1e300 has a "%.2f" text of some 300 digits: the

@@ -32,16 +32,18 @@ void WriteCustomerFields(CQBRequestText& text, const CQBCustomer& customer)
     text.Text("Contact", customer.m_contact);
     text.Text("AltContact", customer.m_altContact);
     text.Text("AccountNumber", customer.m_accountNumber);
-    text.Text("Notes", customer.GetNotes());
     // Only a credit limit that a field mapping stored goes out, so a
-    // customer read from QuickBooks and sent back keeps its own. The line
-    // has always stood a tab deeper than its siblings.
+    // customer read from QuickBooks and sent back keeps its own. QuickBooks'
+    // schema has it straight after AccountNumber: after Notes it rejects the
+    // whole request as unparsable. The line has always stood a tab deeper
+    // than its siblings.
     if (customer.m_creditLimitSet) {
         char* line = nullptr;
         WriteXmlDoubleElement("CreditLimit", customer.m_creditLimit, 5, &line, nullptr);
         text.Append(line);
         std::free(line);
     }
+    text.Text("Notes", customer.GetNotes());
 }
 
 void WriteOwners(CQBRequestText& text)

@@ -2,6 +2,8 @@
 // that link QuickBooks records to store records, and their definitions.
 #include "quickbooks/QBSession.h"
 
+#include <cstring>
+
 #include "quickbooks/QBRequestText.h"
 
 namespace {
@@ -119,7 +121,10 @@ int CQBSession::RenameDataExtDef(const char* name, const char* newName)
 
 int CQBSession::AssignDataExtDef(const char* name, const char* objectType)
 {
-    CQBRequestText text("2.0", kContinueOnError);
+    // "SalesOrder" is no AssignToObject value of qbXML 2.0 (sales orders came
+    // with 2.1): QuickBooks rejects a 2.0 text that carries it.
+    const char* version = std::strcmp(objectType, "SalesOrder") == 0 ? "2.1" : "2.0";
+    CQBRequestText text(version, kContinueOnError);
     text.Open("DataExtDefModRq").Open("DataExtDefMod");
     text.Literal("OwnerID", QB_OWNER_ID);
     text.Text("DataExtName", name);

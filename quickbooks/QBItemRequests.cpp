@@ -2,6 +2,8 @@
 // item the system creates or keeps in step, and the item queries.
 #include "quickbooks/QBSession.h"
 
+#include <string>
+
 #include "quickbooks/QBRequestText.h"
 
 namespace {
@@ -154,13 +156,17 @@ int CQBSession::ModifyNonInventoryItemSalesAndPurchase(CQBItem* item)
 
 int CQBSession::ModifyAssemblyItem(CQBItem* item)
 {
-    CQBRequestText text(QBXMLVersionForItems().c_str());
+    const std::string version = QBXMLVersionForItems();
+    CQBRequestText text(version.c_str());
     text.Open("ItemInventoryAssemblyModRq").Open("ItemInventoryAssemblyMod");
     text.Text("ListID", item->m_header.m_listID);
     text.Text("EditSequence", item->m_header.m_editSequence);
     text.Text("Name", item->m_name);
     text.Int("IsActive", item->m_isActive);
-    text.Text("ManufacturerPartNumber", item->m_manufacturerPartNumber);
+    // An assembly takes a manufacturer's part number only from qbXML 12.0
+    // on; an 8.0 text that carries one is rejected whole.
+    if (version != "8.0")
+        text.Text("ManufacturerPartNumber", item->m_manufacturerPartNumber);
     text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
     text.Text("SalesDesc", item->GetSalesDesc());
     text.Money("SalesPrice", item->m_salesPrice);

@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/AppendFile.h"
 #include "common/TextCompare.h"
+#include "common/TextCopy.h"
 #include "quickbooks/XmlWriter.h"
 
 const char QB_OWNER_ID[] = "{9A51ABD8-69EC-4292-81BB-FFF91A36F2A9}";
@@ -27,40 +29,6 @@ int StatusCode(const CQBStatus* status)
 {
     return std::atoi(status->m_statusCode);
 }
-
-char* CopyText(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy != nullptr)
-        std::memcpy(copy, text, length + 1);
-    return copy;
-}
-
-// The trace file is best effort: a file that cannot be opened is skipped,
-// and it is opened and closed around every request.
-class CTraceFile {
-public:
-    explicit CTraceFile(const char* path) : m_file(path ? std::fopen(path, "a") : nullptr) {}
-    ~CTraceFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    void Write(const char* text)
-    {
-        if (m_file == nullptr)
-            return;
-        std::fputs(text, m_file);
-        std::fputs("\n", m_file);
-        std::fflush(m_file);
-    }
-
-private:
-    FILE* m_file;
-};
 
 struct HResultEntry {
     unsigned int code;
@@ -138,18 +106,17 @@ const HResultEntry kHResultTexts[] = {
 }  // namespace
 
 CQBSession::CQBSession(const char* appId, const char* appName, const char* logPath, CQBProcessorFactory* factory)
-    : m_appId(CopyText(appId)),
-      m_appName(CopyText(appName)),
+    : m_appId(DuplicateText(appId)),
+      m_appName(DuplicateText(appName)),
       m_haveTicket(false),
       m_factory(factory ? factory : DefaultQBProcessorFactory()),
       m_processor(nullptr),
       m_processorKind(QB_PROCESSOR_NEWER),
-      m_logPath(logPath && *logPath ? CopyText(logPath) : nullptr),
+      m_logPath(logPath && *logPath ? DuplicateText(logPath) : nullptr),
       m_host(nullptr, "HostRet", "/HostRet"),
       m_hostQBXMLVersion(0.0),
       m_lastRequestFailed(0)
 {
-    std::memset(m_lastError, 0, sizeof(m_lastError));
 }
 
 CQBSession::~CQBSession()
@@ -165,7 +132,7 @@ int CQBSession::SetError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(m_lastError, sizeof(m_lastError), format, args);
+    m_lastError.FormatV(format, args);
     va_end(args);
     return 0;
 }
@@ -254,8 +221,9 @@ void CQBSession::ParseResponse(const std::string& response, int restart)
 
 int CQBSession::SendRequest(const char* request)
 {
-    CTraceFile trace(m_logPath);
-    trace.Write(request);
+    // Opened and closed around every request: the trace is best effort.
+    CAppendFile trace(m_logPath);
+    trace.WriteLine(request);
     m_lastRequestFailed = 1;
     if (m_processor == nullptr)
         return ProcessorFailure(QB_E_POINTER);
@@ -263,7 +231,7 @@ int CQBSession::SendRequest(const char* request)
     QBResultCode code = m_processor->ProcessRequest(m_haveTicket ? m_ticket.c_str() : nullptr, request, response);
     if (QBFailed(code))
         return ProcessorFailure(code);
-    trace.Write(response.c_str());
+    trace.WriteLine(response.c_str());
     ParseResponse(response, 1);
 
     const CQBStatus* status = m_root.m_status;
@@ -290,13 +258,13 @@ int CQBSession::SendSubscription(const char* request)
     QBResultCode code = m_processor->OpenConnection(m_appId, m_appName);
     if (QBFailed(code))
         return ProcessorFailure(code);
-    CTraceFile trace(m_logPath);
-    trace.Write(request);
+    CAppendFile trace(m_logPath);
+    trace.WriteLine(request);
     std::string response;
     code = m_processor->ProcessSubscription(request, response);
     if (QBFailed(code))
         return ProcessorFailure(code);
-    trace.Write(response.c_str());
+    trace.WriteLine(response.c_str());
     // A fresh session starts at the root either way; one that already read a
     // reply (the removal before an add) must not carry on inside it: a reply
     // cut off in a status start tag would leave that status, which the parse

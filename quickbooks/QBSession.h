@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <string>
 
+#include "common/ErrorText.h"
 #include "common/XmlParser.h"
 #include "quickbooks/QBHost.h"
 #include "quickbooks/QBRequestProcessor.h"
@@ -33,14 +34,10 @@ public:
     int ParseEvent(const char* eventText, CQBUIExtensionEvent* event);
 
     // Formats into the last-error text and returns 0.
-    int SetError(const char* format, ...)
-#if defined(__GNUC__)
-        __attribute__((format(printf, 2, 3)))
-#endif
-        ;
+    int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);
     static std::string HResultText(QBResultCode code);
 
-    const char* GetLastError() const { return m_lastError; }
+    const char* GetLastError() const { return m_lastError.Text(); }
     double GetHostQBXMLVersion() const { return m_hostQBXMLVersion; }
     // Whether the last request failed for another reason than "no match"
     // (statusCode 1, or nothing found under a Warn). A find hands back none
@@ -156,7 +153,7 @@ private:
     QBProcessorKind m_processorKind;
     CQBResponseRoot m_root;
     char* m_logPath;
-    char m_lastError[8192];
+    CErrorText<8192> m_lastError;
     CQBHost m_host;
     double m_hostQBXMLVersion;
     int m_lastRequestFailed;

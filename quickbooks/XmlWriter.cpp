@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "common/Cp1252.h"
 
@@ -52,9 +53,22 @@ int EscapeByte(unsigned char c, unsigned char dropped, char* piece)
     return std::snprintf(piece, 16, "&#%03d;", Cp1252ToUnicode(c));
 }
 
-// Length of a number's text in the given format.
-int NumberLength(const char* format, int value) { return std::snprintf(nullptr, 0, format, value); }
-int NumberLength(const char* format, double value) { return std::snprintf(nullptr, 0, format, value); }
+// A number's text, "%d" or "%.2f" (the largest double gives some 310
+// characters); each format is a literal where it is used.
+std::string NumberText(int value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", value);
+    return text;
+}
+
+std::string NumberText(double value)
+{
+    const int length = std::snprintf(nullptr, 0, "%.2f", value);
+    std::string text(static_cast<size_t>(length > 0 ? length : 0), '\0');
+    std::snprintf(&text[0], text.size() + 1, "%.2f", value);
+    return text;
+}
 
 // indent tabs, then "<name>text</name>\n".
 int WriteLine(const char* name, const char* text, int indent, char** out)
@@ -71,17 +85,11 @@ int WriteLine(const char* name, const char* text, int indent, char** out)
     return static_cast<int>(length);
 }
 
-template <class Number>
-int WriteNumberElement(const char* name, const char* format, Number value, int indent, char** out, int* total)
+int WriteNumberElement(const char* name, const std::string& text, int indent, char** out, int* total)
 {
-    int length = NumberLength(format, value);
-    char* text = AllocText(static_cast<size_t>(length) + 1);
-    std::snprintf(text, static_cast<size_t>(length) + 1, format, value);
     if (total != nullptr)
-        *total += length;
-    int result = WriteLine(name, text, indent, out);
-    std::free(text);
-    return result;
+        *total += static_cast<int>(text.size());
+    return WriteLine(name, text.c_str(), indent, out);
 }
 
 } // namespace
@@ -131,10 +139,10 @@ int WriteXmlElement(const char* name, const char* value, int indent, char** out,
 
 int WriteXmlIntElement(const char* name, int value, int indent, char** out, int* total)
 {
-    return WriteNumberElement(name, "%d", value, indent, out, total);
+    return WriteNumberElement(name, NumberText(value), indent, out, total);
 }
 
 int WriteXmlDoubleElement(const char* name, double value, int indent, char** out, int* total)
 {
-    return WriteNumberElement(name, "%.2f", value, indent, out, total);
+    return WriteNumberElement(name, NumberText(value), indent, out, total);
 }

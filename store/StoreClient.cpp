@@ -6,20 +6,14 @@
 #include <cstring>
 #include <memory>
 
+#include "common/AppendFile.h"
 #include "common/TextCompare.h"
+#include "common/TextCopy.h"
 #include "common/TextScanner.h"
 
 namespace {
 
 const int kReadBufferSize = 8192;
-
-char* CopyText(const char* text)
-{
-    const size_t length = std::strlen(text ? text : "");
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    std::memcpy(copy, text ? text : "", length + 1);
-    return copy;
-}
 
 // What the C library's ispunct says in the "C" locale: the printable ASCII
 // characters that are neither letters, digits nor the blank.
@@ -68,43 +62,20 @@ bool ContainsText(const char* text, size_t length, const char* marker)
     return false;
 }
 
-// The trace ("Kestrine XML Log"): one block per request, appended.
-class CTrace {
-public:
-    explicit CTrace(const char* path) : m_file(path ? std::fopen(path, "a") : nullptr) {}
-    ~CTrace()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    void Write(const char* bytes, size_t length)
-    {
-        if (m_file) {
-            std::fwrite(bytes, 1, length, m_file);
-            std::fflush(m_file);
-        }
-    }
-    void Write(const char* text) { Write(text, std::strlen(text)); }
-
-private:
-    FILE* m_file;
-};
-
 }  // namespace
 
 CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* login,
                            const char* password, const char* tracePath)
-    : m_url(CopyText(url)),
+    : m_url(DuplicateText(url ? url : "")),
       m_jsonUrl(nullptr),
-      m_storeCode(CopyText(storeCode)),
-      m_login(CopyText(login)),
-      m_password(CopyText(password)),
+      m_storeCode(DuplicateText(storeCode ? storeCode : "")),
+      m_login(DuplicateText(login ? login : "")),
+      m_password(DuplicateText(password ? password : "")),
       m_storeVersion(-1.0),
       m_http(new CHttpClient),
-      m_tracePath(tracePath && tracePath[0] ? CopyText(tracePath) : nullptr)
+      m_tracePath(tracePath && tracePath[0] ? DuplicateText(tracePath) : nullptr)
 {
     m_currentUrl = m_url;
-    m_errorText[0] = '\0';
 }
 
 CStoreClient::~CStoreClient()
@@ -127,7 +98,7 @@ int CStoreClient::SetError(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vsnprintf(m_errorText, sizeof m_errorText, format, args);
+    m_errorText.FormatV(format, args);
     va_end(args);
     return 0;
 }
@@ -191,7 +162,7 @@ const char* CStoreClient::UseJsonPage()
     if (m_jsonUrl == nullptr) {
         const char* page = std::strstr(m_url, "admin.vnx");
         if (page == nullptr) {
-            m_jsonUrl = CopyText(m_url);
+            m_jsonUrl = DuplicateText(m_url);
         } else {
             // Whatever followed the page (a query) is dropped.
             const size_t prefix = static_cast<size_t>(page - m_url);
@@ -245,7 +216,8 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     }
     *length = AddFormField(body, *length, "TemporarySession", "1");
 
-    CTrace trace(m_tracePath);
+    // The trace ("Kestrine XML Log"): one block per request, appended.
+    CAppendFile trace(m_tracePath);
     trace.Write(m_currentUrl);
     trace.Write("\n");
     trace.Write(*body, static_cast<size_t>(*length));
@@ -318,7 +290,7 @@ CXmlElementHandler* CStoreClient::CReplyRoot::OnTag(const char* name)
     if (m_documentState == DOCUMENT_NONE) {
         // The first element of the reply; declarations and comments are not.
         if (name[0] != '\0' && name[0] != '?' && name[0] != '!' && name[0] != '/') {
-            CStoreRecord::CopyText(m_documentElement, sizeof m_documentElement, name);
+            CopyTextBounded(m_documentElement, sizeof m_documentElement, name);
             m_documentState = DOCUMENT_OPEN;
             m_startTagPending = 1;
         }

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "common/ErrorText.h"
 #include "common/HttpClient.h"
 #include "common/LinkedList.h"
 #include "common/XmlParser.h"
@@ -48,7 +49,7 @@ public:
     // Writes the error text printf-style and returns 0.
     int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);
     // The text of the last failure; overwritten by the next one, never cleared.
-    const char* ErrorText() const { return m_errorText; }
+    const char* ErrorText() const { return m_errorText.Text(); }
 
     // The JSON page beside the administration page becomes current (made on
     // first use); returns it. UseAdminPage goes back to the configured URL.
@@ -189,5 +190,5 @@ private:
     CReplyRoot m_root;
     CHttpClient* m_http;
     char* m_tracePath;
-    char m_errorText[8192];
+    CErrorText<8192> m_errorText;
 };

@@ -227,7 +227,7 @@ int CStoreClient::ProcessOrderPayment(int orderId, const char* process, const ch
         if (asked != nullptr) {
             // A copy: the record goes with the next payment action.
             if (prompt != nullptr && promptSize > 0)
-                CStoreRecord::CopyText(prompt, promptSize, asked->m_prompt);
+                CopyTextBounded(prompt, promptSize, asked->m_prompt);
         } else if (status->m_message[0] != '\0') {
             SetError("%s", status->m_message);
         }

@@ -60,7 +60,7 @@ void SetStoreCustomFieldValue(CStoreCustomFieldList& list, CXmlElementHandler* o
     CStoreCustomField* field = FindStoreCustomField(list, name);
     if (field == nullptr) {
         std::unique_ptr<CStoreCustomField> added(new CStoreCustomField(owner));
-        CStoreRecord::CopyText(added->m_id, sizeof(added->m_id), name);
+        CopyTextBounded(added->m_id, sizeof(added->m_id), name);
         list.Add(added.get(), LIST_TAIL);
         field = added.release();
     }

@@ -1,11 +1,8 @@
 #include "store/StoreCustomer.h"
 
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 
-#include "common/TextCompare.h"
-#include "common/Value.h"
 
 namespace {
 
@@ -58,56 +55,15 @@ const StoreSendField kCustomerSendFields[] = {
 }  // namespace
 
 CStoreCustomer::CStoreCustomer(CXmlElementHandler* parent)
-    : StoreCustomerData(), StoreAddressData(), CStoreRecord(parent), m_changeBits(0), m_customFields(1)
+    : StoreCustomerData(), StoreAddressData(), CStoreCustomFieldOwner(parent, "/Customer")
 {
     AddFields(MakeStoreFieldTable(kCustomerFields), static_cast<StoreCustomerData*>(this), sizeof(StoreCustomerData));
     AddFields(StoreAddressTable(), static_cast<StoreAddressData*>(this), sizeof(StoreAddressData));
 }
 
-void CStoreCustomer::Clear()
+const char* CStoreCustomer::GetDerivedField(const char* name)
 {
-    ClearFields();
-    m_changeBits = 0;
-    m_customFields.RemoveAll();
-}
-
-CXmlElementHandler* CStoreCustomer::OnTag(const char* name)
-{
-    if (TextEqualsNoCase(name, "CustomField")) {
-        CStoreCustomField* field = new CStoreCustomField(this);
-        m_customFields.Add(field, LIST_TAIL);
-        return field;
-    }
-    if (TextEqualsNoCase(name, "/Customer"))
-        return Parent();
-    return CStoreRecord::OnTag(name);
-}
-
-CXmlElementHandler* CStoreCustomer::OnStartTagEnd(int selfClosing)
-{
-    return EndOwnStartTag(selfClosing);
-}
-
-const void* CStoreCustomer::GetField(const char* name, int* type)
-{
-    if (const void* value = GetNamedField(name, type))
-        return value;
-    if (const char* derived = m_names.Get(*this, name)) {
-        *type = VALUE_TEXT;
-        return derived;
-    }
-    return GetStoreCustomFieldValue(m_customFields, name, type);
-}
-
-void CStoreCustomer::SetField(const char* name, const void* value, int type)
-{
-    if (name == nullptr)
-        return;
-    if (std::strchr(name, ':') != nullptr) {
-        SetStoreCustomFieldValue(m_customFields, this, name, value, type);
-        return;
-    }
-    m_changeBits |= SetNamedField(name, value, type);
+    return m_names.Get(*this, name);
 }
 
 void CStoreCustomer::WriteChanges(const StoreFormWriter& write) const

@@ -5,8 +5,7 @@
 
 #include "common/LinkedList.h"
 #include "store/StoreAddress.h"
-#include "store/StoreCustomField.h"
-#include "store/StoreRecord.h"
+#include "store/StoreCustomFieldOwner.h"
 
 struct StoreCustomerData {
     int m_id;
@@ -21,28 +20,18 @@ struct StoreCustomerData {
     int m_deleted;
 };
 
-class CStoreCustomer : public StoreCustomerData, public StoreAddressData, public CStoreRecord {
+class CStoreCustomer : public StoreCustomerData, public StoreAddressData, public CStoreCustomFieldOwner {
 public:
     explicit CStoreCustomer(CXmlElementHandler* parent = nullptr);
-
-    CXmlElementHandler* OnTag(const char* name) override;
-    CXmlElementHandler* OnStartTagEnd(int selfClosing) override;
-
-    // The named fields, the derived names ("ship_name", "bill_lastfirst",
-    // ...), then the custom fields by id.
-    const void* GetField(const char* name, int* type) override;
-    // A name with ':' addresses a custom field (added when missing).
-    void SetField(const char* name, const void* value, int type) override;
-
-    // Every field, change bit and custom field cleared.
-    void Clear();
 
     // The changed fields as the connector's customer send takes them.
     void WriteChanges(const StoreFormWriter& write) const;
 
-    int m_changeBits;
     CStoreDerivedNames m_names;
-    CStoreCustomFieldList m_customFields;
+
+protected:
+    // The derived names ("ship_name", "bill_lastfirst", ...).
+    const char* GetDerivedField(const char* name) override;
 };
 
 typedef CLinkedList<CStoreCustomer> CStoreCustomerList;

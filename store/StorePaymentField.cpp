@@ -23,13 +23,13 @@ CStorePaymentField::CStorePaymentField(CXmlElementHandler* parent)
 CStorePaymentField::CStorePaymentField(const char* label, const char* value)
     : CStorePaymentField(nullptr)
 {
-    CopyText(m_label, sizeof(m_label), label);
-    CopyText(m_value, sizeof(m_value), value);
+    CopyTextBounded(m_label, sizeof(m_label), label);
+    CopyTextBounded(m_value, sizeof(m_value), value);
 }
 
 CStorePaymentField::CStorePaymentField(const char* label, double amount)
     : CStorePaymentField(nullptr)
 {
-    CopyText(m_label, sizeof(m_label), label);
+    CopyTextBounded(m_label, sizeof(m_label), label);
     std::snprintf(m_value, sizeof(m_value), "%.2f", amount);
 }

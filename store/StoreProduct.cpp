@@ -1,10 +1,8 @@
 #include "store/StoreProduct.h"
 
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 
-#include "common/TextCompare.h"
 #include "common/Value.h"
 #include "store/StoreOrderItem.h"
 
@@ -68,61 +66,22 @@ const StoreSendField kProductSendFields[] = {
 }  // namespace
 
 CStoreProduct::CStoreProduct(CXmlElementHandler* parent)
-    : StoreProductData(), CStoreRecord(parent), m_changeBits(0), m_customFields(1)
+    : StoreProductData(), CStoreCustomFieldOwner(parent, "/Product")
 {
     AddFields(MakeStoreFieldTable(kProductFields), static_cast<StoreProductData*>(this), sizeof(StoreProductData));
 }
 
-void CStoreProduct::Clear()
+void CStoreProduct::OnFieldSet(int changeBit)
 {
-    ClearFields();
-    m_changeBits = 0;
-    m_customFields.RemoveAll();
-}
-
-CXmlElementHandler* CStoreProduct::OnTag(const char* name)
-{
-    if (TextEqualsNoCase(name, "CustomField")) {
-        CStoreCustomField* field = new CStoreCustomField(this);
-        m_customFields.Add(field, LIST_TAIL);
-        return field;
-    }
-    if (TextEqualsNoCase(name, "/Product"))
-        return Parent();
-    return CStoreRecord::OnTag(name);
-}
-
-CXmlElementHandler* CStoreProduct::OnStartTagEnd(int selfClosing)
-{
-    return EndOwnStartTag(selfClosing);
-}
-
-const void* CStoreProduct::GetField(const char* name, int* type)
-{
-    if (const void* value = GetNamedField(name, type))
-        return value;
-    return GetStoreCustomFieldValue(m_customFields, name, type);
-}
-
-void CStoreProduct::SetField(const char* name, const void* value, int type)
-{
-    if (name == nullptr)
-        return;
-    if (std::strchr(name, ':') != nullptr) {
-        SetStoreCustomFieldValue(m_customFields, this, name, value, type);
-        return;
-    }
-    int changeBit = SetNamedField(name, value, type);
-    m_changeBits |= changeBit;
     if (changeBit & PRODUCT_CHANGED_INVENTORY)
         m_inventoryActive = 1;
 }
 
 void CStoreProduct::CopyFromOrderItem(const CStoreOrderItem& item)
 {
-    CopyText(m_code, sizeof(m_code), item.m_code);
-    CopyText(m_name, sizeof(m_name), item.m_name);
-    CopyText(m_sku, sizeof(m_sku), item.m_sku);
+    CopyTextBounded(m_code, sizeof(m_code), item.m_code);
+    CopyTextBounded(m_name, sizeof(m_name), item.m_name);
+    CopyTextBounded(m_sku, sizeof(m_sku), item.m_sku);
     m_price = item.m_price;
     m_weight = item.m_weight;
     m_taxable = item.m_taxable;

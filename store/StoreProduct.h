@@ -4,8 +4,7 @@
 #pragma once
 
 #include "common/LinkedList.h"
-#include "store/StoreCustomField.h"
-#include "store/StoreRecord.h"
+#include "store/StoreCustomFieldOwner.h"
 
 class CStoreOrderItem;
 
@@ -46,21 +45,10 @@ struct StoreProductData {
     int m_deleted;
 };
 
-class CStoreProduct : public StoreProductData, public CStoreRecord {
+class CStoreProduct : public StoreProductData, public CStoreCustomFieldOwner {
 public:
     explicit CStoreProduct(CXmlElementHandler* parent = nullptr);
 
-    CXmlElementHandler* OnTag(const char* name) override;
-    CXmlElementHandler* OnStartTagEnd(int selfClosing) override;
-
-    // The named fields, then the custom fields by id.
-    const void* GetField(const char* name, int* type) override;
-    // A name with ':' addresses a custom field (added when missing); an
-    // inventory value also switches inventory on.
-    void SetField(const char* name, const void* value, int type) override;
-
-    // Every field, change bit and custom field cleared.
-    void Clear();
     // code, name, sku, price, weight and taxable of an order line whose
     // product the store does not know.
     void CopyFromOrderItem(const CStoreOrderItem& item);
@@ -69,8 +57,9 @@ public:
     // The changed fields as the connector's product send takes them.
     void WriteChanges(const StoreFormWriter& write) const;
 
-    int m_changeBits;
-    CStoreCustomFieldList m_customFields;
+protected:
+    // An inventory value also switches inventory on.
+    void OnFieldSet(int changeBit) override;
 };
 
 typedef CLinkedList<CStoreProduct> CStoreProductList;

@@ -57,17 +57,6 @@ CStoreRecord::~CStoreRecord()
     FreeHeapTexts();
 }
 
-void CStoreRecord::CopyText(char* destination, size_t size, const char* source)
-{
-    if (destination == nullptr || size == 0)
-        return;
-    size_t length = source ? std::strlen(source) : 0;
-    if (length > size - 1)
-        length = size - 1;
-    std::memcpy(destination, source ? source : "", length);
-    destination[length] = 0;
-}
-
 void CStoreRecord::AddFields(const StoreFieldTable& table, void* block, size_t size)
 {
     if (m_blockCount >= 2)
@@ -193,7 +182,7 @@ void CStoreRecord::StoreAttribute(const StoreField& field, char* data, const cha
         *heap = text;
         return;
     }
-    CopyText(static_cast<char*>(target), field.width, text);
+    CopyTextBounded(static_cast<char*>(target), field.width, text);
     std::free(text);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 
+#include "common/TextCopy.h"
 #include "common/XmlElementHandler.h"
 
 enum StoreFieldKind {
@@ -91,10 +92,6 @@ public:
 
     // Writes every field of rows whose change bit is in changeBits, in row order.
     void WriteChangedFields(const StoreSendField* rows, int count, int changeBits, const StoreFormWriter& write) const;
-
-    // The bounded copy of every fixed-width field: at most size - 1 bytes
-    // and always a NUL.
-    static void CopyText(char* destination, size_t size, const char* source);
 
 protected:
     // Registers a block of fields described by table; a record has at most

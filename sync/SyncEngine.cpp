@@ -1,10 +1,12 @@
 #include "sync/SyncEngine.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "common/ErrorText.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
@@ -14,12 +16,6 @@ namespace {
 
 // Every formatted log or error text fits here; longer texts are cut.
 const int kTextSize = 8192;
-
-void FormatText(char* buffer, const char* format, va_list args)
-{
-    if (std::vsnprintf(buffer, kTextSize, format, args) < 0)
-        buffer[0] = '\0';
-}
 
 bool IsLeapYear(int year)
 {
@@ -70,7 +66,6 @@ CSyncEngine::CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notify
     : m_profile(profile),
       m_window(window),
       m_notifyCode(notifyCode),
-      m_logFile(nullptr),
       m_qbFactory(nullptr),
       m_httpFactory(nullptr),
       m_counters(),
@@ -315,7 +310,7 @@ void CSyncEngine::ShowCompletion()
     if (!IsAttended())
         return;
     // Without a log the user could not look the problems up.
-    m_window->ShowCompletion(m_counters, m_orderTotal, m_nonFatalError != 0 && m_logFile != nullptr);
+    m_window->ShowCompletion(m_counters, m_orderTotal, m_nonFatalError != 0 && m_logFile.IsOpen());
 }
 
 void CSyncEngine::NotifyOwner()
@@ -353,41 +348,36 @@ void CSyncEngine::CountOrder(double total)
 
 void CSyncEngine::OpenLog()
 {
-    CloseLog();
-    if (!m_profile.m_logFile.empty())
-        m_logFile = std::fopen(m_profile.m_logFile.c_str(), "a");
+    m_logFile.Open(m_profile.m_logFile.c_str());
 }
 
 void CSyncEngine::CloseLog()
 {
-    if (m_logFile != nullptr)
-        std::fclose(m_logFile);
-    m_logFile = nullptr;
+    m_logFile.Close();
 }
 
 void CSyncEngine::WriteLogLine(const char* text)
 {
-    if (m_logFile == nullptr)
+    if (!m_logFile.IsOpen())
         return;
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
     if (const std::tm* converted = std::localtime(&now))
         local = *converted;
-    std::fprintf(m_logFile, "[%02d/%02d/%04d %02d:%02d:%02d] ", local.tm_mon + 1, local.tm_mday, local.tm_year + 1900,
-                 local.tm_hour, local.tm_min, local.tm_sec);
-    std::fputs(text, m_logFile);
-    std::fputc('\n', m_logFile);
-    std::fflush(m_logFile);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "[%02d/%02d/%04d %02d:%02d:%02d] ", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec);
+    m_logFile.WriteLine((stamp + std::string(text)).c_str());
 }
 
 void CSyncEngine::Log(const char* format, ...)
 {
-    if (m_logFile == nullptr)
+    if (!m_logFile.IsOpen())
         return;
     char text[kTextSize];
     va_list args;
     va_start(args, format);
-    FormatText(text, format, args);
+    FormatBounded(text, kTextSize, format, args);
     va_end(args);
     WriteLogLine(text);
 }
@@ -397,7 +387,7 @@ void CSyncEngine::ReportError(const char* format, ...)
     char text[kTextSize];
     va_list args;
     va_start(args, format);
-    FormatText(text, format, args);
+    FormatBounded(text, kTextSize, format, args);
     va_end(args);
     Log("%.8000s", text);
     if (IsAttended())
@@ -437,7 +427,7 @@ void CSyncEngine::Status(const char* format, ...)
     char text[kTextSize];
     va_list args;
     va_start(args, format);
-    FormatText(text, format, args);
+    FormatBounded(text, kTextSize, format, args);
     va_end(args);
     m_window->SetStatus(text);
 }

@@ -14,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/AppendFile.h"
+#include "common/ErrorText.h"
 #include "common/FieldMapping.h"
 #include "common/HttpRequest.h"
 #include "common/LinkedList.h"
@@ -222,7 +224,7 @@ private:
     CStoreProfile& m_profile;
     CSyncWindow* m_window;
     int m_notifyCode;
-    FILE* m_logFile;
+    CAppendFile m_logFile;
     std::unique_ptr<CStoreClient> m_store;
     std::unique_ptr<CQBSession> m_session;
     CQBProcessorFactory* m_qbFactory;

@@ -6,6 +6,7 @@
 
 #include "common/ErrorCodeText.h"
 #include "common/HttpClient.h"
+#include "common/TextCopy.h"
 #include "common/win32/WinInetRequest.h"
 
 CHttpRequest* CHttpClient::NewPlatformRequest()
@@ -23,9 +24,7 @@ int CHttpClient::LookupHost(const char* name, char* address, int addressSize)
     in_addr first;
     memcpy(&first, entry->h_addr_list[0], sizeof first);
     const char* dotted = inet_ntoa(first);
-    if (addressSize > 0) {
-        strncpy(address, dotted ? dotted : "", addressSize - 1);
-        address[addressSize - 1] = '\0';
-    }
+    if (addressSize > 0)
+        CopyTextBounded(address, static_cast<size_t>(addressSize), dotted);
     return 0;
 }

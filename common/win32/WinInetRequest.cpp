@@ -21,11 +21,11 @@ int CWinInetRequest::Close()
 {
     // Every open handle is closed even when an earlier close fails; leaving
     // the rest open would leak them for the life of the process.
-    struct Slot { void** handle; const char* format; };
+    struct Slot { void** handle; const char* name; };
     const Slot slots[] = {
-        {&m_request, "InternetCloseHandle( hInternet ) Failure: %.200s"},
-        {&m_connection, "InternetCloseHandle( hInternetConnect ) Failure: %.200s"},
-        {&m_internet, "InternetCloseHandle( hInternetOpen ) Failure: %.200s"},
+        {&m_request, "hInternet"},
+        {&m_connection, "hInternetConnect"},
+        {&m_internet, "hInternetOpen"},
     };
     int result = 1;
     for (const Slot& slot : slots) {
@@ -34,7 +34,7 @@ int CWinInetRequest::Close()
         const BOOL closed = InternetCloseHandle(static_cast<HINTERNET>(*slot.handle));
         *slot.handle = nullptr;
         if (!closed && result) {
-            SetError(slot.format, GetLastErrorText());
+            SetError("InternetCloseHandle( %s ) Failure: %.200s", slot.name, GetLastErrorText());
             result = 0;
         }
     }

@@ -1,6 +1,8 @@
-#include "desktop/win32/TandrelApp.h"
-
+// Windows Sockets 2 must come before <windows.h>, which the class header
+// brings in.
 #include <winsock2.h>
+
+#include "desktop/win32/TandrelApp.h"
 
 #include <ole2.h>
 

@@ -1,4 +1,5 @@
 #include "common/JsonParser.h"
+#include "common/TextCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -301,7 +302,7 @@ TEST(JsonParser, FindDoesNotDisturbAWalkOverTheMembers)
         CJsonObject object;
         for (int i = 0; i < members; ++i) {
             std::string name = "m" + std::to_string(i);
-            object.Add(new CJsonPair(JsonCopyText(name.data(), static_cast<int>(name.size())),
+            object.Add(new CJsonPair(DuplicateText(name.data(), name.size()),
                                      static_cast<int>(name.size())));
         }
         int seen = 0;
@@ -342,8 +343,8 @@ TEST(JsonParser, ParsesOnceAndHandsTheErrorOverOnce)
 
 TEST(JsonParser, NodeSettersReplaceAndDeleteTheOldNode)
 {
-    CJsonPair pair(JsonCopyText("a", 1), 1);
-    pair.SetValue(new CJsonString(JsonCopyText("x", 1), 1));
+    CJsonPair pair(DuplicateText("a", 1), 1);
+    pair.SetValue(new CJsonString(DuplicateText("x", 1), 1));
     pair.SetValue(new CJsonHolder(new CJsonObject));
     CJsonHolder* holder = static_cast<CJsonHolder*>(pair.GetValue());
     holder->SetNode(new CJsonArray);

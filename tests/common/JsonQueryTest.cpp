@@ -1,5 +1,6 @@
 #include "common/JsonParser.h"
 #include "common/JsonQuery.h"
+#include "common/TextCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +99,7 @@ TEST_F(JsonQueryOnStoreList, ReadsTheStoreListTheWayTheStoreConnectionDoes)
 TEST(JsonQuery, HolderOfSomethingElseThanAnObjectIsRefused)
 {
     CJsonObject root;
-    CJsonPair* pair = new CJsonPair(JsonCopyText("a", 1), 1);
+    CJsonPair* pair = new CJsonPair(DuplicateText("a", 1), 1);
     pair->SetValue(new CJsonHolder(new CJsonArray));
     root.Add(pair);
     CJsonQuery query(&root);

@@ -348,6 +348,7 @@ const GoldenCase kGoldenCases[] = {
     {"FindSalesOrderByRefNumber", Finds(&CQBSession::FindSalesOrderByRefNumber, "W10452")},
     // customers
     {"AddCustomer", Sends(&CQBSession::AddCustomer, &FillCustomer)},
+    {"AddCustomer_creditLimit", Sends(&CQBSession::AddCustomer, &FillCustomerWithCreditLimit)},
     {"ModifyCustomer", Sends(&CQBSession::ModifyCustomer, &FillCustomerWithCreditLimit)},
     {"FindCustomerByListID", Finds(&CQBSession::FindCustomerByListID, "80000005-1700000000")},
     {"FindCustomerByName", Finds(&CQBSession::FindCustomerByName, "Baker, Ann & Co")},
@@ -393,6 +394,21 @@ TEST_F(QBRequests, EveryRequestIsSentByteForByteAsItsGoldenText)
         SCOPED_TRACE(c.name);
         c.send(*session);
         ExpectGolden(c.name, SentRequest());
+    }
+}
+
+// A host below qbXML 12.0 gets the item texts in their 8.0 form, golden
+// files of their own ("_v8"); every other text is the same whatever the host.
+TEST_F(QBRequests, ItemTextsHaveAGolden8FormForHostsBelow12)
+{
+    Begin({"11.9"});
+    for (const GoldenCase& c : kGoldenCases) {
+        SCOPED_TRACE(c.name);
+        std::string golden;
+        ASSERT_TRUE(ReadFile(GoldenPath(c.name), &golden)) << "missing golden file " << GoldenPath(c.name);
+        c.send(*session);
+        bool is12 = golden.find("<?qbxml version=\"12.0\" ?>\n") != std::string::npos;
+        ExpectGolden(is12 ? std::string(c.name) + "_v8" : std::string(c.name), SentRequest());
     }
 }
 

@@ -94,7 +94,7 @@ TEST(StoreProductFields, EveryMappingNameGetsAndSetsItsField)
 TEST(StoreProductFields, FieldsWithoutMappingNameAreNotReachable)
 {
     CStoreProduct product;
-    CStoreRecord::CopyText(product.m_qbListId, sizeof(product.m_qbListId), "8000-1");
+    CopyTextBounded(product.m_qbListId, sizeof(product.m_qbListId), "8000-1");
     product.m_deleted = 1;
     for (const char* name : {"qb_listid", "inventory_active", "deleted", "catcount", "agrpcount", "pgrpcount",
                              "order", "nothing", ""}) {
@@ -143,7 +143,7 @@ TEST(StoreProductFields, CustomFieldsByIdAndByColonName)
 {
     CStoreProduct product;
     CStoreCustomField* fabric = new CStoreCustomField(&product);
-    CStoreRecord::CopyText(fabric->m_id, sizeof(fabric->m_id), "Fabric");
+    CopyTextBounded(fabric->m_id, sizeof(fabric->m_id), "Fabric");
     product.m_customFields.Add(fabric, LIST_TAIL);
 
     // Get finds any id; the value is "" while unset.
@@ -187,9 +187,9 @@ TEST(StoreProductFields, ClearEmptiesEverything)
 TEST(StoreProductFields, CopyFromOrderItemTakesTheLinesIdentity)
 {
     CStoreOrderItem line(nullptr);
-    CStoreRecord::CopyText(line.m_code, sizeof(line.m_code), "MUG");
-    CStoreRecord::CopyText(line.m_name, sizeof(line.m_name), "Mug");
-    CStoreRecord::CopyText(line.m_sku, sizeof(line.m_sku), "SKU-1");
+    CopyTextBounded(line.m_code, sizeof(line.m_code), "MUG");
+    CopyTextBounded(line.m_name, sizeof(line.m_name), "Mug");
+    CopyTextBounded(line.m_sku, sizeof(line.m_sku), "SKU-1");
     line.m_price = 8.5;
     line.m_weight = 1.25;
     line.m_taxable = 1;
@@ -232,9 +232,9 @@ TEST(StoreProductFields, TextsAsLongAsTheirFieldEndInsideIt)
     }
 
     CStoreOrderItem line(nullptr);
-    CStoreRecord::CopyText(line.m_code, sizeof(line.m_code), code.c_str());
-    CStoreRecord::CopyText(line.m_name, sizeof(line.m_name), name.c_str());
-    CStoreRecord::CopyText(line.m_sku, sizeof(line.m_sku), sku.c_str());
+    CopyTextBounded(line.m_code, sizeof(line.m_code), code.c_str());
+    CopyTextBounded(line.m_name, sizeof(line.m_name), name.c_str());
+    CopyTextBounded(line.m_sku, sizeof(line.m_sku), sku.c_str());
     CStoreProduct product;
     product.CopyFromOrderItem(line);
     EXPECT_EQ(code.substr(0, 50), product.m_code);
@@ -413,9 +413,9 @@ TEST(StoreCustomerFields, CustomFieldIsAddedOnFirstSet)
 template <class Record>
 void SetNames(Record& r, bool bill, const char* fname, const char* lname, const char* comp)
 {
-    CStoreRecord::CopyText(bill ? r.m_billFname : r.m_shipFname, 51, fname);
-    CStoreRecord::CopyText(bill ? r.m_billLname : r.m_shipLname, 51, lname);
-    CStoreRecord::CopyText(bill ? r.m_billComp : r.m_shipComp, 51, comp);
+    CopyTextBounded(bill ? r.m_billFname : r.m_shipFname, 51, fname);
+    CopyTextBounded(bill ? r.m_billLname : r.m_shipLname, 51, lname);
+    CopyTextBounded(bill ? r.m_billComp : r.m_shipComp, 51, comp);
 }
 
 TEST(StoreAddressNames, DerivedNamesOfCustomersAndOrders)
@@ -466,8 +466,8 @@ TEST(StoreOrderFields, OrdersOfferTheirIdsAndAddressOnly)
 {
     CStoreOrder order;
     order.m_id = 1001;
-    CStoreRecord::CopyText(order.m_prefixedId, sizeof(order.m_prefixedId), "WEB-1001");
-    CStoreRecord::CopyText(order.m_shipCity, sizeof(order.m_shipCity), "Springfield");
+    CopyTextBounded(order.m_prefixedId, sizeof(order.m_prefixedId), "WEB-1001");
+    CopyTextBounded(order.m_shipCity, sizeof(order.m_shipCity), "Springfield");
     int type = 0;
     EXPECT_EQ("1001", Get(order, "id", &type));
     EXPECT_EQ(VALUE_INT, type);
@@ -510,7 +510,7 @@ TEST(StoreEntries, CodesAndNamesAreCut)
 
     CStoreLink link(nullptr);
     std::string href = "admin.vnx?Edit_Store=" + std::string(150, 'S');
-    CStoreRecord::CopyText(link.m_href, sizeof(link.m_href), href.c_str());
+    CopyTextBounded(link.m_href, sizeof(link.m_href), href.c_str());
     CStoreEntry* fromLink = CreateStoreEntry(link);
     list.Add(fromLink, LIST_TAIL);
     EXPECT_EQ(std::string(100, 'S'), fromLink->code);

@@ -299,7 +299,7 @@ TEST(StoreReply, ProductTargetTakesOnlyTheAttributesThatArrive)
 {
     CReplyReader reader;
     CStoreProduct target;
-    CStoreRecord::CopyText(target.m_name, sizeof(target.m_name), "Kept");
+    CopyTextBounded(target.m_name, sizeof(target.m_name), "Kept");
     target.m_cost = 3;
     target.m_changeBits = 0x2;
     reader.root.SetProductTarget(&target);

@@ -1,0 +1,61 @@
+#include "store/StoreCustomFieldOwner.h"
+
+#include <cstring>
+#include <memory>
+
+#include "common/TextCompare.h"
+#include "common/Value.h"
+
+CStoreCustomFieldOwner::CStoreCustomFieldOwner(CXmlElementHandler* parent, const char* endTag)
+    : CStoreRecord(parent), m_changeBits(0), m_customFields(1), m_endTag(endTag)
+{
+}
+
+void CStoreCustomFieldOwner::Clear()
+{
+    ClearFields();
+    m_changeBits = 0;
+    m_customFields.RemoveAll();
+}
+
+CXmlElementHandler* CStoreCustomFieldOwner::OnTag(const char* name)
+{
+    if (TextEqualsNoCase(name, "CustomField")) {
+        // Owned here until the list has it: a failing Add must not leak it.
+        std::unique_ptr<CStoreCustomField> field(new CStoreCustomField(this));
+        m_customFields.Add(field.get(), LIST_TAIL);
+        return field.release();
+    }
+    if (TextEqualsNoCase(name, m_endTag))
+        return Parent();
+    return CStoreRecord::OnTag(name);
+}
+
+CXmlElementHandler* CStoreCustomFieldOwner::OnStartTagEnd(int selfClosing)
+{
+    return EndOwnStartTag(selfClosing);
+}
+
+const void* CStoreCustomFieldOwner::GetField(const char* name, int* type)
+{
+    if (const void* value = GetNamedField(name, type))
+        return value;
+    if (const char* derived = GetDerivedField(name)) {
+        *type = VALUE_TEXT;
+        return derived;
+    }
+    return GetStoreCustomFieldValue(m_customFields, name, type);
+}
+
+void CStoreCustomFieldOwner::SetField(const char* name, const void* value, int type)
+{
+    if (name == nullptr)
+        return;
+    if (std::strchr(name, ':') != nullptr) {
+        SetStoreCustomFieldValue(m_customFields, this, name, value, type);
+        return;
+    }
+    const int changeBit = SetNamedField(name, value, type);
+    m_changeBits |= changeBit;
+    OnFieldSet(changeBit);
+}
