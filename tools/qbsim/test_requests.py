@@ -109,8 +109,11 @@ class OnError(CompanyTest):
 
 class Names(CompanyTest):
     def add_item(self, kind, name):
-        return self.one("<Item%sAddRq><Item%sAdd><Name>%s</Name></Item%sAdd></Item%sAddRq>"
-                        % (kind, kind, name, kind, kind))
+        # QuickBooks' schema wants the sales or purchase block of these kinds.
+        block = ("<SalesOrPurchase><Price>1.00</Price></SalesOrPurchase>"
+                 if kind in ("Service", "NonInventory", "OtherCharge") else "")
+        return self.one("<Item%sAddRq><Item%sAdd><Name>%s</Name>%s</Item%sAdd></Item%sAddRq>"
+                        % (kind, kind, name, block, kind, kind))
 
     def test_items_share_one_name_space(self):
         self.assertEqual(self.add_item("Service", "Kettle")[0][0], 0)
@@ -142,8 +145,8 @@ class Names(CompanyTest):
 
     def test_length_limits_fail_with_the_too_long_status(self):
         cases = [
-            ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name></ItemServiceAdd>"
-             "</ItemServiceAddRq>", 31, "Name"),
+            ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name><SalesOrPurchase><Price>1.00"
+             "</Price></SalesOrPurchase></ItemServiceAdd></ItemServiceAddRq>", 31, "Name"),
             ("<CustomerAddRq><CustomerAdd><Name>%s</Name></CustomerAdd></CustomerAddRq>", 41, "Name"),
             ("<ShipMethodAddRq><ShipMethodAdd><Name>%s</Name></ShipMethodAdd></ShipMethodAddRq>",
              15, "Name"),
@@ -164,9 +167,11 @@ class Names(CompanyTest):
                                   % (value, field)))
 
     def test_boolean_text_is_checked(self):
-        result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
-                          "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
-        self.assertEqual(result[0], 3010)
+        # "yes" is no boolean of QuickBooks' schema: the text does not parse.
+        with self.assertRaises(CallFailure) as caught:
+            self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
+                     "</IsActive></ShipMethodAdd></ShipMethodAddRq>")
+        self.assertEqual(caught.exception.hresult, 0x80040400)
 
 
 class Identifiers(CompanyTest):
@@ -281,7 +286,7 @@ class Queries(CompanyTest):
     def test_modified_date_range_uses_the_company_offset(self):
         # Every fixture record was last changed 2024-01-02T09:00:00-08:00.
         for since, found in (("2024-01-02T09:00:00", True), ("2024-01-02T09:00:01", False),
-                             ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01Z", False)):
+                             ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False)):
             with self.subTest(since):
                 result = self.one("<CustomerQueryRq><FromModifiedDate>%s</FromModifiedDate>"
                                   "</CustomerQueryRq>" % since)[0]

@@ -15,8 +15,9 @@ from server import QBSimulator, send
 from support import OWNER, answers, golden, request, sample, status, subscription
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ADD_ITEM = ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name></ItemServiceAdd>"
-            "</ItemServiceAddRq>")
+# QuickBooks' schema wants a service item's sales or purchase block.
+ADD_ITEM = ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name><SalesOrPurchase><Price>1.00</Price>"
+            "</SalesOrPurchase></ItemServiceAdd></ItemServiceAddRq>")
 
 
 class Client:
