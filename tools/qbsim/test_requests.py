@@ -163,10 +163,18 @@ class Names(CompanyTest):
                                  (3070, "Error", 'The string "%s" in the field "%s" is too long.'
                                   % (value, field)))
 
-    def test_boolean_text_is_checked(self):
+    def test_booleans_and_numbers_are_checked(self):
         result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
                           "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
-        self.assertEqual(result[0], 3010)
+        self.assertEqual(result, (3010, "Error", 'There was an error when converting the boolean '
+                                                 'value "yes" in the field "IsActive"'))
+        body = ("<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>1700000123"
+                "</EditSequence><%%s>%%s</%%s></ItemInventoryMod></ItemInventoryModRq>" % ITEM)
+        for field, value, code in (("SalesPrice", "12.123456", 3045), ("SalesPrice", "1e", 3045),
+                                   ("ReorderPoint", "x", 3060), ("SalesPrice", "12.12345", 0)):
+            with self.subTest(field=field, value=value):
+                self.assertEqual(self.one(body % (field, value, field))[0][0], code)
+        self.assertEqual(self.item(ITEM)["SalesPrice"], "12.12345")
 
 
 class Identifiers(CompanyTest):
