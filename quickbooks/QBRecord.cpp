@@ -32,7 +32,7 @@ bool IsMarkup(const char* name)
     return name[0] == '!' || name[0] == '?';
 }
 
-const QBField kListHeaderFields[] = {
+constexpr QBField kListHeaderFields[] = {
     QBText("/ListID",       QB_AT(QBListHeader, m_listID)),
     QBText("/TimeCreated",  QB_AT(QBListHeader, m_timeCreated)),
     QBText("/TimeModified", QB_AT(QBListHeader, m_timeModified)),

@@ -7,11 +7,20 @@ import unittest
 
 from company import LISTS, TXN_LISTS, Company, render
 from qbxml_tables import RESPONSE_ORDER
+import support
 from support import OWNER, answers, golden, program_defs, request, sample, status, subscription
 from validate import CallFailure, validate_request
 
 ITEM = "80000042-1700000000"      # inventory "Cabinets:Oak & Pine", EditSequence 1700000123
 CUSTOMER = "80000005-1700000000"  # "Baker, Ann & Co", EditSequence 1700000555
+
+
+def setUpModule():
+    support.without_schema_gate()
+
+
+def tearDownModule():
+    support.restore_schema_gate()
 
 
 class CompanyTest(unittest.TestCase):
@@ -109,8 +118,11 @@ class OnError(CompanyTest):
 
 class Names(CompanyTest):
     def add_item(self, kind, name):
-        return self.one("<Item%sAddRq><Item%sAdd><Name>%s</Name></Item%sAdd></Item%sAddRq>"
-                        % (kind, kind, name, kind, kind))
+        # QuickBooks' schema wants the sales or purchase block of these kinds.
+        block = ("<SalesOrPurchase><Price>1.00</Price></SalesOrPurchase>"
+                 if kind in ("Service", "NonInventory", "OtherCharge") else "")
+        return self.one("<Item%sAddRq><Item%sAdd><Name>%s</Name>%s</Item%sAdd></Item%sAddRq>"
+                        % (kind, kind, name, block, kind, kind))
 
     def test_items_share_one_name_space(self):
         self.assertEqual(self.add_item("Service", "Kettle")[0][0], 0)
@@ -142,8 +154,8 @@ class Names(CompanyTest):
 
     def test_length_limits_fail_with_the_too_long_status(self):
         cases = [
-            ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name></ItemServiceAdd>"
-             "</ItemServiceAddRq>", 31, "Name"),
+            ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name><SalesOrPurchase><Price>1.00"
+             "</Price></SalesOrPurchase></ItemServiceAdd></ItemServiceAddRq>", 31, "Name"),
             ("<CustomerAddRq><CustomerAdd><Name>%s</Name></CustomerAdd></CustomerAddRq>", 41, "Name"),
             ("<ShipMethodAddRq><ShipMethodAdd><Name>%s</Name></ShipMethodAdd></ShipMethodAddRq>",
              15, "Name"),
@@ -164,6 +176,8 @@ class Names(CompanyTest):
                                   % (value, field)))
 
     def test_booleans_and_numbers_are_checked(self):
+        # With QuickBooks' schema in front (test_schema.py) these texts do not
+        # even parse; the company refuses them on its own as well.
         result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
                           "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
         self.assertEqual(result, (3010, "Error", 'There was an error when converting the boolean '
@@ -289,7 +303,7 @@ class Queries(CompanyTest):
     def test_modified_date_range_uses_the_company_offset(self):
         # Every fixture record was last changed 2024-01-02T09:00:00-08:00.
         for since, found in (("2024-01-02T09:00:00", True), ("2024-01-02T09:00:01", False),
-                             ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01Z", False)):
+                             ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False)):
             with self.subTest(since):
                 result = self.one("<CustomerQueryRq><FromModifiedDate>%s</FromModifiedDate>"
                                   "</CustomerQueryRq>" % since)[0]

@@ -144,3 +144,28 @@ def max_length(path):
         if row[0] == name:
             return row[3]
     return None
+
+
+# ---- QuickBooks' own schema (tools/qbxmlcheck) ----
+#
+# QuickBooks validates each request against the qbXML schema of the version
+# it declares: the 13.0 XSD for order, names and types, and the onscreen
+# reference of the declared version for elements and values that did not
+# exist yet. A text that fails either fails the call with the parse code.
+
+_schema_checker = []
+
+
+def schema_check(text, version):
+    if not _schema_checker:
+        import os
+        import sys
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qbxmlcheck"))
+        import qbxmlcheck
+        _schema_checker.append(qbxmlcheck.Checker())
+    body = _XML_DECL_ENCODING.sub(r"\1", text, count=1)
+    errors = _schema_checker[0].check(body.encode("utf-8"))
+    return "; ".join(errors[:5]) if errors else None
+
+
+EXTRA_CHECKS.append(schema_check)

@@ -337,7 +337,8 @@ class ValueKinds:
     """What the 13.0 XSD looks at in the value of each element name, merged
     over every declaration of that name: whether only the exact value tells
     (enumerations, booleans, dates, facets of their own), which typed
-    lexical spaces it must match, and its maximum lengths."""
+    lexical spaces it must match. Lengths do not count: QuickBooks answers
+    a text longer than its field with a status, not as a parse failure."""
 
     def __init__(self, schema_dir):
         self.kinds = {}  # name -> [exact, types, max lengths]
@@ -390,9 +391,7 @@ class ValueKinds:
         entry = self.kinds.get(name)
         if entry is None or entry[0]:
             return "=" + value
-        verdicts = "".join("1" if _matches(t, value) else "0" for t in sorted(entry[1]))
-        lengths = "".join("1" if len(value) > n else "0" for n in sorted(entry[2]))
-        return "~%s|%s" % (verdicts, lengths)
+        return "~" + "".join("1" if _matches(t, value) else "0" for t in sorted(entry[1]))
 
 
 def structure_signature(tree, kinds):
@@ -432,6 +431,8 @@ def run_xmllint(texts, schema):
             paths.append(path)
         index = {p: i for i, p in enumerate(paths)}
         done = set()
+        failed = set()
+        lengths_only = set()
         # Few arguments at a time keep the command line short.
         for start in range(0, len(paths), 500):
             chunk = paths[start:start + 500]
@@ -443,13 +444,17 @@ def run_xmllint(texts, schema):
                         done.add(path)
                     elif line == path + " fails to validate":
                         done.add(path)
-                        if not results[index[path]]:
-                            results[index[path]].append("not valid against the qbXML 13.0 schema")
+                        failed.add(path)
                     elif line.startswith(path + ":"):
                         m = XMLLINT_LINE.match(line)
                         message = m.group(3) if m else line[len(path) + 1:]
                         message = re.sub(r"^element (\w+): Schemas validity error : ", "", message)
-                        results[index[path]].append(message)
+                        # QuickBooks answers a text longer than its field with a
+                        # status (3070), not as a parse failure.
+                        if "[facet 'maxLength']" not in message:
+                            results[index[path]].append(message)
+                        else:
+                            lengths_only.add(path)
                     else:
                         continue
                     break
@@ -458,6 +463,8 @@ def run_xmllint(texts, schema):
         for path in paths:
             if path not in done:
                 raise CheckError("xmllint gave no verdict on a text")
+            if path in failed and not results[index[path]] and path not in lengths_only:
+                results[index[path]].append("not valid against the qbXML 13.0 schema")
     return results
 
 

@@ -128,8 +128,12 @@ class Cache(unittest.TestCase):
         checker = qbxmlcheck.Checker()
         self.assertEqual([], checker.check(item(price="1.00")))
         # Same element structure, but values of another validity.
-        for text in (item(price="1.x0"), item(price="12345678901.5"), item(name="x" * 32)):
+        for text in (item(price="1.x0"), item(price="12345678901.5")):
             self.assertTrue(checker.check(text))
+
+    def test_lengths_are_no_parse_failure(self):
+        # QuickBooks answers a text longer than its field with a status.
+        self.assertEqual([], qbxmlcheck.Checker().check(item(name="x" * 300)))
 
     def test_a_batch_runs_xmllint_once(self):
         checker = qbxmlcheck.Checker()
