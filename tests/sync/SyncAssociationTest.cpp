@@ -358,6 +358,7 @@ TEST_F(AssociationTest, OrdersAreLookedUpByTheirCustomerOrThemselves)
     EXPECT_NE(std::string::npos, m_qb.LastRequest().find("<FullName>Ordered</FullName>"));
 
     order.m_customer = new CStoreCustomer();
+    order.m_customer->m_id = 5;  // a store customer has a store id
     std::strcpy(order.m_customer->m_login, "buyer");
     for (int direction : {0, 1}) {
         m_profile.m_customerSyncDirection = direction;
