@@ -8,24 +8,27 @@
 namespace {
 
 using F = QBAccountFields;
-const QBElementField kAccountElements[] = {
-    QBText("/Name",                    offsetof(F, m_name),              sizeof(F::m_name)),
-    QBText("/FullName",                offsetof(F, m_fullName),          sizeof(F::m_fullName)),
-    QBFlag("/IsActive",                offsetof(F, m_isActive)),
-    QBChildField<CQBRef>("/ParentRef", offsetof(F, m_parentRef)),
-    QBInt("/SubLevel",                 offsetof(F, m_subLevel)),
-    QBText("/AccountType",             offsetof(F, m_accountType),       sizeof(F::m_accountType)),
-    QBText("/DetailAccountType",       offsetof(F, m_detailAccountType), sizeof(F::m_detailAccountType)),
-    QBText("/AccountNumber",           offsetof(F, m_accountNumber),     sizeof(F::m_accountNumber)),
-    QBText("/BankNumber",              offsetof(F, m_bankNumber),        sizeof(F::m_bankNumber)),
-    QBText("/LastCheckNumber",         offsetof(F, m_lastCheckNumber),   sizeof(F::m_lastCheckNumber)),
-    QBText("/Desc",                    offsetof(F, m_desc),              sizeof(F::m_desc)),
-    QBDouble("/Balance",               offsetof(F, m_balance)),
-    QBDouble("/TotalBalance",          offsetof(F, m_totalBalance)),
-    QBListField<CQBDataExt, CQBDataExtList>("/DataExtRet", offsetof(F, m_dataExts)),
+constexpr QBField kAccountFields[] = {
+    QBHeader(QB_AT(F, m_header)),
+    QBText("/Name",                    QB_AT(F, m_name)),
+    QBText("/FullName",                QB_AT(F, m_fullName)),
+    QBFlag("/IsActive",                QB_AT(F, m_isActive)),
+    QBChildField<CQBRef>("/ParentRef", QB_AT(F, m_parentRef)),
+    QBInt("/SubLevel",                 QB_AT(F, m_subLevel)),
+    QBText("/AccountType",             QB_AT(F, m_accountType)),
+    QBText("/DetailAccountType",       QB_AT(F, m_detailAccountType)),
+    QBText("/AccountNumber",           QB_AT(F, m_accountNumber)),
+    QBText("/BankNumber",              QB_AT(F, m_bankNumber)),
+    QBText("/LastCheckNumber",         QB_AT(F, m_lastCheckNumber)),
+    QBText("/Desc",                    QB_AT(F, m_desc)),
+    QBDouble("/Balance",               QB_AT(F, m_balance)),
+    QBDouble("/TotalBalance",          QB_AT(F, m_totalBalance)),
+    QBListField<CQBDataExt, CQBDataExtList>("/DataExtRet", QB_AT(F, m_dataExts)),
 };
 
 }  // namespace
+
+const QBTable CQBAccount::kTable = QBMakeTable(kAccountFields);
 
 CQBAccount::CQBAccount(CXmlElementHandler* parent) : CQBRecord(parent, "/AccountRet"), QBAccountFields()
 {
@@ -33,10 +36,7 @@ CQBAccount::CQBAccount(CXmlElementHandler* parent) : CQBRecord(parent, "/Account
 
 CXmlElementHandler* CQBAccount::RouteElement(const char* name)
 {
-    QBAccountFields* fields = this;
-    if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
-        return next;
-    return Route(name, kAccountElements, fields);
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 
 int CQBAccount::CompareFullName(const char* key) const

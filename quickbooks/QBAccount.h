@@ -27,6 +27,9 @@ struct QBAccountFields {
 
 class CQBAccount : public CQBRecord, public QBAccountFields {
 public:
+    typedef QBAccountFields Fields;
+    static const QBTable kTable;
+
     explicit CQBAccount(CXmlElementHandler* parent);
 
     // 0 when key equals the account's FullName, case-insensitively.

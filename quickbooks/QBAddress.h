@@ -18,6 +18,11 @@ struct QBAddressFields {
 
 class CQBAddress : public CQBRecord, public QBAddressFields {
 public:
+    typedef QBAddressFields Fields;
+    // Mapping names without the owner's "bill_" or "ship_": addr1 to addr5,
+    // city, state, zip, cntry, note, and the computed addr_smart.
+    static const QBTable kTable;
+
     explicit CQBAddress(CXmlElementHandler* parent, const char* closingTag = nullptr);
 
     // The ten elements at indent tabs, Addr1 to Note, each a value line or

@@ -58,6 +58,9 @@ struct QBCustomerFields {
 
 class CQBCustomer : public CQBRecord, public QBCustomerFields {
 public:
+    typedef QBCustomerFields Fields;
+    static const QBTable kTable;
+
     explicit CQBCustomer(CXmlElementHandler* parent);
 
     // Field access by lower-case mapping name ("fullname", "bill_addr1",

@@ -3,24 +3,21 @@
 #include <cstddef>
 
 #include "common/TextCompare.h"
-#include "common/Value.h"
+#include "common/TextCopy.h"
 
 namespace {
 
 using F = QBDataExtFields;
-const QBElementField kDataExtElements[] = {
-    QBText("/OwnerID",      offsetof(F, m_ownerID),      sizeof(F::m_ownerID)),
-    QBText("/DataExtName",  offsetof(F, m_dataExtName),  sizeof(F::m_dataExtName)),
-    QBText("/DataExtType",  offsetof(F, m_dataExtType),  sizeof(F::m_dataExtType)),
-    QBText("/DataExtValue", offsetof(F, m_dataExtValue), sizeof(F::m_dataExtValue)),
+constexpr QBField kDataExtFields[] = {
+    QBText("/OwnerID",      QB_AT(F, m_ownerID)),
+    QBText("/DataExtName",  QB_AT(F, m_dataExtName)),
+    QBText("/DataExtType",  QB_AT(F, m_dataExtType)),
+    QBText("/DataExtValue", QB_AT(F, m_dataExtValue)),
 };
 
-void CopyText(const char* text, char* field, int size)
-{
-    ValueToBuffer(text ? text : "", VALUE_TEXT, field, size);
-}
-
 }  // namespace
+
+const QBTable CQBDataExt::kTable = QBMakeTable(kDataExtFields);
 
 CQBDataExt::CQBDataExt(CXmlElementHandler* parent, const char* closingTag)
     : CQBRecord(parent, closingTag), QBDataExtFields()
@@ -29,15 +26,15 @@ CQBDataExt::CQBDataExt(CXmlElementHandler* parent, const char* closingTag)
 
 void CQBDataExt::Set(const char* ownerID, const char* name, const char* type, const char* value)
 {
-    CopyText(ownerID, m_ownerID, sizeof(m_ownerID));
-    CopyText(name, m_dataExtName, sizeof(m_dataExtName));
-    CopyText(type, m_dataExtType, sizeof(m_dataExtType));
-    CopyText(value, m_dataExtValue, sizeof(m_dataExtValue));
+    CopyTextBounded(m_ownerID, sizeof(m_ownerID), ownerID);
+    CopyTextBounded(m_dataExtName, sizeof(m_dataExtName), name);
+    CopyTextBounded(m_dataExtType, sizeof(m_dataExtType), type);
+    CopyTextBounded(m_dataExtValue, sizeof(m_dataExtValue), value);
 }
 
 CXmlElementHandler* CQBDataExt::RouteElement(const char* name)
 {
-    return Route(name, kDataExtElements, static_cast<QBDataExtFields*>(this));
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 
 CQBDataExt* FindDataExtIn(CQBDataExtList* list, const char* name)

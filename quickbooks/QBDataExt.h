@@ -13,6 +13,9 @@ struct QBDataExtFields {
 
 class CQBDataExt : public CQBRecord, public QBDataExtFields {
 public:
+    typedef QBDataExtFields Fields;
+    static const QBTable kTable;
+
     explicit CQBDataExt(CXmlElementHandler* parent, const char* closingTag = "/DataExtRet");
 
     // Bounded copies of the four fields.

@@ -5,14 +5,16 @@
 namespace {
 
 using F = QBDataExtDefFields;
-const QBElementField kDataExtDefElements[] = {
-    QBText("/OwnerID",        offsetof(F, m_ownerID),        sizeof(F::m_ownerID)),
-    QBText("/DataExtName",    offsetof(F, m_dataExtName),    sizeof(F::m_dataExtName)),
-    QBText("/DataExtType",    offsetof(F, m_dataExtType),    sizeof(F::m_dataExtType)),
-    QBText("/AssignToObject", offsetof(F, m_assignToObject), sizeof(F::m_assignToObject)),
+constexpr QBField kDataExtDefFields[] = {
+    QBText("/OwnerID",        QB_AT(F, m_ownerID)),
+    QBText("/DataExtName",    QB_AT(F, m_dataExtName)),
+    QBText("/DataExtType",    QB_AT(F, m_dataExtType)),
+    QBText("/AssignToObject", QB_AT(F, m_assignToObject)),
 };
 
 }  // namespace
+
+const QBTable CQBDataExtDef::kTable = QBMakeTable(kDataExtDefFields);
 
 CQBDataExtDef::CQBDataExtDef(CXmlElementHandler* parent) : CQBRecord(parent, "/DataExtDefRet"), QBDataExtDefFields()
 {
@@ -20,5 +22,5 @@ CQBDataExtDef::CQBDataExtDef(CXmlElementHandler* parent) : CQBRecord(parent, "/D
 
 CXmlElementHandler* CQBDataExtDef::RouteElement(const char* name)
 {
-    return Route(name, kDataExtDefElements, static_cast<QBDataExtDefFields*>(this));
+    return Route(name, kTable, static_cast<Fields*>(this));
 }

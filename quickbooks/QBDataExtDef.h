@@ -14,6 +14,9 @@ struct QBDataExtDefFields {
 
 class CQBDataExtDef : public CQBRecord, public QBDataExtDefFields {
 public:
+    typedef QBDataExtDefFields Fields;
+    static const QBTable kTable;
+
     explicit CQBDataExtDef(CXmlElementHandler* parent);
 
 protected:

@@ -72,6 +72,9 @@ struct QBInvoiceFields {
 
 class CQBInvoice : public CQBRecord, public QBInvoiceFields {
 public:
+    typedef QBInvoiceFields Fields;
+    static const QBTable kTable;
+
     explicit CQBInvoice(CXmlElementHandler* parent);
     // A new transaction for a store order: no parent, TxnDate from the
     // order's date, everything else left for the order synchronization.

@@ -7,70 +7,85 @@
 
 namespace {
 
+// The mapping columns of items: which mapping names an item answers, and
+// where their fields lie, depends on its kind (and for a non-inventory item
+// on which price block it uses).
+enum : unsigned char {
+    INV = 0x01,   // inventory
+    ASM = 0x02,   // inventory assembly
+    NSAP = 0x04,  // non-inventory with the sales-and-purchase block
+    NSOP = 0x08,  // non-inventory with the sales-or-purchase block
+    GRP = 0x10,   // group
+    OTHER = 0x20, // every other kind
+    NONE = 0,
+};
+
 using SOP = QBSalesOrPurchaseFields;
-const QBElementField kSalesOrPurchaseElements[] = {
-    QBString("/Desc",                   offsetof(SOP, m_desc)),
-    QBDouble("/Price",                  offsetof(SOP, m_price)),
-    QBDouble("/PricePercent",           offsetof(SOP, m_pricePercent)),
-    QBChildField<CQBRef>("/AccountRef", offsetof(SOP, m_accountRef)),
+constexpr QBField kSalesOrPurchaseFields[] = {
+    QBString("/Desc",                   QB_AT(SOP, m_desc)).Map("salesdesc"),
+    QBDouble("/Price",                  QB_AT(SOP, m_price)).Map("salesprice"),
+    QBDouble("/PricePercent",           QB_AT(SOP, m_pricePercent)),
+    QBChildField<CQBRef>("/AccountRef", QB_AT(SOP, m_accountRef)),
 };
 
 using SAP = QBSalesAndPurchaseFields;
-const QBElementField kSalesAndPurchaseElements[] = {
-    QBString("/SalesDesc",                     offsetof(SAP, m_salesDesc)),
-    QBDouble("/SalesPrice",                    offsetof(SAP, m_salesPrice)),
-    QBChildField<CQBRef>("/IncomeAccountRef",  offsetof(SAP, m_incomeAccountRef)),
-    QBString("/PurchaseDesc",                  offsetof(SAP, m_purchaseDesc)),
-    QBDouble("/PurchaseCost",                  offsetof(SAP, m_purchaseCost)),
-    QBChildField<CQBRef>("/ExpenseAccountRef", offsetof(SAP, m_expenseAccountRef)),
-    QBChildField<CQBRef>("/PrefVendorRef",     offsetof(SAP, m_prefVendorRef)),
+constexpr QBField kSalesAndPurchaseFields[] = {
+    QBString("/SalesDesc",                     QB_AT(SAP, m_salesDesc)).Map("salesdesc"),
+    QBDouble("/SalesPrice",                    QB_AT(SAP, m_salesPrice)).Map("salesprice"),
+    QBChildField<CQBRef>("/IncomeAccountRef",  QB_AT(SAP, m_incomeAccountRef)),
+    QBString("/PurchaseDesc",                  QB_AT(SAP, m_purchaseDesc)).Map("purchasedesc"),
+    QBDouble("/PurchaseCost",                  QB_AT(SAP, m_purchaseCost)).Map("purchasecost"),
+    QBChildField<CQBRef>("/ExpenseAccountRef", QB_AT(SAP, m_expenseAccountRef)),
+    QBChildField<CQBRef>("/PrefVendorRef",     QB_AT(SAP, m_prefVendorRef)),
 };
 
-const QBElementField kGroupLineElements[] = {
-    QBChildField<CQBRef>("/ItemRef", offsetof(QBItemGroupLineFields, m_itemRef)),
-    QBDouble("/Quantity",            offsetof(QBItemGroupLineFields, m_quantity)),
+constexpr QBField kItemLineFields[] = {
+    QBChildField<CQBRef>("/ItemRef",          QB_AT(QBItemLineFields, m_itemRef)),
+    QBChildField<CQBRef>("/ItemInventoryRef", QB_AT(QBItemLineFields, m_itemInventoryRef)),
+    QBDouble("/Quantity",                     QB_AT(QBItemLineFields, m_quantity)),
 };
 
-const QBElementField kAssemblyLineElements[] = {
-    QBChildField<CQBRef>("/ItemInventoryRef", offsetof(QBAssemblyLineFields, m_itemInventoryRef)),
-    QBDouble("/Quantity",                     offsetof(QBAssemblyLineFields, m_quantity)),
-};
-
+// Every element is read whatever the kind; Map(name, get in, set in) gives
+// the columns in which GetField and SetField take the mapping name.
 using F = QBItemFields;
-const QBElementField kItemElements[] = {
-    QBText("/Name",                                offsetof(F, m_name),     sizeof(F::m_name)),
-    QBText("/FullName",                            offsetof(F, m_fullName), sizeof(F::m_fullName)),
-    QBFlag("/IsActive",                            offsetof(F, m_isActive)),
-    QBText("/ManufacturerPartNumber",              offsetof(F, m_manufacturerPartNumber), sizeof(F::m_manufacturerPartNumber)),
-    QBChildField<CQBRef>("/ParentRef",             offsetof(F, m_parentRef)),
-    QBChildField<CQBRef>("/UnitOfMeasureSetRef",   offsetof(F, m_unitOfMeasureSetRef)),
-    QBInt("/SubLevel",                             offsetof(F, m_subLevel)),
-    QBChildField<CQBRef>("/SalesTaxCodeRef",       offsetof(F, m_salesTaxCodeRef)),
-    QBChildField<CQBRef>("/SalesTaxReturnLineRef", offsetof(F, m_salesTaxReturnLineRef)),
-    QBChildField<CQBRef>("/PurchaseTaxCodeRef",    offsetof(F, m_purchaseTaxCodeRef)),
-    QBChildField<CQBRef>("/ItemSalesTaxRef",       offsetof(F, m_itemSalesTaxRef)),
-    QBString("/SalesDesc",                         offsetof(F, m_salesDesc)),
-    QBDouble("/SalesPrice",                        offsetof(F, m_salesPrice)),
-    QBChildField<CQBRef>("/IncomeAccountRef",      offsetof(F, m_incomeAccountRef)),
-    QBString("/PurchaseDesc",                      offsetof(F, m_purchaseDesc)),
-    QBDouble("/PurchaseCost",                      offsetof(F, m_purchaseCost)),
-    QBChildField<CQBRef>("/AccountRef",            offsetof(F, m_accountRef)),
-    QBChildField<CQBRef>("/COGSAccountRef",        offsetof(F, m_cogsAccountRef)),
-    QBChildField<CQBRef>("/PrefVendorRef",         offsetof(F, m_prefVendorRef)),
-    QBChildField<CQBRef>("/AssetAccountRef",       offsetof(F, m_assetAccountRef)),
-    QBInt("/ReorderPoint",                         offsetof(F, m_reorderPoint)),
-    QBInt("/BuildPoint",                           offsetof(F, m_buildPoint)),
-    QBInt("/QuantityOnHand",                       offsetof(F, m_quantityOnHand)),
-    QBDouble("/AverageCost",                       offsetof(F, m_averageCost)),
-    QBInt("/QuantityOnOrder",                      offsetof(F, m_quantityOnOrder)),
-    QBChildField<CQBSalesOrPurchase>("/SalesOrPurchase",   offsetof(F, m_salesOrPurchase)),
-    QBChildField<CQBSalesAndPurchase>("/SalesAndPurchase", offsetof(F, m_salesAndPurchase)),
-    QBChildField<CQBRef>("/TaxVendorRef",          offsetof(F, m_taxVendorRef)),
-    QBDouble("/TaxRate",                           offsetof(F, m_taxRate)),
-    QBString("/ItemDesc",                          offsetof(F, m_itemDesc)),
-    QBListField<CQBDataExt, CQBDataExtList>("/DataExtRet",                            offsetof(F, m_dataExts)),
-    QBListField<CQBItemGroupLine, CQBItemGroupLineList>("/ItemGroupLine",             offsetof(F, m_groupLines)),
-    QBListField<CQBAssemblyLine, CQBAssemblyLineList>("/ItemInventoryAssemblyLine",   offsetof(F, m_assemblyLines)),
+constexpr unsigned char ALL = QB_ALL_COLUMNS;
+constexpr QBField kItemFields[] = {
+    QBHeader(QB_AT(F, m_header)),
+    QBText("/Name",                                QB_AT(F, m_name)).Map("name"),
+    QBText("/FullName",                            QB_AT(F, m_fullName)),
+    QBFlag("/IsActive",                            QB_AT(F, m_isActive)).Map("isactive"),
+    QBText("/ManufacturerPartNumber",              QB_AT(F, m_manufacturerPartNumber)).Map("manufacturerpartnumber"),
+    QBChildField<CQBRef>("/ParentRef",             QB_AT(F, m_parentRef)),
+    QBChildField<CQBRef>("/UnitOfMeasureSetRef",   QB_AT(F, m_unitOfMeasureSetRef)),
+    QBInt("/SubLevel",                             QB_AT(F, m_subLevel)),
+    QBChildField<CQBRef>("/SalesTaxCodeRef",       QB_AT(F, m_salesTaxCodeRef)),
+    QBChildField<CQBRef>("/SalesTaxReturnLineRef", QB_AT(F, m_salesTaxReturnLineRef)),
+    QBChildField<CQBRef>("/PurchaseTaxCodeRef",    QB_AT(F, m_purchaseTaxCodeRef)),
+    QBChildField<CQBRef>("/ItemSalesTaxRef",       QB_AT(F, m_itemSalesTaxRef)),
+    QBString("/SalesDesc",                         QB_AT(F, m_salesDesc)).Map("salesdesc", INV | ASM, INV | ASM),
+    QBDouble("/SalesPrice",                        QB_AT(F, m_salesPrice)).Map("salesprice", INV | ASM | GRP, INV | ASM),
+    QBChildField<CQBRef>("/IncomeAccountRef",      QB_AT(F, m_incomeAccountRef)),
+    QBString("/PurchaseDesc",                      QB_AT(F, m_purchaseDesc)).Map("purchasedesc", INV | ASM, INV),
+    QBDouble("/PurchaseCost",                      QB_AT(F, m_purchaseCost)).Map("purchasecost", INV | ASM | GRP, INV),
+    QBChildField<CQBRef>("/AccountRef",            QB_AT(F, m_accountRef)),
+    QBChildField<CQBRef>("/COGSAccountRef",        QB_AT(F, m_cogsAccountRef)),
+    QBChildField<CQBRef>("/PrefVendorRef",         QB_AT(F, m_prefVendorRef)),
+    QBChildField<CQBRef>("/AssetAccountRef",       QB_AT(F, m_assetAccountRef)),
+    QBInt("/ReorderPoint",                         QB_AT(F, m_reorderPoint)).Map("reorderpoint", INV | ASM, INV),
+    QBInt("/BuildPoint",                           QB_AT(F, m_buildPoint)).Map("buildpoint", INV | ASM, ASM),
+    QBInt("/QuantityOnHand",                       QB_AT(F, m_quantityOnHand)).Map("quantityonhand", INV | ASM, INV),
+    QBDouble("/AverageCost",                       QB_AT(F, m_averageCost)).Map("averagecost", INV | ASM, NONE),
+    QBInt("/QuantityOnOrder",                      QB_AT(F, m_quantityOnOrder)).Map("quantityonorder", INV | ASM, NONE),
+    // Their mapping names (salesdesc, salesprice, purchasedesc,
+    // purchasecost) answer for the non-inventory items that use the block.
+    QBChildField<CQBSalesOrPurchase>("/SalesOrPurchase",   QB_AT(F, m_salesOrPurchase)).Map("", NSOP, NSOP),
+    QBChildField<CQBSalesAndPurchase>("/SalesAndPurchase", QB_AT(F, m_salesAndPurchase)).Map("", NSAP, NSAP),
+    QBChildField<CQBRef>("/TaxVendorRef",          QB_AT(F, m_taxVendorRef)),
+    QBDouble("/TaxRate",                           QB_AT(F, m_taxRate)),
+    QBString("/ItemDesc",                          QB_AT(F, m_itemDesc)).Map("itemdesc", GRP, GRP),
+    QBListField<CQBDataExt, CQBDataExtList>("/DataExtRet",            QB_AT(F, m_dataExts)),
+    QBListField<CQBItemLine, CQBItemGroupLineList>("/ItemGroupLine",  QB_AT(F, m_groupLines)),
+    QBListField<CQBItemLine, CQBAssemblyLineList>("/ItemInventoryAssemblyLine", QB_AT(F, m_assemblyLines)),
 };
 
 const char* const kItemElementNames[] = {
@@ -89,84 +104,12 @@ const char* const kItemElementNames[] = {
     "ItemFixedAssetRet",
 };
 
-// Mapping names by kind. Each row gives, per column, where the name's
-// field lies and whether get and set take it; an empty cell reads null and
-// writes nothing.
-enum ItemColumn {
-    COLUMN_INVENTORY,
-    COLUMN_ASSEMBLY,
-    COLUMN_NON_INVENTORY_SALES_AND_PURCHASE,
-    COLUMN_NON_INVENTORY_SALES_OR_PURCHASE,
-    COLUMN_GROUP,
-    COLUMN_OTHER,
-    COLUMN_COUNT,
-};
-
-enum ItemBlock { OWN, SALES_OR_PURCHASE, SALES_AND_PURCHASE };
-
-struct ItemMapping {
-    const char* name;
-    QBMappedField cells[COLUMN_COUNT];
-};
-
-constexpr QBMappedField Own(unsigned char access, const QBElementField& field) { return QBMapped("", access, OWN, field); }
-constexpr QBMappedField Sop(unsigned char access, const QBElementField& field) { return QBMapped("", access, SALES_OR_PURCHASE, field); }
-constexpr QBMappedField Sap(unsigned char access, const QBElementField& field) { return QBMapped("", access, SALES_AND_PURCHASE, field); }
-constexpr QBMappedField None() { return QBMapped("", 0, OWN, QBInt("", 0)); }
-
-constexpr QBElementField kName = QBText("", offsetof(F, m_name), sizeof(F::m_name));
-constexpr QBElementField kIsActive = QBFlag("", offsetof(F, m_isActive));
-constexpr QBElementField kPartNumber = QBText("", offsetof(F, m_manufacturerPartNumber), sizeof(F::m_manufacturerPartNumber));
-constexpr QBElementField kSalesDesc = QBString("", offsetof(F, m_salesDesc));
-constexpr QBElementField kSalesPrice = QBDouble("", offsetof(F, m_salesPrice));
-constexpr QBElementField kPurchaseDesc = QBString("", offsetof(F, m_purchaseDesc));
-constexpr QBElementField kPurchaseCost = QBDouble("", offsetof(F, m_purchaseCost));
-constexpr QBElementField kReorderPoint = QBInt("", offsetof(F, m_reorderPoint));
-constexpr QBElementField kBuildPoint = QBInt("", offsetof(F, m_buildPoint));
-constexpr QBElementField kQuantityOnHand = QBInt("", offsetof(F, m_quantityOnHand));
-constexpr QBElementField kAverageCost = QBDouble("", offsetof(F, m_averageCost));
-constexpr QBElementField kQuantityOnOrder = QBInt("", offsetof(F, m_quantityOnOrder));
-constexpr QBElementField kItemDesc = QBString("", offsetof(F, m_itemDesc));
-constexpr QBElementField kSopDesc = QBString("", offsetof(SOP, m_desc));
-constexpr QBElementField kSopPrice = QBDouble("", offsetof(SOP, m_price));
-constexpr QBElementField kSapSalesDesc = QBString("", offsetof(SAP, m_salesDesc));
-constexpr QBElementField kSapSalesPrice = QBDouble("", offsetof(SAP, m_salesPrice));
-constexpr QBElementField kSapPurchaseDesc = QBString("", offsetof(SAP, m_purchaseDesc));
-constexpr QBElementField kSapPurchaseCost = QBDouble("", offsetof(SAP, m_purchaseCost));
-
-constexpr unsigned char G = QB_GET;
-constexpr unsigned char GS = QB_GET_SET;
-
-// Columns: inventory, assembly, non-inventory with the sales-and-purchase
-// block, non-inventory with the sales-or-purchase block, group, all others.
-const ItemMapping kItemMappings[] = {
-    {"name",                   {Own(GS, kName), Own(GS, kName), Own(GS, kName), Own(GS, kName), Own(GS, kName), Own(GS, kName)}},
-    {"isactive",               {Own(GS, kIsActive), Own(GS, kIsActive), Own(GS, kIsActive), Own(GS, kIsActive), Own(GS, kIsActive), Own(GS, kIsActive)}},
-    {"manufacturerpartnumber", {Own(GS, kPartNumber), Own(GS, kPartNumber), Own(GS, kPartNumber), Own(GS, kPartNumber), Own(GS, kPartNumber), Own(GS, kPartNumber)}},
-    {"salesdesc",              {Own(GS, kSalesDesc), Own(GS, kSalesDesc), Sap(GS, kSapSalesDesc), Sop(GS, kSopDesc), None(), None()}},
-    {"salesprice",             {Own(GS, kSalesPrice), Own(GS, kSalesPrice), Sap(GS, kSapSalesPrice), Sop(GS, kSopPrice), Own(G, kSalesPrice), None()}},
-    {"purchasedesc",           {Own(GS, kPurchaseDesc), Own(G, kPurchaseDesc), Sap(GS, kSapPurchaseDesc), None(), None(), None()}},
-    {"purchasecost",           {Own(GS, kPurchaseCost), Own(G, kPurchaseCost), Sap(GS, kSapPurchaseCost), None(), Own(G, kPurchaseCost), None()}},
-    {"reorderpoint",           {Own(GS, kReorderPoint), Own(G, kReorderPoint), None(), None(), None(), None()}},
-    {"buildpoint",             {Own(G, kBuildPoint), Own(GS, kBuildPoint), None(), None(), None(), None()}},
-    {"quantityonhand",         {Own(GS, kQuantityOnHand), Own(G, kQuantityOnHand), None(), None(), None(), None()}},
-    {"averagecost",            {Own(G, kAverageCost), Own(G, kAverageCost), None(), None(), None(), None()}},
-    {"quantityonorder",        {Own(G, kQuantityOnOrder), Own(G, kQuantityOnOrder), None(), None(), None(), None()}},
-    {"itemdesc",               {None(), None(), None(), None(), Own(GS, kItemDesc), None()}},
-};
-
-const ItemMapping* FindItemMapping(const char* name)
-{
-    if (name == nullptr)
-        return nullptr;
-    for (const ItemMapping& m : kItemMappings) {
-        if (TextEqualsNoCase(m.name, name))
-            return &m;
-    }
-    return nullptr;
-}
-
 }  // namespace
+
+const QBTable CQBSalesOrPurchase::kTable = QBMakeTable(kSalesOrPurchaseFields);
+const QBTable CQBSalesAndPurchase::kTable = QBMakeTable(kSalesAndPurchaseFields);
+const QBTable CQBItemLine::kTable = QBMakeTable(kItemLineFields);
+const QBTable CQBItem::kTable = QBMakeTable(kItemFields);
 
 int QBItemKindOf(const char* elementName)
 {
@@ -186,7 +129,7 @@ CQBSalesOrPurchase::CQBSalesOrPurchase(CXmlElementHandler* parent)
 
 CXmlElementHandler* CQBSalesOrPurchase::RouteElement(const char* name)
 {
-    return Route(name, kSalesOrPurchaseElements, static_cast<QBSalesOrPurchaseFields*>(this));
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 
 CQBSalesAndPurchase::CQBSalesAndPurchase(CXmlElementHandler* parent)
@@ -196,27 +139,17 @@ CQBSalesAndPurchase::CQBSalesAndPurchase(CXmlElementHandler* parent)
 
 CXmlElementHandler* CQBSalesAndPurchase::RouteElement(const char* name)
 {
-    return Route(name, kSalesAndPurchaseElements, static_cast<QBSalesAndPurchaseFields*>(this));
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 
-CQBItemGroupLine::CQBItemGroupLine(CXmlElementHandler* parent)
-    : CQBRecord(parent, "/ItemGroupLine"), QBItemGroupLineFields()
+// The list that receives the line gives it its end tag.
+CQBItemLine::CQBItemLine(CXmlElementHandler* parent) : CQBRecord(parent, nullptr), QBItemLineFields()
 {
 }
 
-CXmlElementHandler* CQBItemGroupLine::RouteElement(const char* name)
+CXmlElementHandler* CQBItemLine::RouteElement(const char* name)
 {
-    return Route(name, kGroupLineElements, static_cast<QBItemGroupLineFields*>(this));
-}
-
-CQBAssemblyLine::CQBAssemblyLine(CXmlElementHandler* parent)
-    : CQBRecord(parent, "/ItemInventoryAssemblyLine"), QBAssemblyLineFields()
-{
-}
-
-CXmlElementHandler* CQBAssemblyLine::RouteElement(const char* name)
-{
-    return Route(name, kAssemblyLineElements, static_cast<QBAssemblyLineFields*>(this));
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 
 CQBItem::CQBItem(CXmlElementHandler* parent, const char* elementName, const char* closingTag)
@@ -228,10 +161,7 @@ CQBItem::CQBItem(CXmlElementHandler* parent, const char* elementName, const char
 
 CXmlElementHandler* CQBItem::RouteElement(const char* name)
 {
-    QBItemFields* fields = this;
-    if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
-        return next;
-    return Route(name, kItemElements, fields);
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 
 bool CQBItem::UsesSalesAndPurchase() const
@@ -241,51 +171,27 @@ bool CQBItem::UsesSalesAndPurchase() const
 
 const void* CQBItem::GetField(const char* name, int* type)
 {
-    const ItemMapping* m = FindItemMapping(name);
-    if (m == nullptr)
-        return nullptr;
-    const QBMappedField& f = m->cells[ColumnOfKind()];
-    if (!(f.access & QB_GET))
-        return nullptr;
-    const void* block = static_cast<const QBItemFields*>(this);
-    if (f.block == SALES_OR_PURCHASE)
-        block = static_cast<const QBSalesOrPurchaseFields*>(&m_salesOrPurchase.Get());
-    else if (f.block == SALES_AND_PURCHASE)
-        block = static_cast<const QBSalesAndPurchaseFields*>(&m_salesAndPurchase.Get());
-    if (type != nullptr)
-        *type = QBValueType(f.kind);
-    return QBReadField(f.kind, static_cast<const char*>(block) + f.offset);
+    return GetMapped(kTable, static_cast<Fields*>(this), ColumnOfKind(), name, type);
 }
 
 void CQBItem::SetField(const char* name, const void* value, int type)
 {
-    const ItemMapping* m = FindItemMapping(name);
-    if (m == nullptr)
-        return;
-    const QBMappedField& f = m->cells[ColumnOfKind()];
-    if (!(f.access & QB_SET))
-        return;
-    void* block = static_cast<QBItemFields*>(this);
-    if (f.block == SALES_OR_PURCHASE)
-        block = static_cast<QBSalesOrPurchaseFields*>(&m_salesOrPurchase.Edit());
-    else if (f.block == SALES_AND_PURCHASE)
-        block = static_cast<QBSalesAndPurchaseFields*>(&m_salesAndPurchase.Edit());
-    QBWriteField(f.kind, f.width, static_cast<char*>(block) + f.offset, value, type);
+    SetMapped(kTable, static_cast<Fields*>(this), ColumnOfKind(), name, value, type);
 }
 
-int CQBItem::ColumnOfKind() const
+unsigned char CQBItem::ColumnOfKind() const
 {
     switch (m_kind) {
     case QB_ITEM_INVENTORY:
-        return COLUMN_INVENTORY;
+        return INV;
     case QB_ITEM_INVENTORY_ASSEMBLY:
-        return COLUMN_ASSEMBLY;
+        return ASM;
     case QB_ITEM_NON_INVENTORY:
-        return UsesSalesAndPurchase() ? COLUMN_NON_INVENTORY_SALES_AND_PURCHASE : COLUMN_NON_INVENTORY_SALES_OR_PURCHASE;
+        return UsesSalesAndPurchase() ? NSAP : NSOP;
     case QB_ITEM_GROUP:
-        return COLUMN_GROUP;
+        return GRP;
     default:
-        return COLUMN_OTHER;
+        return OTHER;
     }
 }
 

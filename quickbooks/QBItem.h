@@ -41,6 +41,9 @@ struct QBSalesOrPurchaseFields {
 // The SalesOrPurchase block.
 class CQBSalesOrPurchase : public CQBRecord, public QBSalesOrPurchaseFields {
 public:
+    typedef QBSalesOrPurchaseFields Fields;
+    static const QBTable kTable;
+
     explicit CQBSalesOrPurchase(CXmlElementHandler* parent);
 
     const char* GetDesc() const { return m_desc.Get(); }
@@ -63,6 +66,9 @@ struct QBSalesAndPurchaseFields {
 // The SalesAndPurchase block.
 class CQBSalesAndPurchase : public CQBRecord, public QBSalesAndPurchaseFields {
 public:
+    typedef QBSalesAndPurchaseFields Fields;
+    static const QBTable kTable;
+
     explicit CQBSalesAndPurchase(CXmlElementHandler* parent);
 
     const char* GetSalesDesc() const { return m_salesDesc.Get(); }
@@ -74,37 +80,31 @@ protected:
     CXmlElementHandler* RouteElement(const char* name) override;
 };
 
-struct QBItemGroupLineFields {
+// A line keeps the union of the two kinds' fields, as items do: a group
+// line names its component in ItemRef, an assembly line in ItemInventoryRef.
+struct QBItemLineFields {
     CQBChild<CQBRef> m_itemRef;
+    CQBChild<CQBRef> m_itemInventoryRef;
     double m_quantity;  // decimal in QuickBooks (0.5 kg)
 };
 
-// One component of a group item (ItemGroupLine).
-class CQBItemGroupLine : public CQBRecord, public QBItemGroupLineFields {
+// One component of a group item (ItemGroupLine) or of an assembly item
+// (ItemInventoryAssemblyLine).
+class CQBItemLine : public CQBRecord, public QBItemLineFields {
 public:
-    explicit CQBItemGroupLine(CXmlElementHandler* parent);
+    typedef QBItemLineFields Fields;
+    static const QBTable kTable;
+
+    explicit CQBItemLine(CXmlElementHandler* parent);
 
 protected:
     CXmlElementHandler* RouteElement(const char* name) override;
 };
 
-typedef CLinkedList<CQBItemGroupLine> CQBItemGroupLineList;
-
-struct QBAssemblyLineFields {
-    CQBChild<CQBRef> m_itemInventoryRef;
-    double m_quantity;
-};
-
-// One component of an assembly item (ItemInventoryAssemblyLine).
-class CQBAssemblyLine : public CQBRecord, public QBAssemblyLineFields {
-public:
-    explicit CQBAssemblyLine(CXmlElementHandler* parent);
-
-protected:
-    CXmlElementHandler* RouteElement(const char* name) override;
-};
-
-typedef CLinkedList<CQBAssemblyLine> CQBAssemblyLineList;
+typedef CQBItemLine CQBItemGroupLine;
+typedef CQBItemLine CQBAssemblyLine;
+typedef CLinkedList<CQBItemLine> CQBItemGroupLineList;
+typedef CLinkedList<CQBItemLine> CQBAssemblyLineList;
 
 struct QBItemFields {
     QBListHeader m_header;
@@ -147,6 +147,9 @@ struct QBItemFields {
 
 class CQBItem : public CQBRecord, public QBItemFields {
 public:
+    typedef QBItemFields Fields;
+    static const QBTable kTable;
+
     // elementName and closingTag ("ItemServiceRet", "/ItemServiceRet") are
     // kept alive by the creator. An item built for a new store product has
     // empty texts: kind QB_ITEM_NONE until the caller sets it, and no end.
@@ -176,8 +179,8 @@ protected:
     CXmlElementHandler* RouteElement(const char* name) override;
 
 private:
-    // The column of the mapping table for this item's kind.
-    int ColumnOfKind() const;
+    // The mapping column of this item's kind (QBItem.cpp).
+    unsigned char ColumnOfKind() const;
 
     const char* m_elementName;
 };

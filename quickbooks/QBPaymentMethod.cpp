@@ -3,17 +3,20 @@
 
 #include <cstddef>
 
-#include "common/Value.h"
+#include "common/TextCopy.h"
 
 namespace {
 
 using F = QBPaymentMethodFields;
-const QBElementField kPaymentMethodElements[] = {
-    QBText("/Name",     offsetof(F, m_name), sizeof(F::m_name)),
-    QBFlag("/IsActive", offsetof(F, m_isActive)),
+constexpr QBField kPaymentMethodFields[] = {
+    QBHeader(QB_AT(F, m_header)),
+    QBText("/Name",     QB_AT(F, m_name)),
+    QBFlag("/IsActive", QB_AT(F, m_isActive)),
 };
 
 }  // namespace
+
+const QBTable CQBPaymentMethod::kTable = QBMakeTable(kPaymentMethodFields);
 
 CQBPaymentMethod::CQBPaymentMethod(CXmlElementHandler* parent)
     : CQBRecord(parent, "/PaymentMethodRet"), QBPaymentMethodFields()
@@ -25,15 +28,12 @@ void CQBPaymentMethod::InitFromPayMethod(const char* payMethod)
 {
     QBPaymentMethodFields& fields = *this;
     fields = QBPaymentMethodFields();
-    ValueToBuffer(payMethod ? payMethod : "", VALUE_TEXT, m_name, sizeof(m_name));
+    CopyTextBounded(m_name, sizeof(m_name), payMethod);
     m_isActive = 1;
 }
 
 CXmlElementHandler* CQBPaymentMethod::RouteElement(const char* name)
 {
-    QBPaymentMethodFields* fields = this;
-    if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
-        return next;
-    return Route(name, kPaymentMethodElements, fields);
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 

@@ -13,6 +13,9 @@ struct QBPaymentMethodFields {
 
 class CQBPaymentMethod : public CQBRecord, public QBPaymentMethodFields {
 public:
+    typedef QBPaymentMethodFields Fields;
+    static const QBTable kTable;
+
     explicit CQBPaymentMethod(CXmlElementHandler* parent);
 
     // A new payment method named after a store order's payment method:

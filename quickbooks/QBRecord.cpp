@@ -4,6 +4,7 @@
 #include <new>
 
 #include "common/TextCompare.h"
+#include "common/TextCopy.h"
 #include "common/Value.h"
 
 namespace {
@@ -31,31 +32,90 @@ bool IsMarkup(const char* name)
     return name[0] == '!' || name[0] == '?';
 }
 
-const QBElementField kListHeaderElements[] = {
-    QBText("/ListID",       offsetof(QBListHeader, m_listID),       sizeof(QBListHeader::m_listID)),
-    QBText("/TimeCreated",  offsetof(QBListHeader, m_timeCreated),  sizeof(QBListHeader::m_timeCreated)),
-    QBText("/TimeModified", offsetof(QBListHeader, m_timeModified), sizeof(QBListHeader::m_timeModified)),
-    QBText("/EditSequence", offsetof(QBListHeader, m_editSequence), sizeof(QBListHeader::m_editSequence)),
+constexpr QBField kListHeaderFields[] = {
+    QBText("/ListID",       QB_AT(QBListHeader, m_listID)),
+    QBText("/TimeCreated",  QB_AT(QBListHeader, m_timeCreated)),
+    QBText("/TimeModified", QB_AT(QBListHeader, m_timeModified)),
+    QBText("/EditSequence", QB_AT(QBListHeader, m_editSequence)),
 };
+constexpr QBTable kListHeaderTable = QBMakeTable(kListHeaderFields);
+
+// The field of a row in a block, and the block of a mapping's child.
+inline char* At(void* block, size_t offset) { return static_cast<char*>(block) + offset; }
+inline const char* At(const void* block, size_t offset) { return static_cast<const char*>(block) + offset; }
+
+// The row of a mapping name in column for a get or a set, and the child row
+// whose block holds it (null when it lies in the record's own block).
+const QBField* FindMapping(const QBTable& table, const char* name, unsigned char column, bool set,
+                           const QBField** childRow)
+{
+    if (name == nullptr)
+        return nullptr;
+    for (int i = 0; i < table.count; ++i) {
+        const QBField& f = table.fields[i];
+        if (f.name == nullptr || ((set ? f.setIn : f.getIn) & column) == 0)
+            continue;
+        if (f.kind == QB_FIELD_CHILD) {
+            // The child's rows answer under the row's name as a prefix.
+            size_t prefix = std::strlen(f.name);
+            if (TextCompareNoCaseN(name, f.name, prefix) != 0)
+                continue;
+            const QBField* inner = FindMapping(*f.child->table, name + prefix, column, set, nullptr);
+            if (inner != nullptr && childRow != nullptr) {
+                *childRow = &f;
+                return inner;
+            }
+            continue;
+        }
+        if (TextEqualsNoCase(name, f.name))
+            return &f;
+    }
+    return nullptr;
+}
+
+// The bit of m_listsStarted for the list row at index: lists are numbered
+// in table order. A record has at most a handful of lists; past eight every
+// entry would count as its list's first.
+unsigned int ListBit(const QBTable& table, int index)
+{
+    int lists = 0;
+    for (int i = 0; i < index; ++i)
+        lists += table.fields[i].kind == QB_FIELD_LIST;
+    return lists < 8 ? 1u << lists : 0u;
+}
+
+int ValueTypeOf(QBFieldKind kind)
+{
+    switch (kind) {
+    case QB_FIELD_INT:
+    case QB_FIELD_FLAG:
+        return VALUE_INT;
+    case QB_FIELD_DOUBLE:
+        return VALUE_DOUBLE;
+    default:
+        return VALUE_TEXT;
+    }
+}
 
 }  // namespace
 
+const QBChildType kQBListHeaderType = {nullptr, &kListHeaderTable, nullptr, nullptr};
+
 void CQBHeapText::Set(const char* text)
 {
+    char* copy = DuplicateText(text);
     std::free(m_text);
-    m_text = nullptr;
-    if (text == nullptr)
-        return;
-    size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr)
-        throw std::bad_alloc();
-    std::memcpy(copy, text, length + 1);
     m_text = copy;
 }
 
 CQBRecord::CQBRecord(CXmlElementHandler* parent, const char* endTag)
-    : CXmlElementHandler(parent), m_endTag(endTag), m_skipHash(0), m_skipDepth(0), m_skipOpened(0), m_entering(0), m_listsStarted(0)
+    : CXmlElementHandler(parent),
+      m_endTag(endTag),
+      m_skipHash(0),
+      m_skipDepth(0),
+      m_skipOpened(0),
+      m_entering(0),
+      m_listsStarted(0)
 {
 }
 
@@ -63,11 +123,6 @@ CXmlElementHandler* CQBRecord::Enter(CXmlElementHandler* parent, const char* end
 {
     SetParent(parent);
     m_endTag = endTag;
-    return Enter();
-}
-
-CXmlElementHandler* CQBRecord::Enter()
-{
     m_skipDepth = 0;
     m_skipOpened = 0;
     m_entering = 1;
@@ -161,18 +216,22 @@ CXmlElementHandler* CQBRecord::OnStartTagEnd(int selfClosing)
     return this;
 }
 
-CXmlElementHandler* CQBRecord::RouteIn(const char* name, const QBElementField* table, int count, void* block)
+CXmlElementHandler* CQBRecord::Route(const char* name, const QBTable& table, void* block)
 {
+    char* fields = static_cast<char*>(block);
+    if (table.block >= 0) {
+        const QBField& b = table.fields[table.block];
+        if (CXmlElementHandler* next = Route(name, *b.child->table, fields + b.offset))
+            return next;
+    }
+    // The loop runs for every element of a response: one byte compared per
+    // row that cannot match (rows without an element have the end tag "/").
     int first = FoldAscii(static_cast<unsigned char>(name[0]));
-    unsigned int listBit = 1;
-    for (int i = 0; i < count; ++i) {
-        const QBElementField& f = table[i];
-        const unsigned int bit = f.kind == QB_FIELD_LIST ? listBit : 0;
-        if (bit != 0)
-            listBit <<= 1;
+    for (int i = 0; i < table.count; ++i) {
+        const QBField& f = table.fields[i];
         if (FoldAscii(static_cast<unsigned char>(f.endTag[1])) != first || !TextEqualsNoCase(name, f.endTag + 1))
             continue;
-        void* field = static_cast<char*>(block) + f.offset;
+        void* field = fields + f.offset;
         switch (f.kind) {
         case QB_FIELD_TEXT:
             return BindText(f.endTag, static_cast<char*>(field), f.width);
@@ -185,79 +244,69 @@ CXmlElementHandler* CQBRecord::RouteIn(const char* name, const QBElementField* t
         case QB_FIELD_DOUBLE:
             return BindDouble(f.endTag, static_cast<double*>(field));
         case QB_FIELD_CHILD:
-            return f.open(*this, field, f.endTag, 0);
+            return f.child->open(*this, field, f.endTag, 0);
         case QB_FIELD_LIST: {
-            // A record has at most a handful of lists; past eight every
-            // entry would count as its list's first.
+            const unsigned int bit = ListBit(table, i);
             const int firstEntry = (m_listsStarted & bit) == 0;
             m_listsStarted = static_cast<unsigned char>(m_listsStarted | bit);
-            return f.open(*this, field, f.endTag, firstEntry);
+            return f.child->open(*this, field, f.endTag, firstEntry);
         }
+        case QB_FIELD_BLOCK:
+        case QB_FIELD_COMPUTED:
+            break;
         }
     }
     return nullptr;
 }
 
-int QBValueType(QBFieldKind kind)
+const void* CQBRecord::GetMapped(const QBTable& table, const void* block, unsigned char column, const char* name,
+                                 int* type)
 {
-    switch (kind) {
-    case QB_FIELD_INT:
-    case QB_FIELD_FLAG:
-        return VALUE_INT;
-    case QB_FIELD_DOUBLE:
-        return VALUE_DOUBLE;
-    default:
-        return VALUE_TEXT;
-    }
-}
-
-const void* QBReadField(QBFieldKind kind, const void* field)
-{
-    switch (kind) {
-    case QB_FIELD_STRING:
-        return static_cast<const CQBHeapText*>(field)->Get();
-    case QB_FIELD_CHILD:
-    case QB_FIELD_LIST:
+    const QBField* childRow = nullptr;
+    const QBField* f = FindMapping(table, name, column, false, &childRow);
+    if (f == nullptr)
         return nullptr;
-    default:
-        return field;
+    if (childRow != nullptr)
+        block = childRow->child->read(At(block, childRow->offset));
+    if (f->kind == QB_FIELD_COMPUTED) {
+        if (type != nullptr)
+            *type = VALUE_TEXT;
+        return f->compute(block);
     }
+    if (type != nullptr)
+        *type = ValueTypeOf(f->kind);
+    const char* field = At(block, f->offset);
+    if (f->kind == QB_FIELD_STRING)
+        return reinterpret_cast<const CQBHeapText*>(field)->Get();
+    return field;
 }
 
-void QBWriteField(QBFieldKind kind, int width, void* field, const void* value, int type)
+const QBField* CQBRecord::SetMapped(const QBTable& table, void* block, unsigned char column, const char* name,
+                                    const void* value, int type)
 {
-    switch (kind) {
+    const QBField* childRow = nullptr;
+    const QBField* f = FindMapping(table, name, column, true, &childRow);
+    if (f == nullptr)
+        return nullptr;
+    if (childRow != nullptr)
+        block = childRow->child->edit(At(block, childRow->offset));
+    char* field = At(block, f->offset);
+    switch (f->kind) {
     case QB_FIELD_TEXT:
-        ValueToBuffer(value, type, static_cast<char*>(field), width);
+        ValueToBuffer(value, type, field, f->width);
         break;
     case QB_FIELD_STRING:
-        ValueToString(value, type, static_cast<CQBHeapText*>(field)->Slot());
+        ValueToString(value, type, reinterpret_cast<CQBHeapText*>(field)->Slot());
         break;
     case QB_FIELD_INT:
     case QB_FIELD_FLAG:
-        ValueToInt(value, type, static_cast<int*>(field));
+        ValueToInt(value, type, reinterpret_cast<int*>(field));
         break;
     case QB_FIELD_DOUBLE:
-        ValueToDouble(value, type, static_cast<double*>(field));
+        ValueToDouble(value, type, reinterpret_cast<double*>(field));
         break;
-    case QB_FIELD_CHILD:
-    case QB_FIELD_LIST:
-        break;
-    }
-}
-
-const QBMappedField* QBFindMappingIn(const QBMappedField* table, int count, const char* name)
-{
-    if (name == nullptr)
+    default:
         return nullptr;
-    for (int i = 0; i < count; ++i) {
-        if (TextEqualsNoCase(table[i].name, name))
-            return &table[i];
     }
-    return nullptr;
-}
-
-CXmlElementHandler* CQBRecord::RouteHeader(const char* name, QBListHeader& header)
-{
-    return Route(name, kListHeaderElements, &header);
+    return f;
 }

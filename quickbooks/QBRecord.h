@@ -1,9 +1,10 @@
 // The base of every QuickBooks record read from a qbXML element. A record
 // keeps its data in a plain field block (a struct it derives from, so that
-// offsetof is defined for it) and describes it with a table: one line per
-// child element (its end tag, how it is stored, where, how wide). The
-// generic routing here binds simple children into fields, opens child
-// records for complex ones, and skips elements the record does not know.
+// offsetof is defined for it) and describes it with ONE table: a row per
+// field with its element, its mapping name, how it is stored, where and how
+// wide. Reading an element (binding simple children, opening child records,
+// skipping what the record does not know), GetField and SetField all walk
+// that table, so adding a field is one row.
 //
 // Child records, lists and heap texts are held in small owning slots, so a
 // record that a response did not give a reference, an address or a price
@@ -84,38 +85,109 @@ private:
     T* m_child;
 };
 
-// How a child element fills its field.
+// How a row's field is stored.
 enum QBFieldKind : unsigned char {
-    QB_FIELD_TEXT,    // char[width]: decoded, cut to width - 1 characters
-    QB_FIELD_STRING,  // CQBHeapText: decoded, whole
-    QB_FIELD_INT,     // int: decimal, a fraction truncated
-    QB_FIELD_FLAG,    // int: 1 for "true" in any case, else 0
-    QB_FIELD_DOUBLE,  // double
-    QB_FIELD_CHILD,   // a child handler that the entry's open function returns
-    QB_FIELD_LIST,    // a list; the open function adds an entry per element
+    QB_FIELD_TEXT,      // char[width]: decoded, cut to width - 1 characters
+    QB_FIELD_STRING,    // CQBHeapText: decoded, whole
+    QB_FIELD_INT,       // int: decimal, a fraction truncated
+    QB_FIELD_FLAG,      // int: 1 for "true" in any case, else 0
+    QB_FIELD_DOUBLE,    // double
+    QB_FIELD_CHILD,     // CQBChild<record>: a child record, opened again when the element repeats
+    QB_FIELD_LIST,      // CQBChild<list>: one new entry per element
+    QB_FIELD_BLOCK,     // fields of the record's own block with a table of their own (the list header; one per table)
+    QB_FIELD_COMPUTED,  // no element: a text that GetField works out from the block
 };
 
-// Opens the child handler of a complex element: slot is the field, endTag
-// the element's end tag (a literal of the table); first is 1 for a list's
-// first entry in the element the record is reading.
-typedef CXmlElementHandler* (*QBOpenFunction)(CQBRecord& owner, void* slot, const char* endTag, int first);
+// The mapping columns of a record: GetField and SetField answer a name only
+// in the columns its row lists. Items have one column per group of kinds
+// (QBItem.cpp); every other record reads and writes in all of them.
+enum : unsigned char { QB_ALL_COLUMNS = 0xFF };
 
-struct QBElementField {
-    const char* endTag;     // "/ListID": the element's name follows the slash
+// Row flags.
+enum : unsigned char {
+    QB_MARK = 1,  // SetField also marks the field as set for the requests
+};
+
+struct QBTable;
+
+// The part of a child, list or block row that depends on the child's type.
+struct QBChildType {
+    // Opens the child for an element: slot is the row's field, endTag the
+    // element's end tag (a literal of the table), first 1 for a list's
+    // first entry in the element that the owner is reading.
+    CXmlElementHandler* (*open)(CQBRecord& owner, void* slot, const char* endTag, int first);
+    // The child's own table: the mappings reach its named rows through the
+    // owning row's name as a prefix; a block's rows are routed as the owner's.
+    const QBTable* table;
+    // The child's field block; read gives an empty one when there is no child,
+    // edit creates the child.
+    const void* (*read)(const void* slot);
+    void* (*edit)(void* slot);
+};
+
+typedef const char* (*QBComputeFunction)(const void* block);
+
+struct QBField {
+    const char* endTag;     // "/ListID": the element's name follows the slash; "/" for no element
+    const char* name;       // mapping name (a child's: the prefix of its rows' names); null: none
     QBFieldKind kind;
+    unsigned char getIn;    // columns in which GetField answers the name
+    unsigned char setIn;    // columns in which SetField writes it
+    unsigned char flags;
     unsigned short width;   // text fields: bytes, NUL included
     size_t offset;          // in the record's field block
-    QBOpenFunction open;    // QB_FIELD_CHILD only
+    const QBChildType* child;   // child, list and block rows
+    QBComputeFunction compute;  // computed rows
+
+    // The row with a mapping name, answered by GetField in the columns get
+    // and written by SetField in the columns set.
+    constexpr QBField Map(const char* mappingName, unsigned char get = QB_ALL_COLUMNS,
+                          unsigned char set = QB_ALL_COLUMNS, unsigned char rowFlags = 0) const
+    {
+        QBField f = *this;
+        f.name = mappingName;
+        f.getIn = get;
+        f.setIn = set;
+        f.flags = rowFlags;
+        return f;
+    }
 };
 
-constexpr QBElementField QBText(const char* endTag, size_t offset, size_t width)
+struct QBTable {
+    const QBField* fields;
+    int count;
+    int block;  // the row of the table's block of fields (the list header); -1: none
+};
+
+template <size_t N>
+constexpr QBTable QBMakeTable(const QBField (&fields)[N])
 {
-    return {endTag, QB_FIELD_TEXT, static_cast<unsigned short>(width), offset, nullptr};
+    int block = -1;
+    for (size_t i = 0; i < N; ++i) {
+        if (fields[i].kind == QB_FIELD_BLOCK)
+            block = static_cast<int>(i);
+    }
+    return QBTable{fields, static_cast<int>(N), block};
 }
-constexpr QBElementField QBString(const char* endTag, size_t offset) { return {endTag, QB_FIELD_STRING, 0, offset, nullptr}; }
-constexpr QBElementField QBInt(const char* endTag, size_t offset) { return {endTag, QB_FIELD_INT, 0, offset, nullptr}; }
-constexpr QBElementField QBFlag(const char* endTag, size_t offset) { return {endTag, QB_FIELD_FLAG, 0, offset, nullptr}; }
-constexpr QBElementField QBDouble(const char* endTag, size_t offset) { return {endTag, QB_FIELD_DOUBLE, 0, offset, nullptr}; }
+
+// offset, size of a member of a field block, for the row makers.
+#define QB_AT(Block, member) offsetof(Block, member), sizeof(Block::member)
+
+constexpr QBField QBRow(const char* endTag, QBFieldKind kind, size_t offset, size_t width,
+                        const QBChildType* child = nullptr)
+{
+    return {endTag, nullptr, kind, 0, 0, 0, static_cast<unsigned short>(width), offset, child, nullptr};
+}
+constexpr QBField QBText(const char* endTag, size_t offset, size_t width) { return QBRow(endTag, QB_FIELD_TEXT, offset, width); }
+constexpr QBField QBString(const char* endTag, size_t offset, size_t) { return QBRow(endTag, QB_FIELD_STRING, offset, 0); }
+constexpr QBField QBInt(const char* endTag, size_t offset, size_t) { return QBRow(endTag, QB_FIELD_INT, offset, 0); }
+constexpr QBField QBFlag(const char* endTag, size_t offset, size_t) { return QBRow(endTag, QB_FIELD_FLAG, offset, 0); }
+constexpr QBField QBDouble(const char* endTag, size_t offset, size_t) { return QBRow(endTag, QB_FIELD_DOUBLE, offset, 0); }
+// A text that GetField works out from the block; never set.
+constexpr QBField QBComputed(const char* name, QBComputeFunction compute)
+{
+    return {"/", name, QB_FIELD_COMPUTED, QB_ALL_COLUMNS, 0, 0, 0, 0, nullptr, compute};
+}
 
 // The four fields that every list record begins with.
 struct QBListHeader {
@@ -124,6 +196,11 @@ struct QBListHeader {
     char m_timeModified[128];
     char m_editSequence[17];
 };
+
+extern const QBChildType kQBListHeaderType;
+
+// ListID, TimeCreated, TimeModified, EditSequence of the header at offset.
+constexpr QBField QBHeader(size_t offset, size_t) { return QBRow("/", QB_FIELD_BLOCK, offset, 0, &kQBListHeaderType); }
 
 class CQBRecord : public CXmlElementHandler {
 public:
@@ -135,8 +212,6 @@ public:
     // Makes the record the handler of an element whose start tag was just
     // read: it hands control back to parent at endTag. Returns the record.
     CXmlElementHandler* Enter(CXmlElementHandler* parent, const char* endTag);
-    // The same keeping the parent and end tag (single targets).
-    CXmlElementHandler* Enter();
 
     const char* GetEndTag() const { return m_endTag; }
 
@@ -151,18 +226,23 @@ protected:
     // name it does not know (end tags never reach it).
     virtual CXmlElementHandler* RouteElement(const char* name) = 0;
 
-    template <size_t N>
-    CXmlElementHandler* Route(const char* name, const QBElementField (&table)[N], void* block)
-    {
-        return RouteIn(name, table, static_cast<int>(N), block);
-    }
-    // ListID, TimeCreated, TimeModified, EditSequence.
-    CXmlElementHandler* RouteHeader(const char* name, QBListHeader& header);
+    // RouteElement of a record described by table, its field block at block.
+    CXmlElementHandler* Route(const char* name, const QBTable& table, void* block);
+
+    // GetField and SetField over a table: the row of the mapping name in the
+    // record's column (any case). Get returns a pointer to the value and
+    // writes its type (VALUE_TEXT, VALUE_DOUBLE, VALUE_INT), or null for a
+    // name it does not answer (a computed text writes its type always). Set
+    // converts the value into the field and returns its row, or null when
+    // it wrote nothing.
+    static const void* GetMapped(const QBTable& table, const void* block, unsigned char column, const char* name,
+                                 int* type);
+    static const QBField* SetMapped(const QBTable& table, void* block, unsigned char column, const char* name,
+                                    const void* value, int type);
 
 private:
-    CXmlElementHandler* RouteIn(const char* name, const QBElementField* table, int count, void* block);
-    CXmlElementHandler* SkipTag(const char* name);
     CXmlElementHandler* RouteEmptyElement(const char* name);
+    CXmlElementHandler* SkipTag(const char* name);
 
     const char* m_endTag;
     // An element the record does not know is skipped whole, so that the
@@ -178,8 +258,8 @@ private:
     unsigned char m_listsStarted;
 };
 
-// The open functions of the tables: one owned child, opened again when the
-// element repeats, and one new list entry per element.
+// The child types of the tables. A record type T names its field block
+// (T::Fields) and its table (T::kTable).
 template <class T>
 CXmlElementHandler* QBOpenChild(CQBRecord& owner, void* slot, const char* endTag, int /*first*/)
 {
@@ -205,56 +285,33 @@ CXmlElementHandler* QBOpenListEntry(CQBRecord& owner, void* slot, const char* en
 }
 
 template <class T>
-constexpr QBElementField QBChildField(const char* endTag, size_t offset)
+const void* QBReadChild(const void* slot)
 {
-    return {endTag, QB_FIELD_CHILD, 0, offset, &QBOpenChild<T>};
+    return static_cast<const typename T::Fields*>(&static_cast<const CQBChild<T>*>(slot)->Get());
 }
+
+template <class T>
+void* QBEditChild(void* slot)
+{
+    return static_cast<typename T::Fields*>(&static_cast<CQBChild<T>*>(slot)->Edit());
+}
+
+template <class T>
+constexpr QBChildType kQBChildType = {&QBOpenChild<T>, &T::kTable, &QBReadChild<T>, &QBEditChild<T>};
 
 template <class T, class List>
-constexpr QBElementField QBListField(const char* endTag, size_t offset)
+constexpr QBChildType kQBListType = {&QBOpenListEntry<T, List>, &T::kTable, nullptr, nullptr};
+
+// A child record of type T (a reference, an address, a price block).
+template <class T>
+constexpr QBField QBChildField(const char* endTag, size_t offset, size_t)
 {
-    return {endTag, QB_FIELD_LIST, 0, offset, &QBOpenListEntry<T, List>};
+    return QBRow(endTag, QB_FIELD_CHILD, offset, 0, &kQBChildType<T>);
 }
 
-// Field access by mapping name (GetField / SetField). access bits:
-enum QBMappingAccess : unsigned char {
-    QB_GET = 1,
-    QB_SET = 2,
-    QB_GET_SET = 3,
-    QB_MARK = 4,    // a set also marks the field as set for the requests
-    QB_STREET = 8,  // computed: the street line of the row's address block
-};
-
-// One mapping name of a record: where its field lies (block is the
-// record's own numbering of its field blocks) and which operations take it.
-struct QBMappedField {
-    const char* name;
-    QBFieldKind kind;
-    unsigned char access;
-    unsigned char block;
-    unsigned short width;
-    size_t offset;
-};
-
-constexpr QBMappedField QBMapped(const char* name, unsigned char access, unsigned char block, const QBElementField& field)
+// A list of T entries, one per element.
+template <class T, class List>
+constexpr QBField QBListField(const char* endTag, size_t offset, size_t)
 {
-    return {name, field.kind, access, block, field.width, field.offset};
+    return QBRow(endTag, QB_FIELD_LIST, offset, 0, &kQBListType<T, List>);
 }
-
-const QBMappedField* QBFindMappingIn(const QBMappedField* table, int count, const char* name);
-
-template <size_t N>
-const QBMappedField* QBFindMapping(const QBMappedField (&table)[N], const char* name)
-{
-    return QBFindMappingIn(table, static_cast<int>(N), name);
-}
-
-// The value type under which a field of this kind is handed out:
-// VALUE_TEXT, VALUE_DOUBLE or VALUE_INT.
-int QBValueType(QBFieldKind kind);
-// A pointer to the field's value as GetField hands it out (a heap text as
-// its text, "" when it has none).
-const void* QBReadField(QBFieldKind kind, const void* field);
-// Converts value into the field: a text field cut to width - 1 characters,
-// a heap text copied whole, numbers converted.
-void QBWriteField(QBFieldKind kind, int width, void* field, const void* value, int type);

@@ -2,17 +2,19 @@
 
 #include <cstddef>
 
-#include "common/Value.h"
+#include "common/TextCopy.h"
 
 namespace {
 
 using F = QBRefFields;
-const QBElementField kRefElements[] = {
-    QBText("/ListID",   offsetof(F, m_listID),   sizeof(F::m_listID)),
-    QBText("/FullName", offsetof(F, m_fullName), sizeof(F::m_fullName)),
+constexpr QBField kRefFields[] = {
+    QBText("/ListID",   QB_AT(F, m_listID)),
+    QBText("/FullName", QB_AT(F, m_fullName)),
 };
 
 }  // namespace
+
+const QBTable CQBRef::kTable = QBMakeTable(kRefFields);
 
 CQBRef::CQBRef(CXmlElementHandler* parent, const char* closingTag) : CQBRecord(parent, closingTag), QBRefFields()
 {
@@ -20,15 +22,15 @@ CQBRef::CQBRef(CXmlElementHandler* parent, const char* closingTag) : CQBRecord(p
 
 void CQBRef::SetListID(const char* listID)
 {
-    ValueToBuffer(listID ? listID : "", VALUE_TEXT, m_listID, sizeof(m_listID));
+    CopyTextBounded(m_listID, sizeof(m_listID), listID);
 }
 
 void CQBRef::SetFullName(const char* fullName)
 {
-    ValueToBuffer(fullName ? fullName : "", VALUE_TEXT, m_fullName, sizeof(m_fullName));
+    CopyTextBounded(m_fullName, sizeof(m_fullName), fullName);
 }
 
 CXmlElementHandler* CQBRef::RouteElement(const char* name)
 {
-    return Route(name, kRefElements, static_cast<QBRefFields*>(this));
+    return Route(name, kTable, static_cast<Fields*>(this));
 }

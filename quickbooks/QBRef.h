@@ -11,6 +11,9 @@ struct QBRefFields {
 
 class CQBRef : public CQBRecord, public QBRefFields {
 public:
+    typedef QBRefFields Fields;
+    static const QBTable kTable;
+
     // closingTag: "/" followed by the element name, kept alive by the
     // creator; a reference made by a caller gets it when a response fills it.
     explicit CQBRef(CXmlElementHandler* parent, const char* closingTag = nullptr);

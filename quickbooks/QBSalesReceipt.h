@@ -12,6 +12,8 @@ struct QBSalesReceiptFields {
 
 class CQBSalesReceipt : public CQBInvoice, public QBSalesReceiptFields {
 public:
+    static const QBTable kReceiptTable;
+
     explicit CQBSalesReceipt(CXmlElementHandler* parent);
 
     int GetKind() const override { return QB_TXN_SALES_RECEIPT; }

@@ -5,13 +5,16 @@
 namespace {
 
 using F = QBSalesRepFields;
-const QBElementField kSalesRepElements[] = {
-    QBText("/Initial",                         offsetof(F, m_initial), sizeof(F::m_initial)),
-    QBFlag("/IsActive",                        offsetof(F, m_isActive)),
-    QBChildField<CQBRef>("/SalesRepEntityRef", offsetof(F, m_salesRepEntityRef)),
+constexpr QBField kSalesRepFields[] = {
+    QBHeader(QB_AT(F, m_header)),
+    QBText("/Initial",                         QB_AT(F, m_initial)),
+    QBFlag("/IsActive",                        QB_AT(F, m_isActive)),
+    QBChildField<CQBRef>("/SalesRepEntityRef", QB_AT(F, m_salesRepEntityRef)),
 };
 
 }  // namespace
+
+const QBTable CQBSalesRep::kTable = QBMakeTable(kSalesRepFields);
 
 CQBSalesRep::CQBSalesRep(CXmlElementHandler* parent) : CQBRecord(parent, "/SalesRepRet"), QBSalesRepFields()
 {
@@ -19,8 +22,5 @@ CQBSalesRep::CQBSalesRep(CXmlElementHandler* parent) : CQBRecord(parent, "/Sales
 
 CXmlElementHandler* CQBSalesRep::RouteElement(const char* name)
 {
-    QBSalesRepFields* fields = this;
-    if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
-        return next;
-    return Route(name, kSalesRepElements, fields);
+    return Route(name, kTable, static_cast<Fields*>(this));
 }

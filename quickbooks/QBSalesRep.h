@@ -14,6 +14,9 @@ struct QBSalesRepFields {
 
 class CQBSalesRep : public CQBRecord, public QBSalesRepFields {
 public:
+    typedef QBSalesRepFields Fields;
+    static const QBTable kTable;
+
     explicit CQBSalesRep(CXmlElementHandler* parent);
 
 protected:

@@ -7,14 +7,17 @@
 namespace {
 
 using F = QBSalesTaxCodeFields;
-const QBElementField kSalesTaxCodeElements[] = {
-    QBText("/Name",      offsetof(F, m_name), sizeof(F::m_name)),
-    QBFlag("/IsActive",  offsetof(F, m_isActive)),
-    QBFlag("/IsTaxable", offsetof(F, m_isTaxable)),
-    QBText("/Desc",      offsetof(F, m_desc), sizeof(F::m_desc)),
+constexpr QBField kSalesTaxCodeFields[] = {
+    QBHeader(QB_AT(F, m_header)),
+    QBText("/Name",      QB_AT(F, m_name)),
+    QBFlag("/IsActive",  QB_AT(F, m_isActive)),
+    QBFlag("/IsTaxable", QB_AT(F, m_isTaxable)),
+    QBText("/Desc",      QB_AT(F, m_desc)),
 };
 
 }  // namespace
+
+const QBTable CQBSalesTaxCode::kTable = QBMakeTable(kSalesTaxCodeFields);
 
 CQBSalesTaxCode::CQBSalesTaxCode(CXmlElementHandler* parent)
     : CQBRecord(parent, "/SalesTaxCodeRet"), QBSalesTaxCodeFields()
@@ -28,8 +31,5 @@ int CQBSalesTaxCode::CompareName(const char* key) const
 
 CXmlElementHandler* CQBSalesTaxCode::RouteElement(const char* name)
 {
-    QBSalesTaxCodeFields* fields = this;
-    if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
-        return next;
-    return Route(name, kSalesTaxCodeElements, fields);
+    return Route(name, kTable, static_cast<Fields*>(this));
 }

@@ -14,6 +14,9 @@ struct QBSalesTaxCodeFields {
 
 class CQBSalesTaxCode : public CQBRecord, public QBSalesTaxCodeFields {
 public:
+    typedef QBSalesTaxCodeFields Fields;
+    static const QBTable kTable;
+
     explicit CQBSalesTaxCode(CXmlElementHandler* parent);
 
     // 0 when key equals the code's Name, case-insensitively.

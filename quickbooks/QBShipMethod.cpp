@@ -5,12 +5,15 @@
 namespace {
 
 using F = QBShipMethodFields;
-const QBElementField kShipMethodElements[] = {
-    QBText("/Name",     offsetof(F, m_name), sizeof(F::m_name)),
-    QBFlag("/IsActive", offsetof(F, m_isActive)),
+constexpr QBField kShipMethodFields[] = {
+    QBHeader(QB_AT(F, m_header)),
+    QBText("/Name",     QB_AT(F, m_name)),
+    QBFlag("/IsActive", QB_AT(F, m_isActive)),
 };
 
 }  // namespace
+
+const QBTable CQBShipMethod::kTable = QBMakeTable(kShipMethodFields);
 
 CQBShipMethod::CQBShipMethod(CXmlElementHandler* parent) : CQBRecord(parent, "/ShipMethodRet"), QBShipMethodFields()
 {
@@ -18,8 +21,5 @@ CQBShipMethod::CQBShipMethod(CXmlElementHandler* parent) : CQBRecord(parent, "/S
 
 CXmlElementHandler* CQBShipMethod::RouteElement(const char* name)
 {
-    QBShipMethodFields* fields = this;
-    if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
-        return next;
-    return Route(name, kShipMethodElements, fields);
+    return Route(name, kTable, static_cast<Fields*>(this));
 }

@@ -12,6 +12,9 @@ struct QBShipMethodFields {
 
 class CQBShipMethod : public CQBRecord, public QBShipMethodFields {
 public:
+    typedef QBShipMethodFields Fields;
+    static const QBTable kTable;
+
     explicit CQBShipMethod(CXmlElementHandler* parent);
 
 protected:

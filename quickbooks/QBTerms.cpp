@@ -4,23 +4,26 @@
 #include <cstddef>
 
 #include "common/TextCompare.h"
-#include "common/Value.h"
+#include "common/TextCopy.h"
 
 namespace {
 
 using F = QBTermsFields;
-const QBElementField kTermsElements[] = {
-    QBText("/Name",                 offsetof(F, m_name), sizeof(F::m_name)),
-    QBFlag("/IsActive",             offsetof(F, m_isActive)),
-    QBInt("/StdDueDays",            offsetof(F, m_stdDueDays)),
-    QBInt("/StdDiscountDays",       offsetof(F, m_stdDiscountDays)),
-    QBDouble("/DiscountPct",        offsetof(F, m_discountPct)),
-    QBInt("/DayOfMonthDue",         offsetof(F, m_dayOfMonthDue)),
-    QBInt("/DueNextMonthDays",      offsetof(F, m_dueNextMonthDays)),
-    QBInt("/DiscountDayOfMonth",    offsetof(F, m_discountDayOfMonth)),
+constexpr QBField kTermsFields[] = {
+    QBHeader(QB_AT(F, m_header)),
+    QBText("/Name",                 QB_AT(F, m_name)),
+    QBFlag("/IsActive",             QB_AT(F, m_isActive)),
+    QBInt("/StdDueDays",            QB_AT(F, m_stdDueDays)),
+    QBInt("/StdDiscountDays",       QB_AT(F, m_stdDiscountDays)),
+    QBDouble("/DiscountPct",        QB_AT(F, m_discountPct)),
+    QBInt("/DayOfMonthDue",         QB_AT(F, m_dayOfMonthDue)),
+    QBInt("/DueNextMonthDays",      QB_AT(F, m_dueNextMonthDays)),
+    QBInt("/DiscountDayOfMonth",    QB_AT(F, m_discountDayOfMonth)),
 };
 
 }  // namespace
+
+const QBTable CQBTerms::kTable = QBMakeTable(kTermsFields);
 
 CQBTerms::CQBTerms(CXmlElementHandler* parent) : CQBRecord(parent, "/StandardTermsRet"), QBTermsFields()
 {
@@ -31,7 +34,7 @@ void CQBTerms::InitFromPayMethod(const char* payMethod)
 {
     QBTermsFields& fields = *this;
     fields = QBTermsFields();
-    ValueToBuffer(payMethod ? payMethod : "", VALUE_TEXT, m_name, sizeof(m_name));
+    CopyTextBounded(m_name, sizeof(m_name), payMethod);
     m_isActive = 1;
 }
 
@@ -42,9 +45,6 @@ bool CQBTerms::IsEndTag(const char* name) const
 
 CXmlElementHandler* CQBTerms::RouteElement(const char* name)
 {
-    QBTermsFields* fields = this;
-    if (CXmlElementHandler* next = RouteHeader(name, fields->m_header))
-        return next;
-    return Route(name, kTermsElements, fields);
+    return Route(name, kTable, static_cast<Fields*>(this));
 }
 

@@ -19,6 +19,9 @@ struct QBTermsFields {
 
 class CQBTerms : public CQBRecord, public QBTermsFields {
 public:
+    typedef QBTermsFields Fields;
+    static const QBTable kTable;
+
     explicit CQBTerms(CXmlElementHandler* parent);
 
     // New terms named after a store order's payment method, for the

@@ -132,8 +132,11 @@ int CSyncEngine::SyncOrders()
             m_profile.m_lastOrder = lastOrder;
             continue;
         }
-        if (m_profile.m_orderDetectOutOfSequence && m_profile.m_lastOrder != 0 &&
-            static_cast<long long>(order.m_id) > static_cast<long long>(m_profile.m_lastOrder) + 1) {
+        // Judged against "Last Order" before this order: a duplicate found
+        // after the gap has already moved it to its own number.
+        if (m_profile.m_orderDetectOutOfSequence && lastOrder != 0 &&
+            static_cast<long long>(order.m_id) > static_cast<long long>(lastOrder) + 1) {
+            m_profile.m_lastOrder = lastOrder;
             Log("Out of sequence order detected.");
             frozen = true;
             continue;

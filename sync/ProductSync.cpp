@@ -18,7 +18,7 @@
 namespace {
 
 // The bits of a product send (SyncProduct's flags argument).
-const int kSendFromSync = 0x2;
+const int kSendFromSync = STORE_SYNC_CLEAR_CHANGED;
 const int kSendOverwrite = 0x4;
 const int kSendOverwriteListId = 0x8;
 
@@ -415,6 +415,11 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                         product.m_id);
                     CQBDataExt* link = item->FindDataExt(SyncIdName());
                     if (link != nullptr && link->m_dataExtValue[0] != 0 && std::atoi(link->m_dataExtValue) == product.m_id) {
+                        // The modification's response refills the item's
+                        // custom fields: keep the link's own copy.
+                        CQBDataExt deleted(nullptr);
+                        deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
+                        link = nullptr;
                         item->m_isActive = 0;
                         int modified = -1;
                         switch (item->m_kind) {
@@ -440,8 +445,6 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                         if (item->m_kind == QB_ITEM_INVENTORY)
                             Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item->m_header.m_listID,
                                                         kItemListType);
-                        CQBDataExt deleted(nullptr);
-                        deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
                         Session().ModifyListDataExt(item->m_header.m_listID, kItemListType, &deleted);
                         Pump();
                     }

@@ -377,7 +377,8 @@ Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreO
 {
     found->reset();
     const int direction = m_profile.m_customerSyncDirection;
-    const bool byCustomer = order.m_customer != nullptr && (direction == 0 || direction == 1);
+    // Only a customer with a store id is one of the store's customers.
+    const bool byCustomer = order.m_customer != nullptr && order.m_customer->m_id > 0 && (direction == 0 || direction == 1);
     CFieldMappingList& list = byCustomer ? m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS) : orderList;
     CStoreRecord& record = byCustomer ? static_cast<CStoreRecord&>(*order.m_customer) : order;
     char name[210];

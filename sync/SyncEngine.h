@@ -204,6 +204,20 @@ public:
     const char* SyncCiName() const { return m_syncCiName; }
 
 private:
+    // ---- customer phase steps (CustomerSync.cpp); 0 after a reported error ----
+    int SendCustomerToStore(CQBCustomer& customer, int sendFlags);
+    // After a failed store update: 1 when the connector refused the customer
+    // (the association is dropped), 0 for any other failure.
+    int DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& store);
+    // The store's login and password into a customer the store just created.
+    int CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer);
+    int AcknowledgeDeletedCustomer(CStoreCustomer& store);
+    int ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff);
+    // A customer found by name: dropped when linked to another store
+    // customer, else it may first give the store customer its newer values.
+    void TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff);
+    int MarkQBCustomerMissing(CStoreCustomer& store);
+
     // Writes a QuickBooks field by mapping name.
     typedef std::function<void(const char* name, const void* value, int type)> QBFieldSetter;
     // The ordinary store-to-QuickBooks copies of a list; loginOnly takes

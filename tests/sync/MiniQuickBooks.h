@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -72,6 +73,14 @@ inline std::string Decode(std::string text)
             text.replace(at, std::strlen(entity.first), entity.second);
             at += std::strlen(entity.second);
         }
+    }
+    size_t at = 0;
+    while ((at = text.find("&#", at)) != std::string::npos) {
+        size_t end = text.find(';', at);
+        if (end == std::string::npos)
+            break;
+        text.replace(at, end + 1 - at, 1, static_cast<char>(std::atoi(text.c_str() + at + 2)));
+        ++at;
     }
     return text;
 }
@@ -146,9 +155,13 @@ public:
     std::vector<Customer> customers;
     std::vector<Txn> txns;
     std::vector<std::string> requests;  // the first request element of each request
+    std::vector<std::string> texts;     // the request texts
     std::string hostVersion = "13.0";
     // Assembly modifications answer "feature not enabled".
     bool assemblyFeatureOff = false;
+
+    // References to records stay valid while a test adds more.
+    Company() { items.reserve(4096); }
 
     // The next matching request (by first request element, after skip
     // matching ones) fails as a processor failure.
@@ -189,11 +202,12 @@ public:
         const DataExt* ext = Ext(exts, name);
         return ext ? ext->value : std::string("<none>");
     }
-    int Count(const std::string& element) const
+    // Requests of that first element whose text holds the given piece.
+    int Count(const std::string& element, const std::string& holding = std::string()) const
     {
         int n = 0;
-        for (const std::string& request : requests)
-            n += request == element;
+        for (size_t i = 0; i < requests.size(); ++i)
+            n += requests[i] == element && texts[i].find(holding) != std::string::npos;
         return n;
     }
     std::string NewID() { return std::to_string(80000000 + ++m_serial) + "-1234567890"; }
@@ -304,6 +318,7 @@ private:
             element = request.substr(at, request.find_first_of(" />", at) - at);
         }
         requests.push_back(element);
+        texts.push_back(request);
         for (size_t i = 0; i < m_faults.size(); ++i) {
             if (m_faults[i].element != element)
                 continue;

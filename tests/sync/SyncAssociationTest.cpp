@@ -84,9 +84,10 @@ TEST_F(AssociationTest, CustomFieldWritersSendOnlyChangesAndKeepTheRecordInStep)
         }
         EXPECT_EQ(c.result, engine.SetCustomerCustomField(customer, c.owner, "Colour", c.value.c_str()));
         EXPECT_EQ(c.requests, QBRequestNames());
-        if (c.sentValue != nullptr)
+        if (c.sentValue != nullptr) {
             EXPECT_NE(std::string::npos,
                       m_qb.LastRequest().find("<DataExtValue>" + std::string(c.sentValue) + "</DataExtValue>"));
+        }
         CQBDataExt* field = customer.FindDataExt("Colour");
         if (c.listValue == nullptr && c.value != kLong1100) {
             EXPECT_EQ(nullptr, field);
@@ -357,6 +358,7 @@ TEST_F(AssociationTest, OrdersAreLookedUpByTheirCustomerOrThemselves)
     EXPECT_NE(std::string::npos, m_qb.LastRequest().find("<FullName>Ordered</FullName>"));
 
     order.m_customer = new CStoreCustomer();
+    order.m_customer->m_id = 5;  // a store customer has a store id
     std::strcpy(order.m_customer->m_login, "buyer");
     for (int direction : {0, 1}) {
         m_profile.m_customerSyncDirection = direction;

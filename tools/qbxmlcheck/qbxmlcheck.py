@@ -49,7 +49,7 @@ XS = "{http://www.w3.org/2001/XMLSchema}"
 
 # Versions that QuickBooks knows; a text may declare only these.
 KNOWN_VERSIONS = ("1.0", "1.1", "2.0", "2.1", "3.0", "4.0", "4.1", "5.0", "6.0", "6.1", "7.0", "8.0", "9.0",
-                  "10.0", "11.0", "12.0", "13.0")
+                  "10.0", "11.0", "12.0", "13.0", "14.0", "15.0", "16.0")
 
 VERSION_LINE = re.compile(r'<\?qbxml\s+version\s*=\s*"([^"]*)"\s*\?>')
 
@@ -236,7 +236,8 @@ def reference_for(version):
 def check_against_reference(tree, version):
     file_version, reference = reference_for(version)
     if reference is None:
-        return ["no onscreen reference covers qbXML %s" % version]
+        # Newer than every reference here: only the XSD speaks for it.
+        return []
     errors = []
     where = "qbXML %s" % version
     declared = version_key(version)
@@ -337,7 +338,8 @@ class ValueKinds:
     """What the 13.0 XSD looks at in the value of each element name, merged
     over every declaration of that name: whether only the exact value tells
     (enumerations, booleans, dates, facets of their own), which typed
-    lexical spaces it must match, and its maximum lengths."""
+    lexical spaces it must match. Lengths do not count: QuickBooks answers
+    a text longer than its field with a status, not as a parse failure."""
 
     def __init__(self, schema_dir):
         self.kinds = {}  # name -> [exact, types, max lengths]
@@ -390,9 +392,7 @@ class ValueKinds:
         entry = self.kinds.get(name)
         if entry is None or entry[0]:
             return "=" + value
-        verdicts = "".join("1" if _matches(t, value) else "0" for t in sorted(entry[1]))
-        lengths = "".join("1" if len(value) > n else "0" for n in sorted(entry[2]))
-        return "~%s|%s" % (verdicts, lengths)
+        return "~" + "".join("1" if _matches(t, value) else "0" for t in sorted(entry[1]))
 
 
 def structure_signature(tree, kinds):
@@ -432,6 +432,8 @@ def run_xmllint(texts, schema):
             paths.append(path)
         index = {p: i for i, p in enumerate(paths)}
         done = set()
+        failed = set()
+        lengths_only = set()
         # Few arguments at a time keep the command line short.
         for start in range(0, len(paths), 500):
             chunk = paths[start:start + 500]
@@ -443,13 +445,17 @@ def run_xmllint(texts, schema):
                         done.add(path)
                     elif line == path + " fails to validate":
                         done.add(path)
-                        if not results[index[path]]:
-                            results[index[path]].append("not valid against the qbXML 13.0 schema")
+                        failed.add(path)
                     elif line.startswith(path + ":"):
                         m = XMLLINT_LINE.match(line)
                         message = m.group(3) if m else line[len(path) + 1:]
                         message = re.sub(r"^element (\w+): Schemas validity error : ", "", message)
-                        results[index[path]].append(message)
+                        # QuickBooks answers a text longer than its field with a
+                        # status (3070), not as a parse failure.
+                        if "[facet 'maxLength']" not in message:
+                            results[index[path]].append(message)
+                        else:
+                            lengths_only.add(path)
                     else:
                         continue
                     break
@@ -458,6 +464,8 @@ def run_xmllint(texts, schema):
         for path in paths:
             if path not in done:
                 raise CheckError("xmllint gave no verdict on a text")
+            if path in failed and not results[index[path]] and path not in lengths_only:
+                results[index[path]].append("not valid against the qbXML 13.0 schema")
     return results
 
 

@@ -77,6 +77,8 @@ class Checks(unittest.TestCase):
             ("a value of the wrong type", item(price="3.x"), "SalesPrice"),
             ("a required element missing", item().replace("<ListID>80000042-1700000000</ListID>", ""), "ListID"),
             ("a version that does not exist", item(version="12.5"), "12.5"),
+            ("a version newer than every reference, still against the XSD", item(version="14.0", price="x"),
+             "SalesPrice"),
             ("no version line", item().replace('<?qbxml version="12.0" ?>\n', ""), "version"),
             ("text that is not XML", item().replace("</Name>", ""), "well-formed"),
             ("two message sets", item().replace("</QBXML>", "<QBXMLMsgsRq onError=\"stopOnError\"/></QBXML>"),
@@ -128,8 +130,12 @@ class Cache(unittest.TestCase):
         checker = qbxmlcheck.Checker()
         self.assertEqual([], checker.check(item(price="1.00")))
         # Same element structure, but values of another validity.
-        for text in (item(price="1.x0"), item(price="12345678901.5"), item(name="x" * 32)):
+        for text in (item(price="1.x0"), item(price="12345678901.5")):
             self.assertTrue(checker.check(text))
+
+    def test_lengths_are_no_parse_failure(self):
+        # QuickBooks answers a text longer than its field with a status.
+        self.assertEqual([], qbxmlcheck.Checker().check(item(name="x" * 300)))
 
     def test_a_batch_runs_xmllint_once(self):
         checker = qbxmlcheck.Checker()

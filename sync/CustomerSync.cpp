@@ -1,0 +1,298 @@
+// The customer phase: QuickBooks customers to store customers, then store
+// customers to QuickBooks customers, each pass a loop with one function per
+// customer.
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "common/ProgramSettings.h"
+#include "common/StoreProfile.h"
+#include "common/TextCopy.h"
+#include "store/StoreCustomer.h"
+#include "sync/SyncEngine.h"
+
+namespace {
+
+// "Customer Sync Flags".
+const int kCreateQBCustomers = 0x1;     // store customers without one get a QuickBooks customer
+const int kCreateStoreCustomers = 0x2;  // unlinked QuickBooks customers get a store customer
+const int kRecreateDeleted = 0x20;      // ... also those whose store customer was deleted
+
+// The bits of a customer send (SyncCustomer's flags argument).
+const int kSendFromSync = STORE_SYNC_CLEAR_CHANGED;
+const int kSendOverwrite = STORE_SYNC_OVERWRITE;
+const int kSendOverwriteListId = STORE_SYNC_OVERWRITE_LIST_ID;
+
+// The association value of a customer whose store customer was deleted.
+const int kDeletedInStore = -1;
+
+// A store customer's "qb_listid" once its QuickBooks customer was found missing.
+const char kMissingInQB[] = "none";
+
+// The store id a "SyncID-" value names.
+int LinkedId(const CQBDataExt& link)
+{
+    return std::atoi(link.m_dataExtValue);
+}
+
+}  // namespace
+
+// ---- QuickBooks to store ----
+
+int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
+{
+    const int sendFlags = kSendFromSync | (m_profile.m_customerSyncResolution == 1 ? kSendOverwrite : 0);
+    CQBCustomerList customers(1);
+    int queried;
+    // Without a usable "Last Synchronization" (a profile that never completed
+    // a run) there is no date to ask for changes since: QuickBooks refuses an
+    // empty one, and that refusal must not pass for "no changes".
+    if (fullScan || cutoff == 0) {
+        Status("Loading list of customers from QuickBooks");
+        queried = m_session->QueryAllCustomers(&customers);
+    } else {
+        Status("Loading list of modified customers from QuickBooks");
+        queried = m_session->QueryCustomersModifiedSince(m_profile.m_lastSynchronization.c_str(), &customers);
+    }
+    if (Queried(queried, customers.GetCount()) == Lookup::Failed)
+        return QuickBooksError();
+
+    const int count = customers.GetCount();
+    Status("Synchronizing customers from QuickBooks");
+    const double step = PassStep(count, m_profile.m_customerSyncDirection);
+    int index = 0;
+    for (CQBCustomer* customer = customers.GetFirst(); customer != nullptr; customer = customers.GetNext()) {
+        if (Cancelled())
+            break;
+        Status("Synchronizing customers from QuickBooks: %d of %d", ++index, count);
+        Step(step);
+        if (!SendCustomerToStore(*customer, sendFlags))
+            return 0;
+    }
+    Step(step);
+    return 1;
+}
+
+int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
+{
+    // Jobs and other sub-customers have no store customer.
+    if (customer.m_subLevel != 0)
+        return 1;
+    const int flags = m_profile.m_customerSyncFlags;
+    const CQBDataExt* link = customer.FindDataExt(m_syncIdName);
+    if (link == nullptr && !(flags & kCreateStoreCustomers))
+        return 1;
+    if (link != nullptr && LinkedId(*link) == kDeletedInStore && !(flags & kRecreateDeleted))
+        return 1;
+    const bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
+
+    CStoreCustomer store;
+    if (create) {
+        Log("Creating Kestrine Customer for QB Customer '%s'", customer.m_name);
+    } else {
+        store.m_id = LinkedId(*link);
+        Log("Updating Kestrine Customer #%d/QB Customer '%s'", store.m_id, customer.m_name);
+    }
+    ApplyQBToStoreFields(customer, store, create ? MAP_ON_CREATE : MAP_ON_UPDATE);
+
+    if (!m_store->SyncCustomer(&store, sendFlags, &m_profile.m_customerPriceGroups,
+                               &m_profile.m_customerAvailabilityGroups, &m_profile.m_customerMailingLists)) {
+        if (!DropStoreCustomerLink(customer, store))
+            return StoreError();
+        // The store created nothing and returned no id: linking the
+        // QuickBooks customer to store customer 0 would churn every run.
+        if (create)
+            return 1;
+    } else if (create) {
+        if (!CarryLoginToQB(store, customer))
+            return QuickBooksError();
+    }
+
+    Pump();
+    // After a dropped association the customer's own list still holds the
+    // old value, so nothing is sent and the field stays deleted.
+    if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, m_syncIdName, store.m_id))
+        return QuickBooksError();
+    Count(create ? COUNT_STORE_CUSTOMERS_ADDED : COUNT_STORE_CUSTOMERS_UPDATED);
+    Settings().m_lastCustomer = customer.m_fullName;
+    NotifyOwner();
+    return 1;
+}
+
+int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& store)
+{
+    switch (ClassifyStoreFailure("Tandrel_Customer")) {
+    case StoreRefusal::NotFound:
+        SetNonFatalError();
+        Log("Removing association between Missing Kestrine Customer #%d and QB Customer '%s'", store.m_id,
+            customer.m_name);
+        break;
+    case StoreRefusal::ListIdMismatch:
+        SetNonFatalError();
+        Log("Removing mismatched association between Kestrine Customer #%d and QB Customer '%s'", store.m_id,
+            customer.m_name);
+        break;
+    case StoreRefusal::Failed:
+        return 0;
+    }
+    if (customer.FindDataExt(m_syncIdName) != nullptr)
+        m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, customer.m_header.m_listID, "Customer");
+    return 1;
+}
+
+int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
+{
+    if (ApplyStoreLoginToQB(store, customer, MAP_ON_UPDATE) && !m_session->ModifyCustomer(&customer))
+        return 0;
+    return ApplyStoreLoginToQBCustomFields(store, customer, MAP_ON_UPDATE);
+}
+
+// ---- store to QuickBooks ----
+
+int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
+{
+    CStoreCustomerList customers(1);
+    int downloaded;
+    if (fullScan) {
+        Status("Downloading list of customers from Kestrine");
+        downloaded = m_store->GetAllCustomers(&customers);
+    } else {
+        Status("Downloading list of modified customers from Kestrine");
+        downloaded = m_store->GetModifiedCustomers(&customers);
+    }
+    if (!downloaded)
+        return StoreError();
+
+    const int count = customers.GetCount();
+    Status("Synchronizing customers from Kestrine");
+    const double step = PassStep(count, m_profile.m_customerSyncDirection);
+    int index = 0;
+    for (CStoreCustomer* customer = customers.GetFirst(); customer != nullptr; customer = customers.GetNext()) {
+        if (Cancelled())
+            break;
+        Status("Synchronizing customers from Kestrine: %d of %d", ++index, count);
+        Step(step);
+        const int done = customer->m_deleted ? AcknowledgeDeletedCustomer(*customer)
+                                             : ReceiveCustomerFromStore(*customer, cutoff);
+        if (!done)
+            return 0;
+    }
+    Step(step);
+    return 1;
+}
+
+int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
+{
+    std::unique_ptr<CQBCustomer> customer;
+    Lookup found = Lookup::None;
+    if (store.m_qbListId[0] != '\0' && std::strcmp(store.m_qbListId, kMissingInQB) != 0)
+        found = Found(m_session->FindCustomerByListID(store.m_qbListId), &customer);
+    if (found == Lookup::Failed)
+        return QuickBooksError();
+    if (found == Lookup::Found) {
+        Log("Removing association between QB Customer '%s' and Deleted Kestrine Customer #%d", customer->m_name,
+            store.m_id);
+        CQBDataExt* link = customer->FindDataExt(m_syncIdName);
+        if (link != nullptr && LinkedId(*link) == store.m_id) {
+            customer->m_isActive = 0;
+            if (!m_session->ModifyCustomer(customer.get()))
+                Log("Unable to set customer '%s' as inactive", customer->m_name);
+            CQBDataExt deleted(nullptr);
+            deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
+            m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted);
+        }
+    } else {
+        Log("Acknowledging Deletion of Non-Synchronized Kestrine Customer #%d", store.m_id);
+    }
+    Pump();
+    if (!m_store->DeleteCustomer(store.m_id))
+        return StoreError();
+    return 1;
+}
+
+int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
+{
+    std::unique_ptr<CQBCustomer> customer;
+    if (store.m_qbListId[0] == '\0') {
+        if (!(m_profile.m_customerSyncFlags & kCreateQBCustomers))
+            return 1;
+        switch (FindQBCustomerByMappedName(store, &customer)) {
+        case Lookup::Failed: return QuickBooksError();
+        case Lookup::None: break;
+        case Lookup::Found: TakeMatchedCustomer(store, customer, cutoff); break;
+        }
+    } else if (std::strcmp(store.m_qbListId, kMissingInQB) == 0) {
+        // Found missing before and told to the store: a name that is no
+        // ListID is not looked up again.
+        return 1;
+    } else {
+        switch (Found(m_session->FindCustomerByListID(store.m_qbListId), &customer)) {
+        case Lookup::Failed: return QuickBooksError();
+        case Lookup::None: return MarkQBCustomerMissing(store);
+        case Lookup::Found: break;
+        }
+    }
+
+    Pump();
+    if (customer) {
+        ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
+        Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
+        if (!m_session->ModifyCustomer(customer.get())) {
+            SetNonFatalError();
+            Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
+                "complete.  The error message was: %.512s",
+                customer->m_name, m_session->GetLastError());
+            return 1;
+        }
+        if (!ApplyStoreToQBCustomFields(store, *customer, MAP_ON_UPDATE))
+            return QuickBooksError();
+        Count(COUNT_QB_CUSTOMERS_UPDATED);
+    } else {
+        customer = std::make_unique<CQBCustomer>(nullptr);
+        ApplyStoreToQBFields(store, *customer, MAP_ON_CREATE);
+        Log("Adding QB Customer '%s' for Kestrine Customer '%s'", customer->m_name, store.m_login);
+        if (!AddQBCustomerUniqueName(*customer)) {
+            SetNonFatalError();
+            Log("Unable to add customer '%s' to QuickBooks.  Please verify that the customer's information is "
+                "complete.",
+                customer->m_name);
+            return 1;
+        }
+        if (!ApplyStoreToQBCustomFields(store, *customer, MAP_ON_CREATE))
+            return QuickBooksError();
+        Count(COUNT_QB_CUSTOMERS_ADDED);
+    }
+    Settings().m_lastCustomer = customer->m_fullName;
+    NotifyOwner();
+
+    if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, store.m_id))
+        return QuickBooksError();
+    CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, customer->m_header.m_listID);
+    Pump();
+    if (!m_store->SyncCustomer(&store, kSendFromSync | kSendOverwrite, nullptr, nullptr, nullptr))
+        return StoreError();
+    return 1;
+}
+
+void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff)
+{
+    // A customer of that name linked to another store customer stays with
+    // it: this one gets a QuickBooks customer of its own.
+    const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
+    if (link != nullptr && LinkedId(*link) != store.m_id) {
+        customer.reset();
+        return;
+    }
+    if (m_profile.m_customerSyncResolution == 1 && ParseIsoTime(customer->m_header.m_timeModified) >= cutoff)
+        ApplyQBToStoreFields(*customer, store, MAP_ON_UPDATE);
+}
+
+int CSyncEngine::MarkQBCustomerMissing(CStoreCustomer& store)
+{
+    Log("Removing association between Kestrine Customer '%s' and Deleted/Missing QuickBooks Customer '%s'",
+        store.m_login, store.m_qbListId);
+    CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, kMissingInQB);
+    if (!m_store->SyncCustomer(&store, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr, nullptr))
+        return StoreError();
+    return 1;
+}

@@ -1,0 +1,116 @@
+"""Every request text the product sends today (tests/quickbooks/golden) is
+accepted and answered with success by a company that holds what the text
+names."""
+
+import glob
+import os
+import re
+import unittest
+
+from company import Company, render
+from support import GOLDEN, OWNER, answers, golden, program_defs, sample
+import validate
+from validate import validate_request
+
+ITEM = "80000042-1700000000"
+
+
+def as_kind(kind, **fields):
+    def prepare(company):
+        item = next(r for r in company.state["items"] if r["ListID"] == ITEM)
+        for key in ("SalesOrPurchase", "SalesAndPurchase", "ParentRef"):
+            item.pop(key, None)
+        item["_kind"] = kind
+        item.update(fields)
+        item["FullName"] = item["Name"]
+        item["Sublevel"] = "0"
+    return prepare
+
+
+def with_value(list_name, list_id, name):
+    def prepare(company):
+        program_defs(company.state)
+        record = next(r for r in company.state[list_name] if r["ListID"] == list_id)
+        record.setdefault("DataExtRet", []).append(
+            {"OwnerID": OWNER, "DataExtName": name, "DataExtType": "INTTYPE", "DataExtValue": "1"})
+    return prepare
+
+
+def after(*texts):
+    def prepare(company):
+        for text in texts:
+            send(company, golden(text))
+    return prepare
+
+
+def rename_source(company):
+    program_defs(company.state)
+    company.state["data_ext_defs"][-3]["DataExtName"] = "Kestrine ID"
+
+
+PREPARE = {
+    "AddListDataExt.xml": lambda c: program_defs(c.state),
+    "AddTxnDataExt.xml": lambda c: program_defs(c.state),
+    "AssignDataExtDef.xml": lambda c: program_defs(c.state),
+    "DeleteListDataExt.xml": with_value("items", ITEM, "SyncIV-ASNFZ4mrze8BI0VniavN7w=="),
+    "ModifyListDataExt.xml": with_value("customers", "80000005-1700000000",
+                                        "SyncID-ASNFZ4mrze8BI0VniavN7w=="),
+    "RenameDataExtDef.xml": rename_source,
+    "ModifyAssemblyItem.xml": as_kind("ItemInventoryAssembly"),
+    "ModifyGroupItem.xml": as_kind("ItemGroup", ItemGroupLine=[]),
+    "ModifyNonInventoryItem.xml": as_kind(
+        "ItemNonInventory", SalesOrPurchase={"Desc": "Gift wrap", "Price": "1.00"}),
+    "ModifyNonInventoryItemSalesAndPurchase.xml": as_kind(
+        "ItemNonInventory", SalesAndPurchase={"SalesDesc": "Shelf", "SalesPrice": "1.00"}),
+    "FindInvoiceByRefNumber.xml": after("AddInvoice.xml"),
+    "FindSalesReceiptByRefNumber.xml": after("AddSalesReceipt.xml"),
+    "FindSalesOrderByRefNumber.xml": after("AddSalesOrder.xml"),
+    "FindPaymentMethodByName.xml": after("AddPaymentMethod.xml"),
+    "FindShipMethodByName.xml": after("AddShipMethod.xml"),
+    "FindTermsByName.xml": after("AddStandardTerms.xml"),
+    "QueryCustomersModifiedSince.xml": after("AddCustomer.xml"),
+    "QueryItemsModifiedSince.xml": after("AddInventoryItem.xml"),
+}
+
+# Finds and queries that must come back with records.
+FINDS = {"FindCustomerByListID.xml", "FindCustomerByName.xml", "FindInvoiceByRefNumber.xml",
+         "FindItemByListID.xml", "FindItemByName_owner0.xml", "FindItemByName_owner1.xml",
+         "FindPaymentMethodByName.xml", "FindSalesOrderByRefNumber.xml",
+         "FindSalesReceiptByRefNumber.xml", "FindShipMethodByName.xml", "FindTermsByName.xml",
+         "QueryCustomersModifiedSince.xml", "QueryItemsModifiedSince.xml"}
+
+
+def send(company, text):
+    parsed = validate_request(text, company.state["host"]["SupportedQBXMLVersion"])
+    return render(company.process(parsed))
+
+
+class GoldenRequests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # QuickBooks' schema checks every text too: one xmllint run for all of
+        # them instead of one per text.
+        validate.schema_check(golden("QueryHost.xml"), "2.0")
+        texts = [golden(os.path.basename(p)) for p in glob.glob(os.path.join(GOLDEN, "*.xml"))]
+        validate._schema_checker[0].check_many(
+            [validate._XML_DECL_ENCODING.sub(r"\1", t, count=1).encode("utf-8") for t in texts])
+
+    def test_every_golden_text_succeeds(self):
+        names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(GOLDEN, "*.xml")))
+        self.assertGreater(len(names), 40)
+        for name in names:
+            with self.subTest(name):
+                company = Company(sample())
+                # Variants of a text (another qbXML version) need what the text needs.
+                base = re.sub(r"_v\d+(?=\.xml$)", "", name)
+                PREPARE.get(base, lambda c: None)(company)
+                response = answers(send(company, golden(name)))
+                for rs, attributes, rets in response:
+                    self.assertEqual(attributes["statusCode"], "0",
+                                     "%s: %s" % (rs, attributes["statusMessage"]))
+                if base in FINDS:
+                    self.assertTrue(response[0][2], "no record found")
+
+
+if __name__ == "__main__":
+    unittest.main()
