@@ -222,8 +222,10 @@ class Company:
     # -- time and identifiers ----------------------------------------------
 
     def now(self):
-        """The company's clock: real time, or the state's fixed clock that moves
-        one second per change. Never goes back, so EditSequences keep rising."""
+        """The company's clock (real time, or the state's fixed clock that moves
+        one second per change) and the stamp of this change, which is the
+        clock's Unix time or one more than the last stamp when that is not
+        later."""
         counters = self.state["counters"]
         clock = self.state.get("clock")
         if clock:
@@ -233,9 +235,10 @@ class Company:
         else:
             moment = datetime.datetime.now(self.zone).replace(microsecond=0)
         stamp = int(moment.timestamp())
+        # EditSequences must change with every change, even within one second;
+        # the times stay those of the clock.
         if stamp <= counters["last_stamp"]:
             stamp = counters["last_stamp"] + 1
-            moment = datetime.datetime.fromtimestamp(stamp, self.zone)
         counters["last_stamp"] = stamp
         return moment.astimezone(self.zone), stamp
 

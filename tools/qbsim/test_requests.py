@@ -231,7 +231,10 @@ class Modifications(CompanyTest):
         self.assertEqual(self.one(self.MOD % (ITEM, "1700000123", "11"))[0],
                          (3200, "Error", 'The provided edit sequence "1700000123" is out-of-date. '))
         self.assertEqual(self.item(ITEM)["SalesPrice"], "10.00")
-        self.assertEqual(self.one(self.MOD % (ITEM, new_sequence, "12"))[0][0], 0)
+        # Changes within one second still get a new EditSequence.
+        result, rets = self.one(self.MOD % (ITEM, new_sequence, "12"))
+        self.assertEqual(result[0], 0)
+        self.assertGreater(int(rets[0].findtext("EditSequence")), int(new_sequence))
 
     def test_modify_of_an_unknown_or_other_kind_of_item_is_not_found(self):
         for list_id in ("8000FFFF-1700000000", "80000046-1700000000"):   # none; a service
