@@ -147,6 +147,10 @@ def quantity(value):
 
 
 def parse_offset(text):
+    """A UTC offset, "-08:00"; "local" is this machine's, as for a QuickBooks
+    that runs beside the programs (they read its times as local times)."""
+    if text == "local":
+        return datetime.timezone(datetime.datetime.now().astimezone().utcoffset())
     m = re.fullmatch(r"([+-])(\d\d):(\d\d)", text or "+00:00")
     if not m:
         raise ValueError("bad UTC offset %r" % text)
@@ -1230,7 +1234,7 @@ def normalize_state(state):
     host = dict(DEFAULT_HOST)
     host.update(state.get("host", {}))
     state["host"] = host
-    state.setdefault("utc_offset", "-08:00")
+    state.setdefault("utc_offset", "local")
     state.setdefault("company_file", "")
     state.setdefault("clock", None)
     state.setdefault("company", {"CompanyName": "Sample Company"})

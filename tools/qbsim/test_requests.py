@@ -304,7 +304,10 @@ class Queries(CompanyTest):
         self.assertEqual({t.tag for t in terms}, {"StandardTermsRet", "DateDrivenTermsRet"})
 
     def test_modified_date_range_uses_the_company_offset(self):
-        # Every fixture record was last changed 2024-01-02T09:00:00-08:00.
+        # Every fixture record was last changed 2024-01-02T09:00:00, company time.
+        state = sample()
+        state["utc_offset"] = "-08:00"
+        self.company = Company(state)
         for since, found in (("2024-01-02T09:00:00", True), ("2024-01-02T09:00:01", False),
                              ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False)):
             with self.subTest(since):
