@@ -23,6 +23,13 @@ struct IMenuEventCallback : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE inform(BSTR eventXML) = 0;
 };
 
+// Progress on stderr: where a run stopped, when it does.
+void Step(const char* what)
+{
+    std::fprintf(stderr, "qbevent: %s\n", what);
+    std::fflush(stderr);
+}
+
 int Fail(const char* step, HRESULT result)
 {
     std::printf("failed 0x%08lX %s\n", static_cast<unsigned long>(result), step);
@@ -70,19 +77,23 @@ int main(int argc, char** argv)
     if (FAILED(result))
         return Fail("CoInitialize", result);
     IUnknown* object = nullptr;
+    Step("creating the class");
     result = ::CoCreateInstance(classId, nullptr, CLSCTX_LOCAL_SERVER, IID_IUnknown, reinterpret_cast<void**>(&object));
     if (FAILED(result)) {
         ::CoUninitialize();
         return Fail("CoCreateInstance", result);
     }
     IMenuEventCallback* callback = nullptr;
+    Step("asking for the callback interface");
     result = object->QueryInterface(kCallbackIid, reinterpret_cast<void**>(&callback));
     object->Release();
     if (FAILED(result)) {
         ::CoUninitialize();
         return Fail("QueryInterface", result);
     }
+    Step("calling inform");
     result = callback->inform(event);
+    Step("releasing");
     callback->Release();
     ::SysFreeString(event);
     ::CoUninitialize();
