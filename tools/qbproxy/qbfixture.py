@@ -5,8 +5,9 @@
                        [--proxy qbproxy.dll --wine-run scripts/wine-run]
     qbfixture.py stop --dir D --qbsim tools/qbsim/qbsim.py
 
-start copies the fixture state to D/state.json (the simulator saves into
-it, the fixture stays untouched), starts the simulator on a free port and
+start copies the fixture state to D/initial-state.json (what the control
+call "reset" goes back to; the simulator saves its changes to D/state.json,
+never into the fixture), starts the simulator on a free port and
 writes D/address ("127.0.0.1:PORT"). With --proxy it also registers the
 proxy DLL in the Wine prefix (WINEPREFIX) with regsvr32 and writes the
 address to the registry value that the proxy reads when QBSIM_ADDRESS is
@@ -36,14 +37,15 @@ def wine(wine_run, run_dir, name, *args):
 
 def start(opts):
     os.makedirs(opts.dir, exist_ok=True)
-    state = os.path.join(opts.dir, "state.json")
+    state = os.path.join(opts.dir, "initial-state.json")
     shutil.copyfile(opts.state, state)
     for stale in ("port", "pid", "address"):
         try:
             os.remove(os.path.join(opts.dir, stale))
         except FileNotFoundError:
             pass
-    code = subprocess.call([sys.executable, opts.qbsim, "start", "--dir", opts.dir, "--state", state],
+    code = subprocess.call([sys.executable, opts.qbsim, "start", "--dir", opts.dir, "--state", state,
+                            "--save-to", os.path.join(opts.dir, "state.json")],
                            stdin=subprocess.DEVNULL)
     if code != 0:
         sys.exit("qbsim did not start (exit code %d)" % code)

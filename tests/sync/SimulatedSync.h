@@ -1,0 +1,270 @@
+// Engine tests against the two simulators that the ctest fixtures start
+// for this executable: tools/qbsim (through the registered COM proxy under
+// Wine, a socket in the native build) and tools/storesim (WinInet under
+// Wine, a socket in the native build). Each test loads the company and the
+// store it needs and reads both sides' state and journals afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/HttpClient.h"
+#include "common/MemoryRegistry.h"
+#include "common/ProgramSettings.h"
+#include "common/Registry.h"
+#include "common/StoreProfile.h"
+#include "support/QBSim.h"
+#include "support/SimFiles.h"
+#include "sync/RecordingSyncWindow.h"
+#include "sync/SyncEngine.h"
+
+namespace sim {
+
+// Every match of a regular expression's first group, in order.
+inline std::vector<std::string> Matches(const std::string& text, const std::string& pattern)
+{
+    std::vector<std::string> found;
+    const std::regex re(pattern);
+    for (std::sregex_iterator at(text.begin(), text.end(), re), end; at != end; ++at)
+        found.push_back((*at)[1].str());
+    return found;
+}
+
+// The object of a JSON text that holds the given text, as a text: from
+// the '{' before it to its matching '}'. Empty when there is none.
+inline std::string ObjectAround(const std::string& json, const std::string& inside)
+{
+    size_t at = json.find(inside);
+    if (at == std::string::npos)
+        return std::string();
+    int depth = 0;
+    size_t start = at;
+    while (start > 0) {
+        --start;
+        if (json[start] == '}')
+            ++depth;
+        else if (json[start] == '{' && depth-- == 0)
+            break;
+    }
+    depth = 0;
+    for (size_t end = start; end < json.size(); ++end) {
+        if (json[end] == '{')
+            ++depth;
+        else if (json[end] == '}' && --depth == 0)
+            return json.substr(start, end - start + 1);
+    }
+    return std::string();
+}
+
+}  // namespace sim
+
+class SimulatedSync : public ::testing::Test {
+protected:
+    SimulatedSync() : m_previousRegistry(SetRegistryApi(&m_registry)), m_profile(&m_settings)
+    {
+        static int serial = 0;
+        m_logPath = ::testing::TempDir() + "simulated-sync-" + std::to_string(++serial) + ".log";
+        std::remove(m_logPath.c_str());
+        CRegKeyHolder program;
+        program.Create(RegCurrentUser(), kProgramKeyPath);
+    }
+    ~SimulatedSync() override
+    {
+        m_engine.reset();
+        SetRegistryApi(m_previousRegistry);
+        std::remove(m_logPath.c_str());
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(qbsim::UseInThisProcess()) << "the QuickBooks simulator is not running (QBSIM_DIR)";
+        m_storePort = ReadSimNumber("STORESIM_DIR", "port");
+        ASSERT_NE(0, m_storePort) << "the store simulator is not running (STORESIM_DIR)";
+        ASSERT_TRUE(qbsim::ClearFaults());
+        ASSERT_NE("", StoreControl("reset", "{}"));
+
+        m_profile.m_logFile = m_logPath;
+        m_profile.m_merchantName = "Main Store";
+        m_profile.m_merchantUrl = "http://127.0.0.1:" + std::to_string(m_storePort) + "/mm5/admin.vnx";
+        m_profile.m_merchantCode = "S1";
+        m_profile.m_merchantLogin = "admin";
+        m_profile.m_merchantPassword = "Secret 1!";
+        m_profile.m_productAccountCogs = "80000011-1600000000";
+        m_profile.m_productAccountIncome = "80000010-1600000000";
+        m_profile.m_productTaxableTaxCode = "80000001-1600000000";
+        m_profile.m_productNonTaxableTaxCode = "80000002-1600000000";
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_productSyncDirection = 3;
+        m_profile.m_customerSyncDirection = 3;
+        m_profile.m_customerSyncFlags = 0;
+        m_profile.m_customerSyncResolution = 0;
+        m_profile.m_version = 1.69;
+    }
+
+    // The company: the standard accounts and tax codes, the definitions of
+    // this store's association fields, and the given customers (JSON
+    // objects, comma-separated). QuickBooks' clock is the machine's, in UTC
+    // like the tests.
+    void LoadCompany(const std::string& customers, const std::string& more = std::string())
+    {
+        const std::string owner = QB_OWNER_ID;
+        const std::string state =
+            "{\"state\": {\"utc_offset\": \"+00:00\", \"host\": {\"SupportedQBXMLVersion\": [\"1.0\", \"2.0\", "
+            "\"2.1\", \"3.0\", \"8.0\", \"12.0\", \"13.0\"]},"
+            "\"accounts\": [{\"ListID\": \"80000010-1600000000\", \"Name\": \"Merchandise Sales\", \"AccountType\": "
+            "\"Income\"}, {\"ListID\": \"80000011-1600000000\", \"Name\": \"Cost of Goods Sold\", \"AccountType\": "
+            "\"CostOfGoodsSold\"}, {\"ListID\": \"80000020-1600000000\", \"Name\": \"Accounts Receivable\", "
+            "\"AccountType\": \"AccountsReceivable\"}],"
+            "\"sales_tax_codes\": [{\"ListID\": \"80000001-1600000000\", \"Name\": \"Tax\", \"IsTaxable\": true}, "
+            "{\"ListID\": \"80000002-1600000000\", \"Name\": \"Non\", \"IsTaxable\": false}],"
+            "\"data_ext_defs\": [" +
+            Definition(SyncIdName(), "[\"Customer\", \"Item\", \"Invoice\", \"SalesReceipt\", \"SalesOrder\"]") +
+            ", " + Definition(SyncIvName(), "[\"Item\"]") + ", " + Definition(SyncCiName(), "[\"Customer\"]") +
+            ", {\"OwnerID\": \"0\", \"DataExtName\": \"Color\", \"DataExtType\": \"STR255TYPE\", \"AssignToObject\": "
+            "[\"Customer\", \"Item\"]}],"
+            "\"customers\": [" +
+            customers + "]" + more + "}}";
+        qbsim::Reply reply = qbsim::Control("load", state);
+        ASSERT_TRUE(reply.ok) << reply.error << reply.result;
+    }
+    // A QuickBooks customer of the company, with a "SyncID-" when syncId is
+    // not empty.
+    std::string QBCustomer(const std::string& listID, const std::string& name, const std::string& syncId,
+                           const std::string& extra = std::string()) const
+    {
+        std::string customer = "{\"ListID\": \"" + listID + "\", \"Name\": \"" + name + "\"" + extra;
+        if (!syncId.empty())
+            customer += ", \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) + "\", \"DataExtName\": \"" +
+                        SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + syncId + "\"}]";
+        return customer + "}";
+    }
+    // The store S1 with the given customers (JSON objects).
+    void LoadStore(const std::string& customers, const std::string& products = std::string())
+    {
+        const std::string state =
+            "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+            "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+            "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+            "\"customers\": [" +
+            customers + "], \"products\": [" + products + "], \"orders\": []}]}";
+        ASSERT_NE("", StoreControl("state", state));
+        ASSERT_NE("", StoreControl("journal/clear", "{}"));
+    }
+
+    std::string SyncIdName() const { return "SyncID-" + m_profile.GetStoreCode(); }
+    std::string SyncIvName() const { return "SyncIV-" + m_profile.GetStoreCode(); }
+    std::string SyncCiName() const { return "SyncCI-" + m_profile.GetStoreCode(); }
+
+    CSyncEngine& MakeEngine(CSyncWindow* window, int notifyCode = REFRESH_SHOW_COUNTERS)
+    {
+        m_engine.reset();
+        m_engine = std::make_unique<CSyncEngine>(m_profile, window, notifyCode);
+        m_engine->SetTransports(qbsim::ProcessorFactory(), qbsim::HttpRequestFactory());
+        return *m_engine;
+    }
+    // One run of a new engine; the caller stamps the profile after a
+    // success, as the store list does.
+    int RunOnce(CSyncWindow* window = nullptr)
+    {
+        CSyncEngine& engine = MakeEngine(window);
+        const int result = engine.Run();
+        if (result == 1 && !engine.WasCancelled())
+            m_profile.StampLastSynchronization();
+        // The session ends with the engine, as after every run.
+        m_engine.reset();
+        return result;
+    }
+
+    // A control request to the store simulator; its reply body, "" on failure.
+    std::string StoreControl(const std::string& what, const std::string& json)
+    {
+        CHttpClient http;
+        http.SetRequestFactory(qbsim::HttpRequestFactory());
+        const std::string url = "http://127.0.0.1:" + std::to_string(m_storePort) + "/_storesim/" + what;
+        std::unique_ptr<CHttpRequest> request(
+            http.OpenUrl("POST", url.c_str(), json.c_str(), "application/json", static_cast<int>(json.size())));
+        if (!request)
+            return std::string();
+        std::string body;
+        char buffer[4096];
+        int n;
+        while ((n = request->Read(buffer, sizeof buffer)) > 0)
+            body.append(buffer, static_cast<size_t>(n));
+        return n == 0 ? body : std::string();
+    }
+    std::string StoreState() { return StoreControl("state", ""); }
+    std::string CompanyState() { return qbsim::State(); }
+
+    // The connector actions (or administration screens) the store received.
+    std::vector<std::string> StoreActions()
+    {
+        std::vector<std::string> actions;
+        const std::string journal = StoreControl("journal", "");
+        const std::regex re("\"action\": \"([A-Z0-9]*)\",\\s*\"screen\": \"([A-Za-z0-9_]*)\"");
+        for (std::sregex_iterator at(journal.begin(), journal.end(), re), end; at != end; ++at)
+            actions.push_back((*at)[1].length() ? (*at)[1].str() : "screen " + (*at)[2].str());
+        return actions;
+    }
+    // The request element of every request QuickBooks processed, in order
+    // ("BeginSession" for a session's start).
+    std::vector<std::string> QBRequests()
+    {
+        std::vector<std::string> requests;
+        const std::string journal = qbsim::Journal();
+        const std::regex re("\"op\": \"(BeginSession|ProcessRequest)\"|<(\\w+)Rq[ >/]");
+        bool wantElement = false;
+        for (std::sregex_iterator at(journal.begin(), journal.end(), re), end; at != end; ++at) {
+            if ((*at)[1].matched) {
+                if ((*at)[1].str() == "BeginSession")
+                    requests.push_back("BeginSession");
+                wantElement = (*at)[1].str() == "ProcessRequest";
+            } else if (wantElement && (*at)[2].str() != "QBXMLMsgs") {
+                requests.push_back((*at)[2].str() + "Rq");
+                wantElement = false;
+            }
+        }
+        return requests;
+    }
+    void ClearJournals()
+    {
+        qbsim::Control("clear_journal");
+        StoreControl("journal/clear", "{}");
+    }
+
+    // The log's lines without their timestamps.
+    std::vector<std::string> LogLines() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(m_logPath);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            lines.push_back(line.size() >= 22 && line[0] == '[' && line[20] == ']' ? line.substr(22) : line);
+        }
+        return lines;
+    }
+
+    qbsim::CApartmentScope m_apartment;
+    CMemoryRegistry m_registry;
+    CRegistryApi* m_previousRegistry;
+    CProgramSettings m_settings;
+    CStoreProfile m_profile;
+    std::string m_logPath;
+    int m_storePort = 0;
+    std::unique_ptr<CSyncEngine> m_engine;
+
+private:
+    static std::string Definition(const std::string& name, const std::string& objects)
+    {
+        return "{\"OwnerID\": \"" + std::string(QB_OWNER_ID) + "\", \"DataExtName\": \"" + name +
+               "\", \"DataExtType\": \"STR255TYPE\", \"AssignToObject\": " + objects + "}";
+    }
+};
