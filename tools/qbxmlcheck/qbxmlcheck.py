@@ -49,7 +49,7 @@ XS = "{http://www.w3.org/2001/XMLSchema}"
 
 # Versions that QuickBooks knows; a text may declare only these.
 KNOWN_VERSIONS = ("1.0", "1.1", "2.0", "2.1", "3.0", "4.0", "4.1", "5.0", "6.0", "6.1", "7.0", "8.0", "9.0",
-                  "10.0", "11.0", "12.0", "13.0")
+                  "10.0", "11.0", "12.0", "13.0", "14.0", "15.0", "16.0")
 
 VERSION_LINE = re.compile(r'<\?qbxml\s+version\s*=\s*"([^"]*)"\s*\?>')
 
@@ -236,7 +236,8 @@ def reference_for(version):
 def check_against_reference(tree, version):
     file_version, reference = reference_for(version)
     if reference is None:
-        return ["no onscreen reference covers qbXML %s" % version]
+        # Newer than every reference here: only the XSD speaks for it.
+        return []
     errors = []
     where = "qbXML %s" % version
     declared = version_key(version)

@@ -77,6 +77,8 @@ class Checks(unittest.TestCase):
             ("a value of the wrong type", item(price="3.x"), "SalesPrice"),
             ("a required element missing", item().replace("<ListID>80000042-1700000000</ListID>", ""), "ListID"),
             ("a version that does not exist", item(version="12.5"), "12.5"),
+            ("a version newer than every reference, still against the XSD", item(version="14.0", price="x"),
+             "SalesPrice"),
             ("no version line", item().replace('<?qbxml version="12.0" ?>\n', ""), "version"),
             ("text that is not XML", item().replace("</Name>", ""), "well-formed"),
             ("two message sets", item().replace("</QBXML>", "<QBXMLMsgsRq onError=\"stopOnError\"/></QBXML>"),
