@@ -12,12 +12,21 @@ import time
 import unittest
 
 from server import QBSimulator, send
+import support
 from support import OWNER, answers, golden, request, sample, status, subscription
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # QuickBooks' schema wants a service item's sales or purchase block.
 ADD_ITEM = ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name><SalesOrPurchase><Price>1.00</Price>"
             "</SalesOrPurchase></ItemServiceAdd></ItemServiceAddRq>")
+
+
+def setUpModule():
+    support.without_schema_gate()
+
+
+def tearDownModule():
+    support.restore_schema_gate()
 
 
 class Client:
