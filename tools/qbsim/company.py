@@ -12,6 +12,7 @@ import copy
 import datetime
 import fnmatch
 import re
+import traceback
 from decimal import Decimal, InvalidOperation, ROUND_HALF_UP
 
 from qbxml_tables import RESPONSE_ORDER
@@ -38,6 +39,7 @@ DEFAULT_HOST = {
 
 OK = (0, "Info", "Status OK")
 NO_MATCH = (1, "Info", "A query request did not find a matching object in QuickBooks")
+INTERNAL_ERROR = (1000, "Error", "There has been an internal error when processing the request.")
 
 # Which list a reference element points into, and the name QuickBooks gives that list.
 REF_TARGETS = {
@@ -215,6 +217,7 @@ class Company:
     def __init__(self, state):
         self.state = normalize_state(state)
         self.zone = parse_offset(self.state["utc_offset"])
+        self.internal_errors = []     # tracebacks of requests the simulator failed on
 
     # -- time and identifiers ----------------------------------------------
 
@@ -308,6 +311,10 @@ class Company:
                 except RequestError as e:
                     self.state = snapshot
                     status, rets = e.status, []
+                except Exception:       # a fault of the simulator: QuickBooks' internal error
+                    self.state = snapshot
+                    self.internal_errors.append(traceback.format_exc())
+                    status, rets = INTERNAL_ERROR, []
             answers.append((rs_tag, request_id, status, rets))
             if status[1] == "Error" and parsed.on_error == "stopOnError":
                 break

@@ -229,6 +229,20 @@ class Faults(WireTest):
             self.assertFalse(answer["ok"], rule)
 
 
+class InternalErrors(WireTest):
+    def test_a_fault_of_the_simulator_answers_and_is_journalled(self):
+        client = Client(self.sim).begin()
+        # A fixture time that does not read breaks the modified-date filter.
+        self.sim.company.state["invoices"][0]["TimeModified"] = "soon"
+        text = client.process(request("<InvoiceQueryRq><ModifiedDateRangeFilter><FromModifiedDate>"
+                                      "2024-01-01</FromModifiedDate></ModifiedDateRangeFilter>"
+                                      "</InvoiceQueryRq><HostQueryRq />",
+                                      on_error="continueOnError"))["result"]
+        self.assertEqual(status(text)[:2], (1000, "Error"))
+        self.assertEqual(status(text, 1)[0], 0)
+        self.assertIn("Traceback", self.control("journal")[-1]["detail"])
+
+
 class Journal(WireTest):
     def test_every_call_and_request_text_is_journalled(self):
         client = Client(self.sim).begin()
