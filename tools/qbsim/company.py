@@ -776,7 +776,34 @@ class Company:
         self.state["counters"]["txn_number"] += 1
         record["TxnNumber"] = str(self.state["counters"]["txn_number"])
         self.state[TXN_LISTS[kind]].append(record)
+        if record.get("IsPending") != "true":
+            self.book(kind, record, customer)
         return OK, [(kind + "Ret", self.answer_record(record, []))]
+
+    def book(self, kind, record, customer):
+        """What a transaction does to the lists: an invoice adds to what the
+        customer (and every customer above a job) owes; invoices and sales
+        receipts take sold inventory off hand, sales orders put it on order.
+        The items' and customers' EditSequence and TimeModified stay."""
+        if kind == "Invoice":
+            amount = Decimal(record["BalanceRemaining"])
+            customer["Balance"] = money(Decimal(customer.get("Balance", "0")) + amount)
+            owner = customer
+            while owner is not None:
+                owner["TotalBalance"] = money(Decimal(owner.get("TotalBalance", "0")) + amount)
+                parent = owner.get("ParentRef")
+                owner = self.find("customers", list_id=parent["ListID"]) if parent else None
+        field = "QuantityOnSalesOrder" if kind == "SalesOrder" else "QuantityOnHand"
+        sign = 1 if kind == "SalesOrder" else -1
+        for line_tag, line in record["_lines"]:
+            inner = line.get(kind + "LineRet") if line_tag.endswith("GroupRet") else [line]
+            for entry in inner or []:
+                item = self.find("items", list_id=entry["ItemRef"]["ListID"]) \
+                    if entry.get("ItemRef") else None
+                if item is None or item["_kind"] not in ("ItemInventory", "ItemInventoryAssembly"):
+                    continue
+                count = Decimal(entry.get("Quantity", "1"))
+                item[field] = quantity(Decimal(item.get(field, "0")) + sign * count)
 
     def line_amounts(self, line):
         tag, entry = line

@@ -360,6 +360,35 @@ class Transactions(CompanyTest):
                          ["InvoiceLineRet", "InvoiceLineGroupRet", "InvoiceLineRet",
                           "InvoiceLineRet"])
 
+    def test_balances_and_quantities_follow_the_transactions(self):
+        def on_hand(list_id):
+            return self.item(list_id).get("QuantityOnHand"), \
+                self.item(list_id).get("QuantityOnSalesOrder")
+        cabinet, shelf = "80000001-1700000000", "80000045-1700000000"
+        job = "80000006-1700000000"
+        sequence = self.item(cabinet)["EditSequence"]
+        add = ("<InvoiceAddRq><InvoiceAdd><CustomerRef><ListID>%s</ListID></CustomerRef>"
+               "%%s<InvoiceLineAdd><ItemRef><ListID>%s</ListID></ItemRef><Quantity>3</Quantity>"
+               "</InvoiceLineAdd><InvoiceLineGroupAdd><ItemGroupRef><ListID>8000000E-1700000000"
+               "</ListID></ItemGroupRef><Quantity>1</Quantity></InvoiceLineGroupAdd>"
+               "</InvoiceAdd></InvoiceAddRq>" % (job, cabinet))
+        self.assertEqual(self.one(add % "")[0][0], 0)
+        # 3 + 1 cabinets off hand (20); the shelf is no inventory item.
+        self.assertEqual(on_hand(cabinet), ("16", "0"))
+        self.assertNotIn("QuantityOnHand", self.item(shelf))
+        customers = {c["ListID"]: c for c in self.company.state["customers"]}
+        # 4 x 100 + 2 x 59.90 = 519.80; the job names no sales tax item, so no tax.
+        self.assertEqual((customers[job]["Balance"], customers[job]["TotalBalance"]),
+                         ("519.80", "519.80"))
+        self.assertEqual((customers[CUSTOMER]["Balance"], customers[CUSTOMER]["TotalBalance"]),
+                         ("0.00", "519.80"))
+        self.assertEqual(self.item(cabinet)["EditSequence"], sequence)
+        # A pending invoice books nothing; a sales order puts the items on order.
+        self.one(add % "<IsPending>true</IsPending>")
+        self.assertEqual(on_hand(cabinet), ("16", "0"))
+        self.one(add.replace("Invoice", "SalesOrder") % "")
+        self.assertEqual(on_hand(cabinet), ("16", "4"))
+
     def test_a_lines_item_must_exist_and_nothing_is_kept_on_failure(self):
         body = ("<SalesReceiptAddRq><SalesReceiptAdd><CustomerRef><ListID>%s</ListID>"
                 "</CustomerRef><SalesReceiptLineAdd><ItemRef><ListID>8000FFFF-1</ListID></ItemRef>"
