@@ -231,7 +231,10 @@ class Modifications(CompanyTest):
         self.assertEqual(self.one(self.MOD % (ITEM, "1700000123", "11"))[0],
                          (3200, "Error", 'The provided edit sequence "1700000123" is out-of-date. '))
         self.assertEqual(self.item(ITEM)["SalesPrice"], "10.00")
-        self.assertEqual(self.one(self.MOD % (ITEM, new_sequence, "12"))[0][0], 0)
+        # Changes within one second still get a new EditSequence.
+        result, rets = self.one(self.MOD % (ITEM, new_sequence, "12"))
+        self.assertEqual(result[0], 0)
+        self.assertGreater(int(rets[0].findtext("EditSequence")), int(new_sequence))
 
     def test_modify_of_an_unknown_or_other_kind_of_item_is_not_found(self):
         for list_id in ("8000FFFF-1700000000", "80000046-1700000000"):   # none; a service
@@ -301,7 +304,10 @@ class Queries(CompanyTest):
         self.assertEqual({t.tag for t in terms}, {"StandardTermsRet", "DateDrivenTermsRet"})
 
     def test_modified_date_range_uses_the_company_offset(self):
-        # Every fixture record was last changed 2024-01-02T09:00:00-08:00.
+        # Every fixture record was last changed 2024-01-02T09:00:00, company time.
+        state = sample()
+        state["utc_offset"] = "-08:00"
+        self.company = Company(state)
         for since, found in (("2024-01-02T09:00:00", True), ("2024-01-02T09:00:01", False),
                              ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False)):
             with self.subTest(since):
