@@ -625,9 +625,14 @@ void CStoreProfile::StampLastSynchronization()
 {
     struct tm now;
     LocalNow(&now);
+    StampLastSynchronization(now);
+}
+
+void CStoreProfile::StampLastSynchronization(const struct tm& at)
+{
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
-                  now.tm_hour, now.tm_min, now.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", at.tm_year + 1900, at.tm_mon + 1, at.tm_mday,
+                  at.tm_hour, at.tm_min, at.tm_sec);
     m_lastSynchronization = text;
 }
 

@@ -12,6 +12,7 @@ import copy
 import datetime
 import fnmatch
 import re
+import traceback
 from decimal import Decimal, InvalidOperation, ROUND_HALF_UP
 
 from qbxml_tables import RESPONSE_ORDER
@@ -38,6 +39,7 @@ DEFAULT_HOST = {
 
 OK = (0, "Info", "Status OK")
 NO_MATCH = (1, "Info", "A query request did not find a matching object in QuickBooks")
+INTERNAL_ERROR = (1000, "Error", "There has been an internal error when processing the request.")
 
 # Which list a reference element points into, and the name QuickBooks gives that list.
 REF_TARGETS = {
@@ -64,6 +66,17 @@ REF_TARGETS = {
 
 BOOL_FIELDS = {"IsActive", "IsPending", "IsTaxable", "IsPrintItemsInGroup", "IsToBePrinted",
                "IsToBeEmailed", "IsStatementWithParent", "IsTaxIncluded", "IsPaid"}
+# Numeric fields: status code, QuickBooks' word for the type, decimals kept.
+NUMBER_KINDS = {}
+for _tag in ("Amount", "CreditLimit", "TotalValue", "Balance", "TotalBalance"):
+    NUMBER_KINDS[_tag] = (3040, "amount", 2)
+for _tag in ("SalesPrice", "PurchaseCost", "Price", "Rate", "AverageCost"):
+    NUMBER_KINDS[_tag] = (3045, "price", 5)
+for _tag in ("DiscountPct", "TaxRate", "RatePercent", "PricePercent"):
+    NUMBER_KINDS[_tag] = (3050, "percent", None)
+for _tag in ("Quantity", "QuantityOnHand", "ReorderPoint", "BuildPoint", "StdDueDays",
+             "StdDiscountDays", "DayOfMonthDue", "DueNextMonthDays", "DiscountDayOfMonth"):
+    NUMBER_KINDS[_tag] = (3060, "quantity", None)
 AMOUNT_FIELDS = {"SalesPrice", "PurchaseCost", "Price", "Amount", "Rate", "CreditLimit",
                  "TotalValue", "AverageCost", "Balance", "TotalBalance"}
 
@@ -118,6 +131,13 @@ def missing_element(value):
 
 def money(value):
     return str(Decimal(value).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP))
+
+
+def price(value):
+    """A price as QuickBooks writes it: two decimals at least, five at most."""
+    text = format(Decimal(value).quantize(Decimal("0.00001"), rounding=ROUND_HALF_UP), "f")
+    whole, _, decimals = text.partition(".")
+    return whole + "." + decimals.rstrip("0").ljust(2, "0")
 
 
 def quantity(value):
@@ -197,6 +217,7 @@ class Company:
     def __init__(self, state):
         self.state = normalize_state(state)
         self.zone = parse_offset(self.state["utc_offset"])
+        self.internal_errors = []     # tracebacks of requests the simulator failed on
 
     # -- time and identifiers ----------------------------------------------
 
@@ -290,6 +311,10 @@ class Company:
                 except RequestError as e:
                     self.state = snapshot
                     status, rets = e.status, []
+                except Exception:       # a fault of the simulator: QuickBooks' internal error
+                    self.state = snapshot
+                    self.internal_errors.append(traceback.format_exc())
+                    status, rets = INTERNAL_ERROR, []
             answers.append((rs_tag, request_id, status, rets))
             if status[1] == "Error" and parsed.on_error == "stopOnError":
                 break
@@ -330,18 +355,25 @@ class Company:
             if lowered in ("0", "false"):
                 return "false"
             raise error(3010, 'There was an error when converting the boolean value "%s" '
-                              'in the field "%s".' % (value, tag))
-        if tag in AMOUNT_FIELDS or tag in ("Quantity", "QuantityOnHand", "ReorderPoint",
-                                           "BuildPoint", "DiscountPct", "TaxRate",
-                                           "StdDueDays", "StdDiscountDays"):
+                              'in the field "%s"' % (value, tag))
+        kind = NUMBER_KINDS.get(tag)
+        if kind:
+            code, word, places = kind
             try:
                 number = Decimal(value.strip())
+                if not number.is_finite():
+                    raise InvalidOperation
             except InvalidOperation:
-                raise error(3020 if tag not in AMOUNT_FIELDS else 3040,
-                            'There was an error when converting the %s "%s" in the field '
-                            '"%s".' % ("amount" if tag in AMOUNT_FIELDS else "number",
-                                       value, tag))
-            return money(number) if tag in AMOUNT_FIELDS else quantity(number)
+                number = None
+            # QuickBooks keeps two decimals of an amount and five of a price.
+            if number is None or places is not None and -number.as_tuple().exponent > places:
+                raise error(code, 'There was an error when converting the %s "%s" in the '
+                                  'field "%s".' % (word, value, tag))
+            if code == 3040:
+                return money(number)
+            if code == 3045:
+                return price(number)
+            return quantity(number)
         return value
 
     # -- host and company -----------------------------------------------------------

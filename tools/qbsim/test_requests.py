@@ -7,11 +7,20 @@ import unittest
 
 from company import LISTS, TXN_LISTS, Company, render
 from qbxml_tables import RESPONSE_ORDER
+import support
 from support import OWNER, answers, golden, program_defs, request, sample, status, subscription
 from validate import CallFailure, validate_request
 
 ITEM = "80000042-1700000000"      # inventory "Cabinets:Oak & Pine", EditSequence 1700000123
 CUSTOMER = "80000005-1700000000"  # "Baker, Ann & Co", EditSequence 1700000555
+
+
+def setUpModule():
+    support.without_schema_gate()
+
+
+def tearDownModule():
+    support.restore_schema_gate()
 
 
 class CompanyTest(unittest.TestCase):
@@ -166,12 +175,20 @@ class Names(CompanyTest):
                                  (3070, "Error", 'The string "%s" in the field "%s" is too long.'
                                   % (value, field)))
 
-    def test_boolean_text_is_checked(self):
-        # "yes" is no boolean of QuickBooks' schema: the text does not parse.
-        with self.assertRaises(CallFailure) as caught:
-            self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
-                     "</IsActive></ShipMethodAdd></ShipMethodAddRq>")
-        self.assertEqual(caught.exception.hresult, 0x80040400)
+    def test_booleans_and_numbers_are_checked(self):
+        # With QuickBooks' schema in front (test_schema.py) these texts do not
+        # even parse; the company refuses them on its own as well.
+        result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
+                          "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
+        self.assertEqual(result, (3010, "Error", 'There was an error when converting the boolean '
+                                                 'value "yes" in the field "IsActive"'))
+        body = ("<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>1700000123"
+                "</EditSequence><%%s>%%s</%%s></ItemInventoryMod></ItemInventoryModRq>" % ITEM)
+        for field, value, code in (("SalesPrice", "12.123456", 3045), ("SalesPrice", "1e", 3045),
+                                   ("ReorderPoint", "x", 3060), ("SalesPrice", "12.12345", 0)):
+            with self.subTest(field=field, value=value):
+                self.assertEqual(self.one(body % (field, value, field))[0][0], code)
+        self.assertEqual(self.item(ITEM)["SalesPrice"], "12.12345")
 
 
 class Identifiers(CompanyTest):
