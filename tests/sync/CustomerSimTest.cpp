@@ -216,4 +216,55 @@ TEST_F(CustomerSim, AnIncrementalRunSendsOnlyWhatChanged)
     EXPECT_EQ("Kimberly", Field(QBCustomerState("Kim"), "FirstName"));
 }
 
+TEST_F(CustomerSim, ASecondCompleteRunChangesNothingOnEitherSide)
+{
+    LoadCompany(QBCustomer("80000061-1", "Baker", "", ", \"FirstName\": \"Ann\"") + ", " +
+                    QBCustomer("80000062-1", "Kitchen Remodel", "", ", \"ParentRef\": {\"ListID\": \"80000061-1\"}"),
+                ", \"items\": [{\"_kind\": \"ItemNonInventory\", \"ListID\": \"80000071-1\", \"Name\": \"W-1\", "
+                "\"SalesOrPurchase\": {\"Price\": \"4.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}], "
+                // QuickBooks' clock lies before the runs, so that what the
+                // first run wrote is older than its "Last Synchronization".
+                "\"clock\": \"2024-03-01T10:00:00\"");
+    LoadStore("{\"id\": 1, \"login\": \"ann\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\", "
+              "\"ship_fname\": \"Ann\", \"ship_lname\": \"Lee\", \"modified\": true}",
+              "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12.5, \"modified\": true}");
+    // One order of the store's customer for its product.
+    const std::string store = StoreState();
+    std::string withOrder = store;
+    const std::string empty = "\"orders\": []";
+    ASSERT_NE(std::string::npos, withOrder.find(empty));
+    withOrder.replace(withOrder.find(empty), empty.size(),
+                      "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 1, \"pay_method\": \"Visa\", "
+                      "\"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\", \"items\": [{\"product_id\": 1, "
+                      "\"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12.5, \"quantity\": 2}]}]");
+    ASSERT_NE("", StoreControl("state", withOrder));
+
+    m_profile.m_orderSyncFlags = 1;
+    m_profile.m_paymentMappings.RemoveAll();
+    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"), LIST_TAIL);
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x13;
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x13;
+    CRecordingSyncWindow window(true, false);
+    ASSERT_EQ(1, RunOnce(&window));
+    ASSERT_EQ(1u, window.Lines("completion").size());
+    EXPECT_NE(std::string::npos, window.Lines("completion")[0].find(" 1 25.00 clean"));
+
+    // Every record is linked both ways.
+    EXPECT_NE("", SyncIdOf(QBCustomerState("Baker")));
+    EXPECT_EQ("", SyncIdOf(QBCustomerState("Kitchen Remodel")));
+    EXPECT_EQ(Field(QBCustomerState("ann"), "ListID"), Field(StoreCustomerState("ann"), "qb_listid"));
+    EXPECT_NE("", Field(StoreCustomerState("Baker"), "qb_listid"));
+
+    const std::string company = CompanyState();
+    const std::string storeAfter = StoreState();
+    ClearJournals();
+    CRecordingSyncWindow second(true, false);
+    ASSERT_EQ(1, RunOnce(&second));
+    EXPECT_EQ((Lines{"completion 0 0 0 0 0 0 0 0 0 0.00 clean"}), second.Lines("completion"));
+    EXPECT_EQ(company, CompanyState());
+    EXPECT_EQ(storeAfter, StoreState());
+}
+
 }  // namespace

@@ -147,6 +147,10 @@ def quantity(value):
 
 
 def parse_offset(text):
+    """A UTC offset, "-08:00"; "local" is this machine's, as for a QuickBooks
+    that runs beside the programs (they read its times as local times)."""
+    if text == "local":
+        return datetime.timezone(datetime.datetime.now().astimezone().utcoffset())
     m = re.fullmatch(r"([+-])(\d\d):(\d\d)", text or "+00:00")
     if not m:
         raise ValueError("bad UTC offset %r" % text)
@@ -222,8 +226,10 @@ class Company:
     # -- time and identifiers ----------------------------------------------
 
     def now(self):
-        """The company's clock: real time, or the state's fixed clock that moves
-        one second per change. Never goes back, so EditSequences keep rising."""
+        """The company's clock (real time, or the state's fixed clock that moves
+        one second per change) and the stamp of this change, which is the
+        clock's Unix time or one more than the last stamp when that is not
+        later."""
         counters = self.state["counters"]
         clock = self.state.get("clock")
         if clock:
@@ -233,9 +239,10 @@ class Company:
         else:
             moment = datetime.datetime.now(self.zone).replace(microsecond=0)
         stamp = int(moment.timestamp())
+        # EditSequences must change with every change, even within one second;
+        # the times stay those of the clock.
         if stamp <= counters["last_stamp"]:
             stamp = counters["last_stamp"] + 1
-            moment = datetime.datetime.fromtimestamp(stamp, self.zone)
         counters["last_stamp"] = stamp
         return moment.astimezone(self.zone), stamp
 
@@ -776,7 +783,34 @@ class Company:
         self.state["counters"]["txn_number"] += 1
         record["TxnNumber"] = str(self.state["counters"]["txn_number"])
         self.state[TXN_LISTS[kind]].append(record)
+        if record.get("IsPending") != "true":
+            self.book(kind, record, customer)
         return OK, [(kind + "Ret", self.answer_record(record, []))]
+
+    def book(self, kind, record, customer):
+        """What a transaction does to the lists: an invoice adds to what the
+        customer (and every customer above a job) owes; invoices and sales
+        receipts take sold inventory off hand, sales orders put it on order.
+        The items' and customers' EditSequence and TimeModified stay."""
+        if kind == "Invoice":
+            amount = Decimal(record["BalanceRemaining"])
+            customer["Balance"] = money(Decimal(customer.get("Balance", "0")) + amount)
+            owner = customer
+            while owner is not None:
+                owner["TotalBalance"] = money(Decimal(owner.get("TotalBalance", "0")) + amount)
+                parent = owner.get("ParentRef")
+                owner = self.find("customers", list_id=parent["ListID"]) if parent else None
+        field = "QuantityOnSalesOrder" if kind == "SalesOrder" else "QuantityOnHand"
+        sign = 1 if kind == "SalesOrder" else -1
+        for line_tag, line in record["_lines"]:
+            inner = line.get(kind + "LineRet") if line_tag.endswith("GroupRet") else [line]
+            for entry in inner or []:
+                item = self.find("items", list_id=entry["ItemRef"]["ListID"]) \
+                    if entry.get("ItemRef") else None
+                if item is None or item["_kind"] not in ("ItemInventory", "ItemInventoryAssembly"):
+                    continue
+                count = Decimal(entry.get("Quantity", "1"))
+                item[field] = quantity(Decimal(item.get(field, "0")) + sign * count)
 
     def line_amounts(self, line):
         tag, entry = line
@@ -1200,7 +1234,7 @@ def normalize_state(state):
     host = dict(DEFAULT_HOST)
     host.update(state.get("host", {}))
     state["host"] = host
-    state.setdefault("utc_offset", "-08:00")
+    state.setdefault("utc_offset", "local")
     state.setdefault("company_file", "")
     state.setdefault("clock", None)
     state.setdefault("company", {"CompanyName": "Sample Company"})

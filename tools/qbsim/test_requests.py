@@ -231,7 +231,10 @@ class Modifications(CompanyTest):
         self.assertEqual(self.one(self.MOD % (ITEM, "1700000123", "11"))[0],
                          (3200, "Error", 'The provided edit sequence "1700000123" is out-of-date. '))
         self.assertEqual(self.item(ITEM)["SalesPrice"], "10.00")
-        self.assertEqual(self.one(self.MOD % (ITEM, new_sequence, "12"))[0][0], 0)
+        # Changes within one second still get a new EditSequence.
+        result, rets = self.one(self.MOD % (ITEM, new_sequence, "12"))
+        self.assertEqual(result[0], 0)
+        self.assertGreater(int(rets[0].findtext("EditSequence")), int(new_sequence))
 
     def test_modify_of_an_unknown_or_other_kind_of_item_is_not_found(self):
         for list_id in ("8000FFFF-1700000000", "80000046-1700000000"):   # none; a service
@@ -301,7 +304,10 @@ class Queries(CompanyTest):
         self.assertEqual({t.tag for t in terms}, {"StandardTermsRet", "DateDrivenTermsRet"})
 
     def test_modified_date_range_uses_the_company_offset(self):
-        # Every fixture record was last changed 2024-01-02T09:00:00-08:00.
+        # Every fixture record was last changed 2024-01-02T09:00:00, company time.
+        state = sample()
+        state["utc_offset"] = "-08:00"
+        self.company = Company(state)
         for since, found in (("2024-01-02T09:00:00", True), ("2024-01-02T09:00:01", False),
                              ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False)):
             with self.subTest(since):
@@ -359,6 +365,35 @@ class Transactions(CompanyTest):
         self.assertEqual([c.tag for c in invoice if "Line" in c.tag],
                          ["InvoiceLineRet", "InvoiceLineGroupRet", "InvoiceLineRet",
                           "InvoiceLineRet"])
+
+    def test_balances_and_quantities_follow_the_transactions(self):
+        def on_hand(list_id):
+            return self.item(list_id).get("QuantityOnHand"), \
+                self.item(list_id).get("QuantityOnSalesOrder")
+        cabinet, shelf = "80000001-1700000000", "80000045-1700000000"
+        job = "80000006-1700000000"
+        sequence = self.item(cabinet)["EditSequence"]
+        add = ("<InvoiceAddRq><InvoiceAdd><CustomerRef><ListID>%s</ListID></CustomerRef>"
+               "%%s<InvoiceLineAdd><ItemRef><ListID>%s</ListID></ItemRef><Quantity>3</Quantity>"
+               "</InvoiceLineAdd><InvoiceLineGroupAdd><ItemGroupRef><ListID>8000000E-1700000000"
+               "</ListID></ItemGroupRef><Quantity>1</Quantity></InvoiceLineGroupAdd>"
+               "</InvoiceAdd></InvoiceAddRq>" % (job, cabinet))
+        self.assertEqual(self.one(add % "")[0][0], 0)
+        # 3 + 1 cabinets off hand (20); the shelf is no inventory item.
+        self.assertEqual(on_hand(cabinet), ("16", "0"))
+        self.assertNotIn("QuantityOnHand", self.item(shelf))
+        customers = {c["ListID"]: c for c in self.company.state["customers"]}
+        # 4 x 100 + 2 x 59.90 = 519.80; the job names no sales tax item, so no tax.
+        self.assertEqual((customers[job]["Balance"], customers[job]["TotalBalance"]),
+                         ("519.80", "519.80"))
+        self.assertEqual((customers[CUSTOMER]["Balance"], customers[CUSTOMER]["TotalBalance"]),
+                         ("0.00", "519.80"))
+        self.assertEqual(self.item(cabinet)["EditSequence"], sequence)
+        # A pending invoice books nothing; a sales order puts the items on order.
+        self.one(add % "<IsPending>true</IsPending>")
+        self.assertEqual(on_hand(cabinet), ("16", "0"))
+        self.one(add.replace("Invoice", "SalesOrder") % "")
+        self.assertEqual(on_hand(cabinet), ("16", "4"))
 
     def test_a_lines_item_must_exist_and_nothing_is_kept_on_failure(self):
         body = ("<SalesReceiptAddRq><SalesReceiptAdd><CustomerRef><ListID>%s</ListID>"

@@ -285,12 +285,17 @@ TEST_F(TrayWndTest, SuspendingWithoutAWorkerIsImmediateAndStopsTimerOne)
 TEST_F(TrayWndTest, SuspendingWaitsForTheWorkerWithTheWaitingText)
 {
     CLeashedThreads threads;
-    threads.Install([](void*) { ::Sleep(400); });
+    threads.Install();
     CTrayWnd* tray = Start(1, 0);
     Tick(TIMER_AUTOSYNC);
-    threads.Release();
+    // The worker ends while the wait runs, however slow the machine is.
+    std::thread releaser([&] {
+        ::Sleep(400);
+        threads.Release();
+    });
     CSyncProgressDlg progress(tray);
     EXPECT_EQ(tray->SuspendAutoSync(&progress), 1);
+    releaser.join();
     EXPECT_TRUE(threads.AllEnded());
     EXPECT_EQ(ItemText(progress.GetHwnd(), IDC_PROGRESS_STATUS), "Waiting for in-process automatic synchronization...");
     EXPECT_FALSE(tray->IsWorkerRecorded());
