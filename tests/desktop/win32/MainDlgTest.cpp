@@ -279,7 +279,10 @@ TEST_F(MainDlgTest, DeleteStoreAsksAndNoChangesNothing)
         ::SendMessageA(m_hwnd, WM_SYNC_REFRESH, REFRESH_STORE_LIST, 0);
         return answer;
     });
-    LPARAM before = RowData(2);
+    // Marks the row's profile in memory only: a rebuilt list reads the
+    // stored name again. (Its address says nothing: a new profile may be
+    // given the freed one's.)
+    reinterpret_cast<CStoreProfile*>(RowData(2))->m_merchantLogin = "not rebuilt";
     ASSERT_TRUE(Press(m_hwnd, IDC_DELETE_STORE));
     EXPECT_EQ(question, "Are you sure you wish to delete store Store A?");
     EXPECT_EQ(caption, "Confirm Store Deletion");
@@ -289,7 +292,8 @@ TEST_F(MainDlgTest, DeleteStoreAsksAndNoChangesNothing)
     EXPECT_FALSE(m_tray->IsBusy());
     EXPECT_TRUE(StoreExists(KeyOf('A')));
     EXPECT_EQ(Rows(), 3);
-    EXPECT_NE(RowData(2), before) << "the deferred refresh runs once the box is closed";
+    EXPECT_NE(reinterpret_cast<CStoreProfile*>(RowData(2))->m_merchantLogin, "not rebuilt")
+        << "the deferred refresh runs once the box is closed";
 
     Select(2);
     answer = IDYES;
