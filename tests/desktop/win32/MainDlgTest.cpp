@@ -275,14 +275,13 @@ TEST_F(MainDlgTest, DeleteStoreAsksAndNoChangesNothing)
         busyMeanwhile = m_tray->IsBusy();
         refreshMeanwhile = m_main->IsRefreshAllowed();
         // A worker's refresh arriving meanwhile must not rebuild the list
-        // (and delete the profile that is being asked about).
+        // (and delete the profile that is being asked about). The worker
+        // changed the store first, so the rebuilt row shows whether the
+        // deferred refresh ran: the old row's address may well be reused.
+        WriteStore({KeyOf('A'), "Store A", "A-moved.qbw", ""});
         ::SendMessageA(m_hwnd, WM_SYNC_REFRESH, REFRESH_STORE_LIST, 0);
         return answer;
     });
-    // Marks the row's profile in memory only: a rebuilt list reads the
-    // stored name again. (Its address says nothing: a new profile may be
-    // given the freed one's.)
-    reinterpret_cast<CStoreProfile*>(RowData(2))->m_merchantLogin = "not rebuilt";
     ASSERT_TRUE(Press(m_hwnd, IDC_DELETE_STORE));
     EXPECT_EQ(question, "Are you sure you wish to delete store Store A?");
     EXPECT_EQ(caption, "Confirm Store Deletion");
@@ -292,7 +291,7 @@ TEST_F(MainDlgTest, DeleteStoreAsksAndNoChangesNothing)
     EXPECT_FALSE(m_tray->IsBusy());
     EXPECT_TRUE(StoreExists(KeyOf('A')));
     EXPECT_EQ(Rows(), 3);
-    EXPECT_NE(reinterpret_cast<CStoreProfile*>(RowData(2))->m_merchantLogin, "not rebuilt")
+    EXPECT_EQ("A-moved.qbw", reinterpret_cast<CStoreProfile*>(RowData(2))->m_qbFile)
         << "the deferred refresh runs once the box is closed";
 
     Select(2);
