@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -730,4 +731,30 @@ TEST_F(MainDlgTest, SynchronizeWaitsForARunningWorkerAndItsCancelRunsNothing)
     ASSERT_TRUE(Press(m_hwnd, IDC_SYNCHRONIZE));
     EXPECT_TRUE(threads.AllEnded());
     EXPECT_EQ(m_qb.BegunFiles(), (std::vector<std::string>{"C.qbw"}));
+}
+
+TEST_F(MainDlgTest, OnceExitHasBegunNoCommandStarts)
+{
+    ThreeStores();
+    CLeashedThreads threads;
+    threads.Install();
+    Start();
+    ::SendMessageA(m_trayHwnd, WM_TIMER, TIMER_AUTOSYNC, 0);
+    ASSERT_TRUE(m_tray->IsWorkerRecorded());
+    Select(0);
+    // Clicks that reach the dialog while the exit waits for the worker: a
+    // command started now would run on a dialog about to be destroyed.
+    ::PostMessageA(m_hwnd, WM_COMMAND, IDC_ADD_STORE, 0);
+    ::PostMessageA(m_hwnd, WM_COMMAND, IDC_SYNCHRONIZE, 0);
+    ::PostMessageA(m_hwnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    SetModalDriver([](HWND) { ADD_FAILURE() << "a dialog opened during the exit"; });
+    std::thread releaser([&] {
+        ::Sleep(300);
+        threads.Release();
+    });
+    ::SendMessageA(m_trayHwnd, WM_COMMAND, ID_TRAY_EXIT, 0);
+    releaser.join();
+    EXPECT_FALSE(::IsWindow(m_trayHwnd));
+    EXPECT_TRUE(m_dialogs.opened.empty());
+    EXPECT_TRUE(m_qb.BegunFiles().empty());
 }
