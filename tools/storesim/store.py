@@ -416,10 +416,16 @@ def _sync_record(store, form, layout):
         record = _find_by(records, key, values.get(key, ""))
         existed = record is not None
         if record is None:
+            new_id = max((r["id"] for r in records), default=0) + 1
             if not values.get(key):
-                raise ConnectorError("A %s %s is required" % (noun.lower(), key),
-                                     prefix + "_" + form_map[0][0])
-            record = _fill({"id": max((r["id"] for r in records), default=0) + 1}, attrs)
+                # A customer made by the synchronization from a QuickBooks
+                # customer comes without a login: the connector gives it
+                # one, which the reply carries back. A product needs its code.
+                if noun != "Customer":
+                    raise ConnectorError("A %s %s is required" % (noun.lower(), key),
+                                         prefix + "_" + form_map[0][0])
+                values[key] = "customer%d" % new_id
+            record = _fill({"id": new_id}, attrs)
             record.update({"custom_fields": {}, "price_groups": [], "modified": False})
             if noun == "Product":
                 record["active"] = 1

@@ -163,6 +163,14 @@ class OtherActionTest(unittest.TestCase):
         reply, _ = action(self.state, "CDEL", [("Tandrel_Customer_ID", "2")])
         self.assertEqual(1, len(self.state["stores"][0]["customers"]))
 
+    def test_customer_send_without_login_gets_one(self):
+        reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q7"),
+                                               ("Tandrel_Customer_BillLastName", "Holt")])
+        self.assertEqual("1", reply.status["success"])
+        made = self.state["stores"][0]["customers"][-1]
+        self.assertEqual(("customer3", "Holt", "Q7"), (made["login"], made["bill_lname"], made["qb_listid"]))
+        self.assertIn('login="customer3"', text(reply))
+
     def test_lists_and_switches(self):
         cases = [("PGRP", '<ListItem id="3" code="WHOLE" name="Wholesale"/>'),
                  ("AGRP", '<ListItem id="7" code="VIP"'), ("MLST", '<ListItem id="12"'),
