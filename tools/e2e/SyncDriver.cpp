@@ -46,10 +46,27 @@
 
 namespace {
 
-// The programs' texts are Windows-1252; the terminal wants UTF-8.
+// Whether the text is well-formed UTF-8 (plain ASCII included).
+bool IsUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// The programs' texts are Windows-1252, except what a UTF-8 store sent,
+// which they keep as it came; the terminal wants UTF-8.
 void PrintLine(const std::string& text)
 {
-    std::printf("%s\n", qbsim::Cp1252ToUtf8(text).c_str());
+    std::printf("%s\n", IsUtf8(text) ? text.c_str() : qbsim::Cp1252ToUtf8(text).c_str());
     std::fflush(stdout);
 }
 
@@ -171,6 +188,7 @@ int Setup(const Options& options)
         std::fprintf(stderr, "tandrel-e2e setup: --url and --qb-file are required\n");
         return 2;
     }
+    qbsim::CApartmentScope apartment;  // the wizard runs where OLE is initialized
     CProgramSettings settings;
     // A fresh set-up: earlier stores go.
     {
