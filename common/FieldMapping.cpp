@@ -1,5 +1,7 @@
 #include "common/FieldMapping.h"
 
+#include <memory>
+
 #include "common/Registry.h"
 #include "common/RowFields.h"
 
@@ -81,7 +83,7 @@ bool LoadFieldMappingList(RegKey mappingsKey, const char* subkey, CFieldMappingL
     ReadRegRows(key.Get(), rows);
     for (const RegRow& row : rows) {
         if (CFieldMapping* mapping = CFieldMapping::ParseRow(row.text.c_str()))
-            list.Add(mapping, LIST_TAIL);
+            list.AddOwned(std::unique_ptr<CFieldMapping>(mapping));
     }
     return true;
 }

@@ -52,18 +52,20 @@ CJsonMemberIndex::~CJsonMemberIndex()
 
 void CJsonMemberIndex::Add(CJsonPair* pair)
 {
+    // Whatever can throw comes before the pair is stored: a caller whose
+    // Add throws still owns the pair and frees it.
     if (m_count == m_capacity)
         Grow();
-    m_pairs[m_count++] = pair;
     if (m_slots != nullptr) {
         // At most half full, so a probe always ends at an empty slot.
         if ((m_slotsUsed + 1) * 2 > m_slotCount)
             Rebuild(m_slotCount * 2);
-        else
-            Index(pair);
-    } else if (m_count > kWalkLimit) {
+    } else if (m_count + 1 > kWalkLimit) {
         Rebuild(kWalkLimit * 4);
     }
+    m_pairs[m_count++] = pair;
+    if (m_slots != nullptr)
+        Index(pair);
 }
 
 CJsonPair* CJsonMemberIndex::Find(const char* name, int length) const

@@ -20,6 +20,16 @@ struct FreeText {
 };
 typedef std::unique_ptr<char, FreeText> TextPtr;
 
+// A string node that takes over text; text is freed when the node cannot
+// be made.
+CJsonString* NewString(char* text, int length)
+{
+    TextPtr held(text);
+    CJsonString* node = new CJsonString(held.get(), length);
+    held.release();
+    return node;
+}
+
 bool IsDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -366,7 +376,9 @@ int CJsonParser::ParseMembers(CJsonObject* object, int depth)
         char* name = TokenText(token, &nameLength);
         if (name == nullptr)
             return 0;
+        TextPtr heldName(name);
         std::unique_ptr<CJsonPair> pair(new CJsonPair(name, nameLength));
+        heldName.release();
 
         token = NextToken();
         if (token.kind == TOKEN_ERROR)
@@ -380,7 +392,8 @@ int CJsonParser::ParseMembers(CJsonObject* object, int depth)
         pair->SetValue(value);
         // In the tree before its contents are read, so that a failure
         // further in leaves every node reachable from the root.
-        object->Add(pair.release());
+        object->Add(pair.get());
+        pair.release();
         if (!FillValue(value, depth + 1))
             return 0;
 
@@ -425,7 +438,9 @@ int CJsonParser::ParseElements(CJsonArray* array, int depth)
         CJsonNode* value = NewValue(NextToken(), false, depth);
         if (value == nullptr)
             return 0;
+        std::unique_ptr<CJsonNode> heldValue(value);
         array->Add(value);
+        heldValue.release();
         if (!FillValue(value, depth + 1))
             return 0;
 
@@ -462,13 +477,13 @@ CJsonNode* CJsonParser::NewValue(const Token& token, bool asMember, int depth)
         return holder;
     }
     case TOKEN_NUMBER:
-        return new CJsonString(DuplicateText(token.text, static_cast<size_t>(token.length)), token.length);
+        return NewString(DuplicateText(token.text, static_cast<size_t>(token.length)), token.length);
     case TOKEN_STRING: {
         int length;
         char* text = TokenText(token, &length);
         if (text == nullptr)
             return nullptr;
-        return new CJsonString(text, length);
+        return NewString(text, length);
     }
     case TOKEN_LITERAL: {
         const char* text;
@@ -483,7 +498,7 @@ CJsonNode* CJsonParser::NewValue(const Token& token, bool asMember, int depth)
             return nullptr;
         }
         int length = static_cast<int>(std::strlen(text));
-        return new CJsonString(DuplicateText(text, static_cast<size_t>(length)), length);
+        return NewString(DuplicateText(text, static_cast<size_t>(length)), length);
     }
     case TOKEN_ERROR:
         return nullptr;

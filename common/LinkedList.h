@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <memory>
 
 #include "common/TextCompare.h"
 
@@ -72,6 +73,16 @@ public:
         }
         m_cursor = node;
         return node;
+    }
+
+    // Add for an element the caller still holds: an owning list takes it
+    // over once its node exists; when Add throws, the holder frees it.
+    // Returns the element.
+    template <class Holder>
+    T* AddOwned(Holder element, int position = LIST_TAIL)
+    {
+        Add(element.get(), position);
+        return element.release();
     }
 
     T* Remove(int position)

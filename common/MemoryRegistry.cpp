@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "common/TextCompare.h"
@@ -157,9 +158,9 @@ int32_t CMemoryRegistry::Walk(NodePtr from, const char* path, NodePtr* found)
 
 RegKey CMemoryRegistry::NewHandle(NodePtr node, int writable)
 {
-    Handle* h = new Handle{node, writable};
-    m_handles.insert(h);
-    return reinterpret_cast<RegKey>(h);
+    std::unique_ptr<Handle> handle(new Handle{node, writable});
+    m_handles.insert(handle.get());
+    return reinterpret_cast<RegKey>(handle.release());
 }
 
 int32_t CMemoryRegistry::OpenKey(RegKey parent, const char* path, int writable, RegKey* key)

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "common/Base64.h"
@@ -184,13 +185,13 @@ void FillList(CFieldMappingList& list, const DefaultRow (&rows)[N])
 {
     list.RemoveAll();
     for (const DefaultRow& row : rows)
-        list.Add(new CFieldMapping(row.store, row.qb, row.flags), LIST_TAIL);
+        list.AddOwned(std::unique_ptr<CFieldMapping>(new CFieldMapping(row.store, row.qb, row.flags)), LIST_TAIL);
 }
 
 void AppendCopies(CFieldMappingList& target, CFieldMappingList& source)
 {
     for (CFieldMapping* m = source.GetFirst(); m != nullptr; m = source.GetNext())
-        target.Add(new CFieldMapping(*m), LIST_TAIL);
+        target.AddOwned(std::unique_ptr<CFieldMapping>(new CFieldMapping(*m)), LIST_TAIL);
 }
 
 // The sixteen bytes a store key spells, as "{%02X%02X%02X%02X-%02X%02X-...}"
@@ -276,7 +277,7 @@ CStoreProfile::CStoreProfile(CProgramSettings* settings) : CStoreProfile(setting
     m_storeKey = key;
     KeyToCode();
     SetDefaultFieldMappings();
-    m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, ""), LIST_TAIL);
+    m_paymentMappings.AddOwned(std::unique_ptr<CPaymentMethodMapping>(new CPaymentMethodMapping("*", ORDER_INVOICE, "")), LIST_TAIL);
 }
 
 CStoreProfile::~CStoreProfile()
@@ -364,7 +365,7 @@ void CStoreProfile::Load(RegKey key)
 
     if (LoadPaymentMethodMappings(key)) {
         if (m_paymentMappings.FindDefault() == nullptr)
-            m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_SALES_ORDER, ""), LIST_TAIL);
+            m_paymentMappings.AddOwned(std::unique_ptr<CPaymentMethodMapping>(new CPaymentMethodMapping("*", ORDER_SALES_ORDER, "")), LIST_TAIL);
     } else {
         MigrateOrderValues(key);
     }
@@ -401,7 +402,7 @@ void CStoreProfile::MigrateOrderValues(RegKey key)
 
     m_salesReceiptSettings.CopyFrom(block);
     m_salesOrderSettings.CopyFrom(block);
-    m_paymentMappings.Add(new CPaymentMethodMapping("*", recordType, account.c_str()), LIST_TAIL);
+    m_paymentMappings.AddOwned(std::unique_ptr<CPaymentMethodMapping>(new CPaymentMethodMapping("*", recordType, account.c_str())), LIST_TAIL);
 }
 
 bool CStoreProfile::LoadPaymentMethodMappings(RegKey key)
@@ -414,7 +415,7 @@ bool CStoreProfile::LoadPaymentMethodMappings(RegKey key)
     ReadRegRows(mappings.Get(), rows);
     for (const RegRow& row : rows) {
         if (CPaymentMethodMapping* mapping = CPaymentMethodMapping::ParseRow(row.text.c_str()))
-            m_paymentMappings.Add(mapping, LIST_TAIL);
+            m_paymentMappings.AddOwned(std::unique_ptr<CPaymentMethodMapping>(mapping));
     }
     return true;
 }
@@ -453,7 +454,7 @@ void CStoreProfile::LoadFieldMappings(RegKey key)
             CFieldMapping mapping(old[1], ("0:" + field).c_str(),
                                   MAP_QB_CUSTOM | MAP_QB_TO_STORE | MAP_ON_CREATE | MAP_ON_UPDATE);
             for (int list = MAPPINGS_NON_INVENTORY_ITEMS; list <= MAPPINGS_INVENTORY_ASSEMBLIES; ++list)
-                m_fieldMappings[list].Add(new CFieldMapping(mapping), LIST_TAIL);
+                m_fieldMappings[list].AddOwned(std::unique_ptr<CFieldMapping>(new CFieldMapping(mapping)), LIST_TAIL);
         }
         return;
     }
@@ -464,7 +465,7 @@ void CStoreProfile::LoadFieldMappings(RegKey key)
     // map the order number, which the per-type lists begin with.
     CFieldMappingList orders;
     if (LoadFieldMappingList(mappings.Get(), "Orders", orders)) {
-        orders.Add(new CFieldMapping("prefixed_id", "refnumber", MAP_STORE_TO_QB | MAP_ON_CREATE), LIST_HEAD);
+        orders.AddOwned(std::unique_ptr<CFieldMapping>(new CFieldMapping("prefixed_id", "refnumber", MAP_STORE_TO_QB | MAP_ON_CREATE)), LIST_HEAD);
         for (int list : {MAPPINGS_INVOICES, MAPPINGS_SALES_RECEIPTS, MAPPINGS_SALES_ORDERS}) {
             m_fieldMappings[list].RemoveAll();
             AppendCopies(m_fieldMappings[list], orders);
@@ -625,9 +626,14 @@ void CStoreProfile::StampLastSynchronization()
 {
     struct tm now;
     LocalNow(&now);
+    StampLastSynchronization(now);
+}
+
+void CStoreProfile::StampLastSynchronization(const struct tm& at)
+{
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
-                  now.tm_hour, now.tm_min, now.tm_sec);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", at.tm_year + 1900, at.tm_mon + 1, at.tm_mday,
+                  at.tm_hour, at.tm_min, at.tm_sec);
     m_lastSynchronization = text;
 }
 
@@ -713,7 +719,7 @@ void LoadStoreProfiles(CProgramSettings* settings, CStoreProfileList& list)
             continue;
         std::unique_ptr<CStoreProfile> profile(new CStoreProfile(settings, name.c_str(), 0));
         profile->Load(subkey.Get());
-        list.Add(profile.release(), LIST_TAIL);
+        list.AddOwned(std::move(profile));
     }
 }
 

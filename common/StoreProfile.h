@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "common/FieldMapping.h"
@@ -77,6 +78,8 @@ public:
 
     // "Last Synchronization" becomes the local time now; memory only.
     void StampLastSynchronization();
+    // The same with a local time the caller took (the start of a run).
+    void StampLastSynchronization(const struct tm& at);
 
     // Appends one line per missing choice to errors; true when none was.
     bool Validate(std::string& errors);

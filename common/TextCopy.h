@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -22,13 +23,22 @@ inline size_t CopyTextBounded(char* field, size_t size, const char* source)
     return length;
 }
 
+// A malloc'ed block for a text of length bytes and its terminator, for
+// owners that release with free(). Throws std::bad_alloc like the rest of
+// the system (also for a length that leaves no room for the terminator).
+inline char* AllocateText(size_t length)
+{
+    char* block = length < SIZE_MAX ? static_cast<char*>(std::malloc(length + 1)) : nullptr;
+    if (block == nullptr)
+        throw std::bad_alloc();
+    return block;
+}
+
 // A malloc'ed copy of the first length bytes of text (which need not end
 // there), terminated. Throws std::bad_alloc.
 inline char* DuplicateText(const char* text, size_t length)
 {
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr)
-        throw std::bad_alloc();
+    char* copy = AllocateText(length);
     if (length != 0)
         std::memcpy(copy, text, length);
     copy[length] = '\0';
@@ -41,10 +51,5 @@ inline char* DuplicateText(const char* text)
 {
     if (text == nullptr)
         return nullptr;
-    const size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(std::malloc(length + 1));
-    if (copy == nullptr)
-        throw std::bad_alloc();
-    std::memcpy(copy, text, length + 1);
-    return copy;
+    return DuplicateText(text, std::strlen(text));
 }

@@ -71,12 +71,14 @@ void ValueToBuffer(const void* value, int type, char* buffer, int size)
 {
     if (buffer == nullptr || size <= 0)
         return;
-    if (Known(value, type)) {
-        if (type == VALUE_TEXT)
-            CopyTextBounded(buffer, static_cast<size_t>(size), static_cast<const char*>(value));
-        else
-            FormatNumber(value, type, buffer, static_cast<size_t>(size));
-    }
+    if (!Known(value, type))
+        // A missing value reads as the empty text, not as whatever the
+        // caller's buffer held before.
+        buffer[0] = '\0';
+    else if (type == VALUE_TEXT)
+        CopyTextBounded(buffer, static_cast<size_t>(size), static_cast<const char*>(value));
+    else
+        FormatNumber(value, type, buffer, static_cast<size_t>(size));
     buffer[size - 1] = '\0';
 }
 

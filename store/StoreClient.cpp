@@ -116,7 +116,7 @@ int CStoreClient::AddFormField(char** body, int length, const char* name, const 
 
     const size_t old = length > 0 && *body ? static_cast<size_t>(length) : 0;
     const size_t total = old + (old ? 1 : 0) + nameLength + 1 + valueLength;
-    char* grown = static_cast<char*>(std::malloc(total + 1));
+    char* grown = AllocateText(total);
     char* out = grown;
     if (old) {
         std::memcpy(out, *body, old);
@@ -166,9 +166,7 @@ const char* CStoreClient::UseJsonPage()
         } else {
             // Whatever followed the page (a query) is dropped.
             const size_t prefix = static_cast<size_t>(page - m_url);
-            m_jsonUrl = static_cast<char*>(std::malloc(prefix + sizeof "json.vnx"));
-            std::memcpy(m_jsonUrl, m_url, prefix);
-            std::memcpy(m_jsonUrl + prefix, "json.vnx", sizeof "json.vnx");
+            m_jsonUrl = DuplicateText((std::string(m_url, prefix) + "json.vnx").c_str());
         }
     }
     m_currentUrl = m_jsonUrl;
@@ -284,7 +282,7 @@ void CStoreClient::CReplyRoot::BeginDocument()
 {
     m_documentState = DOCUMENT_NONE;
     m_startTagPending = 0;
-    m_documentElement[0] = '\0';
+    m_documentElement.clear();
 }
 
 CXmlElementHandler* CStoreClient::CReplyRoot::OnTag(const char* name)
@@ -293,12 +291,12 @@ CXmlElementHandler* CStoreClient::CReplyRoot::OnTag(const char* name)
     if (m_documentState == DOCUMENT_NONE) {
         // The first element of the reply; declarations and comments are not.
         if (name[0] != '\0' && name[0] != '?' && name[0] != '!' && name[0] != '/') {
-            CopyTextBounded(m_documentElement, sizeof m_documentElement, name);
+            m_documentElement = name;
             m_documentState = DOCUMENT_OPEN;
             m_startTagPending = 1;
         }
     } else if (m_documentState == DOCUMENT_OPEN && name[0] == '/'
-               && TextEqualsNoCase(name + 1, m_documentElement)) {
+               && TextEqualsNoCase(name + 1, m_documentElement.c_str())) {
         m_documentState = DOCUMENT_CLOSED;
     }
     return CStoreResponseRoot::OnTag(name);

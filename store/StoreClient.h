@@ -26,7 +26,9 @@ int ModuleVersionUnits(double version);
 // The bits of SyncProduct's and SyncCustomer's flags argument.
 enum StoreSyncFlags {
     STORE_SYNC_MARK = 0x1,          // "..._Sync" = 1
-    STORE_SYNC_UNMARK = 0x2,        // "..._Sync" = 0
+    // "..._Sync" = 0: the update comes from the synchronization, and the
+    // store clears the record's changed mark.
+    STORE_SYNC_CLEAR_CHANGED = 0x2,
     STORE_SYNC_OVERWRITE = 0x4,     // "..._Overwrite" = 1
     STORE_SYNC_OVERWRITE_LIST_ID = 0x8,  // "..._Overwrite_List_ID" = 1
 };
@@ -167,7 +169,7 @@ private:
         enum { DOCUMENT_NONE, DOCUMENT_OPEN, DOCUMENT_CLOSED };
         int m_documentState = DOCUMENT_NONE;
         int m_startTagPending = 0;
-        char m_documentElement[128] = {};
+        std::string m_documentElement;
     };
 
     int Post(CTextScanner* sink, char** body, int* length, const char* contentType);

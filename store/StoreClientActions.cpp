@@ -75,7 +75,7 @@ int CStoreClient::AddSyncFlags(char** body, int length, const char* prefix, int 
         std::snprintf(name, sizeof name, "%s_Sync", prefix);
         length = AddFormField(body, length, name, "1");
     }
-    if (flags & STORE_SYNC_UNMARK) {
+    if (flags & STORE_SYNC_CLEAR_CHANGED) {
         std::snprintf(name, sizeof name, "%s_Sync", prefix);
         length = AddFormField(body, length, name, "0");
     }

@@ -11,6 +11,7 @@
 #include "common/FirstMatchScanner.h"
 #include "common/JsonParser.h"
 #include "common/JsonQuery.h"
+#include "common/TextCopy.h"
 #include "store/StoreClient.h"
 
 namespace {
@@ -130,7 +131,7 @@ int CStoreClient::LoadStoreListFromLinks(CStoreEntryList* list)
     m_root.SetLinkList(nullptr);
     for (CStoreLink* link = links.GetFirst(); link != nullptr; link = links.GetNext()) {
         if (std::strstr(link->m_href, "Edit_Store=") != nullptr)
-            list->Add(CreateStoreEntry(*link), LIST_TAIL);
+            list->AddOwned(CStoreEntryHolder(CreateStoreEntry(*link)));
     }
     return result;
 }
@@ -165,7 +166,7 @@ int CStoreClient::LoadStoreListFromJson(CStoreEntryList* list)
         const char* code = StringMember(element, "code");
         const char* name = StringMember(element, "name");
         if (code != nullptr && name != nullptr)
-            list->Add(CStoreEntry::Create(code, name), LIST_TAIL);
+            list->AddOwned(CStoreEntryHolder(CStoreEntry::Create(code, name)));
     }
     return 1;
 }
@@ -237,6 +238,12 @@ int CStoreClient::UpgradeModule(const char* path)
 
 int CStoreClient::UploadModule(const char* action, const char* path)
 {
+    // The credentials go into the multipart body as they are: a line break
+    // in one would end its part early and garble the rest of the body.
+    for (const char* credential : {m_login, m_password}) {
+        if (std::strpbrk(credential, "\r\n") != nullptr)
+            return SetError("The store login and password cannot contain line breaks");
+    }
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path, "rb"));
     if (!file)
         return SetError("Unable to open '%.200s'", path);
@@ -297,9 +304,7 @@ int CStoreClient::UploadModule(const char* action, const char* path)
     multipart += std::string("--") + boundary + "--\r\n";
 
     BodyHolder body;
-    body.text = static_cast<char*>(std::malloc(multipart.size() + 1));
-    std::memcpy(body.text, multipart.data(), multipart.size());
-    body.text[multipart.size()] = '\0';
+    body.text = DuplicateText(multipart.data(), multipart.size());
     int length = static_cast<int>(multipart.size());
     return PostForm(&body.text, &length, contentType);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "common/TextCompare.h"
 #include "common/Value.h"
@@ -61,8 +62,7 @@ void SetStoreCustomFieldValue(CStoreCustomFieldList& list, CXmlElementHandler* o
     if (field == nullptr) {
         std::unique_ptr<CStoreCustomField> added(new CStoreCustomField(owner));
         CopyTextBounded(added->m_id, sizeof(added->m_id), name);
-        list.Add(added.get(), LIST_TAIL);
-        field = added.release();
+        field = list.AddOwned(std::move(added));
     }
     ValueToString(value, type, &field->m_value);
     field->m_changed = 1;

@@ -21,10 +21,7 @@ void CStoreCustomFieldOwner::Clear()
 CXmlElementHandler* CStoreCustomFieldOwner::OnTag(const char* name)
 {
     if (TextEqualsNoCase(name, "CustomField")) {
-        // Owned here until the list has it: a failing Add must not leak it.
-        std::unique_ptr<CStoreCustomField> field(new CStoreCustomField(this));
-        m_customFields.Add(field.get(), LIST_TAIL);
-        return field.release();
+        return m_customFields.AddOwned(std::unique_ptr<CStoreCustomField>(new CStoreCustomField(this)));
     }
     if (TextEqualsNoCase(name, m_endTag))
         return Parent();

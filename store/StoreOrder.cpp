@@ -1,6 +1,7 @@
 #include "store/StoreOrder.h"
 
 #include <cstddef>
+#include <memory>
 
 #include "common/TextCompare.h"
 #include "common/Value.h"
@@ -40,19 +41,13 @@ CStoreOrder::~CStoreOrder()
 CXmlElementHandler* CStoreOrder::OnTag(const char* name)
 {
     if (TextEqualsNoCase(name, "OrderCharge")) {
-        CStoreOrderCharge* charge = new CStoreOrderCharge(this);
-        m_charges.Add(charge, LIST_TAIL);
-        return charge;
+        return m_charges.AddOwned(std::unique_ptr<CStoreOrderCharge>(new CStoreOrderCharge(this)));
     }
     if (TextEqualsNoCase(name, "OrderItem")) {
-        CStoreOrderItem* item = new CStoreOrderItem(this);
-        m_items.Add(item, LIST_TAIL);
-        return item;
+        return m_items.AddOwned(std::unique_ptr<CStoreOrderItem>(new CStoreOrderItem(this)));
     }
     if (TextEqualsNoCase(name, "PaymentField")) {
-        CStorePaymentField* field = new CStorePaymentField(this);
-        m_paymentFields.Add(field, LIST_TAIL);
-        return field;
+        return m_paymentFields.AddOwned(std::unique_ptr<CStorePaymentField>(new CStorePaymentField(this)));
     }
     if (TextEqualsNoCase(name, "Customer")) {
         delete m_customer;

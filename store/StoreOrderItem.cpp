@@ -1,6 +1,7 @@
 #include "store/StoreOrderItem.h"
 
 #include <cstddef>
+#include <memory>
 
 #include "common/TextCompare.h"
 
@@ -33,9 +34,7 @@ CStoreOrderItem::CStoreOrderItem(CXmlElementHandler* parent)
 CXmlElementHandler* CStoreOrderItem::OnTag(const char* name)
 {
     if (TextEqualsNoCase(name, "OrderOption")) {
-        CStoreOrderOption* option = new CStoreOrderOption(this);
-        m_options.Add(option, LIST_TAIL);
-        return option;
+        return m_options.AddOwned(std::unique_ptr<CStoreOrderOption>(new CStoreOrderOption(this)));
     }
     if (TextEqualsNoCase(name, "Product"))
         return m_product.Enter();

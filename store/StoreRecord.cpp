@@ -11,9 +11,7 @@ namespace {
 
 char* NewTextBlock(size_t length)
 {
-    char* block = static_cast<char*>(std::malloc(length + 1));
-    if (block == nullptr)
-        throw std::bad_alloc();
+    char* block = AllocateText(length);
     block[0] = 0;
     return block;
 }

@@ -1,5 +1,7 @@
 #include "store/StoreResponseRoot.h"
 
+#include <memory>
+
 #include "common/TextCompare.h"
 
 namespace {
@@ -8,9 +10,7 @@ namespace {
 template <class Record, class List>
 CXmlElementHandler* Append(List* list, CXmlElementHandler* parent)
 {
-    Record* record = new Record(parent);
-    list->Add(record, LIST_TAIL);
-    return record;
+    return list->AddOwned(std::unique_ptr<Record>(new Record(parent)));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ const int kCreateStoreCustomers = 0x2;  // unlinked QuickBooks customers get a s
 const int kRecreateDeleted = 0x20;      // ... also those whose store customer was deleted
 
 // The bits of a customer send (SyncCustomer's flags argument).
-const int kSendFromSync = 0x2;
+const int kSendFromSync = STORE_SYNC_CLEAR_CHANGED;
 const int kSendOverwrite = STORE_SYNC_OVERWRITE;
 const int kSendOverwriteListId = STORE_SYNC_OVERWRITE_LIST_ID;
 

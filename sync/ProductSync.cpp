@@ -18,7 +18,7 @@
 namespace {
 
 // The bits of a product send (SyncProduct's flags argument).
-const int kSendFromSync = 0x2;
+const int kSendFromSync = STORE_SYNC_CLEAR_CHANGED;
 const int kSendOverwrite = 0x4;
 const int kSendOverwriteListId = 0x8;
 

@@ -82,3 +82,19 @@ void CListView::SelectItem(int row)
     SendMsg(LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
     SendMsg(LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
 }
+
+int CListView::FindItemData(LPARAM data) const
+{
+    LVFINDINFOA find = LVFINDINFOA();
+    find.flags = LVFI_PARAM;
+    find.lParam = data;
+    return static_cast<int>(SendMsg(LVM_FINDITEMA, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&find)));
+}
+
+BOOL IsSelectionChange(const NMHDR* header)
+{
+    if (header == nullptr || header->code != LVN_ITEMCHANGED)
+        return FALSE;
+    const NMLISTVIEW* change = reinterpret_cast<const NMLISTVIEW*>(header);
+    return (change->uChanged & LVIF_STATE) != 0 && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED) != 0;
+}

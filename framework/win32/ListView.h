@@ -30,7 +30,14 @@ public:
 
     // The first selected row.
     int GetSelectedIndex() const;
+    // The first row whose item data is data, or -1.
+    int FindItemData(LPARAM data) const;
     // Selects and focuses the row and scrolls it into view; -1 clears the
     // selection.
     void SelectItem(int row);
 };
+
+// For an LVN_ITEMCHANGED notification (WM_NOTIFY): TRUE when a row's
+// selected state changed, which is what selection-dependent buttons follow;
+// focus and other state changes answer FALSE.
+BOOL IsSelectionChange(const NMHDR* header);

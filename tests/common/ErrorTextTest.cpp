@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -85,6 +87,20 @@ TEST(TextCopy, BoundedCopiesAndHeapCopies)
     char* part = DuplicateText("abc\"rest", 3);
     EXPECT_STREQ("abc", part);
     std::free(part);
+}
+
+// Every heap text of the store connection comes from these: a block that
+// cannot be had throws like the rest of the system instead of handing out
+// a null that the next copy writes through.
+TEST(TextCopy, ABlockThatCannotBeHadThrows)
+{
+    EXPECT_THROW(AllocateText(SIZE_MAX), std::bad_alloc);
+    EXPECT_THROW(DuplicateText("x", SIZE_MAX), std::bad_alloc);
+#if !defined(__SANITIZE_ADDRESS__)
+    // The sanitized build's allocator reports such a request instead of
+    // failing it.
+    EXPECT_THROW(AllocateText(SIZE_MAX / 2), std::bad_alloc);
+#endif
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
 #include "common/Registry.h"
 #include "common/XmlParser.h"
+#include "FailingAllocations.h"
 #include "TestRegistry.h"
 
 namespace {
@@ -336,6 +338,39 @@ TEST_F(StoreProfileRegistry, LoadStoreProfilesTakesEverySubkeyForAStore)
     ScopedRegistry empty;
     LoadStoreProfiles(&m_settings, none);
     EXPECT_EQ(0, none.GetCount());
+}
+
+// A profile the list cannot take (the list's node allocation fails) is
+// freed, not lost; nor are the mappings a profile loads.
+TEST_F(StoreProfileRegistry, AFailedAllocationWhileLoadingLeavesNothingBehind)
+{
+    CStoreProfile a(&m_settings, "{A}", 0);
+    CStoreProfile b(&m_settings, "{B}", 0);
+    ASSERT_EQ(kRegOk, a.Save());
+    ASSERT_EQ(kRegOk, b.Save());
+    long failures = 0;
+    for (long count = 0;; ++count) {
+        const long before = FailingAllocations::Live();
+        bool failed = false;
+        {
+            CStoreProfileList list(1);
+            FailingAllocations::FailAfter(count);
+            try {
+                LoadStoreProfiles(&m_settings, list);
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+            FailingAllocations::FailAfter(-1);
+            if (!failed) {
+                EXPECT_EQ(2, list.GetCount());
+            }
+        }
+        if (!failed)
+            break;
+        ++failures;
+        ASSERT_EQ(before, FailingAllocations::Live()) << "after failing allocation " << count;
+    }
+    EXPECT_GT(failures, 3);
 }
 
 void FixedClock(struct tm* now)

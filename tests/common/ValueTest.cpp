@@ -62,6 +62,14 @@ TEST(Value, UnknownTypeLeavesAnEmptyBufferAndUnchangedTargets)
     char buffer[4] = {'x', 'y', 'z', 'w'};
     ValueToBuffer(&i, kUnknownType, buffer, sizeof buffer);
     EXPECT_EQ('\0', buffer[3]);
+    EXPECT_STREQ("", buffer);
+    // A missing value of any type is the empty text too.
+    for (int type : {VALUE_TEXT, VALUE_DOUBLE, VALUE_INT}) {
+        SCOPED_TRACE(type);
+        char old[8] = "old";
+        ValueToBuffer(nullptr, type, old, sizeof old);
+        EXPECT_STREQ("", old);
+    }
 
     double d = 1.5;
     int n = 9;

@@ -204,7 +204,7 @@ TEST_F(StoreActionsTest, ProductSendAddsIdFlagsGroupsAndChangedCustomFields)
                      "&Tandrel_Product_CustomField_2_ID=customfields%3Asize"
                      "&Tandrel_Product_CustomField_2_Value=L&Tandrel_Product_CustomField_Count=2",
                      "PSYC"),
-              Sent([&] { return client.SyncProduct(&product, STORE_SYNC_UNMARK, &prices, nullptr); }));
+              Sent([&] { return client.SyncProduct(&product, STORE_SYNC_CLEAR_CHANGED, &prices, nullptr); }));
 }
 
 TEST_F(StoreActionsTest, CustomerSendsEachChangedFieldInTheConnectorsOrder)

@@ -9,11 +9,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "common/CannedHttpRequest.h"
+#include "FailingAllocations.h"
 
 namespace {
 
@@ -313,6 +315,27 @@ TEST_F(StoreAdminTest, UnreadableModuleFilePostsNothing)
     EXPECT_EQ(0u, Posts());
 }
 
+// A line break in the login or password would end its part of the
+// multipart body early; the upload is refused before anything is read or
+// sent.
+TEST(StoreAdminUpload, CredentialsWithLineBreaksAreRefused)
+{
+    const struct { const char* login; const char* password; } cases[] = {
+        {"admin", "Secret\r\n--boundary"},
+        {"admin\n", "Secret"},
+        {"admin", "Sec\rret"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.password);
+        CCannedHttpTransport transport;
+        CStoreClient client("http://store.test/mm5/admin.vnx", "S1", c.login, c.password, nullptr);
+        client.HttpClient()->SetRequestFactory(&transport);
+        EXPECT_EQ(0, client.InstallModule("no-such-dir/tandrel5.vnx"));
+        EXPECT_STREQ("The store login and password cannot contain line breaks", client.ErrorText());
+        EXPECT_EQ(0u, transport.Sent().size());
+    }
+}
+
 const char kNavigation[] =
     "<!DOCTYPE html>\n<html>\n<head>\n<title>Kestrine Administration: Navigation</title>\n</head>\n<body>\n"
     "<a href=\"admin.vnx?Screen=HOME\">Home</a>\n"
@@ -348,6 +371,50 @@ TEST_F(StoreAdminTest, StoreListFromRecordedRepliesInRandomChunks)
         transport.AddReply(json, RandomChunks(seed, json.size()));
         EXPECT_EQ(1, client.LoadStoreListFromJson(&listed)) << client.ErrorText();
         EXPECT_EQ("S1=Main Store|S\xC3\xA9" "3=Caf\xC3\xA9 \"Nord\"|", Entries(listed));
+    }
+}
+
+// An entry the list cannot take (its node allocation fails) is freed, not
+// lost: after every failing allocation nothing outlives the connection.
+// (Entries are plain heap blocks; the sanitized build's leak check sees
+// those.)
+TEST(StoreAdminAllocations, AFailedAllocationLeavesNoStoreEntryBehind)
+{
+    const std::string json = "{\"data\":{\"data\":[{\"code\":\"S1\",\"name\":\"Main\"},"
+                             "{\"code\":\"S2\",\"name\":\"Outlet\"}]}}";
+    for (int fromJson = 0; fromJson < 2; ++fromJson) {
+        SCOPED_TRACE(fromJson ? "json" : "links");
+        long failures = 0;
+        for (long count = 0;; ++count) {
+            const long before = FailingAllocations::Live();
+            bool failed = false;
+            {
+                CCannedHttpTransport transport;
+                CStoreClient client("http://store.test/mm5/admin.vnx", "S1", "admin", "Secret 1!", nullptr);
+                client.HttpClient()->SetRequestFactory(&transport);
+                transport.AddReply(fromJson ? json : std::string(kNavigation));
+                CStoreEntryList stores(1);
+                FailingAllocations::FailAfter(count);
+                try {
+                    if (fromJson)
+                        client.LoadStoreListFromJson(&stores);
+                    else
+                        client.LoadStoreListFromLinks(&stores);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+                FailingAllocations::FailAfter(-1);
+                if (!failed) {
+                    EXPECT_EQ(fromJson ? "S1=Main|S2=Outlet|" : "S1=Main Store|OUTLET=The Outlet &amp; more|=Nameless|",
+                              Entries(stores));
+                }
+            }
+            if (!failed)
+                break;
+            ++failures;
+            ASSERT_EQ(before, FailingAllocations::Live()) << "after failing allocation " << count;
+        }
+        EXPECT_GT(failures, 3);
     }
 }
 

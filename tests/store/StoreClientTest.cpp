@@ -148,6 +148,7 @@ struct OutcomeCase {
 TEST_F(StoreClientTest, OutcomeComesFromStatusAndAdministrationPages)
 {
     const std::string longError(600, 'e');
+    const std::string longRoot(300, 'R');
     const std::string login =
         "<html><head><title>Kestrine Administration: Login</title></head></html>";
     const OutcomeCase cases[] = {
@@ -203,6 +204,11 @@ TEST_F(StoreClientTest, OutcomeComesFromStatusAndAdministrationPages)
          {}, 0, "No such product"},
         {"refusal without a reason", Reply("<Status success=\"0\"/>"), {}, 0,
          "The store refused the request without giving a reason"},
+        // The name is compared whole, however long.
+        {"long document element", "<" + longRoot + "><Status success=\"1\"/></" + longRoot + ">", {}, 1, "earlier"},
+        {"long document element never closed",
+         "<" + longRoot + "><Status success=\"1\"/></" + longRoot.substr(0, 128) + ">", {}, 0,
+         "The store's reply ended before it was complete"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,11 +4,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 
 #include "common/Value.h"
 #include "common/XmlParser.h"
+#include "FailingAllocations.h"
 #include "common/StoreEntry.h"
 
 namespace {
@@ -694,6 +696,40 @@ TEST(StoreReply, ChunkingDoesNotChangeWhatIsRead)
             EXPECT_EQ(whole, ReadAll(reply, 17, seed));
             EXPECT_EQ(whole, ReadAll(reply, 300, seed));
         }
+    }
+}
+
+// A record whose list cannot take it (the list's node allocation fails) is
+// freed, not lost: after every failing allocation of a reply, nothing that
+// was allocated outlives the reader and its lists.
+TEST(StoreReply, AFailedAllocationLeavesNoRecordBehind)
+{
+    const char* const kReplies[] = {kProductReply, kCustomerReply, kOrderReply, kListsReply, kNavigationPage};
+    for (const char* reply : kReplies) {
+        SCOPED_TRACE(reply);
+        long failures = 0;
+        for (long count = 0;; ++count) {
+            const long before = FailingAllocations::Live();
+            bool failed = false;
+            {
+                CReplyReader reader;
+                Destinations d;
+                d.SetAll(reader.root);
+                FailingAllocations::FailAfter(count);
+                try {
+                    reader.ReadWhole(reply);
+                } catch (const std::bad_alloc&) {
+                    failed = true;
+                }
+                FailingAllocations::FailAfter(-1);
+                Destinations::ClearAll(reader.root);
+            }
+            if (!failed)
+                break;
+            ++failures;
+            ASSERT_EQ(before, FailingAllocations::Live()) << "after failing allocation " << count;
+        }
+        EXPECT_GT(failures, 3);
     }
 }
 

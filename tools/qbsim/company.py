@@ -12,6 +12,7 @@ import copy
 import datetime
 import fnmatch
 import re
+import traceback
 from decimal import Decimal, InvalidOperation, ROUND_HALF_UP
 
 from qbxml_tables import RESPONSE_ORDER
@@ -38,6 +39,7 @@ DEFAULT_HOST = {
 
 OK = (0, "Info", "Status OK")
 NO_MATCH = (1, "Info", "A query request did not find a matching object in QuickBooks")
+INTERNAL_ERROR = (1000, "Error", "There has been an internal error when processing the request.")
 
 # Which list a reference element points into, and the name QuickBooks gives that list.
 REF_TARGETS = {
@@ -64,6 +66,17 @@ REF_TARGETS = {
 
 BOOL_FIELDS = {"IsActive", "IsPending", "IsTaxable", "IsPrintItemsInGroup", "IsToBePrinted",
                "IsToBeEmailed", "IsStatementWithParent", "IsTaxIncluded", "IsPaid"}
+# Numeric fields: status code, QuickBooks' word for the type, decimals kept.
+NUMBER_KINDS = {}
+for _tag in ("Amount", "CreditLimit", "TotalValue", "Balance", "TotalBalance"):
+    NUMBER_KINDS[_tag] = (3040, "amount", 2)
+for _tag in ("SalesPrice", "PurchaseCost", "Price", "Rate", "AverageCost"):
+    NUMBER_KINDS[_tag] = (3045, "price", 5)
+for _tag in ("DiscountPct", "TaxRate", "RatePercent", "PricePercent"):
+    NUMBER_KINDS[_tag] = (3050, "percent", None)
+for _tag in ("Quantity", "QuantityOnHand", "ReorderPoint", "BuildPoint", "StdDueDays",
+             "StdDiscountDays", "DayOfMonthDue", "DueNextMonthDays", "DiscountDayOfMonth"):
+    NUMBER_KINDS[_tag] = (3060, "quantity", None)
 AMOUNT_FIELDS = {"SalesPrice", "PurchaseCost", "Price", "Amount", "Rate", "CreditLimit",
                  "TotalValue", "AverageCost", "Balance", "TotalBalance"}
 
@@ -120,6 +133,13 @@ def money(value):
     return str(Decimal(value).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP))
 
 
+def price(value):
+    """A price as QuickBooks writes it: two decimals at least, five at most."""
+    text = format(Decimal(value).quantize(Decimal("0.00001"), rounding=ROUND_HALF_UP), "f")
+    whole, _, decimals = text.partition(".")
+    return whole + "." + decimals.rstrip("0").ljust(2, "0")
+
+
 def quantity(value):
     d = Decimal(value).normalize()
     text = format(d, "f")
@@ -127,6 +147,10 @@ def quantity(value):
 
 
 def parse_offset(text):
+    """A UTC offset, "-08:00"; "local" is this machine's, as for a QuickBooks
+    that runs beside the programs (they read its times as local times)."""
+    if text == "local":
+        return datetime.timezone(datetime.datetime.now().astimezone().utcoffset())
     m = re.fullmatch(r"([+-])(\d\d):(\d\d)", text or "+00:00")
     if not m:
         raise ValueError("bad UTC offset %r" % text)
@@ -197,12 +221,15 @@ class Company:
     def __init__(self, state):
         self.state = normalize_state(state)
         self.zone = parse_offset(self.state["utc_offset"])
+        self.internal_errors = []     # tracebacks of requests the simulator failed on
 
     # -- time and identifiers ----------------------------------------------
 
     def now(self):
-        """The company's clock: real time, or the state's fixed clock that moves
-        one second per change. Never goes back, so EditSequences keep rising."""
+        """The company's clock (real time, or the state's fixed clock that moves
+        one second per change) and the stamp of this change, which is the
+        clock's Unix time or one more than the last stamp when that is not
+        later."""
         counters = self.state["counters"]
         clock = self.state.get("clock")
         if clock:
@@ -212,9 +239,10 @@ class Company:
         else:
             moment = datetime.datetime.now(self.zone).replace(microsecond=0)
         stamp = int(moment.timestamp())
+        # EditSequences must change with every change, even within one second;
+        # the times stay those of the clock.
         if stamp <= counters["last_stamp"]:
             stamp = counters["last_stamp"] + 1
-            moment = datetime.datetime.fromtimestamp(stamp, self.zone)
         counters["last_stamp"] = stamp
         return moment.astimezone(self.zone), stamp
 
@@ -290,6 +318,10 @@ class Company:
                 except RequestError as e:
                     self.state = snapshot
                     status, rets = e.status, []
+                except Exception:       # a fault of the simulator: QuickBooks' internal error
+                    self.state = snapshot
+                    self.internal_errors.append(traceback.format_exc())
+                    status, rets = INTERNAL_ERROR, []
             answers.append((rs_tag, request_id, status, rets))
             if status[1] == "Error" and parsed.on_error == "stopOnError":
                 break
@@ -330,18 +362,25 @@ class Company:
             if lowered in ("0", "false"):
                 return "false"
             raise error(3010, 'There was an error when converting the boolean value "%s" '
-                              'in the field "%s".' % (value, tag))
-        if tag in AMOUNT_FIELDS or tag in ("Quantity", "QuantityOnHand", "ReorderPoint",
-                                           "BuildPoint", "DiscountPct", "TaxRate",
-                                           "StdDueDays", "StdDiscountDays"):
+                              'in the field "%s"' % (value, tag))
+        kind = NUMBER_KINDS.get(tag)
+        if kind:
+            code, word, places = kind
             try:
                 number = Decimal(value.strip())
+                if not number.is_finite():
+                    raise InvalidOperation
             except InvalidOperation:
-                raise error(3020 if tag not in AMOUNT_FIELDS else 3040,
-                            'There was an error when converting the %s "%s" in the field '
-                            '"%s".' % ("amount" if tag in AMOUNT_FIELDS else "number",
-                                       value, tag))
-            return money(number) if tag in AMOUNT_FIELDS else quantity(number)
+                number = None
+            # QuickBooks keeps two decimals of an amount and five of a price.
+            if number is None or places is not None and -number.as_tuple().exponent > places:
+                raise error(code, 'There was an error when converting the %s "%s" in the '
+                                  'field "%s".' % (word, value, tag))
+            if code == 3040:
+                return money(number)
+            if code == 3045:
+                return price(number)
+            return quantity(number)
         return value
 
     # -- host and company -----------------------------------------------------------
@@ -744,7 +783,34 @@ class Company:
         self.state["counters"]["txn_number"] += 1
         record["TxnNumber"] = str(self.state["counters"]["txn_number"])
         self.state[TXN_LISTS[kind]].append(record)
+        if record.get("IsPending") != "true":
+            self.book(kind, record, customer)
         return OK, [(kind + "Ret", self.answer_record(record, []))]
+
+    def book(self, kind, record, customer):
+        """What a transaction does to the lists: an invoice adds to what the
+        customer (and every customer above a job) owes; invoices and sales
+        receipts take sold inventory off hand, sales orders put it on order.
+        The items' and customers' EditSequence and TimeModified stay."""
+        if kind == "Invoice":
+            amount = Decimal(record["BalanceRemaining"])
+            customer["Balance"] = money(Decimal(customer.get("Balance", "0")) + amount)
+            owner = customer
+            while owner is not None:
+                owner["TotalBalance"] = money(Decimal(owner.get("TotalBalance", "0")) + amount)
+                parent = owner.get("ParentRef")
+                owner = self.find("customers", list_id=parent["ListID"]) if parent else None
+        field = "QuantityOnSalesOrder" if kind == "SalesOrder" else "QuantityOnHand"
+        sign = 1 if kind == "SalesOrder" else -1
+        for line_tag, line in record["_lines"]:
+            inner = line.get(kind + "LineRet") if line_tag.endswith("GroupRet") else [line]
+            for entry in inner or []:
+                item = self.find("items", list_id=entry["ItemRef"]["ListID"]) \
+                    if entry.get("ItemRef") else None
+                if item is None or item["_kind"] not in ("ItemInventory", "ItemInventoryAssembly"):
+                    continue
+                count = Decimal(entry.get("Quantity", "1"))
+                item[field] = quantity(Decimal(item.get(field, "0")) + sign * count)
 
     def line_amounts(self, line):
         tag, entry = line
@@ -1168,7 +1234,7 @@ def normalize_state(state):
     host = dict(DEFAULT_HOST)
     host.update(state.get("host", {}))
     state["host"] = host
-    state.setdefault("utc_offset", "-08:00")
+    state.setdefault("utc_offset", "local")
     state.setdefault("company_file", "")
     state.setdefault("clock", None)
     state.setdefault("company", {"CompanyName": "Sample Company"})

@@ -11,6 +11,7 @@ import socket
 import socketserver
 import threading
 import time
+import traceback
 
 from company import Company, render, matches
 from hresults import text_of
@@ -212,6 +213,13 @@ class QBSimulator:
                 answer = {"ok": False, "hresult": e.hresult, "mode": "exception",
                           "description": e.description, "source": SOURCES.get(cls, "qbsim")}
                 entry["detail"] = e.detail
+            except Exception:           # a fault of the simulator, never a silent hang
+                answer = {"ok": False, "hresult": E_FAIL, "mode": "return",
+                          "description": "qbsim internal error", "source": "qbsim"}
+                entry["detail"] = traceback.format_exc()
+            if self.company.internal_errors:
+                entry["detail"] = "\n".join(self.company.internal_errors)
+                self.company.internal_errors = []
             entry["answer"] = answer
             if fired:
                 entry["faults"] = fired

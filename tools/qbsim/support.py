@@ -6,6 +6,8 @@ import json
 import os
 import xml.etree.ElementTree as ET
 
+import validate
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 GOLDEN = os.path.join(HERE, "..", "..", "tests", "quickbooks", "golden")
 OWNER = "{9A51ABD8-69EC-4292-81BB-FFF91A36F2A9}"
@@ -60,3 +62,20 @@ def program_defs(state):
         {"OwnerID": OWNER, "DataExtName": "SyncCI-ASNFZ4mrze8BI0VniavN7w==",
          "DataExtType": "STR255TYPE", "AssignToObject": ["Company"]}]
     return state
+
+
+_saved_checks = []
+
+
+def without_schema_gate():
+    """setUpModule of the tests of the company's own rules: QuickBooks' schema
+    (validate.schema_check, one xmllint run per new shape of text) has its own
+    tests in test_schema.py and test_golden.py; leaving it out here keeps the
+    suite at a few seconds."""
+    _saved_checks.append(list(validate.EXTRA_CHECKS))
+    validate.EXTRA_CHECKS[:] = [c for c in validate.EXTRA_CHECKS
+                                if c is not validate.schema_check]
+
+
+def restore_schema_gate():
+    validate.EXTRA_CHECKS[:] = _saved_checks.pop()

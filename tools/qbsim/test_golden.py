@@ -9,6 +9,7 @@ import unittest
 
 from company import Company, render
 from support import GOLDEN, OWNER, answers, golden, program_defs, sample
+import validate
 from validate import validate_request
 
 ITEM = "80000042-1700000000"
@@ -85,6 +86,15 @@ def send(company, text):
 
 
 class GoldenRequests(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # QuickBooks' schema checks every text too: one xmllint run for all of
+        # them instead of one per text.
+        validate.schema_check(golden("QueryHost.xml"), "2.0")
+        texts = [golden(os.path.basename(p)) for p in glob.glob(os.path.join(GOLDEN, "*.xml"))]
+        validate._schema_checker[0].check_many(
+            [validate._XML_DECL_ENCODING.sub(r"\1", t, count=1).encode("utf-8") for t in texts])
+
     def test_every_golden_text_succeeds(self):
         names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(GOLDEN, "*.xml")))
         self.assertGreater(len(names), 40)

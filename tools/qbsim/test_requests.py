@@ -7,11 +7,20 @@ import unittest
 
 from company import LISTS, TXN_LISTS, Company, render
 from qbxml_tables import RESPONSE_ORDER
+import support
 from support import OWNER, answers, golden, program_defs, request, sample, status, subscription
 from validate import CallFailure, validate_request
 
 ITEM = "80000042-1700000000"      # inventory "Cabinets:Oak & Pine", EditSequence 1700000123
 CUSTOMER = "80000005-1700000000"  # "Baker, Ann & Co", EditSequence 1700000555
+
+
+def setUpModule():
+    support.without_schema_gate()
+
+
+def tearDownModule():
+    support.restore_schema_gate()
 
 
 class CompanyTest(unittest.TestCase):
@@ -166,12 +175,20 @@ class Names(CompanyTest):
                                  (3070, "Error", 'The string "%s" in the field "%s" is too long.'
                                   % (value, field)))
 
-    def test_boolean_text_is_checked(self):
-        # "yes" is no boolean of QuickBooks' schema: the text does not parse.
-        with self.assertRaises(CallFailure) as caught:
-            self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
-                     "</IsActive></ShipMethodAdd></ShipMethodAddRq>")
-        self.assertEqual(caught.exception.hresult, 0x80040400)
+    def test_booleans_and_numbers_are_checked(self):
+        # With QuickBooks' schema in front (test_schema.py) these texts do not
+        # even parse; the company refuses them on its own as well.
+        result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
+                          "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
+        self.assertEqual(result, (3010, "Error", 'There was an error when converting the boolean '
+                                                 'value "yes" in the field "IsActive"'))
+        body = ("<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>1700000123"
+                "</EditSequence><%%s>%%s</%%s></ItemInventoryMod></ItemInventoryModRq>" % ITEM)
+        for field, value, code in (("SalesPrice", "12.123456", 3045), ("SalesPrice", "1e", 3045),
+                                   ("ReorderPoint", "x", 3060), ("SalesPrice", "12.12345", 0)):
+            with self.subTest(field=field, value=value):
+                self.assertEqual(self.one(body % (field, value, field))[0][0], code)
+        self.assertEqual(self.item(ITEM)["SalesPrice"], "12.12345")
 
 
 class Identifiers(CompanyTest):
@@ -214,7 +231,10 @@ class Modifications(CompanyTest):
         self.assertEqual(self.one(self.MOD % (ITEM, "1700000123", "11"))[0],
                          (3200, "Error", 'The provided edit sequence "1700000123" is out-of-date. '))
         self.assertEqual(self.item(ITEM)["SalesPrice"], "10.00")
-        self.assertEqual(self.one(self.MOD % (ITEM, new_sequence, "12"))[0][0], 0)
+        # Changes within one second still get a new EditSequence.
+        result, rets = self.one(self.MOD % (ITEM, new_sequence, "12"))
+        self.assertEqual(result[0], 0)
+        self.assertGreater(int(rets[0].findtext("EditSequence")), int(new_sequence))
 
     def test_modify_of_an_unknown_or_other_kind_of_item_is_not_found(self):
         for list_id in ("8000FFFF-1700000000", "80000046-1700000000"):   # none; a service
@@ -284,7 +304,10 @@ class Queries(CompanyTest):
         self.assertEqual({t.tag for t in terms}, {"StandardTermsRet", "DateDrivenTermsRet"})
 
     def test_modified_date_range_uses_the_company_offset(self):
-        # Every fixture record was last changed 2024-01-02T09:00:00-08:00.
+        # Every fixture record was last changed 2024-01-02T09:00:00, company time.
+        state = sample()
+        state["utc_offset"] = "-08:00"
+        self.company = Company(state)
         for since, found in (("2024-01-02T09:00:00", True), ("2024-01-02T09:00:01", False),
                              ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False)):
             with self.subTest(since):
@@ -342,6 +365,35 @@ class Transactions(CompanyTest):
         self.assertEqual([c.tag for c in invoice if "Line" in c.tag],
                          ["InvoiceLineRet", "InvoiceLineGroupRet", "InvoiceLineRet",
                           "InvoiceLineRet"])
+
+    def test_balances_and_quantities_follow_the_transactions(self):
+        def on_hand(list_id):
+            return self.item(list_id).get("QuantityOnHand"), \
+                self.item(list_id).get("QuantityOnSalesOrder")
+        cabinet, shelf = "80000001-1700000000", "80000045-1700000000"
+        job = "80000006-1700000000"
+        sequence = self.item(cabinet)["EditSequence"]
+        add = ("<InvoiceAddRq><InvoiceAdd><CustomerRef><ListID>%s</ListID></CustomerRef>"
+               "%%s<InvoiceLineAdd><ItemRef><ListID>%s</ListID></ItemRef><Quantity>3</Quantity>"
+               "</InvoiceLineAdd><InvoiceLineGroupAdd><ItemGroupRef><ListID>8000000E-1700000000"
+               "</ListID></ItemGroupRef><Quantity>1</Quantity></InvoiceLineGroupAdd>"
+               "</InvoiceAdd></InvoiceAddRq>" % (job, cabinet))
+        self.assertEqual(self.one(add % "")[0][0], 0)
+        # 3 + 1 cabinets off hand (20); the shelf is no inventory item.
+        self.assertEqual(on_hand(cabinet), ("16", "0"))
+        self.assertNotIn("QuantityOnHand", self.item(shelf))
+        customers = {c["ListID"]: c for c in self.company.state["customers"]}
+        # 4 x 100 + 2 x 59.90 = 519.80; the job names no sales tax item, so no tax.
+        self.assertEqual((customers[job]["Balance"], customers[job]["TotalBalance"]),
+                         ("519.80", "519.80"))
+        self.assertEqual((customers[CUSTOMER]["Balance"], customers[CUSTOMER]["TotalBalance"]),
+                         ("0.00", "519.80"))
+        self.assertEqual(self.item(cabinet)["EditSequence"], sequence)
+        # A pending invoice books nothing; a sales order puts the items on order.
+        self.one(add % "<IsPending>true</IsPending>")
+        self.assertEqual(on_hand(cabinet), ("16", "0"))
+        self.one(add.replace("Invoice", "SalesOrder") % "")
+        self.assertEqual(on_hand(cabinet), ("16", "4"))
 
     def test_a_lines_item_must_exist_and_nothing_is_kept_on_failure(self):
         body = ("<SalesReceiptAddRq><SalesReceiptAdd><CustomerRef><ListID>%s</ListID>"

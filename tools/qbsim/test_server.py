@@ -12,12 +12,21 @@ import time
 import unittest
 
 from server import QBSimulator, send
+import support
 from support import OWNER, answers, golden, request, sample, status, subscription
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # QuickBooks' schema wants a service item's sales or purchase block.
 ADD_ITEM = ("<ItemServiceAddRq><ItemServiceAdd><Name>%s</Name><SalesOrPurchase><Price>1.00</Price>"
             "</SalesOrPurchase></ItemServiceAdd></ItemServiceAddRq>")
+
+
+def setUpModule():
+    support.without_schema_gate()
+
+
+def tearDownModule():
+    support.restore_schema_gate()
 
 
 class Client:
@@ -218,6 +227,20 @@ class Faults(WireTest):
                      {"kind": "status", "repeat": "twice"}):
             answer = send(self.sim.address, {"op": "Control", "command": "fault", "args": rule})
             self.assertFalse(answer["ok"], rule)
+
+
+class InternalErrors(WireTest):
+    def test_a_fault_of_the_simulator_answers_and_is_journalled(self):
+        client = Client(self.sim).begin()
+        # A fixture time that does not read breaks the modified-date filter.
+        self.sim.company.state["invoices"][0]["TimeModified"] = "soon"
+        text = client.process(request("<InvoiceQueryRq><ModifiedDateRangeFilter><FromModifiedDate>"
+                                      "2024-01-01</FromModifiedDate></ModifiedDateRangeFilter>"
+                                      "</InvoiceQueryRq><HostQueryRq />",
+                                      on_error="continueOnError"))["result"]
+        self.assertEqual(status(text)[:2], (1000, "Error"))
+        self.assertEqual(status(text, 1)[0], 0)
+        self.assertIn("Traceback", self.control("journal")[-1]["detail"])
 
 
 class Journal(WireTest):

@@ -10,6 +10,7 @@
 #include "framework/win32/ExchangeDlg.h"
 #include "framework/win32/MessageBox.h"
 #include "framework/win32/ModalDriver.h"
+#include "support/win32/Press.h"
 
 namespace {
 
@@ -21,11 +22,6 @@ protected:
         SetMessageBoxResponder(nullptr);
     }
 };
-
-void Press(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
 
 void PostKey(HWND target, WPARAM key)
 {

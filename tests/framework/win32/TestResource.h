@@ -23,3 +23,7 @@
 #define IDD_PAGE_READY   322
 #define IDC_SKIP         323
 #define IDC_DETAIL       324
+
+#define IDR_TEST_MENU  330
+#define ID_TEST_OPEN   331
+#define ID_TEST_QUIT   332

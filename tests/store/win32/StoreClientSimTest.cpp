@@ -190,7 +190,7 @@ TEST_F(StoreClientSimTest, CustomersListSendAndDelete)
     cy.SetField("customfields:tier", "gold", VALUE_TEXT);
     CIntKeyedList mailing(1);
     mailing.Add(new int(12));
-    ASSERT_EQ(1, c.SyncCustomer(&cy, STORE_SYNC_UNMARK | STORE_SYNC_OVERWRITE, nullptr, nullptr, &mailing))
+    ASSERT_EQ(1, c.SyncCustomer(&cy, STORE_SYNC_CLEAR_CHANGED | STORE_SYNC_OVERWRITE, nullptr, nullptr, &mailing))
         << c.ErrorText();
     EXPECT_EQ("", Unread());
     EXPECT_STREQ("Customer added", c.Root().GetStatusMessage());

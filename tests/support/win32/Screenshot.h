@@ -37,15 +37,22 @@ inline void LetWindowsPaint(int milliseconds = 400)
 
 // Copies the window as the screen shows it (frame and caption included)
 // into <directory>\<name>.bmp. Returns false when nothing was written.
-inline bool SaveScreenshot(HWND window, const char* name)
+// bringToTop false takes the window as it is: a tracked pop-up menu would
+// close if it were activated.
+inline bool SaveScreenshot(HWND window, const char* name, bool bringToTop = true)
 {
     std::string directory = ScreenshotDirectory();
     if (directory.empty() || window == nullptr)
         return false;
-    ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
-    ::SetForegroundWindow(window);
-    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    LetWindowsPaint();
+    if (bringToTop) {
+        ::SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        ::SetForegroundWindow(window);
+        ::RedrawWindow(window, nullptr, nullptr,
+                       RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        LetWindowsPaint();
+    } else {
+        ::UpdateWindow(window);
+    }
 
     RECT rect;
     ::GetWindowRect(window, &rect);

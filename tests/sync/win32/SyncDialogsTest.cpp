@@ -10,6 +10,7 @@
 #include "sync/SyncResource.h"
 #include "sync/win32/SyncCompleteDlg.h"
 #include "sync/win32/SyncProgressDlg.h"
+#include "support/win32/Press.h"
 
 namespace {
 
@@ -237,7 +238,7 @@ TEST(SyncCompleteDlg, ShowsTheElevenTextsOfARun)
             status = ItemText(dialog, IDC_COMPLETE_STATUS);
             caption = TextOf(dialog);
             labels = ChildTexts(dialog);
-            ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            Press(dialog, IDOK);
         });
         CSyncCompleteDlg dialog(nullptr, c.counts[0], c.counts[1], c.counts[2], c.counts[3], c.counts[4],
                                 c.counts[5], c.counts[6], c.counts[7], c.counts[8], c.total, c.nonFatal);

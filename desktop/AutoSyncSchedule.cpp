@@ -1,0 +1,129 @@
+#include "desktop/AutoSyncSchedule.h"
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+#include <set>
+
+#include "common/PlatformHooks.h"
+#include "common/StoreProfile.h"
+
+namespace {
+
+bool ReadDigits(const std::string& text, size_t at, size_t count, int* value)
+{
+    int result = 0;
+    for (size_t i = at; i < at + count; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + (c - '0');
+    }
+    *value = result;
+    return true;
+}
+
+bool IsLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+}  // namespace
+
+bool ParseSyncStamp(const std::string& text, int64_t* seconds)
+{
+    // 2021-02-06T09:05:00
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':')
+        return false;
+    int year, month, day, hour, minute, second;
+    if (!ReadDigits(text, 0, 4, &year) || !ReadDigits(text, 5, 2, &month) || !ReadDigits(text, 8, 2, &day) ||
+        !ReadDigits(text, 11, 2, &hour) || !ReadDigits(text, 14, 2, &minute) || !ReadDigits(text, 17, 2, &second))
+        return false;
+    if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
+        second > 59)
+        return false;
+    struct tm local = {};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    std::time_t converted = std::mktime(&local);
+    if (converted == static_cast<std::time_t>(-1))
+        return false;
+    *seconds = static_cast<int64_t>(converted);
+    return true;
+}
+
+bool AutoSyncIntervalSeconds(int type, int interval, int64_t* seconds)
+{
+    static const int64_t kUnits[3] = {86400, 3600, 60};
+    if (type < 0 || type > 2)
+        return false;
+    *seconds = static_cast<int64_t>(interval) * kUnits[type];
+    return true;
+}
+
+AutoSyncDecision DecideAutoSync(int type, int interval, const std::string& lastSynchronization, int64_t now)
+{
+    AutoSyncDecision decision = {true, std::string()};
+    int64_t seconds = 0;
+    if (!AutoSyncIntervalSeconds(type, interval, &seconds)) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Automatic Synchronization: AutoSync Type %d is not a known interval unit; the store is "
+                      "synchronized at every check",
+                      type);
+        decision.problem = text;
+        return decision;
+    }
+    if (lastSynchronization.empty())
+        return decision;
+    int64_t last = 0;
+    if (!ParseSyncStamp(lastSynchronization, &last)) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Automatic Synchronization: Last Synchronization \"%.40s\" is not a valid time; the store is "
+                      "synchronized now",
+                      lastSynchronization.c_str());
+        decision.problem = text;
+        return decision;
+    }
+    decision.due = now >= last + seconds;
+    return decision;
+}
+
+void AppendStoreLog(const std::string& path, const std::string& text)
+{
+    if (path.empty())
+        return;
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (file == nullptr)
+        return;
+    struct tm now;
+    LocalNow(&now);
+    std::fprintf(file, "[%02d/%02d/%04d %02d:%02d:%02d] %s\n", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900,
+                 now.tm_hour, now.tm_min, now.tm_sec, text.c_str());
+    std::fclose(file);
+}
+
+void LogAutoSyncProblemOnce(const CStoreProfile& profile, const std::string& problem)
+{
+    static std::mutex lock;
+    static std::set<std::string> logged;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!logged.insert(profile.GetStoreKey() + "\n" + problem).second)
+            return;
+    }
+    AppendStoreLog(profile.m_logFile, problem);
+}

@@ -1,0 +1,87 @@
+#include "desktop/win32/AutoSync.h"
+
+#include <objbase.h>
+
+#include <ctime>
+
+#include "common/PlatformHooks.h"
+#include "common/ProgramSettings.h"
+#include "common/StoreProfile.h"
+#include "desktop/AutoSyncSchedule.h"
+#include "desktop/DesktopMessages.h"
+#include "desktop/win32/SyncTransports.h"
+#include "framework/Clock.h"
+#include "framework/win32/Wnd.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncMessages.h"
+#include "sync/win32/Win32SyncWindow.h"
+
+namespace {
+
+// Whether the store is due now; a rule that could not be applied as
+// written is logged in the store's log (once) and the store is run.
+bool IsDue(const CStoreProfile& profile)
+{
+    AutoSyncDecision decision = DecideAutoSync(profile.m_autoSyncType, profile.m_autoSyncInterval,
+                                               profile.m_lastSynchronization, ClockNow());
+    if (!decision.problem.empty())
+        LogAutoSyncProblemOnce(profile, decision.problem);
+    return decision.due;
+}
+
+// One unattended run; true when it succeeded and the profile was stamped.
+bool RunStore(CStoreProfile& profile, CProgramSettings& settings, HWND owner)
+{
+    // The run adds to the counters as they stand now, manual runs' and the
+    // companion's included.
+    settings.LoadStatistics();
+    // Stamped with the start: a record changed during the run is then
+    // picked up by the next incremental run instead of being skipped.
+    struct tm started;
+    LocalNow(&started);
+    CWin32SyncWindow window(nullptr, owner);
+    CSyncEngine* engine = new CSyncEngine(profile, &window, REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS);
+    ApplySyncTransports(*engine);
+    bool succeeded = engine->Run() == 1 && !engine->WasCancelled();
+    if (succeeded) {
+        profile.StampLastSynchronization(started);
+        profile.SaveSyncState();
+    }
+    // Closes the log, the store connection and the QuickBooks session.
+    delete engine;
+    return succeeded;
+}
+
+}  // namespace
+
+DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
+{
+    CWnd* dialog = static_cast<CWnd*>(parameter);
+    // The dialog's handle does not change while the program runs; the
+    // object itself is never touched from this thread.
+    HWND owner = dialog != nullptr ? dialog->GetHwnd() : nullptr;
+
+    CStoreProfileList stores(1);
+    CProgramSettings settings;
+    HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    LoadStoreProfiles(&settings, stores);
+
+    bool anySucceeded = false;
+    for (CStoreProfile* profile = stores.GetFirst(); profile != nullptr; profile = stores.GetNext()) {
+        if (profile->m_autoSyncEnabled == 0 || !IsDue(*profile))
+            continue;
+        if (owner != nullptr)
+            ::SendMessageA(owner, WM_AUTOSYNC_STARTED, 0, 0);
+        if (RunStore(*profile, settings, owner))
+            anySucceeded = true;
+        if (owner != nullptr)
+            ::SendMessageA(owner, WM_AUTOSYNC_FINISHED, 0, 0);
+    }
+    if (anySucceeded && owner != nullptr)
+        ::PostMessageA(owner, WM_SYNC_REFRESH, REFRESH_STORE_LIST | REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS, 0);
+
+    stores.RemoveAll();
+    if (SUCCEEDED(com))
+        ::CoUninitialize();
+    return 0;
+}

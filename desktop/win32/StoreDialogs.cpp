@@ -1,0 +1,45 @@
+#include "desktop/win32/StoreDialogs.h"
+
+#include "framework/win32/Wnd.h"
+
+namespace {
+
+INT_PTR ShowNotYetAvailable(CWnd* parent, const char* name)
+{
+    CString text;
+    text.Format("The %s is not available in this version.", name);
+    parent->ShowMessageBox(text, nullptr, MB_OK | MB_ICONINFORMATION);
+    return IDCANCEL;
+}
+
+CStoreDialogs g_ownDialogs;
+CStoreDialogs* g_dialogs = &g_ownDialogs;
+
+}  // namespace
+
+INT_PTR CStoreDialogs::RunAddStoreWizard(CWnd* parent, CStoreProfile& /*profile*/)
+{
+    return ShowNotYetAvailable(parent, "Add Store Wizard");
+}
+
+INT_PTR CStoreDialogs::RunStoreProperties(CWnd* parent, CProgramSettings& /*settings*/, CStoreProfile& /*profile*/)
+{
+    return ShowNotYetAvailable(parent, "Store Properties dialog");
+}
+
+INT_PTR CStoreDialogs::RunSettings(CWnd* parent, CProgramSettings& /*settings*/)
+{
+    return ShowNotYetAvailable(parent, "Settings dialog");
+}
+
+CStoreDialogs& StoreDialogs()
+{
+    return *g_dialogs;
+}
+
+CStoreDialogs* SetStoreDialogs(CStoreDialogs* dialogs)
+{
+    CStoreDialogs* previous = g_dialogs;
+    g_dialogs = dialogs != nullptr ? dialogs : &g_ownDialogs;
+    return previous;
+}

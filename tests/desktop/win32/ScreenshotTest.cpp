@@ -1,0 +1,116 @@
+// Pictures of Tandrel's windows for scripts/screenshots: the store list
+// (empty, with three stores, during an automatic run), the About box and
+// the tray menu.
+#include <gtest/gtest.h>
+
+#include "DesktopTestSupport.h"
+#include "desktop/DesktopMessages.h"
+#include "desktop/DesktopResource.h"
+#include "desktop/win32/MainDlg.h"
+#include "desktop/win32/TrayWnd.h"
+#include "support/win32/Press.h"
+#include "support/win32/Screenshot.h"
+
+namespace {
+
+class Screenshots : public DesktopTest {
+protected:
+    CTrayWnd* Start()
+    {
+        WriteProgramSettings(1, 1);
+        CTrayWnd* tray = new CTrayWnd();
+        EXPECT_TRUE(tray->Initialize());
+        ::KillTimer(tray->GetHwnd(), TIMER_AUTOSYNC);
+        ::KillTimer(tray->GetHwnd(), TIMER_TRAY_ANIMATION);
+        return tray;
+    }
+};
+
+const char* g_menuShot = nullptr;
+bool g_menuSaved = false;
+
+// Runs inside the menu's own loop: pictures the shown menu, then closes it.
+void CALLBACK CaptureMenu(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    HWND menu = ::FindWindowA("#32768", nullptr);
+    g_menuSaved = SaveScreenshot(menu, g_menuShot, false);
+    ::EndMenu();
+}
+
+}  // namespace
+
+TEST_F(Screenshots, DISABLED_StoreList)
+{
+    if (ScreenshotDirectory().empty())
+        GTEST_SKIP() << "TANDREL_SCREENSHOTS is not set";
+
+    CTrayWnd* tray = Start();
+    HWND tray_hwnd = tray->GetHwnd();
+    HWND dialog = tray->GetMainDlg()->GetHwnd();
+    EXPECT_TRUE(SaveScreenshot(dialog, "store_list_empty"));
+    ::DestroyWindow(tray_hwnd);
+
+    WriteStore({KeyOf('A'), "Harbor Street Books", "C:\\Company Files\\Harbor Street.qbw", "2021-02-06T09:05:00"});
+    WriteStore({KeyOf('B'), "Salt & Pepper Kitchenware", "C:\\Company Files\\Salt and Pepper.qbw", ""});
+    WriteStore({KeyOf('C'), "Northwind Outdoor", "C:\\Company Files\\Northwind.qbw", "2021-03-14T17:42:09"});
+    CProgramSettings counters;
+    counters.LoadStatistics();
+    counters.m_productsAddedToQB = 12;
+    counters.m_productsUpdatedInQB = 345;
+    counters.m_customersAddedToQB = 9;
+    counters.m_customersUpdatedInQB = 1011;
+    counters.m_productsAddedToStore = 6;
+    counters.m_productsUpdatedInStore = 78;
+    counters.m_customersAddedToStore = 12;
+    counters.m_customersUpdatedInStore = 1314;
+    counters.m_ordersDownloaded = 27;
+    counters.m_orderTotal = 1234.5;
+    counters.m_lastProduct = "Salt & Pepper Mill, Walnut";
+    counters.m_lastCustomer = "Smith, Anna";
+    counters.m_lastOrder = "100245";
+    counters.SaveStatistics();
+
+    tray = Start();
+    tray_hwnd = tray->GetHwnd();
+    dialog = tray->GetMainDlg()->GetHwnd();
+    HWND list = ::GetDlgItem(dialog, IDC_STORE_LIST);
+    LVITEMA item = LVITEMA();
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&item));
+    EXPECT_TRUE(SaveScreenshot(dialog, "store_list_three_stores"));
+
+    ::SendMessageA(dialog, WM_AUTOSYNC_STARTED, 0, 0);
+    EXPECT_TRUE(SaveScreenshot(dialog, "store_list_automatic_run"));
+    ::SendMessageA(dialog, WM_AUTOSYNC_FINISHED, 0, 0);
+
+    bool aboutSaved = false;
+    SetModalDriver([&](HWND about) {
+        aboutSaved = SaveScreenshot(about, "about_box");
+        Press(about, IDOK);
+    });
+    ::SendMessageA(dialog, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    SetModalDriver(nullptr);
+    EXPECT_TRUE(aboutSaved);
+
+    // The tray menu as a right click shows it, Exit enabled and then grayed
+    // while a command runs.
+    struct MenuShot {
+        const char* name;
+        bool busy;
+    };
+    for (const MenuShot& shot : {MenuShot{"tray_menu", false}, MenuShot{"tray_menu_busy", true}}) {
+        if (shot.busy)
+            tray->SetBusy();
+        g_menuShot = shot.name;
+        g_menuSaved = false;
+        ::SetCursorPos(300, 200);
+        ::SetTimer(nullptr, 0, 500, CaptureMenu);
+        ::SendMessageA(tray_hwnd, WM_TRAY_NOTIFY, TRAY_ICON_UID, WM_RBUTTONUP);
+        EXPECT_TRUE(g_menuSaved) << shot.name;
+        if (shot.busy)
+            tray->ClearBusy();
+    }
+    ::DestroyWindow(tray_hwnd);
+}

@@ -1,0 +1,270 @@
+// The customer phase against both simulators, reading both sides' state
+// afterwards.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sync/SimulatedSync.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class CustomerSim : public SimulatedSync {
+protected:
+    void SetUp() override
+    {
+        SimulatedSync::SetUp();
+        CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+        list.RemoveAll();
+        // A new store customer takes the QuickBooks name as its login; the
+        // login and password the store holds go back to QuickBooks.
+        list.Add(new CFieldMapping("login", "name", MAP_STORE_TO_QB | MAP_QB_TO_STORE | MAP_ON_CREATE), LIST_TAIL);
+        list.Add(new CFieldMapping("bill_fname", "firstname", MAP_QB_TO_STORE | MAP_STORE_TO_QB | MAP_ON_CREATE |
+                                                                  MAP_ON_UPDATE),
+                 LIST_TAIL);
+        list.Add(new CFieldMapping("login", "accountnumber", MAP_STORE_TO_QB | MAP_ON_UPDATE), LIST_TAIL);
+        list.Add(new CFieldMapping("password", "0:Color", MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_UPDATE), LIST_TAIL);
+    }
+
+    std::string QBCustomerState(const std::string& name) { return sim::ObjectAround(CompanyState(), "\"Name\": \"" + name + "\""); }
+    std::string StoreCustomerState(const std::string& login)
+    {
+        return sim::ObjectAround(StoreState(), "\"login\": \"" + login + "\"");
+    }
+    // The customer's "SyncID-" value, "" without one. (The store id is
+    // Base64: no regular expression for it.)
+    std::string SyncIdOf(const std::string& customer)
+    {
+        size_t at = customer.find("\"DataExtName\": \"" + SyncIdName() + "\"");
+        if (at == std::string::npos)
+            return std::string();
+        const std::string key = "\"DataExtValue\": \"";
+        at = customer.find(key, at);
+        if (at == std::string::npos)
+            return std::string();
+        at += key.size();
+        return customer.substr(at, customer.find('"', at) - at);
+    }
+    static std::string Field(const std::string& object, const std::string& name)
+    {
+        std::vector<std::string> values = sim::Matches(object, "\"" + name + "\": \"?([^\",}\\n]*)");
+        return values.empty() ? std::string("<none>") : values[0];
+    }
+};
+
+TEST_F(CustomerSim, QuickBooksCustomersBecomeStoreCustomersWithoutTheirJobs)
+{
+    LoadCompany(QBCustomer("80000005-1", "Baker", "", ", \"FirstName\": \"Ann\"") + ", " +
+                QBCustomer("80000006-1", "Kitchen Remodel", "", ", \"ParentRef\": {\"ListID\": \"80000005-1\"}") +
+                ", " + QBCustomer("80000007-1", "Carver", "", ", \"FirstName\": \"Tom\""));
+    // Carver already shops in the store: matched by login, its login and
+    // password go back to QuickBooks.
+    LoadStore("{\"id\": 4, \"login\": \"Carver\", \"password\": \"pw-4\"}");
+    m_profile.m_customerSyncDirection = 2;
+    m_profile.m_customerSyncFlags = 0x12;
+    ASSERT_EQ(1, RunOnce());
+
+    const std::string baker = StoreCustomerState("Baker");
+    ASSERT_NE("", baker);
+    EXPECT_EQ("80000005-1", Field(baker, "qb_listid"));
+    EXPECT_EQ("Ann", Field(baker, "bill_fname"));
+    EXPECT_EQ("", StoreCustomerState("Kitchen Remodel"));
+    EXPECT_EQ("80000007-1", Field(StoreCustomerState("Carver"), "qb_listid"));
+
+    const std::string qbBaker = QBCustomerState("Baker");
+    EXPECT_EQ(Field(baker, "id"), SyncIdOf(qbBaker));
+    EXPECT_EQ("", SyncIdOf(QBCustomerState("Kitchen Remodel")));
+    const std::string qbCarver = QBCustomerState("Carver");
+    EXPECT_EQ("4", SyncIdOf(qbCarver));
+    EXPECT_EQ("Carver", Field(qbCarver, "AccountNumber"));
+    EXPECT_NE(std::string::npos, qbCarver.find("\"DataExtValue\": \"pw-4\""));
+    EXPECT_EQ(0x2, m_profile.m_customerSyncFlags);
+}
+
+TEST_F(CustomerSim, FlagsChooseWhichUnlinkedCustomersReachTheStore)
+{
+    struct Case {
+        int flags;
+        bool bob;  // unlinked
+        bool cy;   // "-1": its store customer was deleted
+    } const cases[] = {{0x0, false, false}, {0x2, true, false}, {0x20, false, true}, {0x22, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        LoadCompany(QBCustomer("80000011-1", "Bob", "") + ", " + QBCustomer("80000012-1", "Cy", "-1"));
+        LoadStore("");
+        m_profile.m_customerSyncDirection = 2;
+        m_profile.m_customerSyncFlags = c.flags | 0x10;
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(c.bob, StoreCustomerState("Bob") != "");
+        EXPECT_EQ(c.cy, StoreCustomerState("Cy") != "");
+        const std::string cy = SyncIdOf(QBCustomerState("Cy"));
+        if (c.cy)
+            EXPECT_EQ(Field(StoreCustomerState("Cy"), "id"), cy);
+        else
+            EXPECT_EQ("-1", cy);
+    }
+}
+
+TEST_F(CustomerSim, ANameTakenByAnotherLinkGetsANumberedCustomer)
+{
+    const std::string name = "Northwind Traders International Co";
+    LoadCompany(QBCustomer("80000021-1", name, "99"));
+    LoadStore("{\"id\": 3, \"login\": \"" + name + "\", \"bill_fname\": \"Nora\", \"modified\": true}");
+    m_profile.m_customerSyncDirection = 1;
+    m_profile.m_customerSyncFlags = 0x1;
+    ASSERT_EQ(1, RunOnce());
+
+    const std::string added = QBCustomerState(name.substr(0, 30) + " 001");
+    ASSERT_NE("", added);
+    EXPECT_EQ("3", SyncIdOf(added));
+    EXPECT_EQ("Nora", Field(added, "FirstName"));
+    EXPECT_EQ("99", SyncIdOf(QBCustomerState(name)));
+    EXPECT_EQ(Field(added, "ListID"), Field(StoreCustomerState(name), "qb_listid"));
+    const Lines log = LogLines();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Adding QB Customer '" + name + "' for Kestrine Customer '" +
+                                                                name + "'"));
+}
+
+TEST_F(CustomerSim, ADeletedStoreCustomerRetiresItsQuickBooksCustomer)
+{
+    LoadCompany(QBCustomer("80000031-1", "Dana", "7") + ", " + QBCustomer("80000032-1", "Eve", "12"));
+    // Dana's store customer is gone; Eve's QuickBooks customer belongs to
+    // another store customer, so only the deletion is acknowledged.
+    LoadStore("{\"id\": 7, \"login\": \"dana\", \"qb_listid\": \"80000031-1\", \"deleted\": 1}, "
+              "{\"id\": 8, \"login\": \"eve\", \"qb_listid\": \"80000032-1\", \"deleted\": 1}, "
+              "{\"id\": 9, \"login\": \"fay\", \"deleted\": 1}");
+    m_profile.m_customerSyncDirection = 1;
+    ASSERT_EQ(1, RunOnce());
+
+    const std::string dana = QBCustomerState("Dana");
+    EXPECT_EQ("false", Field(dana, "IsActive"));
+    EXPECT_EQ("-1", SyncIdOf(dana));
+    const std::string eve = QBCustomerState("Eve");
+    EXPECT_EQ("true", Field(eve, "IsActive"));
+    EXPECT_EQ("12", SyncIdOf(eve));
+    EXPECT_EQ("", StoreCustomerState("dana"));
+    EXPECT_EQ("", StoreCustomerState("eve"));
+    EXPECT_EQ("", StoreCustomerState("fay"));
+    const Lines log = LogLines();
+    for (const char* line : {"Removing association between QB Customer 'Dana' and Deleted Kestrine Customer #7",
+                             "Removing association between QB Customer 'Eve' and Deleted Kestrine Customer #8",
+                             "Acknowledging Deletion of Non-Synchronized Kestrine Customer #9"})
+        EXPECT_NE(log.end(), std::find(log.begin(), log.end(), line)) << line;
+}
+
+TEST_F(CustomerSim, AVanishedQuickBooksCustomerLeavesNoneForGood)
+{
+    LoadCompany("");
+    LoadStore("{\"id\": 5, \"login\": \"gus\", \"qb_listid\": \"80000099-1\", \"modified\": true}");
+    m_profile.m_customerSyncDirection = 1;
+    m_profile.m_customerSyncFlags = 0x1;
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("none", Field(StoreCustomerState("gus"), "qb_listid"));
+    EXPECT_NE(std::string::npos, CompanyState().find("\"customers\": []"));
+    const Lines log = LogLines();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "Removing association between Kestrine Customer 'gus' and Deleted/Missing "
+                                   "QuickBooks Customer '80000099-1'"));
+
+    // A full scan lists it again: nothing is looked up, added or sent.
+    ClearJournals();
+    m_profile.m_customerSyncFlags = 0x11;
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("none", Field(StoreCustomerState("gus"), "qb_listid"));
+    EXPECT_NE(std::string::npos, CompanyState().find("\"customers\": []"));
+    Lines actions = StoreActions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "CSYC"), 0);
+}
+
+TEST_F(CustomerSim, AModificationQuickBooksRefusesIsLoggedAndSkipped)
+{
+    LoadCompany(QBCustomer("80000041-1", "Hal", "6") + ", " + QBCustomer("80000042-1", "Ida", "7"));
+    LoadStore("{\"id\": 6, \"login\": \"Hal\", \"bill_fname\": \"Harold\", \"qb_listid\": \"80000041-1\", "
+              "\"modified\": true}, "
+              "{\"id\": 7, \"login\": \"Ida\", \"bill_fname\": \"Idina\", \"qb_listid\": \"80000042-1\", "
+              "\"modified\": true}");
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerModRq\", \"statusCode\": 3070, "
+                                "\"statusMessage\": \"The string is too long.\"}"));
+    m_profile.m_customerSyncDirection = 1;
+    CRecordingSyncWindow window(true, false);
+    ASSERT_EQ(1, RunOnce(&window));
+    EXPECT_EQ("<none>", Field(QBCustomerState("Hal"), "FirstName"));
+    EXPECT_EQ("Idina", Field(QBCustomerState("Ida"), "FirstName"));
+    const Lines log = LogLines();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "Unable to update QuickBooks customer 'Hal'.  Please verify that the customer's "
+                                   "information is complete.  The error message was: The string is too long."));
+    ASSERT_EQ(1u, window.Lines("completion").size());
+    EXPECT_NE(std::string::npos, window.Lines("completion")[0].find(" errors"));
+}
+
+TEST_F(CustomerSim, AnIncrementalRunSendsOnlyWhatChanged)
+{
+    LoadCompany(QBCustomer("80000051-1", "Jo", "6") + ", " + QBCustomer("80000052-1", "Kim", "7"));
+    LoadStore("{\"id\": 6, \"login\": \"Jo\", \"bill_fname\": \"Joanna\", \"qb_listid\": \"80000051-1\", "
+              "\"modified\": true}, "
+              "{\"id\": 7, \"login\": \"Kim\", \"bill_fname\": \"Kimberly\", \"qb_listid\": \"80000052-1\"}");
+    m_profile.m_customerSyncDirection = 1;
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("Joanna", Field(QBCustomerState("Jo"), "FirstName"));
+    EXPECT_EQ("<none>", Field(QBCustomerState("Kim"), "FirstName"));
+
+    m_profile.m_customerSyncFlags = 0x10;
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("Kimberly", Field(QBCustomerState("Kim"), "FirstName"));
+}
+
+TEST_F(CustomerSim, ASecondCompleteRunChangesNothingOnEitherSide)
+{
+    LoadCompany(QBCustomer("80000061-1", "Baker", "", ", \"FirstName\": \"Ann\"") + ", " +
+                    QBCustomer("80000062-1", "Kitchen Remodel", "", ", \"ParentRef\": {\"ListID\": \"80000061-1\"}"),
+                ", \"items\": [{\"_kind\": \"ItemNonInventory\", \"ListID\": \"80000071-1\", \"Name\": \"W-1\", "
+                "\"SalesOrPurchase\": {\"Price\": \"4.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}], "
+                // QuickBooks' clock lies before the runs, so that what the
+                // first run wrote is older than its "Last Synchronization".
+                "\"clock\": \"2024-03-01T10:00:00\"");
+    LoadStore("{\"id\": 1, \"login\": \"ann\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\", "
+              "\"ship_fname\": \"Ann\", \"ship_lname\": \"Lee\", \"modified\": true}",
+              "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12.5, \"modified\": true}");
+    // One order of the store's customer for its product.
+    const std::string store = StoreState();
+    std::string withOrder = store;
+    const std::string empty = "\"orders\": []";
+    ASSERT_NE(std::string::npos, withOrder.find(empty));
+    withOrder.replace(withOrder.find(empty), empty.size(),
+                      "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 1, \"pay_method\": \"Visa\", "
+                      "\"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\", \"items\": [{\"product_id\": 1, "
+                      "\"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12.5, \"quantity\": 2}]}]");
+    ASSERT_NE("", StoreControl("state", withOrder));
+
+    m_profile.m_orderSyncFlags = 1;
+    m_profile.m_paymentMappings.RemoveAll();
+    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"), LIST_TAIL);
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x13;
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x13;
+    CRecordingSyncWindow window(true, false);
+    ASSERT_EQ(1, RunOnce(&window));
+    ASSERT_EQ(1u, window.Lines("completion").size());
+    EXPECT_NE(std::string::npos, window.Lines("completion")[0].find(" 1 25.00 clean"));
+
+    // Every record is linked both ways.
+    EXPECT_NE("", SyncIdOf(QBCustomerState("Baker")));
+    EXPECT_EQ("", SyncIdOf(QBCustomerState("Kitchen Remodel")));
+    EXPECT_EQ(Field(QBCustomerState("ann"), "ListID"), Field(StoreCustomerState("ann"), "qb_listid"));
+    EXPECT_NE("", Field(StoreCustomerState("Baker"), "qb_listid"));
+
+    const std::string company = CompanyState();
+    const std::string storeAfter = StoreState();
+    ClearJournals();
+    CRecordingSyncWindow second(true, false);
+    ASSERT_EQ(1, RunOnce(&second));
+    EXPECT_EQ((Lines{"completion 0 0 0 0 0 0 0 0 0 0.00 clean"}), second.Lines("completion"));
+    EXPECT_EQ(company, CompanyState());
+    EXPECT_EQ(storeAfter, StoreState());
+}
+
+}  // namespace
