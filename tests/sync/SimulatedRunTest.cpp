@@ -148,3 +148,35 @@ TEST_F(SimulatedSync, ANameInUseIsTriedWithNumbersUpToTen)
 }
 
 }  // namespace
+
+namespace {
+
+// Only QuickBooks' "name in use" leads to a numbered name: after any other
+// failure of the add the customer must not reach QuickBooks under a name
+// it was never meant to have (the next run would add it again under its
+// own name, and both would stay).
+TEST_F(SimulatedSync, OnlyANameInUseLeadsToANumberedName)
+{
+    const char* faults[] = {
+        "{\"kind\": \"hresult\", \"call\": \"ProcessRequest\", \"request\": \"CustomerAddRq\", \"hresult\": \"0x80040408\"}",
+        "{\"kind\": \"status\", \"request\": \"CustomerAddRq\", \"statusCode\": 3180}",
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        LoadCompany("");
+        CSyncEngine& engine = MakeEngine(nullptr);
+        ASSERT_EQ(1, engine.ConnectQuickBooks());
+        ASSERT_TRUE(qbsim::AddFault(fault));
+        CQBCustomer customer(nullptr);
+        std::snprintf(customer.m_name, sizeof customer.m_name, "%s", "Ann Lee");
+        EXPECT_EQ(0, engine.AddQBCustomerUniqueName(customer));
+        EXPECT_STREQ("Ann Lee", customer.m_name);
+        EXPECT_EQ(std::string::npos, CompanyState().find("Ann Lee"));
+        ASSERT_TRUE(qbsim::ClearFaults());
+        // The fault is gone: the customer is added under its own name.
+        EXPECT_EQ(1, engine.AddQBCustomerUniqueName(customer));
+        EXPECT_STREQ("Ann Lee", customer.m_name);
+    }
+}
+
+}  // namespace

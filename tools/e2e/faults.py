@@ -140,6 +140,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--dir", default=os.path.join(e2e.ROOT, "build", "e2e-faults"))
     parser.add_argument("--report", help="write the results as JSON lines here")
+    parser.add_argument("--only", action="append", default=[], metavar="SIDE:K",
+                        help="only these points (e.g. qb:24); repeatable")
     opts = parser.parse_args()
     opts.build = os.path.abspath(opts.build)
     opts.dir = os.path.abspath(opts.dir)
@@ -162,6 +164,8 @@ def main():
             if opts.side in (side, "both"):
                 ks = range(1, count + 1) if opts.every else spread(count, opts.points)
                 points += [(side, k) for k in ks]
+        if opts.only:
+            points = [(w.split(":")[0], int(w.split(":")[1])) for w in opts.only]
         jobs = queue.Queue()
         for point in points:
             jobs.put(point)
@@ -177,6 +181,7 @@ def main():
                     return
                 try:
                     what, code1, code2, out1, out2, state, last = worker.fault_point(side, k, calls)
+                    out2 = out2 or ""
                     diffs = e2e.differences(expected, state)
                     if last != expected_last:
                         diffs.append("Last Order: expected %s, got %s" % (expected_last, last))
@@ -184,7 +189,7 @@ def main():
                         diffs.append("the clean rerun failed: " + out2.strip().splitlines()[-1:][0]
                                      if out2.strip() else "the clean rerun failed")
                 except Exception as error:  # a harness failure is a failed point too
-                    what, code1, diffs, out1 = "?", -1, ["harness: %s" % error], ""
+                    what, code1, diffs, out1, out2 = "?", -1, ["harness: %s" % error], "", ""
                 with lock:
                     results.append((side, k, what, code1, diffs))
                     verdict = "ok" if not diffs else "DIFFERS"
@@ -195,7 +200,8 @@ def main():
                         print("        " + line)
                     if report:
                         report.write(json.dumps({"side": side, "k": k, "fault": what, "first_run": code1,
-                                                 "differences": diffs, "first_output": out1[-3000:] if diffs else ""},
+                                                 "differences": diffs, "first_output": out1[-3000:] if diffs else "",
+                                                 "rerun_output": out2[-20000:] if diffs else ""},
                                                 ensure_ascii=False) + "\n")
                         report.flush()
 

@@ -170,6 +170,12 @@ class OtherActionTest(unittest.TestCase):
         made = self.state["stores"][0]["customers"][-1]
         self.assertEqual(("customer3", "Holt", "Q7"), (made["login"], made["bill_lname"], made["qb_listid"]))
         self.assertIn('login="customer3"', text(reply))
+        # Sent again (the reply was lost): the same customer, by its List ID.
+        reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q7"),
+                                               ("Tandrel_Customer_BillCity", "Bend")])
+        self.assertEqual("Customer updated", reply.status["message"])
+        self.assertEqual(3, len(self.state["stores"][0]["customers"]))
+        self.assertEqual("Bend", self.state["stores"][0]["customers"][-1]["bill_city"])
 
     def test_lists_and_switches(self):
         cases = [("PGRP", '<ListItem id="3" code="WHOLE" name="Wholesale"/>'),
