@@ -5,6 +5,7 @@
 #include <mutex>
 #include <set>
 
+#include "common/AppendFile.h"
 #include "common/PlatformHooks.h"
 #include "common/StoreProfile.h"
 
@@ -104,16 +105,15 @@ AutoSyncDecision DecideAutoSync(int type, int interval, const std::string& lastS
 
 void AppendStoreLog(const std::string& path, const std::string& text)
 {
-    if (path.empty())
-        return;
-    FILE* file = std::fopen(path.c_str(), "a");
-    if (file == nullptr)
+    CAppendFile file(path.c_str());
+    if (!file.IsOpen())
         return;
     struct tm now;
     LocalNow(&now);
-    std::fprintf(file, "[%02d/%02d/%04d %02d:%02d:%02d] %s\n", now.tm_mon + 1, now.tm_mday, now.tm_year + 1900,
-                 now.tm_hour, now.tm_min, now.tm_sec, text.c_str());
-    std::fclose(file);
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "[%02d/%02d/%04d %02d:%02d:%02d] ", now.tm_mon + 1, now.tm_mday,
+                  now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
+    file.WriteLine((stamp + text).c_str());
 }
 
 void LogAutoSyncProblemOnce(const CStoreProfile& profile, const std::string& problem)

@@ -267,4 +267,26 @@ TEST_F(CustomerSim, ASecondCompleteRunChangesNothingOnEitherSide)
     EXPECT_EQ(storeAfter, StoreState());
 }
 
+TEST_F(CustomerSim, AFailedLookUpNeitherUnlinksNorDuplicates)
+{
+    LoadCompany(QBCustomer("80000081-1", "Lou", "8") + ", " + QBCustomer("80000082-1", "Max", ""));
+    m_profile.m_customerSyncDirection = 1;
+    m_profile.m_customerSyncFlags = 0x1;
+    for (const char* nth : {"1", "2"}) {
+        SCOPED_TRACE(nth);
+        LoadStore("{\"id\": 8, \"login\": \"Lou\", \"qb_listid\": \"80000081-1\", \"modified\": true}, "
+                  "{\"id\": 9, \"login\": \"Max\", \"modified\": true}");
+        ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"status\", \"request\": \"CustomerQueryRq\", "
+                                                "\"statusCode\": 3250, \"statusMessage\": \"Access denied\", \"nth\": ") +
+                                    nth + "}"));
+        CRecordingSyncWindow window(true, false);
+        EXPECT_EQ(0, RunOnce(&window));
+        EXPECT_EQ((Lines{"error: QuickBooks Error: Access denied"}), window.Lines("error: "));
+        EXPECT_EQ("80000081-1", Field(StoreCustomerState("Lou"), "qb_listid"));
+        EXPECT_EQ("", Field(StoreCustomerState("Max"), "qb_listid"));
+        EXPECT_EQ(std::string::npos, CompanyState().find("Max 001"));
+        qbsim::ClearFaults();
+    }
+}
+
 }  // namespace

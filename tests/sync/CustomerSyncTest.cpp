@@ -235,4 +235,40 @@ TEST_F(CustomerSyncTest, TheConnectorsRefusalDropsAnAssociationAndNothingElseDoe
     }
 }
 
+TEST_F(CustomerSyncTest, BothPassesShowTheirProgressInHalves)
+{
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_lastSynchronization = "2024-06-01T10:00:00";
+    CRecordingSyncWindow window(true, false);
+    CSyncEngine& engine = MakeEngine(&window);
+    ASSERT_EQ(1, engine.ConnectQuickBooks());
+    AnswerCustomerQuery({{"10-1", "Ann", 0, "5"}, {"11-1", "Bob", 0, "6"}});
+    StoreAnswers({"<Status success=\"1\"/><Customer id=\"5\"/>", "<Status success=\"1\"/><Customer id=\"6\"/>",
+                  "<Status success=\"1\"/>"});
+    EXPECT_EQ(1, engine.SyncCustomers());
+    EXPECT_EQ((Lines{"Loading list of modified customers from QuickBooks", "Synchronizing customers from QuickBooks",
+                     "Synchronizing customers from QuickBooks: 1 of 2", "Synchronizing customers from QuickBooks: 2 of 2",
+                     "Downloading list of modified customers from Kestrine", "Synchronizing customers from Kestrine"}),
+              window.m_statuses);
+    EXPECT_EQ((Lines{"step 16.6667", "step 16.6667", "step 16.6667", "step 50.0000"}), window.Lines("step "));
+    EXPECT_EQ((Lines{"CSYC", "CSYC", "CSTS"}), StoreActions(m_http));
+}
+
+TEST_F(CustomerSyncTest, CancelStopsThePassBeforeTheNextCustomer)
+{
+    m_profile.m_customerSyncDirection = 0;
+    CRecordingSyncWindow window(true, false);
+    window.m_cancelOnStatus = [](const std::string& status) { return status == "Synchronizing customers from QuickBooks: 1 of 2"; };
+    CSyncEngine& engine = MakeEngine(&window);
+    ASSERT_EQ(1, engine.ConnectQuickBooks());
+    AnswerCustomerQuery({{"10-1", "Ann", 0, "5"}, {"11-1", "Bob", 0, "6"}});
+    StoreAnswers({"<Status success=\"1\"/><Customer id=\"5\"/>", "<Status success=\"1\"/>"});
+    EXPECT_EQ(1, engine.SyncCustomers());
+    // The second pass still downloads its list, then stops at once.
+    EXPECT_EQ((Lines{"CSYC", "CSTS"}), StoreActions(m_http));
+    EXPECT_TRUE(engine.WasCancelled());
+    EXPECT_EQ(1, engine.SyncProducts());
+    EXPECT_EQ(2u, StoreActions(m_http).size());
+}
+
 }  // namespace

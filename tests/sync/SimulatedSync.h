@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -70,7 +71,10 @@ protected:
     SimulatedSync() : m_previousRegistry(SetRegistryApi(&m_registry)), m_profile(&m_settings)
     {
         static int serial = 0;
-        m_logPath = ::testing::TempDir() + "simulated-sync-" + std::to_string(++serial) + ".log";
+        // Test programs of several worktrees may run at once on one machine.
+        m_logPath = ::testing::TempDir() + "simulated-sync-" +
+                    std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-" +
+                    std::to_string(++serial) + ".log";
         std::remove(m_logPath.c_str());
         CRegKeyHolder program;
         program.Create(RegCurrentUser(), kProgramKeyPath);

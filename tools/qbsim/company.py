@@ -884,6 +884,8 @@ class Company:
         total = Decimal("0")
         # A group line expands into its components, each for the group's quantity.
         for component in group.get("ItemGroupLine", []):
+            if not component.get("ItemRef"):
+                continue
             item = self.find("items", list_id=component["ItemRef"]["ListID"])
             if item is None:
                 continue

@@ -243,6 +243,24 @@ class InternalErrors(WireTest):
         self.assertIn("Traceback", self.control("journal")[-1]["detail"])
 
 
+class Control(WireTest):
+    def test_load_faults_and_clear(self):
+        state = sample()
+        state["host"]["SupportedQBXMLVersion"] = ["2.0"]
+        self.control("load", {"state": state})
+        client = Client(self.sim).begin()
+        self.assertEqual(client.process(golden("QueryAllItems.xml"))["hresult"], 0x80040423)
+        ids = self.control("fault", [{"kind": "delay", "seconds": 0},
+                                     {"kind": "cutoff", "call": "ProcessRequest", "at": 5}])
+        self.assertEqual([r["id"] for r in self.control("faults")], ids)
+        self.assertEqual(len(client.process(golden("QueryHost.xml"))["result"]), 5)
+        self.control("clear_faults")
+        self.assertEqual(self.control("faults"), [])
+        self.assertIn("</QBXML>", client.process(golden("QueryHost.xml"))["result"])
+        answer = send(self.sim.address, {"op": "Control", "command": "frob"})
+        self.assertFalse(answer["ok"])
+
+
 class Journal(WireTest):
     def test_every_call_and_request_text_is_journalled(self):
         client = Client(self.sim).begin()
@@ -320,6 +338,10 @@ class Persistence(unittest.TestCase):
                                    capture_output=True, text=True, env=env, timeout=30)
             self.assertEqual(shown.returncode, 0, shown.stdout + shown.stderr)
             self.assertTrue(os.path.exists(os.path.join(run_dir, "state.json")))
+            shown = subprocess.run([sys.executable, script, "control", "--dir", run_dir,
+                                    '{"command": "journal", "args": {"since": 0}}'],
+                                   capture_output=True, text=True, env=env, timeout=30)
+            self.assertEqual(json.loads(shown.stdout)["result"][0]["op"], "Create")
         finally:
             stopped = subprocess.run([sys.executable, script, "stop", "--dir", run_dir],
                                      capture_output=True, text=True, env=env, timeout=30)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -275,11 +276,13 @@ TEST_F(MainDlgTest, DeleteStoreAsksAndNoChangesNothing)
         busyMeanwhile = m_tray->IsBusy();
         refreshMeanwhile = m_main->IsRefreshAllowed();
         // A worker's refresh arriving meanwhile must not rebuild the list
-        // (and delete the profile that is being asked about).
+        // (and delete the profile that is being asked about). The worker
+        // changed the store first, so the rebuilt row shows whether the
+        // deferred refresh ran: the old row's address may well be reused.
+        WriteStore({KeyOf('A'), "Store A", "A-moved.qbw", ""});
         ::SendMessageA(m_hwnd, WM_SYNC_REFRESH, REFRESH_STORE_LIST, 0);
         return answer;
     });
-    LPARAM before = RowData(2);
     ASSERT_TRUE(Press(m_hwnd, IDC_DELETE_STORE));
     EXPECT_EQ(question, "Are you sure you wish to delete store Store A?");
     EXPECT_EQ(caption, "Confirm Store Deletion");
@@ -289,7 +292,8 @@ TEST_F(MainDlgTest, DeleteStoreAsksAndNoChangesNothing)
     EXPECT_FALSE(m_tray->IsBusy());
     EXPECT_TRUE(StoreExists(KeyOf('A')));
     EXPECT_EQ(Rows(), 3);
-    EXPECT_NE(RowData(2), before) << "the deferred refresh runs once the box is closed";
+    EXPECT_EQ("A-moved.qbw", reinterpret_cast<CStoreProfile*>(RowData(2))->m_qbFile)
+        << "the deferred refresh runs once the box is closed";
 
     Select(2);
     answer = IDYES;
@@ -727,4 +731,30 @@ TEST_F(MainDlgTest, SynchronizeWaitsForARunningWorkerAndItsCancelRunsNothing)
     ASSERT_TRUE(Press(m_hwnd, IDC_SYNCHRONIZE));
     EXPECT_TRUE(threads.AllEnded());
     EXPECT_EQ(m_qb.BegunFiles(), (std::vector<std::string>{"C.qbw"}));
+}
+
+TEST_F(MainDlgTest, OnceExitHasBegunNoCommandStarts)
+{
+    ThreeStores();
+    CLeashedThreads threads;
+    threads.Install();
+    Start();
+    ::SendMessageA(m_trayHwnd, WM_TIMER, TIMER_AUTOSYNC, 0);
+    ASSERT_TRUE(m_tray->IsWorkerRecorded());
+    Select(0);
+    // Clicks that reach the dialog while the exit waits for the worker: a
+    // command started now would run on a dialog about to be destroyed.
+    ::PostMessageA(m_hwnd, WM_COMMAND, IDC_ADD_STORE, 0);
+    ::PostMessageA(m_hwnd, WM_COMMAND, IDC_SYNCHRONIZE, 0);
+    ::PostMessageA(m_hwnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    SetModalDriver([](HWND) { ADD_FAILURE() << "a dialog opened during the exit"; });
+    std::thread releaser([&] {
+        ::Sleep(300);
+        threads.Release();
+    });
+    ::SendMessageA(m_trayHwnd, WM_COMMAND, ID_TRAY_EXIT, 0);
+    releaser.join();
+    EXPECT_FALSE(::IsWindow(m_trayHwnd));
+    EXPECT_TRUE(m_dialogs.opened.empty());
+    EXPECT_TRUE(m_qb.BegunFiles().empty());
 }

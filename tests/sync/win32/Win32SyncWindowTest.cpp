@@ -8,6 +8,7 @@
 #include "framework/win32/MessageBox.h"
 #include "framework/win32/ModalDriver.h"
 #include "framework/win32/Wnd.h"
+#include "sync/SyncTestSupport.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncResource.h"
 #include "sync/win32/SyncProgressDlg.h"
@@ -119,6 +120,55 @@ TEST_F(Win32SyncWindowTest, CompletionShowsTheCountersInTheirPlaces)
     window.ShowCompletion(counters, 10.0, false);
     SetModalDriver(nullptr);
     EXPECT_EQ((std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9"}), texts);
+}
+
+// An attended run through the real dialogs: the configuration question
+// is a stop-icon OK/Cancel box owned by the progress dialog, and a run the
+// user lets go on ends with the completion dialog and a refresh to the
+// owner only when a record was written.
+class Win32AttendedRun : public SyncTest {
+protected:
+    Win32AttendedRun()
+    {
+        SetMessageBoxResponder([this](const char* text, const char* caption, UINT type) {
+            m_boxes.push_back({text, caption ? caption : "", type});
+            return m_answer;
+        });
+    }
+    ~Win32AttendedRun() override
+    {
+        SetMessageBoxResponder(nullptr);
+        SetModalDriver(nullptr);
+    }
+
+    COwner m_owner;
+    std::vector<Box> m_boxes;
+    int m_answer = IDCANCEL;
+};
+
+TEST_F(Win32AttendedRun, TheConfigurationQuestionDecidesTheRun)
+{
+    m_profile.m_productAccountIncome.clear();
+    CSyncProgressDlg progress(&m_owner);
+    CWin32SyncWindow window(&progress, m_owner.GetHwnd());
+    EXPECT_EQ(0, MakeEngine(&window).Run());
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ("Configuration Error", m_boxes[0].caption);
+    EXPECT_EQ(static_cast<UINT>(MB_OKCANCEL | MB_ICONSTOP), m_boxes[0].type);
+    EXPECT_EQ(0u, m_boxes[0].text.find("One or more configuration errors may prevent proper synchronization:\n\n"));
+    EXPECT_TRUE(m_qb.Requests().empty());
+
+    m_answer = IDOK;
+    int completions = 0;
+    SetModalDriver([&](HWND dialog) {
+        ++completions;
+        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(1, MakeEngine(&window).Run());
+    EXPECT_EQ(1, completions);
+    EXPECT_FALSE(m_qb.Requests().empty());
+    MSG message;
+    EXPECT_FALSE(::PeekMessageA(&message, m_owner.GetHwnd(), WM_SYNC_REFRESH, WM_SYNC_REFRESH, PM_REMOVE));
 }
 
 }  // namespace
