@@ -5,6 +5,7 @@
 //
 //   tandrel-e2e [--registry FILE] setup --url URL --login L --password P --qb-file F --log F [--store CODE]
 //   tandrel-e2e [--registry FILE] run [--force]
+//   tandrel-e2e worker                      (Windows: the desktop program's own worker)
 //   tandrel-e2e [--registry FILE] show
 //
 // The Windows build reaches QuickBooks through COM (the request processor
@@ -43,6 +44,15 @@
 #include "sync/SyncMessages.h"
 #include "sync/SyncWindow.h"
 #include "tools/e2e/RegistryFile.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "desktop/DesktopMessages.h"
+#include "desktop/win32/AutoSync.h"
+#include "desktop/win32/SyncTransports.h"
+#include "framework/win32/Wnd.h"
+#endif
 
 namespace {
 
@@ -291,10 +301,12 @@ int Setup(const Options& options)
         profile.m_paymentMappings.Add(new CPaymentMethodMapping(card, ORDER_SALES_RECEIPT, undeposited ? undeposited : ""),
                                       LIST_TAIL);
     profile.m_paymentMappings.Add(new CPaymentMethodMapping("Purchase Order", ORDER_SALES_ORDER, ""), LIST_TAIL);
-    // Properties: synchronize automatically every hour.
+    // Properties: synchronize automatically, due again at each look of the
+    // worker (an interval of 0 minutes), so that the run can be repeated
+    // at once.
     profile.m_autoSyncEnabled = 1;
     profile.m_autoSyncType = 2;
-    profile.m_autoSyncInterval = 60;
+    profile.m_autoSyncInterval = 0;
 
     const int32_t saved = profile.Save();
     if (saved != kRegOk) {
@@ -370,6 +382,102 @@ int Run(const Options& options)
     return result;
 }
 
+#ifdef _WIN32
+// The desktop program's own worker (AutoSyncThreadProc) on its thread, with
+// this window standing where the store list dialog stands: it prints the
+// log lines of each store's run whenever the engine's refresh arrives.
+class CWorkerOwner : public CWnd {
+public:
+    CWorkerOwner()
+    {
+        RegisterWindowClass("Tandrel.E2E.WorkerOwner", 0, nullptr, nullptr, nullptr);
+        CreateEx(0, "Tandrel.E2E.WorkerOwner", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
+    }
+    std::vector<std::unique_ptr<CDriverWindow>> m_logs;  // one per store, in registry order
+    bool m_refreshed = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_AUTOSYNC_STARTED:
+            PrintLine("(worker: a store's run starts)");
+            return 0;
+        case WM_AUTOSYNC_FINISHED:
+            PrintAll();
+            PrintLine("(worker: the store's run has finished)");
+            return 0;
+        case WM_SYNC_REFRESH:
+            PrintAll();
+            if (wParam == (REFRESH_STORE_LIST | REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS))
+                m_refreshed = true;
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    }
+    void PrintAll()
+    {
+        for (auto& log : m_logs)
+            log->PrintNewLines();
+    }
+};
+
+int RunDesktopWorker()
+{
+    CProgramSettings settings;
+    CStoreProfileList before(1);
+    LoadStoreProfiles(&settings, before);
+    CWorkerOwner owner;
+    std::vector<std::string> stamps;
+    for (CStoreProfile* profile = before.GetFirst(); profile != nullptr; profile = before.GetNext()) {
+        owner.m_logs.push_back(std::make_unique<CDriverWindow>(profile->m_logFile));
+        stamps.push_back(profile->m_lastSynchronization);
+    }
+    PrintLine("The automatic worker of Tandrel (AutoSyncThreadProc) runs on its own thread:");
+    SetSyncTransports(nullptr, nullptr);  // the real ones: COM and WinInet
+    HANDLE thread = CreateThread(nullptr, 0, AutoSyncThreadProc, &owner, 0, nullptr);
+    if (thread == nullptr) {
+        std::fprintf(stderr, "tandrel-e2e: the worker thread could not be started\n");
+        return 2;
+    }
+    // The user-interface thread's loop: the worker sends and posts to the owner.
+    for (;;) {
+        const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (woke == WAIT_OBJECT_0)
+            break;
+    }
+    CloseHandle(thread);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+    for (auto& log : owner.m_logs)
+        log->PrintNewLines();
+
+    // A successful run is stamped: that is all the worker leaves behind.
+    CStoreProfileList after(1);
+    LoadStoreProfiles(&settings, after);
+    int result = 2;
+    size_t index = 0;
+    for (CStoreProfile* profile = after.GetFirst(); profile != nullptr; profile = after.GetNext(), ++index) {
+        if (!profile->m_autoSyncEnabled)
+            continue;
+        const bool stamped = index < stamps.size() && profile->m_lastSynchronization != stamps[index];
+        PrintLine(stamped ? "Synchronization succeeded." : "Synchronization FAILED (see the log above).");
+        result = stamped ? (result == 1 ? 1 : 0) : 1;
+    }
+    if (owner.m_refreshed)
+        PrintLine("(store list refreshed)");
+    PrintCounters(settings);
+    return result;
+}
+#endif
+
 int Show()
 {
     CProgramSettings settings;
@@ -414,6 +522,10 @@ int main(int argc, char** argv)
         result = Setup(options);
     else if (options.command == "run")
         result = Run(options);
+#ifdef _WIN32
+    else if (options.command == "worker")
+        result = RunDesktopWorker();
+#endif
     else if (options.command == "show")
         result = Show();
     else {

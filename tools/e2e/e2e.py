@@ -289,8 +289,10 @@ class Driver:
             raise RuntimeError("setup failed:\n" + text)
         return text
 
-    def run(self, force=True):
-        return self.call("run", "--force") if force else self.call("run")
+    def run(self):
+        """One pass of the automatic worker: under Wine the desktop program's
+        own (AutoSyncThreadProc), natively the driver's rendering of it."""
+        return self.call("worker") if self.wine else self.call("run")
 
     def show(self):
         return self.call("show")[1]
