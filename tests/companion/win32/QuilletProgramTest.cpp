@@ -21,10 +21,6 @@
 
 using namespace companion_test;
 
-// The two tests that fire events are disabled for now: under this Wine the
-// calling side's proxy for the callback interface, built from the type
-// library, jumps to a null address inside its first call (tools/qbevent
-// crashes in inform); the class is created and the interface found.
 
 namespace {
 
@@ -191,7 +187,7 @@ TEST_F(QuilletProgramTest, RegServerAndUnregServerWriteAndRemoveExactlyTheirKeys
               DefaultValue(std::string(kInterfaceKey) + "\\ProxyStubClsid32"));
 }
 
-TEST_F(QuilletProgramTest, DISABLED_DownloadOrdersFromTheMenuRunsInTheProgramThatComStarts)
+TEST_F(QuilletProgramTest, DownloadOrdersFromTheMenuRunsInTheProgramThatComStarts)
 {
     qbsim::Reply fired = Fire("DownloadOrders", kCompanyFile);
     ASSERT_TRUE(fired.ok) << fired.error << fired.result;
@@ -214,7 +210,7 @@ TEST_F(QuilletProgramTest, DISABLED_DownloadOrdersFromTheMenuRunsInTheProgramTha
         EXPECT_NE(std::string::npos, state.find(ref)) << ref;
 }
 
-TEST_F(QuilletProgramTest, DISABLED_AnEventForAnUnknownCompanyFileSaysSoAndEnds)
+TEST_F(QuilletProgramTest, AnEventForAnUnknownCompanyFileSaysSoAndEnds)
 {
     qbsim::Reply fired = Fire("Synchronize", "D:\\Elsewhere\\Other Company.QBW");
     ASSERT_TRUE(fired.ok) << fired.error << fired.result;
