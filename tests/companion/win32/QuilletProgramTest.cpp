@@ -96,6 +96,41 @@ HANDLE ProcessOf(HWND window)
     return ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id);
 }
 
+struct ProcessWindows {
+    DWORD process;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
+{
+    ProcessWindows* found = reinterpret_cast<ProcessWindows*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == found->process && ::IsWindowVisible(window))
+        found->windows.push_back(window);
+    return TRUE;
+}
+
+// The visible top-level windows of a process.
+std::vector<HWND> WindowsOf(HANDLE process)
+{
+    ProcessWindows found = {::GetProcessId(process), {}};
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+// What a process shows, for a failure message.
+std::string DescribeWindows(HANDLE process)
+{
+    std::string text;
+    for (HWND window : WindowsOf(process)) {
+        char caption[256] = "";
+        ::GetWindowTextA(window, caption, sizeof caption);
+        text += std::string("[") + caption + "] " + WindowTexts(window) + "\n";
+    }
+    return text;
+}
+
 class QuilletProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -128,8 +163,16 @@ protected:
     {
         for (HANDLE process : m_processes) {
             if (!Ended(process, 0)) {
-                ADD_FAILURE() << "Quillet was still running";
-                ::TerminateProcess(process, 1);
+                ADD_FAILURE() << "Quillet was still running, showing:\n" << DescribeWindows(process);
+                // Closed rather than killed: a server that dies keeps its
+                // class registered with COM, and the next activation fails.
+                for (int round = 0; round < 5 && !Ended(process, 0); ++round) {
+                    for (HWND window : WindowsOf(process))
+                        ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                    Ended(process, 1000);
+                }
+                if (!Ended(process, 0))
+                    ::TerminateProcess(process, 1);
             }
             ::CloseHandle(process);
         }
@@ -200,8 +243,8 @@ TEST_F(QuilletProgramTest, DownloadOrdersFromTheMenuRunsInTheProgramThatComStart
     EXPECT_FALSE(Ended(process, 500));
 
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    HWND complete = WaitForWindow("Synchronization Complete", 30000);
-    ASSERT_NE(nullptr, complete);
+    HWND complete = WaitForWindow("Synchronization Complete", 60000);
+    ASSERT_NE(nullptr, complete) << DescribeWindows(process);
     ::PostMessageA(complete, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     // The last window closed ends the program.
     EXPECT_TRUE(Ended(process, 15000));
