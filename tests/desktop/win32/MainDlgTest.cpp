@@ -542,9 +542,19 @@ void MovingLocalClock(struct tm* now)
     now->tm_isdst = -1;
 }
 
+// This process's progress dialog. Every Wine process of the prefix shares
+// one desktop, and the sync tests running alongside show dialogs of the
+// same title.
 HWND FindProgress()
 {
-    return ::FindWindowA(nullptr, "Synchronization Progress");
+    HWND window = nullptr;
+    while ((window = ::FindWindowExA(nullptr, window, nullptr, "Synchronization Progress")) != nullptr) {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(window, &process);
+        if (process == ::GetCurrentProcessId())
+            return window;
+    }
+    return nullptr;
 }
 
 const int kSevenButtons[] = {IDC_EXIT, IDC_SETTINGS, IDC_ADD_STORE, IDC_DELETE_STORE, IDC_PROPERTIES,
@@ -557,7 +567,6 @@ TEST_F(MainDlgTest, SynchronizeRunsTheSelectedStoreAndStampsTheStartOfTheRun)
     ThreeStores();
     Start();
     Select(2);  // Store A
-    LPARAM rowBefore = RowData(2);
     std::vector<int> enabledMeanwhile;
     BOOL busyMeanwhile = FALSE, suspendedMeanwhile = FALSE;
     int completions = 0;
@@ -586,7 +595,10 @@ TEST_F(MainDlgTest, SynchronizeRunsTheSelectedStoreAndStampsTheStartOfTheRun)
     EXPECT_TRUE(suspendedMeanwhile);
     EXPECT_EQ(StoredLastSync(KeyOf('A')), "2030-01-01T00:00:00") << "stamped with the start of the run";
     EXPECT_EQ(Cell(2, 0), "2030-01-01T00:00:00");
-    EXPECT_NE(RowData(2), rowBefore) << "the list is rebuilt after the run";
+    // The row holds the profile read back after the run (its address says
+    // nothing: the new block may take the old one's place).
+    EXPECT_EQ(reinterpret_cast<CStoreProfile*>(RowData(2))->m_lastSynchronization, "2030-01-01T00:00:00")
+        << "the list is rebuilt after the run";
     EXPECT_EQ(Selected(), 2);
     for (int id : kSevenButtons)
         EXPECT_TRUE(ItemEnabled(m_hwnd, id)) << id;
@@ -697,7 +709,10 @@ TEST_F(MainDlgTest, SynchronizeWaitsForARunningWorkerAndItsCancelRunsNothing)
     // The worker stand-in presses Cancel once the dialog says it waits.
     CLeashedThreads threads;
     threads.Install([](void*) {
-        for (int i = 0; i < 400; ++i) {
+        // However slow the machine: giving up early would leave the press
+        // waiting for this thread for good.
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 60000) {
             HWND progress = FindProgress();
             if (progress != nullptr) {
                 char status[128] = "";
