@@ -91,7 +91,7 @@ const ModuleCase kModuleCases[] = {
 
 TEST_F(SimulatedSync, TheConnectorModuleIsUpgradedWhenTooOld)
 {
-    const std::string modulePath = ::testing::TempDir() + "tandrel-module-test.vnx";
+    const std::string modulePath = UniqueTempPath("tandrel-module-test", ".vnx");
     for (const ModuleCase& c : kModuleCases) {
         SCOPED_TRACE(c.name);
         LoadCompany("");

@@ -22,6 +22,7 @@
 #include "common/StoreProfile.h"
 #include "support/QBSim.h"
 #include "support/SimFiles.h"
+#include "support/TempPath.h"
 #include "sync/RecordingSyncWindow.h"
 #include "sync/SyncEngine.h"
 
@@ -69,8 +70,7 @@ class SimulatedSync : public ::testing::Test {
 protected:
     SimulatedSync() : m_previousRegistry(SetRegistryApi(&m_registry)), m_profile(&m_settings)
     {
-        static int serial = 0;
-        m_logPath = ::testing::TempDir() + "simulated-sync-" + std::to_string(++serial) + ".log";
+        m_logPath = UniqueTempPath("simulated-sync", ".log");
         std::remove(m_logPath.c_str());
         CRegKeyHolder program;
         program.Create(RegCurrentUser(), kProgramKeyPath);
