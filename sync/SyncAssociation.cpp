@@ -393,6 +393,10 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
         return 1;
     char base[kUniqueNameBase + 1];
     CopyTextBounded(base, sizeof base, customer.m_name);
+    // Numbers make a taken name unique; they do not make a name of a
+    // customer that has none (QuickBooks would get " 001", " 002", ...).
+    if (std::strspn(base, " ") == std::strlen(base))
+        return 0;
     for (int i = 1; i <= 10; ++i) {
         Pump();
         std::snprintf(customer.m_name, sizeof customer.m_name, "%s %03d", base, i);

@@ -1,5 +1,6 @@
 #include "desktop/win32/StoreDialogs.h"
 
+#include "desktop/win32/AddStoreWizard.h"
 #include "framework/win32/Wnd.h"
 
 namespace {
@@ -17,9 +18,10 @@ CStoreDialogs* g_dialogs = &g_ownDialogs;
 
 }  // namespace
 
-INT_PTR CStoreDialogs::RunAddStoreWizard(CWnd* parent, CStoreProfile& /*profile*/)
+INT_PTR CStoreDialogs::RunAddStoreWizard(CWnd* parent, CStoreProfile& profile)
 {
-    return ShowNotYetAvailable(parent, "Add Store Wizard");
+    CAddStoreWizard wizard(parent, profile);
+    return wizard.DoModal();
 }
 
 INT_PTR CStoreDialogs::RunStoreProperties(CWnd* parent, CProgramSettings& /*settings*/, CStoreProfile& /*profile*/)

@@ -31,7 +31,10 @@ TEST_F(SimulatedSync, ARunsRequestsComeInOrderOnBothSides)
     EXPECT_EQ((Lines{"BeginSession", "HostQueryRq", "DataExtDefModRq", "DataExtDefModRq", "DataExtDefModRq",
                      "DataExtDefModRq", "DataExtDefModRq", "DataExtDefAddRq", "DataExtDefModRq"}),
               QBRequests());
-    EXPECT_EQ((Lines{"MNT1", "screen ABOU", "screen ABOU", "MNT0"}), StoreActions());
+    EXPECT_EQ((Lines{"QB BeginSession", "QB HostQueryRq", "store MNT1", "QB DataExtDefModRq", "QB DataExtDefModRq",
+                     "QB DataExtDefModRq", "QB DataExtDefModRq", "QB DataExtDefModRq", "store screen ABOU",
+                     "store screen ABOU", "QB DataExtDefAddRq", "QB DataExtDefModRq", "store MNT0"}),
+              BothJournals());
     const std::string company = CompanyState();
     EXPECT_NE(std::string::npos, company.find("\"DataExtName\": \"" + SyncIdName() + "\""));
     EXPECT_NE(std::string::npos, company.find("\"DataExtName\": \"" + SyncIvName() + "\""));
@@ -91,7 +94,11 @@ const ModuleCase kModuleCases[] = {
 
 TEST_F(SimulatedSync, TheConnectorModuleIsUpgradedWhenTooOld)
 {
+<<<<<<< HEAD
     const std::string modulePath = UniqueTempPath("tandrel-module-test", ".vnx");
+=======
+    const std::string modulePath = m_logPath + ".vnx";
+>>>>>>> main
     for (const ModuleCase& c : kModuleCases) {
         SCOPED_TRACE(c.name);
         LoadCompany("");

@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/HttpClient.h"
@@ -231,6 +233,30 @@ protected:
             }
         }
         return requests;
+    }
+    // Each request of both journals as (time, name), in one list by time:
+    // QuickBooks' calls as in QBRequests, the store's as in StoreActions.
+    std::vector<std::string> BothJournals()
+    {
+        std::vector<std::pair<double, std::string>> entries;
+        const std::string qb = qbsim::Journal();
+        const std::regex qbRe("\"time\": ([0-9.e+]+),\\s*\"op\": \"(BeginSession|ProcessRequest)\"");
+        std::vector<std::string> requests = QBRequests();
+        size_t next = 0;
+        for (std::sregex_iterator at(qb.begin(), qb.end(), qbRe), end; at != end && next < requests.size(); ++at)
+            entries.push_back({std::stod((*at)[1].str()), "QB " + requests[next++]});
+        const std::string store = StoreControl("journal", "");
+        const std::regex storeRe("\"time\": ([0-9.e+]+),");
+        std::vector<std::string> actions = StoreActions();
+        next = 0;
+        for (std::sregex_iterator at(store.begin(), store.end(), storeRe), end; at != end && next < actions.size(); ++at)
+            entries.push_back({std::stod((*at)[1].str()), "store " + actions[next++]});
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> names;
+        for (const auto& entry : entries)
+            names.push_back(entry.second);
+        return names;
     }
     void ClearJournals()
     {
