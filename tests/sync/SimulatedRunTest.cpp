@@ -94,11 +94,7 @@ const ModuleCase kModuleCases[] = {
 
 TEST_F(SimulatedSync, TheConnectorModuleIsUpgradedWhenTooOld)
 {
-<<<<<<< HEAD
-    const std::string modulePath = UniqueTempPath("tandrel-module-test", ".vnx");
-=======
     const std::string modulePath = m_logPath + ".vnx";
->>>>>>> main
     for (const ModuleCase& c : kModuleCases) {
         SCOPED_TRACE(c.name);
         LoadCompany("");

@@ -595,13 +595,6 @@ TEST_F(MainDlgTest, SynchronizeRunsTheSelectedStoreAndStampsTheStartOfTheRun)
     EXPECT_TRUE(suspendedMeanwhile);
     EXPECT_EQ(StoredLastSync(KeyOf('A')), "2030-01-01T00:00:00") << "stamped with the start of the run";
     EXPECT_EQ(Cell(2, 0), "2030-01-01T00:00:00");
-<<<<<<< HEAD
-    // The row holds the profile read back after the run (its address says
-    // nothing: the new block may take the old one's place).
-    EXPECT_EQ(reinterpret_cast<CStoreProfile*>(RowData(2))->m_lastSynchronization, "2030-01-01T00:00:00")
-        << "the list is rebuilt after the run";
-=======
->>>>>>> main
     EXPECT_EQ(Selected(), 2);
     for (int id : kSevenButtons)
         EXPECT_TRUE(ItemEnabled(m_hwnd, id)) << id;
