@@ -19,6 +19,7 @@
 #include "desktop/DesktopResource.h"
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/PropertySheet.h"
+#include "support/win32/OwnWindow.h"
 #include "support/win32/Press.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncResource.h"
@@ -542,19 +543,9 @@ void MovingLocalClock(struct tm* now)
     now->tm_isdst = -1;
 }
 
-// This process's progress dialog. Every Wine process of the prefix shares
-// one desktop, and the sync tests running alongside show dialogs of the
-// same title.
 HWND FindProgress()
 {
-    HWND window = nullptr;
-    while ((window = ::FindWindowExA(nullptr, window, nullptr, "Synchronization Progress")) != nullptr) {
-        DWORD process = 0;
-        ::GetWindowThreadProcessId(window, &process);
-        if (process == ::GetCurrentProcessId())
-            return window;
-    }
-    return nullptr;
+    return FindOwnWindow(nullptr, "Synchronization Progress");
 }
 
 const int kSevenButtons[] = {IDC_EXIT, IDC_SETTINGS, IDC_ADD_STORE, IDC_DELETE_STORE, IDC_PROPERTIES,
