@@ -153,6 +153,15 @@ protected:
         FillProfile(m_profile, m_storePort, ::testing::TempDir() + "quillet-program.log");
         ASSERT_EQ(0, m_profile.Save());
         ASSERT_TRUE(DefineAssociationFields(m_profile.GetStoreCode()));
+        // The program COM starts finds the simulator through the registry,
+        // which every simulator fixture of the prefix writes: this one's.
+        const std::string address = qbsim::Address();
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tandrel Simulators\\qbsim", 0,
+                                                   nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(address.c_str()),
+                         static_cast<DWORD>(address.size() + 1));
+        ::RegCloseKey(key);
         // QuickBooks learns the callback class from the subscription.
         CQBSession session(nullptr, "Kestrine", nullptr);
         session.DeleteUIExtension();
