@@ -198,15 +198,17 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
     if (found == Lookup::Found) {
         Log("Removing association between QB Customer '%s' and Deleted Kestrine Customer #%d", customer->m_name,
             store.m_id);
-        CQBDataExt* link = customer->FindDataExt(m_syncIdName);
+        const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
         if (link != nullptr && LinkedId(*link) == store.m_id) {
+            // Built first: a reply to the modification that carries the
+            // customer's custom fields replaces the entries of its list.
+            CQBDataExt deleted(nullptr);
+            deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
             customer->m_isActive = 0;
             if (!m_session->ModifyCustomer(customer.get())) {
                 SetNonFatalError();
                 Log("Unable to set customer '%s' as inactive", customer->m_name);
             }
-            CQBDataExt deleted(nullptr);
-            deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
             m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted);
         }
     } else {

@@ -131,6 +131,25 @@ TEST_F(CustomerReviewTest, AFailedDeactivationIsANonFatalError)
     }
 }
 
+// QuickBooks may answer the modification with the customer's custom
+// fields, which replace the record's list: the "-1" mark must not be built
+// from an entry of the list it had before.
+TEST_F(CustomerReviewTest, TheDeletedMarkSurvivesTheModificationsReply)
+{
+    CSyncEngine& engine = Connected();
+    m_qb.SetResponse("CustomerQueryRq", Ok("CustomerQueryRs", CustomerRet("10-1", "Dana", "7")));
+    m_qb.SetResponse("CustomerModRq", Ok("CustomerModRs", CustomerRet("10-1", "Dana", "7")));
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/><Customer id=\"7\" login=\"dana\" "
+                                   "qb_listid=\"10-1\" deleted=\"1\"/>"));
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
+    EXPECT_EQ(1, engine.SyncCustomersFromStore(0, 0));
+    ASSERT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq"}), QBRequestNames());
+    const std::string mark = m_qb.LastRequest();
+    EXPECT_NE(std::string::npos, mark.find(std::string("<OwnerID>") + QB_OWNER_ID + "</OwnerID>"));
+    EXPECT_NE(std::string::npos, mark.find(std::string("<DataExtName>") + engine.SyncIdName() + "</DataExtName>"));
+    EXPECT_NE(std::string::npos, mark.find("<DataExtValue>-1</DataExtValue>"));
+}
+
 // "Customer Sync Resolution" 1 (QuickBooks wins): store updates carry the
 // overwrite flag, and a store customer matched by name first takes the
 // values of a QuickBooks customer changed since the last run.
