@@ -150,6 +150,24 @@ TEST_F(CustomerReviewTest, TheDeletedMarkSurvivesTheModificationsReply)
     EXPECT_NE(std::string::npos, mark.find("<DataExtValue>-1</DataExtValue>"));
 }
 
+// A deletion is acknowledged to the store only once QuickBooks has been
+// asked: a failed look-up is no "customer not there".
+TEST_F(CustomerReviewTest, ADeletionIsNotAcknowledgedAfterAFailedLookUp)
+{
+    CRecordingSyncWindow window(true, false);
+    CSyncEngine& engine = MakeEngine(&window);
+    ASSERT_EQ(1, engine.ConnectQuickBooks());
+    ASSERT_EQ(1, engine.ConnectStore());
+    m_qb.ClearRequests();
+    m_qb.SetResponse("CustomerQueryRq", Refused("CustomerQueryRs", 3250, "Access denied"));
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/><Customer id=\"7\" login=\"dana\" "
+                                   "qb_listid=\"10-1\" deleted=\"1\"/>"));
+    EXPECT_EQ(0, engine.SyncCustomersFromStore(0, 0));
+    EXPECT_EQ((Lines{"CustomerQueryRq"}), QBRequestNames());
+    EXPECT_EQ((Lines{"CSTS"}), StoreActions(m_http));
+    EXPECT_EQ((Lines{"error: QuickBooks Error: Access denied"}), window.Lines("error: "));
+}
+
 // "Customer Sync Resolution" 1 (QuickBooks wins): store updates carry the
 // overwrite flag, and a store customer matched by name first takes the
 // values of a QuickBooks customer changed since the last run.
