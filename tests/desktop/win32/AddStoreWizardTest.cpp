@@ -26,7 +26,6 @@
 #include "framework/win32/ModalDriver.h"
 #include "support/QBSim.h"
 #include "support/win32/Press.h"
-#include "support/win32/Screenshot.h"
 
 namespace wizard {
 
@@ -452,46 +451,6 @@ TEST_F(WizardTest, FinishInstallsOrUpgradesTheModuleAndWarns)
         EXPECT_NE(std::string::npos, storesim::Journal().find(c.journalHolds));
         EXPECT_NE(std::string::npos, storesim::State().find("\"module_assigned\": true"));
     }
-}
-
-// Pictures of every page for scripts/screenshots. The simulators do not
-// run there, so the pages are reached directly and the store list is one
-// the test attaches.
-TEST(Screenshots, DISABLED_AddStoreWizard)
-{
-    if (ScreenshotDirectory().empty())
-        GTEST_SKIP() << "TANDREL_SCREENSHOTS is not set";
-    CProgramSettings settings;
-    CStoreProfile profile(&settings);
-    profile.m_merchantUrl = "https://www.example.com/mm5/admin.vnx";
-    profile.m_merchantLogin = "admin";
-    profile.m_merchantPassword = "secret";
-    profile.m_orderSyncFlags = 1;
-    profile.m_productSyncFlags = 19;
-    CStoreEntryList* stores = new CStoreEntryList(1);
-    stores->Add(CStoreEntry::Create("S1", "Main Store"), LIST_TAIL);
-    stores->Add(CStoreEntry::Create("S2", "Annex & Outlet"), LIST_TAIL);
-    profile.AttachStoreList(stores);
-    const char* const names[] = {"add_store_wizard_1_welcome",   "add_store_wizard_2_company_file",
-                                 "add_store_wizard_3_store_login", "add_store_wizard_4_storefront",
-                                 "add_store_wizard_5_sync_items", "add_store_wizard_6_order_style",
-                                 "add_store_wizard_7_ready"};
-    int saved = 0;
-    SetModalDriver([&](HWND sheet) {
-        for (int index = 0; index < 7; ++index) {
-            ::SendMessageA(sheet, PSM_SETCURSEL, index, 0);
-            if (index == COMPANY_FILE)
-                ::SetDlgItemTextA(Page(sheet), IDC_WIZ_COMPANY_FILE, "C:\\Company Files\\Hollis Home Goods.QBW");
-            if (index == STOREFRONT)
-                SelectStore(sheet, "Main Store");
-            saved += SaveScreenshot(sheet, names[index]);
-        }
-        ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
-    });
-    CAddStoreWizard wizard(nullptr, profile);
-    wizard.DoModal();
-    SetModalDriver(nullptr);
-    EXPECT_EQ(7, saved);
 }
 
 }  // namespace wizard

@@ -11,12 +11,17 @@
 #include "DesktopTestSupport.h"
 #include "common/HttpClient.h"
 #include "desktop/DesktopMessages.h"
+#include "desktop/DesktopResource.h"
 #include "desktop/win32/AutoSync.h"
+#include "desktop/win32/MainDlg.h"
+#include "desktop/win32/TrayWnd.h"
 #include "framework/win32/Wnd.h"
 #include "quickbooks/QBSession.h"
 #include "support/QBSim.h"
+#include "support/win32/Press.h"
 #include "support/SimFiles.h"
 #include "sync/SyncMessages.h"
+#include "sync/SyncResource.h"
 
 namespace {
 
@@ -205,4 +210,48 @@ TEST_F(WorkerSimulators, ADueStoreRunsThroughBothSimulatorsAndItsCountersAreSave
     RunWorker(&dialog);
     EXPECT_TRUE(dialog.m_events.empty());
     dialog.Destroy();
+}
+
+TEST_F(WorkerSimulators, SynchronizeFromTheStoreListRunsAttendedThroughBothSimulators)
+{
+    // The user-interface thread's apartment, as the program's OLE start.
+    qbsim::CApartmentScope apartment;
+    WriteSimulatedStore(KeyOf('A'));
+    WriteProgramSettings(1, 1);
+    LoadCompany("{\"ListID\": \"80000005-1\", \"Name\": \"Baker\"}");
+    LoadStore();
+
+    CTrayWnd* tray = new CTrayWnd();
+    ASSERT_TRUE(tray->Initialize());
+    HWND trayHwnd = tray->GetHwnd();
+    ::KillTimer(trayHwnd, TIMER_AUTOSYNC);
+    ::KillTimer(trayHwnd, TIMER_TRAY_ANIMATION);
+    HWND dialog = tray->GetMainDlg()->GetHwnd();
+    HWND list = ::GetDlgItem(dialog, IDC_STORE_LIST);
+    LVITEMA item = LVITEMA();
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+    const int before = tray->GetMainDlg()->Settings().m_customersAddedToStore;
+
+    std::string completeCount, listCount;
+    SetModalDriver([&](HWND complete) {
+        completeCount = ItemText(complete, IDC_STORE_CUSTOMERS_ADDED);
+        // The refresh the engine posted after the record has been shown.
+        listCount = ItemText(dialog, IDC_COUNT_STORE_CUSTOMERS_ADDED);
+        Press(complete, IDOK);
+    });
+    ASSERT_TRUE(Press(dialog, IDC_SYNCHRONIZE));
+    EXPECT_EQ(completeCount, "1");
+    EXPECT_EQ(listCount, std::to_string(before + 1));
+    const std::string store = StoreControl("state", "");
+    EXPECT_NE(store.find("\"login\": \"Baker\""), std::string::npos) << store;
+    EXPECT_NE(StoredLastSync(KeyOf('A')), "");
+    char stamp[64] = "";
+    LVITEMA cell = LVITEMA();
+    cell.pszText = stamp;
+    cell.cchTextMax = sizeof stamp;
+    ::SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&cell));
+    EXPECT_EQ(stamp, StoredLastSync(KeyOf('A')));
+    ::DestroyWindow(trayHwnd);
 }
