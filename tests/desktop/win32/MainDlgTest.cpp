@@ -542,9 +542,32 @@ void MovingLocalClock(struct tm* now)
     now->tm_isdst = -1;
 }
 
+struct ProgressSearch {
+    DWORD process;
+    HWND found;
+};
+
+BOOL CALLBACK MatchProgress(HWND window, LPARAM raw)
+{
+    ProgressSearch* search = reinterpret_cast<ProgressSearch*>(raw);
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    char caption[64] = "";
+    ::GetWindowTextA(window, caption, sizeof caption);
+    if (process == search->process && std::strcmp(caption, "Synchronization Progress") == 0) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// This process's progress dialog: other test programs in the same Wine
+// prefix show theirs on the same desktop.
 HWND FindProgress()
 {
-    return ::FindWindowA(nullptr, "Synchronization Progress");
+    ProgressSearch search{::GetCurrentProcessId(), nullptr};
+    ::EnumWindows(MatchProgress, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 const int kSevenButtons[] = {IDC_EXIT, IDC_SETTINGS, IDC_ADD_STORE, IDC_DELETE_STORE, IDC_PROPERTIES,
