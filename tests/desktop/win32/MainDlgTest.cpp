@@ -19,6 +19,7 @@
 #include "desktop/DesktopResource.h"
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/PropertySheet.h"
+#include "support/win32/OwnWindow.h"
 #include "support/win32/Press.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncResource.h"
@@ -542,32 +543,9 @@ void MovingLocalClock(struct tm* now)
     now->tm_isdst = -1;
 }
 
-struct ProgressSearch {
-    DWORD process;
-    HWND found;
-};
-
-BOOL CALLBACK MatchProgress(HWND window, LPARAM raw)
-{
-    ProgressSearch* search = reinterpret_cast<ProgressSearch*>(raw);
-    DWORD process = 0;
-    ::GetWindowThreadProcessId(window, &process);
-    char caption[64] = "";
-    ::GetWindowTextA(window, caption, sizeof caption);
-    if (process == search->process && std::strcmp(caption, "Synchronization Progress") == 0) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// This process's progress dialog: other test programs in the same Wine
-// prefix show theirs on the same desktop.
 HWND FindProgress()
 {
-    ProgressSearch search{::GetCurrentProcessId(), nullptr};
-    ::EnumWindows(MatchProgress, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    return FindOwnWindow(nullptr, "Synchronization Progress");
 }
 
 const int kSevenButtons[] = {IDC_EXIT, IDC_SETTINGS, IDC_ADD_STORE, IDC_DELETE_STORE, IDC_PROPERTIES,
@@ -726,7 +704,10 @@ TEST_F(MainDlgTest, SynchronizeWaitsForARunningWorkerAndItsCancelRunsNothing)
     // The worker stand-in presses Cancel once the dialog says it waits.
     CLeashedThreads threads;
     threads.Install([](void*) {
-        for (int i = 0; i < 400; ++i) {
+        // However slow the machine: giving up early would leave the press
+        // waiting for this thread for good.
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 60000) {
             HWND progress = FindProgress();
             if (progress != nullptr) {
                 char status[128] = "";
