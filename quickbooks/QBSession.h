@@ -18,6 +18,10 @@
 // system creates or asks for, and SubscriberID of its menu subscription.
 // Customers' company files hold it; it never changes.
 extern const char QB_OWNER_ID[];
+// The class id of Quillet's menu-event callback, named in the subscription
+// as the COM class QuickBooks starts; Quillet registers its factory under
+// it. A 38-character braced GUID text.
+extern const char QB_CALLBACK_CLSID[];
 
 class CQBSession : public CXmlParser {
 public:
@@ -32,6 +36,11 @@ public:
     int SendSubscription(const char* request);
     int QueryHost();
     int ParseEvent(const char* eventText, CQBUIExtensionEvent* event);
+
+    // ---- the File submenu subscription (QBSubscriptionRequests.cpp) ----
+    // Neither needs a company file; each is one exchange of its own.
+    int AddUIExtension();
+    int DeleteUIExtension();
 
     // Formats into the last-error text and returns 0.
     int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);

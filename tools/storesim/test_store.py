@@ -163,6 +163,22 @@ class OtherActionTest(unittest.TestCase):
         reply, _ = action(self.state, "CDEL", [("Tandrel_Customer_ID", "2")])
         self.assertEqual(1, len(self.state["stores"][0]["customers"]))
 
+    def test_customer_without_login_gets_an_account_of_the_stores_making(self):
+        cases = [([("Tandrel_Customer_PW_Email", "ann@example.com")], "ann@example.com-2"),
+                 ([("Tandrel_Customer_PW_Email", "zoe@example.com")], "zoe@example.com"),
+                 ([("Tandrel_Customer_ShipFirstName", "Bo")], "customer3")]
+        for fields, login in cases:
+            with self.subTest(login=login):
+                self.state = demo_state()
+                customers = self.state["stores"][0]["customers"]
+                customers[0]["login"] = "ann@example.com"
+                reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q9")] + fields)
+                self.assertEqual("Customer added", reply.status["message"])
+                added = customers[-1]
+                self.assertEqual(login, added["login"])
+                self.assertTrue(added["password"])
+                self.assertIn('login="%s"' % login, text(reply))
+
     def test_lists_and_switches(self):
         cases = [("PGRP", '<ListItem id="3" code="WHOLE" name="Wholesale"/>'),
                  ("AGRP", '<ListItem id="7" code="VIP"'), ("MLST", '<ListItem id="12"'),

@@ -688,7 +688,7 @@ TEST_F(MainDlgTest, ACancelledRunIsNotStamped)
         EXPECT_STREQ(caption, "Configuration Error");
         HWND progress = FindProgress();
         EXPECT_NE(progress, nullptr);
-        ::SendMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        Press(progress, IDCANCEL);
         return IDOK;
     });
     SetModalDriver([](HWND complete) { Press(complete, IDOK); });
