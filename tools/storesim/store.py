@@ -414,6 +414,10 @@ def _sync_record(store, form, layout):
         existed = True
     else:
         record = _find_by(records, key, values.get(key, ""))
+        if record is None and not values.get(key) and noun == "Customer" and list_id not in (None, "", "none"):
+            # A customer sent again from QuickBooks (its first reply was
+            # lost) carries no login but the same List ID: it is the same one.
+            record = next((r for r in records if not r["deleted"] and r["qb_listid"] == list_id), None)
         existed = record is not None
         if record is None:
             new_id = max((r["id"] for r in records), default=0) + 1

@@ -179,6 +179,18 @@ class OtherActionTest(unittest.TestCase):
                 self.assertTrue(added["password"])
                 self.assertIn('login="%s"' % login, text(reply))
 
+    def test_customer_sent_again_without_login_is_the_one_with_its_list_id(self):
+        reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q7"),
+                                               ("Tandrel_Customer_BillLastName", "Holt")])
+        self.assertEqual("Customer added", reply.status["message"])
+        # Sent again (the reply was lost): the same customer, by its List ID.
+        reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q7"),
+                                               ("Tandrel_Customer_BillCity", "Bend")])
+        self.assertEqual("Customer updated", reply.status["message"])
+        self.assertEqual(3, len(self.state["stores"][0]["customers"]))
+        self.assertEqual(("Holt", "Bend"), (self.state["stores"][0]["customers"][-1]["bill_lname"],
+                                            self.state["stores"][0]["customers"][-1]["bill_city"]))
+
     def test_lists_and_switches(self):
         cases = [("PGRP", '<ListItem id="3" code="WHOLE" name="Wholesale"/>'),
                  ("AGRP", '<ListItem id="7" code="VIP"'), ("MLST", '<ListItem id="12"'),
