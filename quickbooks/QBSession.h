@@ -18,6 +18,9 @@
 // system creates or asks for, and SubscriberID of its menu subscription.
 // Customers' company files hold it; it never changes.
 extern const char QB_OWNER_ID[];
+// The class id under which the companion registers the COM class that
+// receives the events of the program's QuickBooks menu.
+extern const char QB_CALLBACK_CLSID[];
 
 class CQBSession : public CXmlParser {
 public:
@@ -31,6 +34,10 @@ public:
     int SendRequest(const char* request);
     int SendSubscription(const char* request);
     int QueryHost();
+    // The program's File submenu in QuickBooks: added, and removed. Neither
+    // needs a company file or a begun session.
+    int AddUIExtension();
+    int DeleteUIExtension();
     int ParseEvent(const char* eventText, CQBUIExtensionEvent* event);
 
     // Formats into the last-error text and returns 0.
