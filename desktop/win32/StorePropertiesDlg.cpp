@@ -13,7 +13,8 @@ CStorePropertiesDlg::CStorePropertiesDlg(CWnd* parent, CProgramSettings* setting
       m_maintenance(0),
       m_autoSync(-1),
       m_interval(0),
-      m_unit(-1)
+      m_unit(-1),
+      m_ready(FALSE)
 {
 }
 
@@ -39,6 +40,8 @@ BOOL CStorePropertiesDlg::OnInitDialog()
     m_unitList.AddString("Hour(s)");
     m_unitList.AddString("Minute(s)");
     UpdateData(FALSE);
+    // From here on a change of the name or the file is the user's.
+    m_ready = TRUE;
     m_intervalEdit.Enable(m_autoSync == 1);
     m_unitList.Enable(m_autoSync == 1);
     UpdateButtons();
@@ -137,12 +140,18 @@ void CStorePropertiesDlg::OnCommand(UINT id, UINT code)
 
 void CStorePropertiesDlg::OnChangeName()
 {
+    // Showing the values sends changes too, before every field is shown:
+    // reading the fields then would take the empty ones for the values.
+    if (!m_ready)
+        return;
     ReadTexts();
     UpdateButtons();
 }
 
 void CStorePropertiesDlg::OnChangeCompanyFile()
 {
+    if (!m_ready)
+        return;
     ReadTexts();
     UpdateButtons();
 }

@@ -56,6 +56,7 @@ private:
     int m_autoSync;
     int m_interval;
     int m_unit;
+    BOOL m_ready;
     CButton m_okButton;
     CButton m_productsButton;
     CButton m_customersButton;
