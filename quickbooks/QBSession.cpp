@@ -10,7 +10,6 @@
 #include "quickbooks/XmlWriter.h"
 
 const char QB_OWNER_ID[] = "{9A51ABD8-69EC-4292-81BB-FFF91A36F2A9}";
-const char QB_CALLBACK_CLSID[] = "{5C0E7A42-3B1D-4F6E-9A27-8D4C1E6B0F53}";
 
 namespace {
 
@@ -21,54 +20,6 @@ const char kHostQuery[] =
     "\t<QBXMLMsgsRq onError = \"stopOnError\">\n"
     "\t\t<HostQueryRq />\n"
     "\t</QBXMLMsgsRq>\n"
-    "</QBXML>\n";
-
-// The File submenu that QuickBooks shows for the program; the companion's
-// callback class receives the event tags.
-const char kUIExtensionAdd[] =
-    "<?xml version=\"1.0\" ?>\n"
-    "<?qbxml version=\"3.0\" ?>\n"
-    "<QBXML>\n"
-    "\t<QBXMLSubscriptionMsgsRq>\n"
-    "\t\t<UIExtensionSubscriptionAddRq>\n"
-    "\t\t\t<UIExtensionSubscriptionAdd>\n"
-    "\t\t\t\t<SubscriberID>{9A51ABD8-69EC-4292-81BB-FFF91A36F2A9}</SubscriberID>\n"
-    "\t\t\t\t<COMCallbackInfo>\n"
-    "\t\t\t\t\t<AppName>Kestrine</AppName>\n"
-    "\t\t\t\t\t<CLSID>{5C0E7A42-3B1D-4F6E-9A27-8D4C1E6B0F53}</CLSID>\n"
-    "\t\t\t\t</COMCallbackInfo>\n"
-    "\t\t\t\t<MenuExtensionSubscription>\n"
-    "\t\t\t\t\t<AddToMenu>File</AddToMenu>\n"
-    "\t\t\t\t\t<Submenu>\n"
-    "\t\t\t\t\t\t<MenuItem>\n"
-    "\t\t\t\t\t\t\t<MenuText>Synchronize</MenuText>\n"
-    "\t\t\t\t\t\t\t<EventTag>Synchronize</EventTag>\n"
-    "\t\t\t\t\t\t</MenuItem>\n"
-    "\t\t\t\t\t\t<MenuItem>\n"
-    "\t\t\t\t\t\t\t<MenuText>Download Orders</MenuText>\n"
-    "\t\t\t\t\t\t\t<EventTag>DownloadOrders</EventTag>\n"
-    "\t\t\t\t\t\t</MenuItem>\n"
-    "\t\t\t\t\t\t<MenuItem>\n"
-    "\t\t\t\t\t\t\t<MenuText>Retrieve Payment Information</MenuText>\n"
-    "\t\t\t\t\t\t\t<EventTag>RetrievePayment</EventTag>\n"
-    "\t\t\t\t\t\t</MenuItem>\n"
-    "\t\t\t\t\t</Submenu>\n"
-    "\t\t\t\t</MenuExtensionSubscription>\n"
-    "\t\t\t</UIExtensionSubscriptionAdd>\n"
-    "\t\t</UIExtensionSubscriptionAddRq>\n"
-    "\t</QBXMLSubscriptionMsgsRq>\n"
-    "</QBXML>\n";
-
-const char kUIExtensionDelete[] =
-    "<?xml version=\"1.0\" ?>\n"
-    "<?qbxml version=\"3.0\" ?>\n"
-    "<QBXML>\n"
-    "\t<QBXMLSubscriptionMsgsRq>\n"
-    "\t\t<SubscriptionDelRq>\n"
-    "\t\t\t<SubscriberID>{9A51ABD8-69EC-4292-81BB-FFF91A36F2A9}</SubscriberID>\n"
-    "\t\t\t<SubscriptionType>UIExtension</SubscriptionType>\n"
-    "\t\t</SubscriptionDelRq>\n"
-    "\t</QBXMLSubscriptionMsgsRq>\n"
     "</QBXML>\n";
 
 const char kLoadFailure[] = "Unable to load QBXML object";
@@ -327,16 +278,6 @@ int CQBSession::SendSubscription(const char* request)
         return SetError("%.2048s", status->m_statusMessage);
     m_lastRequestFailed = 0;
     return 1;
-}
-
-int CQBSession::AddUIExtension()
-{
-    return SendSubscription(kUIExtensionAdd);
-}
-
-int CQBSession::DeleteUIExtension()
-{
-    return SendSubscription(kUIExtensionDelete);
 }
 
 int CQBSession::QueryHost()

@@ -18,8 +18,9 @@
 // system creates or asks for, and SubscriberID of its menu subscription.
 // Customers' company files hold it; it never changes.
 extern const char QB_OWNER_ID[];
-// The class id under which the companion registers the COM class that
-// receives the events of the program's QuickBooks menu.
+// The class id of Quillet's menu-event callback, named in the subscription
+// as the COM class QuickBooks starts; Quillet registers its factory under
+// it. A 38-character braced GUID text.
 extern const char QB_CALLBACK_CLSID[];
 
 class CQBSession : public CXmlParser {
@@ -34,11 +35,12 @@ public:
     int SendRequest(const char* request);
     int SendSubscription(const char* request);
     int QueryHost();
-    // The program's File submenu in QuickBooks: added, and removed. Neither
-    // needs a company file or a begun session.
+    int ParseEvent(const char* eventText, CQBUIExtensionEvent* event);
+
+    // ---- the File submenu subscription (QBSubscriptionRequests.cpp) ----
+    // Neither needs a company file; each is one exchange of its own.
     int AddUIExtension();
     int DeleteUIExtension();
-    int ParseEvent(const char* eventText, CQBUIExtensionEvent* event);
 
     // Formats into the last-error text and returns 0.
     int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);

@@ -263,13 +263,16 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     const CStoreStatus* status = m_root.GetStatus();
     if (status == nullptr)
         return SetError("Unknown error");
-    if (status->m_success == 0)
+    if (status->m_success == 0 && status->m_error[0] != 0)
         return SetError("%.8000s", status->m_error);
     if (!m_root.DocumentClosed()) {
         // WinInet ends a reply cut short as if it were complete; the missing
         // end of the document is the only sign left.
         return SetError("The store's reply ended before it was complete");
     }
+    // A refusal without its error text must still fail with a text.
+    if (status->m_success == 0)
+        return SetError("The store refused the request without giving a reason");
     return result;
 }
 

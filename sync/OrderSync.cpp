@@ -416,12 +416,32 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             chosen = true;
         }
     }
+    // The link between the order's store customer and its QuickBooks
+    // customer, on both sides.
+    auto link = [&](CQBCustomer& customer) {
+        if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, SyncIdName(), storeCustomer->m_id))
+            return QuickBooksError();
+        CStoreCustomer storeLink;
+        storeLink.m_id = storeCustomer->m_id;
+        CopyTextBounded(storeLink.m_qbListId, sizeof storeLink.m_qbListId, customer.m_header.m_listID);
+        if (!Store().SyncCustomer(&storeLink, STORE_SYNC_OVERWRITE | STORE_SYNC_OVERWRITE_LIST_ID, nullptr, nullptr,
+                                  nullptr) &&
+            ClassifyStoreFailure("Tandrel_Customer") != StoreRefusal::NotFound)
+            return StoreError();
+        return 1;
+    };
     if (!chosen) {
         std::unique_ptr<CQBCustomer> named;
         const Lookup found = FindQBCustomerForOrder(mappings, order, &named);
         if (found == Lookup::Failed)
             return QuickBooksError();
         if (found == Lookup::Found) {
+            // A customer of the store customer's name that is linked to no
+            // store customer is the one an earlier run added for it and could
+            // not link before it stopped: linked now, the customer phase does
+            // not send it to the store as a new customer.
+            if (storeCustomer != nullptr && named->FindDataExt(SyncIdName()) == nullptr && !link(*named))
+                return 0;
             SetRef(record.m_customerRef, named->m_header.m_listID);
             chosen = true;
         }
@@ -435,15 +455,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         if (!AddQBCustomerUniqueName(customer))
             return QuickBooksError();
         if (storeCustomer != nullptr) {
-            if (!ApplyStoreToQBCustomFields(*storeCustomer, customer, MAP_ON_CREATE) ||
-                !SetCustomerCustomFieldInt(customer, QB_OWNER_ID, SyncIdName(), storeCustomer->m_id))
+            if (!ApplyStoreToQBCustomFields(*storeCustomer, customer, MAP_ON_CREATE))
                 return QuickBooksError();
-            CStoreCustomer link;
-            link.m_id = storeCustomer->m_id;
-            CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, customer.m_header.m_listID);
-            if (!Store().SyncCustomer(&link, STORE_SYNC_OVERWRITE | STORE_SYNC_OVERWRITE_LIST_ID, nullptr, nullptr, nullptr) &&
-                ClassifyStoreFailure("Tandrel_Customer") != StoreRefusal::NotFound)
-                return StoreError();
+            if (!link(customer))
+                return 0;
         } else if (!ApplyStoreToQBCustomFields(order, customer, MAP_ON_CREATE)) {
             return QuickBooksError();
         }

@@ -387,17 +387,39 @@ Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreO
     return Found(m_session->FindCustomerByName(name), found);
 }
 
+namespace {
+
+// Whether the session's last request was refused because the name is taken
+// (status 3100). Any other failure, a transport failure above all, says
+// nothing about the name: adding under a numbered name then would give the
+// customer a name it must not have.
+bool NameInUse(CQBSession& session)
+{
+    const CQBStatus* status = session.ResponseRoot().m_status;
+    return status != nullptr && std::strcmp(status->m_statusCode, "3100") == 0;
+}
+
+}  // namespace
+
 int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
 {
     if (m_session->AddCustomer(&customer))
         return 1;
+    if (!NameInUse(*m_session))
+        return 0;
     char base[kUniqueNameBase + 1];
     CopyTextBounded(base, sizeof base, customer.m_name);
+    // Numbers make a taken name unique; they do not make a name of a
+    // customer that has none (QuickBooks would get " 001", " 002", ...).
+    if (std::strspn(base, " ") == std::strlen(base))
+        return 0;
     for (int i = 1; i <= 10; ++i) {
         Pump();
         std::snprintf(customer.m_name, sizeof customer.m_name, "%s %03d", base, i);
         if (m_session->AddCustomer(&customer))
             return 1;
+        if (!NameInUse(*m_session))
+            return 0;
     }
     Pump();
     return 0;

@@ -1,5 +1,6 @@
 #include "desktop/win32/StoreDialogs.h"
 
+#include "desktop/win32/AddStoreWizard.h"
 #include "desktop/win32/SettingsDlg.h"
 #include "desktop/win32/StorePropertiesDlg.h"
 #include "framework/win32/Wnd.h"
@@ -19,9 +20,10 @@ CStoreDialogs* g_dialogs = &g_ownDialogs;
 
 }  // namespace
 
-INT_PTR CStoreDialogs::RunAddStoreWizard(CWnd* parent, CStoreProfile& /*profile*/)
+INT_PTR CStoreDialogs::RunAddStoreWizard(CWnd* parent, CStoreProfile& profile)
 {
-    return ShowNotYetAvailable(parent, "Add Store Wizard");
+    CAddStoreWizard wizard(parent, profile);
+    return wizard.DoModal();
 }
 
 INT_PTR CStoreDialogs::RunStoreProperties(CWnd* parent, CProgramSettings& settings, CStoreProfile& profile)

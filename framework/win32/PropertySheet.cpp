@@ -46,8 +46,16 @@ INT_PTR CPropertySheet::DoModal()
     header.nPages = m_pageCount;
     header.ppsp = pages;
     header.pfnCallback = SheetCallback;
+    // The sheet is handed the loaded bitmap: Wine's common controls draw a
+    // header bitmap given as a handle, but not one given by resource id.
+    HBITMAP headerBitmap = nullptr;
     if (m_headerBitmap != 0)
-        header.pszbmHeader = MAKEINTRESOURCEA(m_headerBitmap);
+        headerBitmap = static_cast<HBITMAP>(::LoadImageA(header.hInstance, MAKEINTRESOURCEA(m_headerBitmap),
+                                                         IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+    if (headerBitmap != nullptr) {
+        header.dwFlags |= PSH_USEHBMHEADER;
+        header.hbmHeader = headerBitmap;
+    }
 
     m_finished = FALSE;
     CPropertySheet* outer = t_starting;
@@ -56,6 +64,8 @@ INT_PTR CPropertySheet::DoModal()
     INT_PTR result = ::PropertySheetA(&header);
     t_starting = outer;
     EndUse();
+    if (headerBitmap != nullptr)
+        ::DeleteObject(headerBitmap);
     if (result < 0)
         return -1;
     // The sheet's own result differs between versions of the common

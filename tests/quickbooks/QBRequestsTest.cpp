@@ -386,6 +386,9 @@ const GoldenCase kGoldenCases[] = {
     {"AddDataExtDefs", [](CQBSession& s) { s.AddDataExtDefs(kSyncID, kSyncIV, kSyncCI); }},
     {"RenameDataExtDef", [](CQBSession& s) { s.RenameDataExtDef("Kestrine ID", kSyncID); }},
     {"AssignDataExtDef", [](CQBSession& s) { s.AssignDataExtDef(kSyncID, "SalesOrder"); }},
+    // the File submenu subscription
+    {"AddUIExtension", [](CQBSession& s) { s.AddUIExtension(); }},
+    {"DeleteUIExtension", [](CQBSession& s) { s.DeleteUIExtension(); }},
 };
 
 TEST_F(QBRequests, EveryRequestIsSentByteForByteAsItsGoldenText)

@@ -33,8 +33,13 @@ class GoldenRequests(unittest.TestCase):
                 root = doc.documentElement
                 self.assertEqual("QBXML", root.tagName)
                 messages = element_children(root)
-                self.assertEqual(["QBXMLMsgsRq"], [m.tagName for m in messages])
-                self.assertIn(messages[0].getAttribute("onError"), ("stopOnError", "continueOnError"))
+                if name.endswith("UIExtension.xml"):
+                    # Subscription requests have their own envelope, without onError.
+                    self.assertEqual(["QBXMLSubscriptionMsgsRq"], [m.tagName for m in messages])
+                    self.assertFalse(messages[0].hasAttribute("onError"))
+                else:
+                    self.assertEqual(["QBXMLMsgsRq"], [m.tagName for m in messages])
+                    self.assertIn(messages[0].getAttribute("onError"), ("stopOnError", "continueOnError"))
                 requests = element_children(messages[0])
                 self.assertTrue(requests)
                 for request in requests:

@@ -156,7 +156,8 @@ TEST_F(StoreClientTest, OutcomeComesFromStatusAndAdministrationPages)
         {"success attribute 0", Reply("<Status success=\"0\" error=\"Product #9 not found\"/>"), {}, 0,
          "Product #9 not found"},
         {"success not a number", Reply("<Status success=\"yes\" error=\"odd\"/>"), {}, 0, "odd"},
-        {"success missing", Reply("<Status message=\"m\"/>"), {}, 0, ""},
+        {"success missing", Reply("<Status message=\"m\"/>"), {}, 0,
+         "The store refused the request without giving a reason"},
         {"error text used as text", Reply("<Status success=\"0\" error=\"%s%n%d\"/>"), {}, 0, "%s%n%d"},
         {"error cut to its field", Reply("<Status success=\"0\" error=\"" + longError + "\"/>"), {}, 0,
          nullptr},
@@ -191,6 +192,18 @@ TEST_F(StoreClientTest, OutcomeComesFromStatusAndAdministrationPages)
         {"cut inside the end tag", kOk.substr(0, kOk.size() - 4), {}, 0,
          "The store's reply ended before it was complete"},
         {"any document element", "<R><Status success=\"1\"/></r>", {}, 1, "earlier"},
+        // A reply cut inside its Status: whatever of the tag arrived says
+        // nothing, and the failure must still say what went wrong.
+        {"cut inside the Status tag", kOk.substr(0, kOk.find("success") + 4), {}, 0,
+         "The store's reply ended before it was complete"},
+        {"cut after success 0", kOk.substr(0, kOk.find("<Status")) + "<Status success=\"0\" ", {}, 0,
+         "The store's reply ended before it was complete"},
+        {"cut inside the error text", kOk.substr(0, kOk.find("<Status")) + "<Status success=\"0\" error=\"Produ",
+         {}, 0, "The store's reply ended before it was complete"},
+        {"refusal cut after its Status", Reply("<Status success=\"0\" error=\"No such product\"/>").substr(0, 120),
+         {}, 0, "No such product"},
+        {"refusal without a reason", Reply("<Status success=\"0\"/>"), {}, 0,
+         "The store refused the request without giving a reason"},
         // The name is compared whole, however long.
         {"long document element", "<" + longRoot + "><Status success=\"1\"/></" + longRoot + ">", {}, 1, "earlier"},
         {"long document element never closed",

@@ -31,7 +31,10 @@ TEST_F(SimulatedSync, ARunsRequestsComeInOrderOnBothSides)
     EXPECT_EQ((Lines{"BeginSession", "HostQueryRq", "DataExtDefModRq", "DataExtDefModRq", "DataExtDefModRq",
                      "DataExtDefModRq", "DataExtDefModRq", "DataExtDefAddRq", "DataExtDefModRq"}),
               QBRequests());
-    EXPECT_EQ((Lines{"MNT1", "screen ABOU", "screen ABOU", "MNT0"}), StoreActions());
+    EXPECT_EQ((Lines{"QB BeginSession", "QB HostQueryRq", "store MNT1", "QB DataExtDefModRq", "QB DataExtDefModRq",
+                     "QB DataExtDefModRq", "QB DataExtDefModRq", "QB DataExtDefModRq", "store screen ABOU",
+                     "store screen ABOU", "QB DataExtDefAddRq", "QB DataExtDefModRq", "store MNT0"}),
+              BothJournals());
     const std::string company = CompanyState();
     EXPECT_NE(std::string::npos, company.find("\"DataExtName\": \"" + SyncIdName() + "\""));
     EXPECT_NE(std::string::npos, company.find("\"DataExtName\": \"" + SyncIvName() + "\""));
@@ -91,7 +94,7 @@ const ModuleCase kModuleCases[] = {
 
 TEST_F(SimulatedSync, TheConnectorModuleIsUpgradedWhenTooOld)
 {
-    const std::string modulePath = ::testing::TempDir() + "tandrel-module-test.vnx";
+    const std::string modulePath = m_logPath + ".vnx";
     for (const ModuleCase& c : kModuleCases) {
         SCOPED_TRACE(c.name);
         LoadCompany("");
@@ -145,6 +148,76 @@ TEST_F(SimulatedSync, ANameInUseIsTriedWithNumbersUpToTen)
     EXPECT_EQ(0, engine.AddQBCustomerUniqueName(again));
     EXPECT_EQ(base + " 010", again.m_name);
     EXPECT_NE(std::string::npos, std::string(engine.Session().GetLastError()).find("is already in use"));
+}
+
+}  // namespace
+
+namespace {
+
+// Only QuickBooks' "name in use" leads to a numbered name: after any other
+// failure of the add the customer must not reach QuickBooks under a name
+// it was never meant to have (the next run would add it again under its
+// own name, and both would stay).
+TEST_F(SimulatedSync, OnlyANameInUseLeadsToANumberedName)
+{
+    const char* faults[] = {
+        "{\"kind\": \"hresult\", \"call\": \"ProcessRequest\", \"request\": \"CustomerAddRq\", \"hresult\": \"0x80040408\"}",
+        "{\"kind\": \"status\", \"request\": \"CustomerAddRq\", \"statusCode\": 3180}",
+    };
+    for (const char* fault : faults) {
+        SCOPED_TRACE(fault);
+        LoadCompany("");
+        CSyncEngine& engine = MakeEngine(nullptr);
+        ASSERT_EQ(1, engine.ConnectQuickBooks());
+        ASSERT_TRUE(qbsim::AddFault(fault));
+        CQBCustomer customer(nullptr);
+        std::snprintf(customer.m_name, sizeof customer.m_name, "%s", "Ann Lee");
+        EXPECT_EQ(0, engine.AddQBCustomerUniqueName(customer));
+        EXPECT_STREQ("Ann Lee", customer.m_name);
+        EXPECT_EQ(std::string::npos, CompanyState().find("Ann Lee"));
+        ASSERT_TRUE(qbsim::ClearFaults());
+        // The fault is gone: the customer is added under its own name.
+        EXPECT_EQ(1, engine.AddQBCustomerUniqueName(customer));
+        EXPECT_STREQ("Ann Lee", customer.m_name);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A run that stopped after adding the QuickBooks customer of an order's
+// store customer and before linking it leaves the customer unlinked; the
+// next run finds it by name for the order and links it then, so that the
+// customer phase does not take it for a customer of QuickBooks' own and
+// make a second store customer (and then a second QuickBooks customer).
+TEST_F(SimulatedSync, AnOrdersUnlinkedCustomerFoundByNameIsLinked)
+{
+    LoadCompany(QBCustomer("80000100-1", "ann", ""));
+    const std::string store =
+        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+        "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+        "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+        "\"customers\": [{\"id\": 1, \"login\": \"ann\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\"}], "
+        "\"products\": [{\"id\": 5, \"code\": \"MUG\", \"name\": \"Mug\", \"price\": 4}], "
+        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 1, \"bill_fname\": \"Ann\", "
+        "\"bill_lname\": \"Lee\", \"pay_method\": \"Check\", "
+        "\"items\": [{\"product_id\": 5, \"code\": \"MUG\", \"name\": \"Mug\", \"price\": 4, \"quantity\": 2}]}]}]}";
+    ASSERT_NE("", StoreControl("state", store));
+    m_profile.m_orderSyncFlags = 1;
+    m_profile.GetDefaultPaymentMapping()->m_account = "80000020-1600000000";
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x1 | 0x2;
+    ASSERT_EQ(1, RunOnce()) << ::testing::PrintToString(LogLines());
+
+    const std::string company = CompanyState();
+    const std::string ann = sim::ObjectAround(company, "\"Name\": \"ann\"");
+    EXPECT_NE(std::string::npos, ann.find("\"DataExtName\": \"" + SyncIdName() + "\""));
+    EXPECT_NE(std::string::npos, ann.find("\"DataExtValue\": \"1\""));
+    EXPECT_EQ(1u, sim::Matches(company, "\"Name\": \"(ann[^\"]*)\"").size());
+    const std::string state = StoreState();
+    EXPECT_TRUE(sim::Matches(state, "\"login\": \"(customer[0-9]*)\"").empty()) << state;
+    EXPECT_NE(std::string::npos, sim::ObjectAround(state, "\"login\": \"ann\"").find("\"qb_listid\": \"80000100-1\""));
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/HttpClient.h"
@@ -70,7 +73,10 @@ protected:
     SimulatedSync() : m_previousRegistry(SetRegistryApi(&m_registry)), m_profile(&m_settings)
     {
         static int serial = 0;
-        m_logPath = ::testing::TempDir() + "simulated-sync-" + std::to_string(++serial) + ".log";
+        // Test programs of several worktrees may run at once on one machine.
+        m_logPath = ::testing::TempDir() + "simulated-sync-" +
+                    std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-" +
+                    std::to_string(++serial) + ".log";
         std::remove(m_logPath.c_str());
         CRegKeyHolder program;
         program.Create(RegCurrentUser(), kProgramKeyPath);
@@ -231,6 +237,30 @@ protected:
             }
         }
         return requests;
+    }
+    // Each request of both journals as (time, name), in one list by time:
+    // QuickBooks' calls as in QBRequests, the store's as in StoreActions.
+    std::vector<std::string> BothJournals()
+    {
+        std::vector<std::pair<double, std::string>> entries;
+        const std::string qb = qbsim::Journal();
+        const std::regex qbRe("\"time\": ([0-9.e+]+),\\s*\"op\": \"(BeginSession|ProcessRequest)\"");
+        std::vector<std::string> requests = QBRequests();
+        size_t next = 0;
+        for (std::sregex_iterator at(qb.begin(), qb.end(), qbRe), end; at != end && next < requests.size(); ++at)
+            entries.push_back({std::stod((*at)[1].str()), "QB " + requests[next++]});
+        const std::string store = StoreControl("journal", "");
+        const std::regex storeRe("\"time\": ([0-9.e+]+),");
+        std::vector<std::string> actions = StoreActions();
+        next = 0;
+        for (std::sregex_iterator at(store.begin(), store.end(), storeRe), end; at != end && next < actions.size(); ++at)
+            entries.push_back({std::stod((*at)[1].str()), "store " + actions[next++]});
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::string> names;
+        for (const auto& entry : entries)
+            names.push_back(entry.second);
+        return names;
     }
     void ClearJournals()
     {

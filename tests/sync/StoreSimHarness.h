@@ -138,6 +138,13 @@ public:
     }
 
     int Port() const { return m_port; }
+    // Stops a simulator started elsewhere, by its port.
+    static void ShutDown(int port)
+    {
+        std::string status, reply;
+        Exchange(port, "POST /_storesim/shutdown HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                       "Content-Length: 0\r\n\r\n", &status, &reply);
+    }
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/mm5/admin.vnx"; }
 
     // A control request (GET without body, POST with one); the reply body.

@@ -386,4 +386,19 @@ TEST_F(AssociationTest, ARefusedCustomerIsTriedUnderTenNumberedNames)
     EXPECT_STREQ("Abcdefghij Klmnopqrst Uvwxyz 0 010", customer.m_name);
 }
 
+TEST_F(AssociationTest, ACustomerWithoutANameGetsNoNumberedName)
+{
+    CSyncEngine& engine = Connected();
+    m_qb.SetResponse("CustomerAddRq", Refusal("CustomerAddRq", 3080, "The field \"Name\" is required."));
+    for (const char* name : {"", "   "}) {
+        SCOPED_TRACE(name);
+        m_qb.ClearRequests();
+        CQBCustomer customer(nullptr);
+        std::strcpy(customer.m_name, name);
+        EXPECT_EQ(0, engine.AddQBCustomerUniqueName(customer));
+        EXPECT_EQ(1u, m_qb.Requests().size());
+        EXPECT_STREQ(name, customer.m_name);
+    }
+}
+
 }  // namespace

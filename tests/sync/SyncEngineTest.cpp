@@ -216,6 +216,24 @@ TEST_F(SyncTest, FullScanRequestsAreClearedInMemory)
     EXPECT_EQ(0x21, m_profile.m_customerSyncFlags);
 }
 
+TEST_F(SyncTest, AFullScanRequestIsClearedEvenWhenTheRunFails)
+{
+    m_profile.m_customerSyncDirection = 2;
+    m_profile.m_customerSyncFlags = 0x12;
+    m_profile.m_merchantMaintenanceMode = 1;
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
+    m_qb.SetResponse("CustomerQueryRq", CFakeQBProcessorFactory::Envelope(
+                                            "<CustomerQueryRs statusCode=\"3250\" statusSeverity=\"Error\" "
+                                            "statusMessage=\"Not allowed\" />\n"));
+    CSyncEngine& engine = MakeEngine(nullptr);
+    EXPECT_EQ(0, engine.Run());
+    EXPECT_EQ(0x02, m_profile.m_customerSyncFlags);
+    EXPECT_EQ("QuickBooks Error: Not allowed", LogLines().back());
+    // Maintenance mode is switched off again after the failure.
+    EXPECT_EQ((Lines{"MNT1", "MNT0"}), StoreActions(m_http));
+}
+
 TEST_F(SyncTest, AProfileWithoutLogFileRunsWithoutLog)
 {
     m_profile.m_logFile.clear();

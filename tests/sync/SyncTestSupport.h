@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -26,7 +27,10 @@ protected:
     SyncTest() : m_previousRegistry(SetRegistryApi(&m_registry)), m_profile(&m_settings)
     {
         static int serial = 0;
-        m_logPath = ::testing::TempDir() + "sync-engine-" + std::to_string(++serial) + ".log";
+        // Test programs of several worktrees may run at once on one machine.
+        m_logPath = ::testing::TempDir() + "sync-engine-" +
+                    std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-" +
+                    std::to_string(++serial) + ".log";
         std::remove(m_logPath.c_str());
         m_profile.m_logFile = m_logPath;
         m_profile.m_merchantName = "Demo Store";

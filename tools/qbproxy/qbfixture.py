@@ -44,9 +44,14 @@ def start(opts):
             os.remove(os.path.join(opts.dir, stale))
         except FileNotFoundError:
             pass
+    environment = dict(os.environ)
+    if opts.event_helper:
+        # For the "fire_event" control call (tools/qbevent under Wine).
+        environment["QBSIM_EVENT_HELPER"] = opts.event_helper
+        environment["QBSIM_WINE_RUN"] = opts.wine_run or ""
     code = subprocess.call([sys.executable, opts.qbsim, "start", "--dir", opts.dir, "--state", state,
                             "--save-to", os.path.join(opts.dir, "state.json")],
-                           stdin=subprocess.DEVNULL)
+                           stdin=subprocess.DEVNULL, env=environment)
     if code != 0:
         sys.exit("qbsim did not start (exit code %d)" % code)
     port_file = os.path.join(opts.dir, "port")
@@ -84,6 +89,7 @@ def main():
     parser.add_argument("--state")
     parser.add_argument("--proxy")
     parser.add_argument("--wine-run")
+    parser.add_argument("--event-helper")
     opts = parser.parse_args()
     if opts.command == "start":
         if not opts.state:

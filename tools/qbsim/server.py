@@ -9,6 +9,8 @@ import os
 import re
 import socket
 import socketserver
+import subprocess
+import tempfile
 import threading
 import time
 import traceback
@@ -453,6 +455,10 @@ class QBSimulator:
             self._load(state)
 
     def control(self, command, args):
+        if command == "fire_event":
+            # Not under the lock: the program that takes the event calls
+            # back into this simulator while the helper still waits on it.
+            return self.fire_event(args)
         with self.lock:
             if command == "fault":
                 rules = args if isinstance(args, list) else [args]
@@ -483,6 +489,77 @@ class QBSimulator:
             if command == "shutdown":
                 return None
             raise ValueError("unknown control command %r" % (command,))
+
+
+    # -- menu events -----------------------------------------------------------------
+
+    EVENT_TEXT = ('<?xml version="1.0" encoding="utf-8"?>\n<QBXML>\n<QBXMLEvents>\n<UIExtensionEvent>\n'
+                  '<CompanyFilePath>{path}</CompanyFilePath>\n'
+                  '<HostInfo>\n<ProductName>{product}</ProductName>\n<MajorVersion>{major}</MajorVersion>\n'
+                  '<MinorVersion>{minor}</MinorVersion>\n<Country>{country}</Country>\n{versions}</HostInfo>\n'
+                  '<EventTag>{tag}</EventTag>\n</UIExtensionEvent>\n</QBXMLEvents>\n</QBXML>\n')
+
+    def event_text(self, tag, company_file):
+        host = self.company.state["host"]
+        versions = "".join("<SupportedQBXMLVersion>%s</SupportedQBXMLVersion>\n" % escape(v)
+                           for v in host.get("SupportedQBXMLVersion", []))
+        return self.EVENT_TEXT.format(path=escape(company_file), product=escape(host.get("ProductName", "")),
+                                      major=escape(str(host.get("MajorVersion", ""))),
+                                      minor=escape(str(host.get("MinorVersion", ""))),
+                                      country=escape(host.get("Country", "")), versions=versions,
+                                      tag=escape(tag))
+
+    def fire_event(self, args):
+        """What QuickBooks does when the user picks a subscribed menu item:
+        create the COM class of the stored UI extension subscription as a
+        local server and call its callback with the event text. Runs
+        tools/qbevent (QBSIM_EVENT_HELPER) under Wine (QBSIM_WINE_RUN)."""
+        tag = args["tag"]
+        with self.lock:
+            subscriptions = [s for s in self.company.state["subscriptions"] if s.get("Type") == "UIExtension"]
+            wanted = args.get("subscriber")
+            if wanted:
+                subscriptions = [s for s in subscriptions if s["SubscriberID"].upper() == wanted.upper()]
+            if not subscriptions:
+                raise ValueError("no UI extension subscription to fire %r at" % tag)
+            info = subscriptions[0].get("COMCallbackInfo") or {}
+            clsid = info.get("CLSID") if isinstance(info, dict) else None
+            if not clsid:
+                raise ValueError("the subscription names no CLSID")
+            company_file = args.get("company_file")
+            if company_file is None:
+                company_file = self.company.state.get("company_file") or "C:\\Company Files\\Sample.qbw"
+            text = self.event_text(tag, company_file)
+        helper = os.environ.get("QBSIM_EVENT_HELPER")
+        wine_run = os.environ.get("QBSIM_WINE_RUN")
+        if not helper or not wine_run:
+            raise ValueError("QBSIM_EVENT_HELPER and QBSIM_WINE_RUN must name the helper and the Wine runner")
+        with tempfile.NamedTemporaryFile("wb", suffix=".xml", delete=False) as f:
+            f.write(text.encode("utf-8"))
+            event_file = f.name
+        try:
+            with tempfile.TemporaryFile() as out:
+                # (TimeoutExpired is reported below as a failed firing.)
+                # Output to a file: a pipe would be held open by Wine's own
+                # processes and the read would wait for them.
+                code = subprocess.call([wine_run, helper, clsid, event_file], stdout=out,
+                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                       timeout=float(args.get("timeout", 60)))
+                out.seek(0)
+                output = out.read().decode("utf-8", "replace").strip()
+        except subprocess.TimeoutExpired:
+            raise ValueError("firing %s: the helper did not end in time" % tag)
+        finally:
+            os.remove(event_file)
+        last = output.splitlines()[-1] if output else ""
+        if code != 0 or last != "ok":
+            raise ValueError("firing %s failed (exit code %d): %s" % (tag, code, output[-500:]))
+        return {"clsid": clsid, "company_file": company_file, "tag": tag}
+
+
+def escape(text):
+    return (str(text).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            .replace('"', "&quot;"))
 
 
 def send(address, message, timeout=30):

@@ -49,6 +49,8 @@ def rename_source(company):
 
 
 PREPARE = {
+    # The removal needs a subscription to remove.
+    "DeleteUIExtension.xml": lambda c: send(c, golden("AddUIExtension.xml")),
     "AddListDataExt.xml": lambda c: program_defs(c.state),
     "AddTxnDataExt.xml": lambda c: program_defs(c.state),
     "AssignDataExtDef.xml": lambda c: program_defs(c.state),
@@ -81,7 +83,8 @@ FINDS = {"FindCustomerByListID.xml", "FindCustomerByName.xml", "FindInvoiceByRef
 
 
 def send(company, text):
-    parsed = validate_request(text, company.state["host"]["SupportedQBXMLVersion"])
+    parsed = validate_request(text, company.state["host"]["SupportedQBXMLVersion"],
+                              subscription="<QBXMLSubscriptionMsgsRq>" in text)
     return render(company.process(parsed))
 
 

@@ -414,12 +414,22 @@ def _sync_record(store, form, layout):
         existed = True
     else:
         record = _find_by(records, key, values.get(key, ""))
+        if record is None and not values.get(key) and noun == "Customer" and list_id not in (None, "", "none"):
+            # A customer sent again from QuickBooks (its first reply was
+            # lost) carries no login but the same List ID: it is the same one.
+            record = next((r for r in records if not r["deleted"] and r["qb_listid"] == list_id), None)
         existed = record is not None
         if record is None:
+            new_id = max((r["id"] for r in records), default=0) + 1
+            if not values.get(key) and noun == "Customer":
+                # A customer created from the accounting side arrives without a
+                # login: the store makes an account for it and reports the login
+                # and password it chose, which the synchronization carries back.
+                _new_account(records, values, new_id)
             if not values.get(key):
                 raise ConnectorError("A %s %s is required" % (noun.lower(), key),
                                      prefix + "_" + form_map[0][0])
-            record = _fill({"id": max((r["id"] for r in records), default=0) + 1}, attrs)
+            record = _fill({"id": new_id}, attrs)
             record.update({"custom_fields": {}, "price_groups": [], "modified": False})
             if noun == "Product":
                 record["active"] = 1
@@ -450,6 +460,21 @@ def _sync_record(store, form, layout):
     if sync == "1":
         record["modified"] = True
     return record, existed
+
+
+def _new_account(records, values, new_id):
+    """A login that no other customer has, from the e-mail address when there is
+    one, and a password of the store's making."""
+    base = (values.get("pw_email") or values.get("ship_email") or "").strip()
+    base = base or "customer%d" % new_id
+    taken = {str(r.get("login", "")).lower() for r in records}
+    login, n = base, 1
+    while login.lower() in taken:
+        n += 1
+        login = "%s-%d" % (base, n)
+    values["login"] = login
+    if not values.get("password"):
+        values["password"] = "pw%06d" % (new_id * 7919 % 1000000)
 
 
 def _set_custom(fields, field_id, value):

@@ -163,6 +163,34 @@ class OtherActionTest(unittest.TestCase):
         reply, _ = action(self.state, "CDEL", [("Tandrel_Customer_ID", "2")])
         self.assertEqual(1, len(self.state["stores"][0]["customers"]))
 
+    def test_customer_without_login_gets_an_account_of_the_stores_making(self):
+        cases = [([("Tandrel_Customer_PW_Email", "ann@example.com")], "ann@example.com-2"),
+                 ([("Tandrel_Customer_PW_Email", "zoe@example.com")], "zoe@example.com"),
+                 ([("Tandrel_Customer_ShipFirstName", "Bo")], "customer3")]
+        for fields, login in cases:
+            with self.subTest(login=login):
+                self.state = demo_state()
+                customers = self.state["stores"][0]["customers"]
+                customers[0]["login"] = "ann@example.com"
+                reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q9")] + fields)
+                self.assertEqual("Customer added", reply.status["message"])
+                added = customers[-1]
+                self.assertEqual(login, added["login"])
+                self.assertTrue(added["password"])
+                self.assertIn('login="%s"' % login, text(reply))
+
+    def test_customer_sent_again_without_login_is_the_one_with_its_list_id(self):
+        reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q7"),
+                                               ("Tandrel_Customer_BillLastName", "Holt")])
+        self.assertEqual("Customer added", reply.status["message"])
+        # Sent again (the reply was lost): the same customer, by its List ID.
+        reply, _ = action(self.state, "CSYC", [("Tandrel_Customer_List_ID", "Q7"),
+                                               ("Tandrel_Customer_BillCity", "Bend")])
+        self.assertEqual("Customer updated", reply.status["message"])
+        self.assertEqual(3, len(self.state["stores"][0]["customers"]))
+        self.assertEqual(("Holt", "Bend"), (self.state["stores"][0]["customers"][-1]["bill_lname"],
+                                            self.state["stores"][0]["customers"][-1]["bill_city"]))
+
     def test_lists_and_switches(self):
         cases = [("PGRP", '<ListItem id="3" code="WHOLE" name="Wholesale"/>'),
                  ("AGRP", '<ListItem id="7" code="VIP"'), ("MLST", '<ListItem id="12"'),

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -556,7 +557,6 @@ TEST_F(MainDlgTest, SynchronizeRunsTheSelectedStoreAndStampsTheStartOfTheRun)
     ThreeStores();
     Start();
     Select(2);  // Store A
-    LPARAM rowBefore = RowData(2);
     std::vector<int> enabledMeanwhile;
     BOOL busyMeanwhile = FALSE, suspendedMeanwhile = FALSE;
     int completions = 0;
@@ -585,7 +585,6 @@ TEST_F(MainDlgTest, SynchronizeRunsTheSelectedStoreAndStampsTheStartOfTheRun)
     EXPECT_TRUE(suspendedMeanwhile);
     EXPECT_EQ(StoredLastSync(KeyOf('A')), "2030-01-01T00:00:00") << "stamped with the start of the run";
     EXPECT_EQ(Cell(2, 0), "2030-01-01T00:00:00");
-    EXPECT_NE(RowData(2), rowBefore) << "the list is rebuilt after the run";
     EXPECT_EQ(Selected(), 2);
     for (int id : kSevenButtons)
         EXPECT_TRUE(ItemEnabled(m_hwnd, id)) << id;
@@ -599,11 +598,18 @@ TEST_F(MainDlgTest, WhileARunIsInProgressNoOtherCommandStartsAndTheListStays)
     ThreeStores();
     Start();
     Select(2);
-    LPARAM rowBefore = RowData(2);
     SetModalDriver([&](HWND complete) {
+        // Store C's file changes in the registry: a rebuilt list would show it.
+        {
+            CProgramSettings settings;
+            CStoreProfile other(&settings, KeyOf('C').c_str(), 0);
+            EXPECT_EQ(other.Reload(), 0);
+            other.m_qbFile = "C-moved.qbw";
+            EXPECT_EQ(other.Save(), 0);
+        }
         // Everything a user or a worker can do while the run pumps.
         ::SendMessageA(m_hwnd, WM_SYNC_REFRESH, REFRESH_STORE_LIST | REFRESH_SHOW_COUNTERS, 0);
-        EXPECT_EQ(RowData(2), rowBefore) << "the list was rebuilt under the run";
+        EXPECT_EQ(Cell(0, 2), "C.qbw") << "the list was rebuilt under the run";
         DoubleClick();
         Select(0);
         EXPECT_FALSE(SelectionButtonsEnabled());
@@ -620,6 +626,7 @@ TEST_F(MainDlgTest, WhileARunIsInProgressNoOtherCommandStartsAndTheListStays)
     EXPECT_TRUE(m_dialogs.opened.empty()) << m_dialogs.opened.front();
     EXPECT_EQ(m_qb.BegunFiles().size(), 1u);
     EXPECT_EQ(Rows(), 3);
+    EXPECT_EQ(Cell(0, 2), "C-moved.qbw") << "the deferred rebuild after the run";
     EXPECT_FALSE(m_tray->IsBusy());
     EXPECT_TRUE(ItemEnabled(m_hwnd, IDC_EXIT));
 }
@@ -681,7 +688,7 @@ TEST_F(MainDlgTest, ACancelledRunIsNotStamped)
         EXPECT_STREQ(caption, "Configuration Error");
         HWND progress = FindProgress();
         EXPECT_NE(progress, nullptr);
-        ::SendMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        Press(progress, IDCANCEL);
         return IDOK;
     });
     SetModalDriver([](HWND complete) { Press(complete, IDOK); });
@@ -730,4 +737,30 @@ TEST_F(MainDlgTest, SynchronizeWaitsForARunningWorkerAndItsCancelRunsNothing)
     ASSERT_TRUE(Press(m_hwnd, IDC_SYNCHRONIZE));
     EXPECT_TRUE(threads.AllEnded());
     EXPECT_EQ(m_qb.BegunFiles(), (std::vector<std::string>{"C.qbw"}));
+}
+
+TEST_F(MainDlgTest, OnceExitHasBegunNoCommandStarts)
+{
+    ThreeStores();
+    CLeashedThreads threads;
+    threads.Install();
+    Start();
+    ::SendMessageA(m_trayHwnd, WM_TIMER, TIMER_AUTOSYNC, 0);
+    ASSERT_TRUE(m_tray->IsWorkerRecorded());
+    Select(0);
+    // Clicks that reach the dialog while the exit waits for the worker: a
+    // command started now would run on a dialog about to be destroyed.
+    ::PostMessageA(m_hwnd, WM_COMMAND, IDC_ADD_STORE, 0);
+    ::PostMessageA(m_hwnd, WM_COMMAND, IDC_SYNCHRONIZE, 0);
+    ::PostMessageA(m_hwnd, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    SetModalDriver([](HWND) { ADD_FAILURE() << "a dialog opened during the exit"; });
+    std::thread releaser([&] {
+        ::Sleep(300);
+        threads.Release();
+    });
+    ::SendMessageA(m_trayHwnd, WM_COMMAND, ID_TRAY_EXIT, 0);
+    releaser.join();
+    EXPECT_FALSE(::IsWindow(m_trayHwnd));
+    EXPECT_TRUE(m_dialogs.opened.empty());
+    EXPECT_TRUE(m_qb.BegunFiles().empty());
 }

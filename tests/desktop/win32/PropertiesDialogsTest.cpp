@@ -10,6 +10,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,13 +25,24 @@
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/FileDialog.h"
 #include "quickbooks/QBSession.h"
-#include "store/win32/StoreSim.h"
+#include "StoreSimControl.h"
 #include "support/QBSim.h"
 #include "support/win32/Press.h"
 
 namespace {
 
 const char kStoreKey[] = "{5D3C1A20-0000-4000-8000-0000000000D1}";
+
+// The store of these tests: the demo store with more groups, two of them
+// with the same name, and names with "&".
+std::string DialogsStoreState()
+{
+    // Wine maps the Unix root to Z:.
+    std::ifstream file(std::string("Z:") + TANDREL_DESKTOP_FIXTURES + "/dialogs-store.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 int Occurrences(const std::string& text, const std::string& part)
 {
@@ -134,9 +147,9 @@ protected:
         DesktopTest::SetUp();
         ASSERT_TRUE(qbsim::UseInThisProcess()) << "the company simulator is not running (QBSIM_DIR)";
         ASSERT_TRUE(qbsim::Reset());
-        m_port = storesim::ReadNumberFile("port");
+        m_port = storesim::Port();
         ASSERT_NE(0, m_port) << "the store simulator is not running (STORESIM_DIR)";
-        ASSERT_TRUE(storesim::Control(m_port, "reset", "{}").ok);
+        ResetStore();
         m_boxes.clear();
         SetMessageBoxResponder([this](const char* text, const char* caption, UINT type) {
             m_boxes.push_back(std::string(caption ? caption : "") + "|" + text);
@@ -148,6 +161,14 @@ protected:
     {
         CFileDialog::SetResponder(nullptr);
         DesktopTest::TearDown();
+    }
+
+    static void ResetStore()
+    {
+        ASSERT_TRUE(storesim::Reset());
+        std::string state = DialogsStoreState();
+        ASSERT_FALSE(state.empty());
+        ASSERT_TRUE(storesim::Load(state));
     }
 
     std::string StoreUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/mm5/admin.vnx"; }
@@ -544,9 +565,9 @@ TEST_F(PropertiesDialogs, CustomersKeepTheStoredIdsOfAListThatFailedToLoad)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
         WriteStoreProfile();
-        ASSERT_TRUE(storesim::Control(m_port, "reset", "{}").ok);
+        ResetStore();
         std::string rule = std::string("{\"action\": \"") + c.action + "\", " + c.fault + "}";
-        ASSERT_TRUE(storesim::Control(m_port, "faults", rule.c_str()).ok);
+        ASSERT_TRUE(storesim::AddFault(rule));
         std::string status;
         INT_PTR result = RunCustomers([&](HWND dialog) {
             status = ItemText(dialog, IDC_CUST_LOAD_STATUS);
@@ -577,7 +598,7 @@ TEST_F(PropertiesDialogs, CustomersWithTheStoreUnreachableKeepEveryStoredList)
         CProgramSettings settings;
         CStoreProfile profile(&settings, kStoreKey, 0);
         ASSERT_EQ(profile.Reload(), 0);
-        int closed = storesim::ReadNumberFile("closed_port");
+        int closed = ReadSimNumber("STORESIM_DIR", "closed_port");
         ASSERT_NE(closed, 0);
         profile.m_merchantUrl = "http://127.0.0.1:" + std::to_string(closed) + "/mm5/admin.vnx";
         ASSERT_EQ(profile.Save(), 0);

@@ -6,6 +6,8 @@
 #include "DesktopTestSupport.h"
 #include "desktop/DesktopMessages.h"
 #include "desktop/DesktopResource.h"
+#include "desktop/WizardResource.h"
+#include "desktop/win32/AddStoreWizard.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/TrayWnd.h"
 #include "support/win32/Press.h"
@@ -113,4 +115,49 @@ TEST_F(Screenshots, DISABLED_StoreList)
             tray->ClearBusy();
     }
     ::DestroyWindow(tray_hwnd);
+}
+
+// Pictures of every page for scripts/screenshots. The simulators do not
+// run there, so the pages are reached directly and the store list is one
+// the test attaches.
+TEST_F(Screenshots, DISABLED_AddStoreWizard)
+{
+    if (ScreenshotDirectory().empty())
+        GTEST_SKIP() << "TANDREL_SCREENSHOTS is not set";
+    CProgramSettings settings;
+    CStoreProfile profile(&settings);
+    profile.m_merchantUrl = "https://www.example.com/mm5/admin.vnx";
+    profile.m_merchantLogin = "admin";
+    profile.m_merchantPassword = "secret";
+    profile.m_orderSyncFlags = 1;
+    profile.m_productSyncFlags = 19;
+    CStoreEntryList* stores = new CStoreEntryList(1);
+    stores->Add(CStoreEntry::Create("S1", "Main Store"), LIST_TAIL);
+    stores->Add(CStoreEntry::Create("S2", "Annex & Outlet"), LIST_TAIL);
+    profile.AttachStoreList(stores);
+    const char* const names[] = {"add_store_wizard_1_welcome",   "add_store_wizard_2_company_file",
+                                 "add_store_wizard_3_store_login", "add_store_wizard_4_storefront",
+                                 "add_store_wizard_5_sync_items", "add_store_wizard_6_order_style",
+                                 "add_store_wizard_7_ready"};
+    int saved = 0;
+    SetModalDriver([&](HWND sheet) {
+        for (int index = 0; index < 7; ++index) {
+            ::SendMessageA(sheet, PSM_SETCURSEL, index, 0);
+            HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+            if (index == 1)
+                ::SetDlgItemTextA(page, IDC_WIZ_COMPANY_FILE, "C:\\Company Files\\Hollis Home Goods.QBW");
+            if (index == 3) {
+                HWND list = ::GetDlgItem(page, IDC_WIZ_STORE_LIST);
+                ::SendMessageA(list, LB_SETCURSEL, 1, 0);
+                ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_WIZ_STORE_LIST, LBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(list));
+            }
+            saved += SaveScreenshot(sheet, names[index]);
+        }
+        ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+    });
+    CAddStoreWizard wizard(nullptr, profile);
+    wizard.DoModal();
+    SetModalDriver(nullptr);
+    EXPECT_EQ(7, saved);
 }

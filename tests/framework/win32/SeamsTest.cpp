@@ -12,6 +12,7 @@
 #include "framework/win32/Menu.h"
 #include "framework/win32/Thread.h"
 #include "framework/win32/TrayIcon.h"
+#include "framework/win32/VisualStyle.h"
 #include "support/win32/Press.h"
 
 namespace {
@@ -221,5 +222,16 @@ TEST(PressHelper, RefusesDisabledAndHiddenButtons)
     ::ShowWindow(::GetDlgItem(hwnd, IDOK), SW_HIDE);
     EXPECT_FALSE(CanPress(hwnd, IDOK));
     EXPECT_FALSE(CanPress(hwnd, 4242));
+    dialog.Destroy();
+}
+
+TEST(VisualStyle, AColouredButtonDrawsWithoutItsTheme)
+{
+    CExchangeDlg dialog;
+    ASSERT_TRUE(dialog.Create());
+    HWND flag = dialog.GetItem(IDC_FLAG);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_TRUE(RemoveVisualStyle(flag));
+    EXPECT_FALSE(RemoveVisualStyle(nullptr));
     dialog.Destroy();
 }

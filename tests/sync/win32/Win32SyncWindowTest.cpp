@@ -13,6 +13,7 @@
 #include "sync/SyncResource.h"
 #include "sync/win32/SyncProgressDlg.h"
 #include "sync/win32/Win32SyncWindow.h"
+#include "support/win32/Press.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(Win32SyncWindowTest, CompletionShowsTheCountersInTheirPlaces)
             ::GetDlgItemTextA(dialog, id, text, sizeof text);
             texts.push_back(text);
         }
-        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        Press(dialog, IDOK);
     });
     const int counters[SYNC_COUNTER_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
     window.ShowCompletion(counters, 10.0, false);
@@ -162,7 +163,7 @@ TEST_F(Win32AttendedRun, TheConfigurationQuestionDecidesTheRun)
     int completions = 0;
     SetModalDriver([&](HWND dialog) {
         ++completions;
-        ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        Press(dialog, IDOK);
     });
     EXPECT_EQ(1, MakeEngine(&window).Run());
     EXPECT_EQ(1, completions);

@@ -1,0 +1,204 @@
+#include "companion/win32/DelegationWindow.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "common/ProgramSettings.h"
+#include "common/StoreProfile.h"
+#include "common/TextCompare.h"
+#include "companion/CompanionMessages.h"
+#include "companion/win32/DownloadOrdersDlg.h"
+#include "companion/win32/QuilletResource.h"
+#include "companion/win32/RetrievePaymentDlg.h"
+#include "framework/win32/WinApp.h"
+#include "sync/SyncEngine.h"
+#include "sync/win32/SyncProgressDlg.h"
+#include "sync/win32/Win32SyncWindow.h"
+
+namespace {
+
+const char kClassName[] = "QuilletDelegationWindow";
+
+// Holds a reference for a handler's whole length: a release by QuickBooks
+// while the handler pumps messages cannot destroy the window under it.
+class CHoldWindow {
+public:
+    explicit CHoldWindow(CDelegationWindow* window) : m_window(window) { m_window->AddRef(); }
+    ~CHoldWindow() { m_window->Release(); }
+    CHoldWindow(const CHoldWindow&) = delete;
+    CHoldWindow& operator=(const CHoldWindow&) = delete;
+
+private:
+    CDelegationWindow* m_window;
+};
+
+struct PathDeleter {
+    void operator()(char* path) const { std::free(path); }
+};
+
+// The first profile whose "QB File" is the path (any case), or null.
+CStoreProfile* FindProfileForCompanyFile(CStoreProfileList& profiles, const char* path)
+{
+    for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext()) {
+        if (TextEqualsNoCase(profile->m_qbFile.c_str(), path))
+            return profile;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+CDelegationWindow::CDelegationWindow()
+    : m_retrievePaymentDlg(nullptr), m_downloadOrdersDlg(nullptr), m_progressDlg(nullptr), m_refCount(0)
+{
+    HINSTANCE instance = ::GetModuleHandleA(nullptr);
+    RegisterWindowClass(kClassName, 0, ::LoadIconA(instance, MAKEINTRESOURCEA(IDR_QUILLET_ICON)), nullptr, nullptr);
+    CreateEx(0, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
+}
+
+CDelegationWindow::~CDelegationWindow()
+{
+    delete m_retrievePaymentDlg;
+    delete m_downloadOrdersDlg;
+}
+
+CDelegationWindow* CDelegationWindow::FromMainWnd()
+{
+    CWinApp* app = CWinApp::GetApp();
+    return app != nullptr ? dynamic_cast<CDelegationWindow*>(app->GetMainWnd()) : nullptr;
+}
+
+void CDelegationWindow::AddRef()
+{
+    ++m_refCount;
+}
+
+void CDelegationWindow::Release()
+{
+    if (--m_refCount <= 0 && GetHwnd() != nullptr)
+        Destroy();
+}
+
+BOOL CDelegationWindow::CheckBusy(CWnd* own)
+{
+    CWnd* candidate = nullptr;
+    if (m_retrievePaymentDlg != nullptr && m_retrievePaymentDlg != own)
+        candidate = m_retrievePaymentDlg;
+    if (m_downloadOrdersDlg != nullptr && m_downloadOrdersDlg != own)
+        candidate = m_downloadOrdersDlg;
+    if (m_progressDlg != nullptr && m_progressDlg != own)
+        candidate = m_progressDlg;
+    if (candidate == nullptr)
+        return TRUE;
+    candidate->Show(SW_SHOW);
+    ::SetForegroundWindow(candidate->GetHwnd());
+    candidate->ShowMessageBox(
+        "Vant Tandrel is currently processing another operation.\nPlease cancel or wait until that operation is finished.",
+        "Vant Tandrel: Operation in Progress", MB_OK | MB_ICONSTOP);
+    return FALSE;
+}
+
+LRESULT CDelegationWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_QB_RETRIEVE_PAYMENT: return OnRetrievePayment();
+    case WM_QB_SYNCHRONIZE:      return OnSynchronize(reinterpret_cast<char*>(lParam));
+    case WM_QB_DOWNLOAD_ORDERS:  return OnDownloadOrders(reinterpret_cast<char*>(lParam));
+    default:                     return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CDelegationWindow::PostNcDestroy()
+{
+    delete this;
+}
+
+LRESULT CDelegationWindow::OnRetrievePayment()
+{
+    CHoldWindow hold(this);
+    if (!CheckBusy(m_retrievePaymentDlg))
+        return 1;
+    if (m_retrievePaymentDlg == nullptr) {
+        m_retrievePaymentDlg = new CRetrievePaymentDlg(this);
+        if (m_retrievePaymentDlg->GetHwnd() == nullptr) {
+            // No window (a missing template): nothing would ever clear the
+            // record, and every later request would be turned away.
+            delete m_retrievePaymentDlg;
+            m_retrievePaymentDlg = nullptr;
+        }
+    }
+    if (m_retrievePaymentDlg != nullptr && m_retrievePaymentDlg->GetHwnd() != nullptr) {
+        m_retrievePaymentDlg->Show(SW_SHOW);
+        ::SetForegroundWindow(m_retrievePaymentDlg->GetHwnd());
+    }
+    return 1;
+}
+
+LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
+{
+    CHoldWindow hold(this);
+    std::unique_ptr<char, PathDeleter> path(rawPath);
+    if (!CheckBusy(nullptr))
+        return 1;
+    const char* companyFile = path ? path.get() : "";
+
+    CProgramSettings settings;
+    settings.Load();
+    CStoreProfileList profiles(1);
+    LoadStoreProfiles(&settings, profiles);
+    CStoreProfile* profile = FindProfileForCompanyFile(profiles, companyFile);
+    if (profile == nullptr) {
+        CString text;
+        text.Format("Unable to locate Synchronization Settings for Company File '%s'", companyFile);
+        ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+        return 1;
+    }
+
+    m_progressDlg = new CSyncProgressDlg(nullptr);
+    {
+        CWin32SyncWindow window(m_progressDlg, nullptr);
+        CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
+        engine.Run();
+    }
+    // The progress dialog is not self-deleting: destroy its window first.
+    CSyncProgressDlg* progress = m_progressDlg;
+    m_progressDlg = nullptr;
+    progress->Destroy();
+    delete progress;
+    return 1;
+}
+
+LRESULT CDelegationWindow::OnDownloadOrders(char* rawPath)
+{
+    CHoldWindow hold(this);
+    std::unique_ptr<char, PathDeleter> path(rawPath);
+    if (!CheckBusy(m_downloadOrdersDlg))
+        return 1;
+    const char* companyFile = path ? path.get() : "";
+
+    if (m_downloadOrdersDlg == nullptr) {
+        std::unique_ptr<CProgramSettings> settings(new CProgramSettings());
+        settings->Load();
+        CStoreProfileList profiles(1);
+        LoadStoreProfiles(settings.get(), profiles);
+        CStoreProfile* profile = FindProfileForCompanyFile(profiles, companyFile);
+        if (profile == nullptr) {
+            CString text;
+            text.Format("Unable to locate Synchronization Settings for Company File '%s'", companyFile);
+            ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+            return 1;
+        }
+        // The dialog takes the profile and the settings over.
+        profiles.Remove(LIST_CURSOR);
+        m_downloadOrdersDlg = new CDownloadOrdersDlg(this, settings.release(), profile);
+        if (m_downloadOrdersDlg->GetHwnd() == nullptr) {
+            delete m_downloadOrdersDlg;
+            m_downloadOrdersDlg = nullptr;
+        }
+    }
+    if (m_downloadOrdersDlg != nullptr && m_downloadOrdersDlg->GetHwnd() != nullptr) {
+        m_downloadOrdersDlg->Show(SW_SHOW);
+        ::SetForegroundWindow(m_downloadOrdersDlg->GetHwnd());
+    }
+    return 1;
+}

@@ -1,0 +1,252 @@
+// Quillet.exe itself, as QuickBooks and COM start it: registration from the
+// command line, and menu events fired through tools/qbsim ("fire_event"),
+// which runs tools/qbevent under Wine to create the subscribed class as a
+// local server and call it. The program reads the store profiles from
+// Wine's registry, so these tests write theirs there and remove it after.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/ProgramSettings.h"
+#include "common/StoreProfile.h"
+#include "companion/win32/CompanionHarness.h"
+#include "quickbooks/QBSession.h"
+
+#ifndef TANDREL_QUILLET_EXE
+#error "tests/CMakeLists.txt gives the program's path"
+#endif
+
+using namespace companion_test;
+
+// The two tests that fire events are disabled for now: under this Wine the
+// calling side's proxy for the callback interface, built from the type
+// library, jumps to a null address inside its first call (tools/qbevent
+// crashes in inform); the class is created and the interface found.
+
+namespace {
+
+const char kClassKey[] = "CLSID\\{DC1C18C3-F987-4AAB-8286-BCC6BAA1834D}";
+const char kProgIdKey[] = "Quillet.Application";
+const char kTypeLibKey[] = "TypeLib\\{96459E35-4B95-493C-8835-0F218E60B5B6}";
+const char kInterfaceKey[] = "Interface\\{A3A4E33E-E747-48CF-947B-93FDE67FF72F}";
+
+std::string ProgramPath()
+{
+    std::string path = std::string("Z:") + TANDREL_QUILLET_EXE;
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+bool KeyExists(const char* path)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+std::string DefaultValue(const std::string& path)
+{
+    char value[1024] = "";
+    LONG size = sizeof value;
+    if (::RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS)
+        return std::string("<none>");
+    return value;
+}
+
+// Starts the program with arguments; the process handle, or null.
+HANDLE Start(const std::string& arguments)
+{
+    std::string line = "\"" + ProgramPath() + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+bool Ended(HANDLE process, int milliseconds)
+{
+    return ::WaitForSingleObject(process, static_cast<DWORD>(milliseconds)) == WAIT_OBJECT_0;
+}
+
+// A top-level window with this caption, waited for.
+HWND WaitForWindow(const char* caption, int milliseconds = 15000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        HWND found = ::FindWindowA(nullptr, caption);
+        if (found != nullptr && ::IsWindowVisible(found))
+            return found;
+        if (std::chrono::steady_clock::now() > end)
+            return nullptr;
+        ::Sleep(50);
+    }
+}
+
+HANDLE ProcessOf(HWND window)
+{
+    DWORD id = 0;
+    ::GetWindowThreadProcessId(window, &id);
+    return ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id);
+}
+
+class QuilletProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Registered once, as an installation would; the registration test
+        // leaves it registered too.
+        HANDLE process = Start("/RegServer");
+        ASSERT_NE(nullptr, process);
+        ASSERT_TRUE(Ended(process, 30000));
+        ::CloseHandle(process);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(qbsim::UseInThisProcess());
+        m_storePort = ReadSimNumber("STORESIM_DIR", "port");
+        ASSERT_NE(0, m_storePort);
+        ASSERT_TRUE(qbsim::Reset());
+        ASSERT_NE("", StoreControl(m_storePort, "state", StoreState("")));
+        FillProfile(m_profile, m_storePort, ::testing::TempDir() + "quillet-program.log");
+        ASSERT_EQ(0, m_profile.Save());
+        ASSERT_TRUE(DefineAssociationFields(m_profile.GetStoreCode()));
+        // QuickBooks learns the callback class from the subscription.
+        CQBSession session(nullptr, "Kestrine", nullptr);
+        session.DeleteUIExtension();
+        ASSERT_EQ(1, session.AddUIExtension()) << session.GetLastError();
+    }
+
+    void TearDown() override
+    {
+        for (HANDLE process : m_processes) {
+            if (!Ended(process, 0)) {
+                ADD_FAILURE() << "Quillet was still running";
+                ::TerminateProcess(process, 1);
+            }
+            ::CloseHandle(process);
+        }
+        m_profile.DeleteFromRegistry();
+    }
+
+    qbsim::Reply Fire(const std::string& tag, const std::string& companyFile)
+    {
+        std::string escaped;
+        for (char c : companyFile) {
+            if (c == '\\')
+                escaped += '\\';
+            escaped += c;
+        }
+        return qbsim::Control("fire_event", "{\"tag\": \"" + tag + "\", \"company_file\": \"" + escaped + "\"}");
+    }
+
+    HANDLE Track(HANDLE process)
+    {
+        if (process != nullptr)
+            m_processes.push_back(process);
+        return process;
+    }
+
+    qbsim::CApartmentScope m_apartment;
+    CProgramSettings m_settings;
+    CStoreProfile m_profile{&m_settings};
+    int m_storePort = 0;
+    std::vector<HANDLE> m_processes;
+};
+
+TEST_F(QuilletProgramTest, RegServerAndUnregServerWriteAndRemoveExactlyTheirKeys)
+{
+    HANDLE process = Start("/UnregServer");
+    ASSERT_NE(nullptr, process);
+    ASSERT_TRUE(Ended(process, 30000));
+    ::CloseHandle(process);
+    for (const char* key : {kClassKey, kProgIdKey, kTypeLibKey, kInterfaceKey})
+        EXPECT_FALSE(KeyExists(key)) << key;
+
+    // Switches are compared without regard to case, after '-' or '/'.
+    process = Start("-regserver");
+    ASSERT_NE(nullptr, process);
+    ASSERT_TRUE(Ended(process, 30000)) << "registration shows no window and ends";
+    ::CloseHandle(process);
+    EXPECT_EQ("Quillet Class", DefaultValue(kClassKey));
+    EXPECT_EQ("\"" + ProgramPath() + "\"", DefaultValue(std::string(kClassKey) + "\\LocalServer32"));
+    EXPECT_EQ("Quillet.Application", DefaultValue(std::string(kClassKey) + "\\ProgID"));
+    EXPECT_EQ("{96459E35-4B95-493C-8835-0F218E60B5B6}", DefaultValue(std::string(kClassKey) + "\\TypeLib"));
+    EXPECT_EQ("Quillet Class", DefaultValue(kProgIdKey));
+    EXPECT_EQ("{DC1C18C3-F987-4AAB-8286-BCC6BAA1834D}", DefaultValue(std::string(kProgIdKey) + "\\CLSID"));
+    EXPECT_EQ("Quillet", DefaultValue(std::string(kTypeLibKey) + "\\1.0"));
+    // The type library's marshaller carries the callback across processes.
+    EXPECT_EQ("{00020424-0000-0000-C000-000000000046}",
+              DefaultValue(std::string(kInterfaceKey) + "\\ProxyStubClsid32"));
+}
+
+TEST_F(QuilletProgramTest, DISABLED_DownloadOrdersFromTheMenuRunsInTheProgramThatComStarts)
+{
+    qbsim::Reply fired = Fire("DownloadOrders", kCompanyFile);
+    ASSERT_TRUE(fired.ok) << fired.error << fired.result;
+    HWND dialog = WaitForWindow("Vant Tandrel: Download Orders");
+    ASSERT_NE(nullptr, dialog);
+    HANDLE process = Track(ProcessOf(dialog));
+    ASSERT_NE(nullptr, process);
+    // QuickBooks has let go of the callback by now; the dialog keeps the
+    // program.
+    EXPECT_FALSE(Ended(process, 500));
+
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    HWND complete = WaitForWindow("Synchronization Complete", 30000);
+    ASSERT_NE(nullptr, complete);
+    ::PostMessageA(complete, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    // The last window closed ends the program.
+    EXPECT_TRUE(Ended(process, 15000));
+    const std::string state = qbsim::State();
+    for (const char* ref : {"\"RefNumber\": \"11\"", "\"RefNumber\": \"12\"", "\"RefNumber\": \"13\""})
+        EXPECT_NE(std::string::npos, state.find(ref)) << ref;
+}
+
+TEST_F(QuilletProgramTest, DISABLED_AnEventForAnUnknownCompanyFileSaysSoAndEnds)
+{
+    qbsim::Reply fired = Fire("Synchronize", "D:\\Elsewhere\\Other Company.QBW");
+    ASSERT_TRUE(fired.ok) << fired.error << fired.result;
+    HWND box = WaitForWindow("Error");
+    ASSERT_NE(nullptr, box);
+    HANDLE process = Track(ProcessOf(box));
+    EXPECT_NE(std::string::npos,
+              WindowTexts(box).find(
+                  "Unable to locate Synchronization Settings for Company File 'D:\\Elsewhere\\Other Company.QBW'"))
+        << WindowTexts(box);
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(Ended(process, 15000));
+}
+
+TEST_F(QuilletProgramTest, TheRetrievePaymentSwitchOpensTheDialogWithCaseCounting)
+{
+    HANDLE process = Track(Start("/RetrievePayment"));
+    ASSERT_NE(nullptr, process);
+    HWND dialog = WaitForWindow("Vant Tandrel: Retrieve Payment");
+    ASSERT_NE(nullptr, dialog);
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(Ended(process, 15000)) << "the dialog held the only reference";
+
+    // In lower case the switch is not this one: no dialog, and nothing ends
+    // the program but the outside.
+    HANDLE other = Start("-retrievepayment");
+    ASSERT_NE(nullptr, other);
+    EXPECT_FALSE(Ended(other, 1500));
+    EXPECT_EQ(nullptr, ::FindWindowA(nullptr, "Vant Tandrel: Retrieve Payment"));
+    ::TerminateProcess(other, 0);
+    ::WaitForSingleObject(other, 5000);
+    ::CloseHandle(other);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Whole runs of the engine against both simulators: the QuickBooks company
+// of tools/qbsim (which checks every request against QuickBooks' schema and
+// rules) and the store of tools/storesim, both read back afterwards.
+// Native build: the test starts the QuickBooks simulator itself.
+#include "sync/PhaseTestSupport.h"
+
+#ifndef _WIN32
+
+#include <cstdlib>
+
+#include "common/PaymentMethodMapping.h"
+#include "support/QBSim.h"
+
+namespace {
+
+const char kSample[] = "/tools/qbsim/fixtures/sample.json";
+
+class QBSimulator {
+public:
+    QBSimulator()
+    {
+        m_dir = "/tmp/tandrel-qbsim-phases-" + std::to_string(getpid());
+        const std::string command = "PYTHONDONTWRITEBYTECODE=1 python3 " + storesim::SourceDir() +
+                                    "/tools/qbsim/qbsim.py start --dir " + m_dir + " --state " +
+                                    storesim::SourceDir() + kSample + " > /dev/null";
+        if (std::system(command.c_str()) == 0) {
+            std::ifstream in(m_dir + "/address");
+            std::getline(in, m_address);
+        }
+        setenv("QBSIM_ADDRESS", m_address.c_str(), 1);
+    }
+    ~QBSimulator()
+    {
+        const std::string command =
+            "python3 " + storesim::SourceDir() + "/tools/qbsim/qbsim.py stop --dir " + m_dir + " > /dev/null";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "the QuickBooks simulator in %s did not stop\n", m_dir.c_str());
+    }
+    const std::string& Address() const { return m_address; }
+
+private:
+    std::string m_dir;
+    std::string m_address;
+};
+
+class SimulatorsTest : public PhaseTest {
+protected:
+    static QBSimulator* QB()
+    {
+        static QBSimulator qb;
+        return &qb;
+    }
+
+    SimulatorsTest() : m_factory(QB()->Address())
+    {
+        EXPECT_FALSE(QB()->Address().empty()) << "the QuickBooks simulator did not start";
+        qbsim::Reset();
+        m_profile.m_productAccountIncome = "80000010-1600000000";
+        m_profile.m_productAccountCogs = "80000011-1600000000";
+        m_profile.m_productAccountAsset = "80000012-1600000000";
+        m_profile.m_productAccountExpense = "80000014-1600000000";
+        m_profile.m_productTaxableTaxCode = "80000001-1600000000";
+        m_profile.m_productNonTaxableTaxCode = "80000002-1600000000";
+        m_profile.m_orderSyncFlags = 1;
+        m_profile.m_lastOrder = 10;
+        m_profile.m_customerSyncDirection = 1;
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("Visa", ORDER_SALES_RECEIPT, "80000041-1600000000"));
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("PO", ORDER_SALES_ORDER, ""));
+        for (int type = 0; type < 3; ++type) {
+            COrderSettings& block = m_profile.GetOrderSettings(type);
+            block.m_prefix = "W";
+            block.m_syncTerms = 1;
+            block.m_syncShipping = 1;
+            block.m_syncShippingCreateInvoiceLine = 1;
+            block.m_syncShippingLineItem = "80000047-1700000000";  // "Shipping"
+            block.m_syncTax = 1;
+            block.m_syncTaxLineItem = "80000047-1700000000";
+            block.m_syncTaxInvoice = "80000033-1600000000";  // "County Tax"
+        }
+    }
+
+    // A Python expression over the company's state ("d").
+    std::string Company(const std::string& expression) { return Query(qbsim::State(), expression); }
+
+    // The whole run, with the engine's transports pointed at both simulators.
+    int RunAll()
+    {
+        m_engine = std::make_unique<CSyncEngine>(m_profile, &m_window, REFRESH_SHOW_COUNTERS);
+        m_engine->SetTransports(&m_factory, &m_http);
+        return m_engine->Run();
+    }
+
+    CQBSimProcessorFactory m_factory;
+};
+
+std::string Order(int id, const char* payMethod, int customer)
+{
+    return "{\"id\": " + std::to_string(id) + ", \"date\": 1700000000, \"cust_id\": " + std::to_string(customer) +
+           ", \"bill_fname\": \"Eve\", \"bill_lname\": \"Stone\", \"ship_fname\": \"Eve\", \"ship_lname\": \"Stone\", "
+           "\"ship_addr1\": \"1 Main St\", \"ship_city\": \"Oslo\", \"pay_method\": \"" + payMethod + "\", "
+           "\"items\": [{\"product_id\": 1, \"code\": \"ANVIL-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 2, "
+           "\"options\": [{\"attr_code\": \"finish\", \"opt_code\": \"matte\", \"price\": 1.5}, "
+           "{\"attr_code\": \"size\", \"opt_code\": \"L\", \"price\": 1.5}]}, "
+           "{\"code\": \"ZITHER\", \"name\": \"Zither\", \"price\": 99, \"quantity\": 1}], "
+           "\"charges\": [{\"type\": \"SHIPPING\", \"desc\": \"Shipping: Overnight Express Delivery\", \"amount\": 5}, "
+           "{\"type\": \"TAX\", \"desc\": \"Sales Tax\", \"amount\": 2.1}]}";
+}
+
+// Orders of the three documents and both product passes in one run: what
+// QuickBooks and the store hold afterwards, and a second run that adds
+// nothing to either.
+TEST_F(SimulatorsTest, AWholeRunWritesBothSidesOnceAndASecondRunNothing)
+{
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x1 | 0x2;
+    SetStore("\"products\": [{\"id\": 1, \"code\": \"ANVIL-1\", \"name\": \"Anvil\", \"price\": 10, \"taxable\": 1, "
+             "\"inventory_active\": 1, \"inventory_stock\": 6}, "
+             "{\"id\": 2, \"code\": \"POSTER\", \"name\": \"Poster\", \"price\": 3, \"modified\": true}], "
+             "\"customers\": [{\"id\": 1, \"login\": \"eve\", \"ship_fname\": \"Eve\", \"ship_lname\": \"Stone\"}], "
+             "\"orders\": [" + Order(11, "Check", 1) + ", " + Order(12, "Visa", 1) + ", " + Order(13, "PO", 0) + "]");
+
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+    EXPECT_TRUE(m_window.Lines("error: ").empty());
+    EXPECT_EQ(13, m_profile.m_lastOrder);
+
+    // The three documents, each linked to its order.
+    EXPECT_EQ("W11", Company("[i['RefNumber'] for i in d['invoices'] if i.get('RefNumber') == 'W11'][0]"));
+    EXPECT_EQ("1", Company("len([r for r in d['sales_receipts'] if r.get('RefNumber') == 'W12'])"));
+    EXPECT_EQ("1", Company("len([r for r in d['sales_orders'] if r.get('RefNumber') == 'W13'])"));
+    EXPECT_EQ("['11']", Company("[x['DataExtValue'] for i in d['invoices'] if i.get('RefNumber') == 'W11' "
+                                "for x in i.get('DataExtRet', []) if x['DataExtName'].startswith('SyncID-')]"));
+    // The option line: rate 13.00, amount 26.00, three lines of text.
+    EXPECT_EQ("('13.00', '26.00', 'Anvil\\nfinish: matte\\nsize: L')",
+              Company("[(l.get('Rate'), l.get('Amount'), l.get('Desc')) for i in d['invoices'] "
+                      "if i.get('RefNumber') == 'W11' for kind, l in i['_lines']][0]"));
+    // One item per product, one ship method cut to 15 characters.
+    EXPECT_EQ("1", Company("len([i for i in d['items'] if i['Name'] == 'ANVIL-1'])"));
+    EXPECT_EQ("1", Company("len([i for i in d['items'] if i['Name'] == 'ZITHER'])"));
+    EXPECT_EQ("1", Company("len([s for s in d['ship_methods'] if s['Name'] == 'Overnight Expre'])"));
+    // The product added to QuickBooks from the store and linked back.
+    EXPECT_EQ(Company("[i['ListID'] for i in d['items'] if i['Name'] == 'POSTER'][0]"),
+              Store("[p['qb_listid'] for p in st['products'] if p['code'] == 'POSTER'][0]"));
+    EXPECT_EQ(Company("[i['ListID'] for i in d['items'] if i['Name'] == 'ANVIL-1'][0]"),
+              Store("[p['qb_listid'] for p in st['products'] if p['code'] == 'ANVIL-1'][0]"));
+    // The store's stock follows the item's quantity on hand.
+    EXPECT_EQ(Company("[i['QuantityOnHand'] for i in d['items'] if i['Name'] == 'ANVIL-1'][0]"),
+              Store("[p['inventory_stock'] for p in st['products'] if p['code'] == 'ANVIL-1'][0]"));
+    // The store customer became a QuickBooks customer linked both ways.
+    const std::string eve = Company("[c['ListID'] for c in d['customers'] if c['Name'] == 'eve'][0]");
+    EXPECT_EQ(eve, Store("st['customers'][0]['qb_listid']"));
+
+    // Again from the same point: nothing is added on either side.
+    const std::string items = Company("len(d['items'])");
+    const std::string customers = Company("len(d['customers'])");
+    const std::string store = Store("json.dumps([st['products'], st['customers']], sort_keys=True)");
+    m_profile.m_lastOrder = 10;
+    m_profile.StampLastSynchronization();
+    Sim()->Control("journal/clear", "{}");
+    ASSERT_EQ(1, RunAll());
+    EXPECT_EQ(items, Company("len(d['items'])"));
+    EXPECT_EQ(customers, Company("len(d['customers'])"));
+    EXPECT_EQ("1", Company("len(d['sales_orders'])"));
+    EXPECT_EQ("1", Company("len(d['sales_receipts'])"));
+    EXPECT_EQ(store, Store("json.dumps([st['products'], st['customers']], sort_keys=True)"));
+    EXPECT_EQ("", Query(Sim()->Journal(), "' '.join(e['action'] for e in d if e.get('action') in ('PSYC', 'CSYC', 'PDEL'))"));
+}
+
+// Every item of the sample company goes to the store, and every product
+// changed in the store goes back to its item with the modification of the
+// item's kind, each accepted by QuickBooks' schema and rules.
+TEST_F(SimulatorsTest, ItemsOfEveryKindGoToTheStoreAndBack)
+{
+    m_profile.m_orderSyncFlags = 0;
+    m_profile.m_productSyncFlags = 0x2;
+    m_profile.m_productSyncDirection = 2;
+    SetStore("\"products\": []");
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+    const std::string kinds = "('ItemInventory', 'ItemNonInventory', 'ItemInventoryAssembly', 'ItemGroup')";
+    const std::string synced = Company("sorted(i['Name'] for i in d['items'] if i['_kind'] in " + kinds + ")");
+    EXPECT_EQ(synced, Store("sorted(p['code'] for p in st['products'])"));
+    EXPECT_EQ("[]", Company("[i['Name'] for i in d['items'] if i['_kind'] in " + kinds +
+                            " and not any(x['DataExtName'].startswith('SyncID-') for x in i.get('DataExtRet', []))]"));
+
+    // Changed in the store: each product goes back to its item.
+    Sim()->Control("state", Query(Sim()->State(), "json.dumps(dict(d, stores=[dict(st, products=[dict(p, modified=True) "
+                                                  "for p in st['products']])]))"));
+    m_profile.m_productSyncDirection = 1;
+    m_profile.StampLastSynchronization();
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+    EXPECT_TRUE(m_window.Lines("error: ").empty());
+    EXPECT_TRUE(Logged("Updating QB Item Group 'Kitchen Kit'/Kestrine Product 'Kitchen Kit'"));
+    EXPECT_TRUE(Logged("Updating QB Inventory Assembly Item 'Cabinet Set'/Kestrine Product 'Cabinet Set'"));
+    EXPECT_TRUE(Logged("Updating QB Non Inventory Item 'Walnut Shelf'/Kestrine Product 'Walnut Shelf'"));
+    EXPECT_EQ(std::stoi(Company("len([i for i in d['items'] if i['_kind'] in " + kinds + "])")),
+              m_engine->GetCounter(COUNT_QB_PRODUCTS_UPDATED));
+}
+
+}  // namespace
+
+#endif

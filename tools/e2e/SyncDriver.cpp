@@ -1,0 +1,540 @@
+// tandrel-e2e: sets a store up as the Add Store Wizard leaves it and runs
+// one synchronization as the desktop program's automatic worker does, for
+// scripts/run and the fault suite (tools/e2e/faults.py). A stand-in until
+// the desktop program's own worker can be driven from a script.
+//
+//   tandrel-e2e [--registry FILE] setup --url URL --login L --password P --qb-file F --log F [--store CODE]
+//   tandrel-e2e [--registry FILE] run [--force]
+//   tandrel-e2e worker                      (Windows: the desktop program's own worker)
+//   tandrel-e2e [--registry FILE] show
+//
+// The Windows build reaches QuickBooks through COM (the request processor
+// registered in the Wine prefix: tools/qbproxy in front of tools/qbsim) and
+// the store through WinInet, and keeps the profile in the prefix's
+// registry. The native build reaches both simulators through the test
+// transports (QBSIM_DIR or QBSIM_ADDRESS names tools/qbsim) and keeps the
+// in-memory registry in --registry FILE between commands.
+//
+// Exit status: 0 done (run: the synchronization succeeded), 1 the
+// synchronization failed, 2 the command could not be carried out.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/LinkedList.h"
+#include "common/PaymentMethodMapping.h"
+#include "common/ProgramSettings.h"
+#include "common/Registry.h"
+#include "common/RegistryApi.h"
+#include "common/StoreEntry.h"
+#include "common/StoreProfile.h"
+#include "common/TextCompare.h"
+#include "quickbooks/QBAccount.h"
+#include "quickbooks/QBItem.h"
+#include "quickbooks/QBSalesTaxCode.h"
+#include "quickbooks/QBSession.h"
+#include "store/StoreClient.h"
+#include "support/QBSim.h"
+#include "sync/SyncEngine.h"
+#include "sync/SyncMessages.h"
+#include "sync/SyncWindow.h"
+#include "tools/e2e/RegistryFile.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "desktop/DesktopMessages.h"
+#include "desktop/win32/AutoSync.h"
+#include "desktop/win32/SyncTransports.h"
+#include "framework/win32/Wnd.h"
+#endif
+
+namespace {
+
+// Whether the text is well-formed UTF-8 (plain ASCII included).
+bool IsUtf8(const std::string& text)
+{
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        for (size_t k = 1; k < length; ++k)
+            if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2)
+                return false;
+        i += length;
+    }
+    return true;
+}
+
+// The programs' texts are Windows-1252, except what a UTF-8 store sent,
+// which they keep as it came; the terminal wants UTF-8.
+void PrintLine(const std::string& text)
+{
+    std::printf("%s\n", IsUtf8(text) ? text.c_str() : qbsim::Cp1252ToUtf8(text).c_str());
+    std::fflush(stdout);
+}
+
+// The owner window of the worker's runs: the engine posts after every
+// record it wrote (and has saved the counters before); here each post
+// prints the log lines written since the last one, so the run shows its
+// progress as it goes.
+class CDriverWindow : public CSyncWindow {
+public:
+    explicit CDriverWindow(const std::string& logPath) : m_logPath(logPath)
+    {
+        std::ifstream in(m_logPath, std::ios::binary | std::ios::ate);
+        m_offset = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    }
+
+    bool IsAttended() const override { return false; }
+    bool HasOwner() const override { return true; }
+    void SetStatus(const char*) override {}
+    void ResetProgress(int) override {}
+    void Step(double) override {}
+    bool IsCancelled() const override { return false; }
+    void PumpMessages() override {}
+    bool AskConfigurationError(const char*) override { return false; }
+    void ShowError(const char*) override {}
+    void ShowCompletion(const int*, double, bool) override {}
+    void PostRefresh(int notifyCode) override
+    {
+        ++m_refreshes;
+        PrintNewLines();
+    }
+
+    void PrintNewLines()
+    {
+        std::ifstream in(m_logPath, std::ios::binary);
+        if (!in)
+            return;
+        in.seekg(m_offset);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (in.eof())
+                break;  // a line still being written
+            m_offset = in.tellg();
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            PrintLine("  | " + line);
+        }
+    }
+    int Refreshes() const { return m_refreshes; }
+
+private:
+    std::string m_logPath;
+    std::streamoff m_offset = 0;
+    int m_refreshes = 0;
+};
+
+struct Options {
+    std::string registryFile;
+    std::string command;
+    std::string url, login, password, qbFile, logFile, storeCode;
+    bool force = false;
+};
+
+bool ParseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& into) {
+            if (i + 1 >= argc)
+                return false;
+            into = argv[++i];
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--registry")
+            ok = value(options.registryFile);
+        else if (arg == "--url")
+            ok = value(options.url);
+        else if (arg == "--login")
+            ok = value(options.login);
+        else if (arg == "--password")
+            ok = value(options.password);
+        else if (arg == "--qb-file")
+            ok = value(options.qbFile);
+        else if (arg == "--log")
+            ok = value(options.logFile);
+        else if (arg == "--store")
+            ok = value(options.storeCode);
+        else if (arg == "--force")
+            options.force = true;
+        else if (options.command.empty() && arg[0] != '-')
+            options.command = arg;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "tandrel-e2e: bad argument %s\n", arg.c_str());
+            return false;
+        }
+    }
+    return !options.command.empty();
+}
+
+const char* ListIDOfAccount(CQBAccountList& accounts, const char* fullName)
+{
+    for (CQBAccount* account = accounts.GetFirst(); account != nullptr; account = accounts.GetNext())
+        if (TextEqualsNoCase(account->m_fullName, fullName))
+            return account->m_header.m_listID;
+    return nullptr;
+}
+
+
+// ---------------------------------------------------------------------------
+// setup: what the Add Store Wizard's pages and its Finish leave in a new
+// profile, with the order documents the Orders dialog would add, every
+// QuickBooks choice stored by the ListID found in the company.
+
+int Setup(const Options& options)
+{
+    if (options.url.empty() || options.qbFile.empty()) {
+        std::fprintf(stderr, "tandrel-e2e setup: --url and --qb-file are required\n");
+        return 2;
+    }
+    qbsim::CApartmentScope apartment;  // the wizard runs where OLE is initialized
+    CProgramSettings settings;
+    // A fresh set-up: earlier stores go.
+    {
+        CStoreProfileList old(1);
+        LoadStoreProfiles(&settings, old);
+        for (CStoreProfile* profile = old.GetFirst(); profile != nullptr; profile = old.GetNext())
+            profile->DeleteFromRegistry();
+    }
+    settings.SaveStatistics();
+
+    CStoreProfile profile(&settings);
+    profile.m_qbFile = options.qbFile;
+    profile.m_logFile = options.logFile;
+    profile.m_merchantUrl = options.url;
+    profile.m_merchantLogin = options.login;
+    profile.m_merchantPassword = options.password;
+
+    // Company File page.
+    CQBSession session(nullptr, "Kestrine", nullptr, qbsim::ProcessorFactory());
+    if (!session.BeginSession(profile.m_qbFile.c_str(), 2)) {
+        PrintLine(std::string("QuickBooks: ") + session.GetLastError());
+        return 2;
+    }
+    // Store Login and Storefront pages.
+    CStoreClient client(profile.m_merchantUrl.c_str(), "", profile.m_merchantLogin.c_str(),
+                        profile.m_merchantPassword.c_str(), nullptr);
+    client.HttpClient()->SetRequestFactory(qbsim::HttpRequestFactory());
+    CStoreEntryList stores(1);
+    client.LoadStoreList(&stores);
+    CStoreEntry* chosen = nullptr;
+    for (CStoreEntry* entry = stores.GetFirst(); entry != nullptr; entry = stores.GetNext())
+        if (chosen == nullptr && (options.storeCode.empty() || options.storeCode == entry->code))
+            chosen = entry;
+    if (chosen == nullptr) {
+        PrintLine(std::string("Kestrine: no store to choose. ") + client.ErrorText());
+        return 2;
+    }
+    profile.m_merchantCode = chosen->code;
+    profile.m_merchantName = chosen->name;
+    // Synchronized Items page: everything; Order Synchronization Style: invoices.
+    profile.m_orderSyncFlags = 1;
+    profile.m_productSyncFlags = 19;
+    profile.m_customerSyncFlags = 19;
+    CPaymentMethodMapping* byDefault = profile.GetDefaultPaymentMapping();
+    byDefault->m_recordType = ORDER_INVOICE;
+
+    // Finish.
+    CQBAccountList accounts(1);
+    CQBSalesTaxCodeList taxCodes(1);
+    if (!session.QueryAccounts(&accounts) || !session.QuerySalesTaxCodes(&taxCodes)) {
+        PrintLine(std::string("QuickBooks: ") + session.GetLastError());
+        return 2;
+    }
+    if (const char* id = ListIDOfAccount(accounts, "Cost of Goods Sold"))
+        profile.m_productAccountCogs = id;
+    if (const char* id = ListIDOfAccount(accounts, "Inventory Asset"))
+        profile.m_productAccountAsset = id;
+    for (const char* income : {"Sales:Merchandise", "Merchandise Sales", "Sales"}) {
+        if (const char* id = ListIDOfAccount(accounts, income)) {
+            profile.m_productAccountIncome = id;
+            break;
+        }
+    }
+    const char* receivables = ListIDOfAccount(accounts, "Accounts Receivable");
+    const char* undeposited = ListIDOfAccount(accounts, "Undeposited Funds");
+    byDefault->m_account = receivables ? receivables : "";
+    for (CQBSalesTaxCode* code = taxCodes.GetFirst(); code != nullptr; code = taxCodes.GetNext()) {
+        if (TextEqualsNoCase(code->m_name, "Non"))
+            profile.m_productNonTaxableTaxCode = code->m_header.m_listID;
+        else if (TextEqualsNoCase(code->m_name, "Tax"))
+            profile.m_productTaxableTaxCode = code->m_header.m_listID;
+    }
+    std::string items[4];
+    const char* itemNames[4] = {"kx-shipping", "kx-other", "kx-tax-invoice", "kx-tax-item"};
+    for (int i = 0; i < 4; ++i) {
+        std::unique_ptr<CQBItem> item(session.FindItemByName(itemNames[i], 0));
+        if (!item) {
+            PrintLine(std::string("QuickBooks: the company has no item ") + itemNames[i] + ". " +
+                      session.GetLastError());
+            return 2;
+        }
+        items[i] = item->m_header.m_listID;
+    }
+    for (int type = ORDER_INVOICE; type <= ORDER_SALES_ORDER; ++type) {
+        COrderSettings& block = profile.GetOrderSettings(type);
+        block.m_prefix = "kx-";
+        block.m_syncTerms = 1;
+        block.m_syncShipping = 1;
+        block.m_syncShippingCreateInvoiceLine = 1;
+        block.m_syncShippingLineItem = items[0];
+        block.m_syncOtherCharges = 1;
+        block.m_syncOtherChargeLineItem = items[1];
+        block.m_syncTax = 1;
+        block.m_syncTaxInvoice = items[2];
+        block.m_syncTaxLineItem = items[3];
+    }
+    // The Orders dialog: card payments become sales receipts, purchase
+    // orders sales orders, everything else invoices.
+    for (const char* card : {"Visa", "MasterCard", "American Express"})
+        profile.m_paymentMappings.Add(new CPaymentMethodMapping(card, ORDER_SALES_RECEIPT, undeposited ? undeposited : ""),
+                                      LIST_TAIL);
+    profile.m_paymentMappings.Add(new CPaymentMethodMapping("Purchase Order", ORDER_SALES_ORDER, ""), LIST_TAIL);
+    // Properties: synchronize automatically, due again at each look of the
+    // worker (an interval of 0 minutes), so that the run can be repeated
+    // at once.
+    profile.m_autoSyncEnabled = 1;
+    profile.m_autoSyncType = 2;
+    profile.m_autoSyncInterval = 0;
+
+    const int32_t saved = profile.Save();
+    if (saved != kRegOk) {
+        std::fprintf(stderr, "tandrel-e2e setup: the profile could not be saved (%d)\n", static_cast<int>(saved));
+        return 2;
+    }
+    std::string errors;
+    profile.Validate(errors);
+    PrintLine("Store \"" + profile.m_merchantName + "\" (" + profile.m_merchantCode + ") set up, id " +
+              profile.GetStoreCode() + (errors.empty() ? std::string() : ", configuration errors:\n" + errors));
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// run: the automatic worker's pass over the stores.
+
+void PrintCounters(CProgramSettings& settings)
+{
+    settings.LoadStatistics();
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "counters: products added to QB %d, updated in QB %d, added to Kestrine %d, updated in Kestrine %d; "
+                  "customers added to QB %d, updated in QB %d, added to Kestrine %d, updated in Kestrine %d; "
+                  "orders %d, total %.2f",
+                  settings.m_productsAddedToQB, settings.m_productsUpdatedInQB, settings.m_productsAddedToStore,
+                  settings.m_productsUpdatedInStore, settings.m_customersAddedToQB, settings.m_customersUpdatedInQB,
+                  settings.m_customersAddedToStore, settings.m_customersUpdatedInStore, settings.m_ordersDownloaded,
+                  settings.m_orderTotal);
+    PrintLine(text);
+    PrintLine("last product: " + settings.m_lastProduct);
+    PrintLine("last customer: " + settings.m_lastCustomer);
+    PrintLine("last order: " + settings.m_lastOrder);
+}
+
+int Run(const Options& options)
+{
+    qbsim::CApartmentScope apartment;  // the worker's own COM apartment
+    CProgramSettings settings;          // built-in defaults; only the counters are read
+    CStoreProfileList profiles(1);
+    LoadStoreProfiles(&settings, profiles);
+    int result = 2;
+    bool anySucceeded = false;
+    for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext()) {
+        if (!profile->m_autoSyncEnabled)
+            continue;
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        const int64_t last = ParseIsoTime(profile->m_lastSynchronization.c_str());
+        const int64_t unit = profile->m_autoSyncType == 0 ? 86400 : profile->m_autoSyncType == 1 ? 3600 : 60;
+        const bool due = now >= last + unit * profile->m_autoSyncInterval;
+        if (!due && !options.force) {
+            PrintLine("Store \"" + profile->m_merchantName + "\" is not due yet.");
+            continue;
+        }
+        PrintLine("Synchronizing store \"" + profile->m_merchantName + "\"" + (due ? "" : " (not due; forced)"));
+        settings.LoadStatistics();
+        CDriverWindow window(profile->m_logFile);
+        auto engine = std::make_unique<CSyncEngine>(*profile, &window, REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS);
+        engine->SetTransports(qbsim::ProcessorFactory(), qbsim::HttpRequestFactory());
+        const int ran = engine->Run();
+        if (ran == 1) {
+            profile->StampLastSynchronization();
+            profile->SaveSyncState();
+            anySucceeded = true;
+        }
+        engine.reset();
+        window.PrintNewLines();
+        PrintLine(ran == 1 ? "Synchronization succeeded." : "Synchronization FAILED (see the log above).");
+        result = ran == 1 ? (result == 1 ? 1 : 0) : 1;
+    }
+    if (anySucceeded)
+        PrintLine("(store list refreshed)");
+    PrintCounters(settings);
+    return result;
+}
+
+#ifdef _WIN32
+// The desktop program's own worker (AutoSyncThreadProc) on its thread, with
+// this window standing where the store list dialog stands: it prints the
+// log lines of each store's run whenever the engine's refresh arrives.
+class CWorkerOwner : public CWnd {
+public:
+    CWorkerOwner()
+    {
+        RegisterWindowClass("Tandrel.E2E.WorkerOwner", 0, nullptr, nullptr, nullptr);
+        CreateEx(0, "Tandrel.E2E.WorkerOwner", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
+    }
+    std::vector<std::unique_ptr<CDriverWindow>> m_logs;  // one per store, in registry order
+    bool m_refreshed = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_AUTOSYNC_STARTED:
+            PrintLine("(worker: a store's run starts)");
+            return 0;
+        case WM_AUTOSYNC_FINISHED:
+            PrintAll();
+            PrintLine("(worker: the store's run has finished)");
+            return 0;
+        case WM_SYNC_REFRESH:
+            PrintAll();
+            if (wParam == (REFRESH_STORE_LIST | REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS))
+                m_refreshed = true;
+            return 0;
+        default:
+            return CWnd::WindowProc(message, wParam, lParam);
+        }
+    }
+    void PrintAll()
+    {
+        for (auto& log : m_logs)
+            log->PrintNewLines();
+    }
+};
+
+int RunDesktopWorker()
+{
+    CProgramSettings settings;
+    CStoreProfileList before(1);
+    LoadStoreProfiles(&settings, before);
+    CWorkerOwner owner;
+    std::vector<std::string> stamps;
+    for (CStoreProfile* profile = before.GetFirst(); profile != nullptr; profile = before.GetNext()) {
+        owner.m_logs.push_back(std::make_unique<CDriverWindow>(profile->m_logFile));
+        stamps.push_back(profile->m_lastSynchronization);
+    }
+    PrintLine("The automatic worker of Tandrel (AutoSyncThreadProc) runs on its own thread:");
+    SetSyncTransports(nullptr, nullptr);  // the real ones: COM and WinInet
+    HANDLE thread = CreateThread(nullptr, 0, AutoSyncThreadProc, &owner, 0, nullptr);
+    if (thread == nullptr) {
+        std::fprintf(stderr, "tandrel-e2e: the worker thread could not be started\n");
+        return 2;
+    }
+    // The user-interface thread's loop: the worker sends and posts to the owner.
+    for (;;) {
+        const DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        if (woke == WAIT_OBJECT_0)
+            break;
+    }
+    CloseHandle(thread);
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+    for (auto& log : owner.m_logs)
+        log->PrintNewLines();
+
+    // A successful run is stamped: that is all the worker leaves behind.
+    CStoreProfileList after(1);
+    LoadStoreProfiles(&settings, after);
+    int result = 2;
+    size_t index = 0;
+    for (CStoreProfile* profile = after.GetFirst(); profile != nullptr; profile = after.GetNext(), ++index) {
+        if (!profile->m_autoSyncEnabled)
+            continue;
+        const bool stamped = index < stamps.size() && profile->m_lastSynchronization != stamps[index];
+        PrintLine(stamped ? "Synchronization succeeded." : "Synchronization FAILED (see the log above).");
+        result = stamped ? (result == 1 ? 1 : 0) : 1;
+    }
+    if (owner.m_refreshed)
+        PrintLine("(store list refreshed)");
+    PrintCounters(settings);
+    return result;
+}
+#endif
+
+int Show()
+{
+    CProgramSettings settings;
+    PrintCounters(settings);
+    CStoreProfileList profiles(1);
+    LoadStoreProfiles(&settings, profiles);
+    for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext()) {
+        PrintLine("store " + profile->m_merchantCode + " id " + profile->GetStoreCode());
+        PrintLine("  Last Order: " + std::to_string(profile->m_lastOrder));
+        PrintLine("  Last Synchronization: " + profile->m_lastSynchronization);
+        PrintLine("  Product Sync Flags: " + std::to_string(profile->m_productSyncFlags) +
+                  ", Customer Sync Flags: " + std::to_string(profile->m_customerSyncFlags));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: tandrel-e2e [--registry FILE] setup|run|show [options]\n");
+        return 2;
+    }
+#ifndef _WIN32
+    if (options.registryFile.empty()) {
+        std::fprintf(stderr, "tandrel-e2e: the native build keeps its registry in --registry FILE\n");
+        return 2;
+    }
+    if (!qbsim::UseInThisProcess()) {
+        std::fprintf(stderr, "tandrel-e2e: no QuickBooks simulator (QBSIM_DIR or QBSIM_ADDRESS)\n");
+        return 2;
+    }
+#endif
+    if (!options.registryFile.empty() && !LoadRegistryFile(Registry(), options.registryFile)) {
+        std::fprintf(stderr, "tandrel-e2e: cannot read %s\n", options.registryFile.c_str());
+        return 2;
+    }
+    int result;
+    if (options.command == "setup")
+        result = Setup(options);
+    else if (options.command == "run")
+        result = Run(options);
+#ifdef _WIN32
+    else if (options.command == "worker")
+        result = RunDesktopWorker();
+#endif
+    else if (options.command == "show")
+        result = Show();
+    else {
+        std::fprintf(stderr, "tandrel-e2e: unknown command %s\n", options.command.c_str());
+        return 2;
+    }
+    if (!options.registryFile.empty() && !SaveRegistryFile(Registry(), options.registryFile)) {
+        std::fprintf(stderr, "tandrel-e2e: cannot write %s\n", options.registryFile.c_str());
+        return 2;
+    }
+    return result;
+}

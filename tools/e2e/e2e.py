@@ -1,0 +1,574 @@
+#!/usr/bin/env python3
+"""The end-to-end run: both simulators with the samples, the driver
+(tandrel-e2e) natively or under Wine, and what each side holds afterwards.
+
+Used by scripts/run (the main job) and tools/e2e/faults.py (the fault
+suite). Python 3 standard library only.
+
+    e2e.py run --build build/native [--wine] [--keep] [--dir D]
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import threading
+import time
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+QBSIM = os.path.join(ROOT, "tools", "qbsim", "qbsim.py")
+STORESIM = os.path.join(ROOT, "tools", "storesim", "storesim.py")
+QBFIXTURE = os.path.join(ROOT, "tools", "qbproxy", "qbfixture.py")
+WINE_RUN = os.path.join(ROOT, "scripts", "wine-run")
+SAMPLE_STORE = os.path.join(ROOT, "tools", "storesim", "fixtures", "sample-store.json")
+SAMPLE_COMPANY = os.path.join(ROOT, "tools", "qbsim", "fixtures", "sample-company.json")
+LOGIN, PASSWORD = "admin", "Secret 1!"
+QB_FILE = "C:\\Company\\Maison Elodie.QBW"
+WINE_LOG = "C:\\tandrel-e2e\\sync.log"
+
+
+def _read(path):
+    with open(path) as f:
+        return f.read().strip()
+
+
+def _wait_file(path, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if os.path.exists(path) and _read(path):
+            return _read(path)
+        time.sleep(0.05)
+    raise RuntimeError("no %s" % path)
+
+
+# ---------------------------------------------------------------------------
+# A TCP relay in front of the store: it counts connections and, when told,
+# stops accepting them from the k-th on (the store goes away: connections
+# are refused) until it is told to open again.
+
+class StoreRelay:
+    def __init__(self, target_port):
+        self.target_port = target_port
+        self.port = None
+        self.listener = None
+        self.accepted = 0
+        self.refuse_from = 0  # 0: never
+        self.lock = threading.Lock()
+        self.thread = None
+        self._open()
+
+    def _open(self):
+        sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        sock.bind(("127.0.0.1", self.port or 0))
+        sock.listen(64)
+        self.port = sock.getsockname()[1]
+        self.listener = sock
+        self.thread = threading.Thread(target=self._serve, args=(sock,), daemon=True)
+        self.thread.start()
+
+    def _close(self):
+        with self.lock:
+            sock, self.listener = self.listener, None
+        if sock is not None:
+            try:
+                sock.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            sock.close()
+
+    def reset(self, refuse_from=0):
+        """Counts from zero again; refuse_from k closes the port once k-1
+        connections were accepted."""
+        with self.lock:
+            self.accepted = 0
+            self.refuse_from = refuse_from
+            listening = self.listener is not None
+        if not listening:
+            self._open()
+
+    def _serve(self, sock):
+        while True:
+            try:
+                client, _ = sock.accept()
+            except OSError:
+                return
+            with self.lock:
+                self.accepted += 1
+                close_after = self.refuse_from and self.accepted >= self.refuse_from - 1
+            threading.Thread(target=self._pipe_pair, args=(client,), daemon=True).start()
+            if close_after:
+                self._close()
+                return
+
+    def _pipe_pair(self, client):
+        try:
+            upstream = socket.create_connection(("127.0.0.1", self.target_port))
+        except OSError:
+            client.close()
+            return
+        def pump(src, dst):
+            try:
+                while True:
+                    data = src.recv(65536)
+                    if not data:
+                        break
+                    dst.sendall(data)
+            except OSError:
+                pass
+            finally:
+                try:
+                    dst.shutdown(socket.SHUT_WR)
+                except OSError:
+                    pass
+        t = threading.Thread(target=pump, args=(upstream, client), daemon=True)
+        t.start()
+        pump(client, upstream)
+        t.join()
+        client.close()
+        upstream.close()
+
+
+# ---------------------------------------------------------------------------
+# The two simulators
+
+class Simulators:
+    def __init__(self, run_dir, wine_prefix=None, proxy=None, relay=False):
+        self.dir = run_dir
+        self.qb_dir = os.path.join(run_dir, "qbsim")
+        self.store_dir = os.path.join(run_dir, "storesim")
+        self.wine_prefix = wine_prefix
+        self.proxy = proxy
+        self.use_relay = relay
+        self.relay = None
+
+    def start(self):
+        os.makedirs(self.dir, exist_ok=True)
+        env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        args = [sys.executable, QBFIXTURE, "start", "--dir", self.qb_dir, "--qbsim", QBSIM,
+                "--state", SAMPLE_COMPANY]
+        if self.proxy:
+            args += ["--proxy", self.proxy, "--wine-run", WINE_RUN]
+            env["WINEPREFIX"] = self.wine_prefix
+        subprocess.check_call(args, env=env, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
+        shutil.rmtree(self.store_dir, ignore_errors=True)
+        subprocess.check_call([sys.executable, STORESIM, "start", "--dir", self.store_dir,
+                               "--fixture", SAMPLE_STORE], env=env, stdout=subprocess.DEVNULL,
+                              stdin=subprocess.DEVNULL)
+        self.store_port = int(_wait_file(os.path.join(self.store_dir, "port")))
+        self.qb_address = _read(os.path.join(self.qb_dir, "address"))
+        if self.use_relay:
+            self.relay = StoreRelay(self.store_port)
+
+    def stop(self):
+        for args in ([sys.executable, QBSIM, "stop", "--dir", self.qb_dir],
+                     [sys.executable, STORESIM, "stop", "--dir", self.store_dir]):
+            subprocess.call(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def store_url(self):
+        port = self.relay.port if self.relay else self.store_port
+        return "http://127.0.0.1:%d/mm5/admin.vnx" % port
+
+    # -- control ------------------------------------------------------------
+
+    def store_control(self, what, body=None):
+        data = None if body is None else json.dumps(body).encode("utf-8")
+        request = urllib.request.Request("http://127.0.0.1:%d/_storesim/%s" % (self.store_port, what),
+                                         data=data, method="POST" if data is not None else "GET")
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            return json.loads(reply.read().decode("utf-8") or "null")
+
+    def qb_control(self, command, args=None):
+        host, port = self.qb_address.split(":")
+        line = json.dumps({"op": "Control", "command": command, "args": args or {}}) + "\n"
+        with socket.create_connection((host, int(port)), timeout=60) as sock:
+            sock.sendall(line.encode("utf-8"))
+            data = b""
+            while not data.endswith(b"\n"):
+                chunk = sock.recv(1 << 20)
+                if not chunk:
+                    break
+                data += chunk
+        answer = json.loads(data.decode("utf-8"))
+        if not answer.get("ok"):
+            raise RuntimeError("qbsim %s: %s" % (command, answer))
+        return answer.get("result")
+
+    def reset(self):
+        self.qb_control("reset")
+        self.store_control("reset", {})
+        if self.relay:
+            self.relay.reset()
+
+    def clear_journals(self):
+        self.qb_control("clear_journal")
+        self.store_control("journal/clear", {})
+
+    def store_state(self):
+        return self.store_control("state")
+
+    def company_state(self):
+        state = self.qb_control("state")
+        return json.loads(state) if isinstance(state, str) else state
+
+    def qb_calls(self):
+        journal = self.qb_control("journal")
+        return journal if isinstance(journal, list) else json.loads(journal)
+
+    def store_requests(self):
+        return self.store_control("journal")
+
+
+# ---------------------------------------------------------------------------
+# The driver
+
+class Driver:
+    def __init__(self, build_dir, sims, wine=False, work_dir=None, echo=False):
+        self.sims = sims
+        self.wine = wine
+        self.echo = echo
+        self.work = work_dir or sims.dir
+        exe = "tandrel-e2e.exe" if wine else "tandrel-e2e"
+        self.exe = os.path.join(build_dir, "tools", "e2e", exe)
+        self.registry = os.path.join(self.work, "registry.txt")
+        if wine:
+            self.log_path = os.path.join(sims.wine_prefix, "drive_c", "tandrel-e2e", "sync.log")
+            self.log_arg = WINE_LOG
+        else:
+            self.log_path = os.path.join(self.work, "sync.log")
+            self.log_arg = self.log_path
+
+    def _command(self, *args):
+        if self.wine:
+            return [WINE_RUN, self.exe] + list(args)
+        return [self.exe, "--registry", self.registry] + list(args)
+
+    def _env(self):
+        env = dict(os.environ)
+        if self.wine:
+            env["WINEPREFIX"] = self.sims.wine_prefix
+            env["QBSIM_ADDRESS"] = self.sims.qb_address
+        else:
+            env["QBSIM_DIR"] = self.sims.qb_dir
+            env.pop("QBSIM_ADDRESS", None)
+        return env
+
+    def call(self, *args, timeout=600):
+        out_path = os.path.join(self.work, "driver.out")
+        with open(out_path, "wb") as out:
+            if self.echo:
+                process = subprocess.Popen(self._command(*args), env=self._env(), stdout=subprocess.PIPE,
+                                           stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL)
+                for line in process.stdout:
+                    out.write(line)
+                    sys.stdout.write(line.decode("utf-8", "replace"))
+                    sys.stdout.flush()
+                code = process.wait(timeout=timeout)
+            else:
+                code = subprocess.call(self._command(*args), env=self._env(), stdout=out,
+                                       stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=timeout)
+        with open(out_path, "rb") as f:
+            return code, f.read().decode("utf-8", "replace")
+
+    def fresh(self):
+        """A new store profile in an empty registry and an empty log."""
+        if not self.wine and os.path.exists(self.registry):
+            os.remove(self.registry)
+        if os.path.exists(self.log_path):
+            os.remove(self.log_path)
+        os.makedirs(os.path.dirname(self.log_path), exist_ok=True)
+        code, text = self.call("setup", "--url", self.sims.store_url(), "--login", LOGIN,
+                               "--password", PASSWORD, "--qb-file", QB_FILE, "--log", self.log_arg)
+        if code != 0:
+            raise RuntimeError("setup failed:\n" + text)
+        return text
+
+    def run(self):
+        """One pass of the automatic worker: under Wine the desktop program's
+        own (AutoSyncThreadProc), natively the driver's rendering of it."""
+        return self.call("worker") if self.wine else self.call("run")
+
+    def show(self):
+        return self.call("show")[1]
+
+    def last_order(self):
+        for line in self.show().splitlines():
+            if line.strip().startswith("Last Order:"):
+                return int(line.split(":", 1)[1])
+        return None
+
+
+# ---------------------------------------------------------------------------
+# What each side holds, keyed by what a user sees (names, codes, numbers),
+# never by ids the two sides made up at run time.
+
+def _ext(record, prefix):
+    for ext in record.get("DataExtRet", []) or []:
+        if ext.get("DataExtName", "").startswith(prefix):
+            return ext.get("DataExtValue")
+    return None
+
+
+def _ref_name(ref):
+    return (ref or {}).get("FullName") or ""
+
+
+def _money(text):
+    try:
+        return "%.2f" % float(text)
+    except (TypeError, ValueError):
+        return ""
+
+
+def summarize(company, store_state):
+    """Both sides' records in comparable form."""
+    store = store_state["stores"][0]
+    items = {i["ListID"]: i for i in company.get("items", [])}
+    customers = {c["ListID"]: c for c in company.get("customers", [])}
+    products = {p["id"]: p for p in store["products"]}
+    store_customers = {c["id"]: c for c in store["customers"]}
+
+    def link_to_product(value):
+        if value is None:
+            return None
+        if value.strip() == "-1":
+            return "-1"
+        product = products.get(int(value)) if value.strip().lstrip("-").isdigit() else None
+        return product["code"] if product else "#" + value
+
+    def link_to_customer(value):
+        if value is None:
+            return None
+        if value.strip() == "-1":
+            return "-1"
+        customer = store_customers.get(int(value)) if value.strip().lstrip("-").isdigit() else None
+        return customer["login"] if customer else "#" + value
+
+    def item_of(list_id):
+        if list_id in ("", "none"):
+            return list_id
+        item = items.get(list_id)
+        return item["Name"] if item else "?" + list_id
+
+    def customer_of(list_id):
+        if list_id in ("", "none"):
+            return list_id
+        customer = customers.get(list_id)
+        return customer["Name"] if customer else "?" + list_id
+
+    out = {"qb_items": [], "qb_customers": [], "qb_transactions": [], "qb_lists": {},
+           "store_products": [], "store_customers": [], "store_orders": []}
+    for item in company.get("items", []):
+        block = item.get("SalesOrPurchase") or item.get("SalesAndPurchase") or {}
+        out["qb_items"].append({
+            "name": item["Name"], "kind": item.get("_kind"), "active": item.get("IsActive", "true"),
+            "price": _money(item.get("SalesPrice") or block.get("Price") or block.get("SalesPrice")),
+            "desc": item.get("SalesDesc") or block.get("Desc") or block.get("SalesDesc") or item.get("ItemDesc"),
+            "qty": item.get("QuantityOnHand"), "SyncID": link_to_product(_ext(item, "SyncID-")),
+            "SyncIV": _ext(item, "SyncIV-")})
+    for customer in company.get("customers", []):
+        out["qb_customers"].append({
+            "name": customer["Name"], "first": customer.get("FirstName"), "last": customer.get("LastName"),
+            "company": customer.get("CompanyName"), "email": customer.get("Email"),
+            "bill": customer.get("BillAddress"), "ship": customer.get("ShipAddress"),
+            "SyncID": link_to_customer(_ext(customer, "SyncID-"))})
+    for kind, key in (("Invoice", "invoices"), ("Sales Receipt", "sales_receipts"), ("Sales Order", "sales_orders")):
+        for txn in company.get(key, []):
+            lines = []
+            for _, line in txn.get("_lines", []):
+                lines.append([_ref_name(line.get("ItemRef")), line.get("Desc"), line.get("Quantity"),
+                              _money(line.get("Rate")), _money(line.get("Amount"))])
+            out["qb_transactions"].append({
+                "type": kind, "ref": txn.get("RefNumber"), "customer": _ref_name(txn.get("CustomerRef")),
+                "total": _money(txn.get("TotalAmount") or txn.get("Subtotal")), "order": _ext(txn, "SyncID-"),
+                "lines": lines})
+    for key in ("terms", "payment_methods", "ship_methods"):
+        out["qb_lists"][key] = sorted(r.get("Name", "") for r in company.get(key, []))
+    out["qb_lists"]["custom_field_definitions"] = sorted(
+        d.get("DataExtName", "")[:7] for d in company.get("data_ext_defs", []))
+    for product in store["products"]:
+        out["store_products"].append({
+            "code": product["code"], "name": product["name"], "price": _money(product.get("price")),
+            "cost": _money(product.get("cost")), "active": product.get("active"), "taxable": product.get("taxable"),
+            "stock": product.get("inventory_stock"), "inventory": product.get("inventory_active"),
+            "deleted": product.get("deleted"), "qb": item_of(product.get("qb_listid", ""))})
+    for customer in store["customers"]:
+        out["store_customers"].append({
+            "login": customer["login"], "first": customer.get("bill_fname"), "last": customer.get("bill_lname"),
+            "company": customer.get("bill_comp"), "deleted": customer.get("deleted"),
+            "qb": customer_of(customer.get("qb_listid", ""))})
+    for order in store["orders"]:
+        out["store_orders"].append({"id": order["id"], "total": _money(order.get("total")),
+                                    "pay_method": order.get("pay_method"), "processed": order.get("processed")})
+    for key in out:
+        if isinstance(out[key], list):
+            out[key].sort(key=lambda r: json.dumps(r, sort_keys=True, ensure_ascii=False))
+    return out
+
+
+def differences(expected, actual, limit=12):
+    """Readable lines for what differs between two summaries."""
+    lines = []
+    for key in sorted(set(expected) | set(actual)):
+        a, b = expected.get(key), actual.get(key)
+        if a == b:
+            continue
+        if isinstance(a, list) and isinstance(b, list):
+            aa = [json.dumps(r, sort_keys=True, ensure_ascii=False) for r in a]
+            bb = [json.dumps(r, sort_keys=True, ensure_ascii=False) for r in b]
+            missing = [r for r in aa if aa.count(r) > bb.count(r)]
+            extra = [r for r in bb if bb.count(r) > aa.count(r)]
+            for r in sorted(set(missing))[:limit]:
+                lines.append("%s: missing %s" % (key, r))
+            for r in sorted(set(extra))[:limit]:
+                lines.append("%s: extra %s" % (key, r))
+        else:
+            lines.append("%s: expected %s, got %s" % (key, json.dumps(a, ensure_ascii=False),
+                                                       json.dumps(b, ensure_ascii=False)))
+    return lines
+
+
+def table(summary):
+    """A short table of what each side holds."""
+    out = []
+    txns = {t["order"] or t["ref"]: t for t in summary["qb_transactions"]}
+    out.append("Orders -> QuickBooks transactions")
+    out.append("  %-7s %-17s %10s   %-14s %-10s %10s  %s" % ("order", "paid by", "total", "document", "number",
+                                                          "total", "customer"))
+    for order in sorted(summary["store_orders"], key=lambda o: o["id"]):
+        t = txns.get(str(order["id"]))
+        out.append("  %-7s %-17s %10s   %-14s %-10s %10s  %s" % (
+            order["id"], (order["pay_method"] or "")[:17], order["total"], t["type"] if t else "-",
+            t["ref"] if t else "-", t["total"] if t else "-", (t["customer"] if t else "")[:40]))
+    extra = [t for t in summary["qb_transactions"] if not t["order"]]
+    if extra:
+        out.append("  (%d QuickBooks transactions without an order)" % len(extra))
+    products = summary["store_products"]
+    items = summary["qb_items"]
+    linked = sum(1 for p in products if p["qb"] not in ("", "none") and not p["qb"].startswith("?"))
+    out.append("")
+    out.append("Products <-> items: %d store products (%d linked to an item), %d QuickBooks items (%d linked to a product)"
+               % (len(products), linked, len(items), sum(1 for i in items if i["SyncID"] not in (None, "-1"))))
+    out.append("  %-32s %-34s %9s   %-22s %9s" % ("store code", "name", "price", "QuickBooks item (kind)", "price"))
+    by_name = {i["name"]: i for i in items}
+    for product in sorted(products, key=lambda p: p["code"])[:12]:
+        item = by_name.get(product["qb"])
+        out.append("  %-32s %-34s %9s   %-22s %9s" % (
+            product["code"][:32], product["name"][:34], product["price"],
+            ("%s (%s)" % (item["name"], (item["kind"] or "")[4:]))[:22] if item else product["qb"] or "-",
+            item["price"] if item else ""))
+    if len(products) > 12:
+        out.append("  ... and %d more" % (len(products) - 12))
+    customers = summary["store_customers"]
+    qb_customers = summary["qb_customers"]
+    out.append("")
+    out.append("Customers <-> customers: %d store customers (%d linked), %d QuickBooks customers (%d linked)"
+               % (len(customers), sum(1 for c in customers if c["qb"] not in ("", "none")), len(qb_customers),
+                  sum(1 for c in qb_customers if c["SyncID"] not in (None, "-1"))))
+    for customer in sorted(customers, key=lambda c: c["login"])[:8]:
+        out.append("  %-16s %-28s -> %s" % (customer["login"][:16],
+                                             ("%s %s" % (customer["first"], customer["last"]))[:28],
+                                             customer["qb"] or "-"))
+    if len(customers) > 8:
+        out.append("  ... and %d more" % (len(customers) - 8))
+    return "\n".join(out)
+
+
+def log_text(raw):
+    """A log line as text: a UTF-8 store's texts stay UTF-8 in the log, the
+    programs' own are Windows-1252."""
+    try:
+        return raw.decode("utf-8")
+    except UnicodeDecodeError:
+        return raw.decode("cp1252", "replace")
+
+
+def print_log(path):
+    with open(path, "rb") as f:
+        for raw in f:
+            sys.stdout.write(log_text(raw.rstrip(b"\r\n")) + "\n")
+
+
+def counts(summary):
+    return {"transactions": len(summary["qb_transactions"]), "items": len(summary["qb_items"]),
+            "qb_customers": len(summary["qb_customers"]), "products": len(summary["store_products"]),
+            "store_customers": len(summary["store_customers"])}
+
+
+# ---------------------------------------------------------------------------
+# scripts/run
+
+def main_run(opts):
+    run_dir = os.path.abspath(opts.dir)
+    if os.path.exists(os.path.join(run_dir, "storesim", "port")) or os.path.exists(os.path.join(run_dir, "qbsim", "port")):
+        Simulators(run_dir).stop()
+    shutil.rmtree(run_dir, ignore_errors=True)
+    os.makedirs(run_dir)
+    wine_prefix = proxy = None
+    if opts.wine:
+        wine_prefix = os.path.join(run_dir, "wineprefix")
+        proxy = os.path.join(os.path.abspath(opts.build), "tools", "qbproxy", "qbproxy.dll")
+        print("== a fresh Wine prefix with the request processor registered (%s)" % wine_prefix, flush=True)
+    sims = Simulators(run_dir, wine_prefix, proxy)
+    sims.start()
+    ok = True
+    try:
+        print("== store simulator: %s   QuickBooks simulator: %s" % (sims.store_url(), sims.qb_address), flush=True)
+        driver = Driver(os.path.abspath(opts.build), sims, wine=opts.wine, echo=True)
+        print("== set-up (what the Add Store Wizard leaves)", flush=True)
+        driver.fresh()
+        before = summarize(sims.company_state(), sims.store_state())
+        print("== first synchronization (the automatic worker's run)", flush=True)
+        code, _ = driver.run()
+        ok = code == 0
+        first = summarize(sims.company_state(), sims.store_state())
+        print("\n== the log (%s)" % driver.log_path)
+        print_log(driver.log_path)
+        print("\n== what each side holds now")
+        print(table(first))
+        print("\n== second synchronization: nothing new may be created", flush=True)
+        code2, _ = driver.run()
+        ok = ok and code2 == 0
+        second = summarize(sims.company_state(), sims.store_state())
+        c0, c1, c2 = counts(before), counts(first), counts(second)
+        print("\n%-18s %8s %8s %8s" % ("records", "before", "run 1", "run 2"))
+        for key in c0:
+            print("%-18s %8d %8d %8d" % (key, c0[key], c1[key], c2[key]))
+        if c1 != c2:
+            ok = False
+            print("The second run created records:")
+            for line in differences(first, second):
+                print("  " + line)
+        else:
+            print("The second run created nothing new.")
+        if opts.keep:
+            print("\n--keep: the simulators keep running: store %s (control %s/_storesim/), QuickBooks %s (%s)"
+                  % (sims.store_url(), "http://127.0.0.1:%d" % sims.store_port, sims.qb_address, sims.qb_dir))
+            print("stop them with: python3 %s stop --dir %s; python3 %s stop --dir %s"
+                  % (QBSIM, sims.qb_dir, STORESIM, sims.store_dir))
+    finally:
+        if not opts.keep:
+            sims.stop()
+    return 0 if ok else 1
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = parser.add_subparsers(dest="command", required=True)
+    run = sub.add_parser("run")
+    run.add_argument("--build", required=True, help="the build tree (build/native or build/windows)")
+    run.add_argument("--wine", action="store_true", help="the Windows build under Wine (WinInet and COM)")
+    run.add_argument("--keep", action="store_true", help="leave the simulators running")
+    run.add_argument("--dir", default=os.path.join(ROOT, "build", "e2e-run"))
+    opts = parser.parse_args()
+    sys.exit(main_run(opts))
+
+
+if __name__ == "__main__":
+    main()
