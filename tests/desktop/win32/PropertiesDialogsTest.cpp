@@ -18,6 +18,7 @@
 #include "DesktopTestSupport.h"
 #include "desktop/DesktopResource.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/StoreSimControl.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/SettingsDlg.h"
@@ -25,7 +26,6 @@
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/FileDialog.h"
 #include "quickbooks/QBSession.h"
-#include "StoreSimControl.h"
 #include "support/QBSim.h"
 #include "support/win32/Press.h"
 
