@@ -58,3 +58,38 @@
 #define IDC_CUST_MAILING_LISTS          1032
 // Says which store lists could not be loaded (empty when all were).
 #define IDC_CUST_LOAD_STATUS            3100
+
+// Products (template 3003).
+#define IDD_PRODUCTS_PROPERTIES         3003
+#define IDC_PROD_FROM_STORE             1038
+#define IDC_PROD_FROM_QB                1039
+#define IDC_PROD_FULL_SCAN              1075
+#define IDC_PROD_RECREATE               1150
+#define IDC_PROD_TRACK_COST             1076
+#define IDC_PROD_RESOLUTION_LABEL       1078
+#define IDC_PROD_RESOLUTION             1040
+#define IDC_PROD_DIRECTION_LABEL        1098
+#define IDC_PROD_DIRECTION              1097
+#define IDC_PROD_SELECTIVE_LABEL        1080
+#define IDC_PROD_SELECTIVE              1052
+#define IDC_PROD_GROUPS_BOX             1041
+#define IDC_PROD_PRICE_LABEL            1042
+#define IDC_PROD_PRICE_GROUPS           1030
+#define IDC_PROD_AVAILABILITY_LABEL     1043
+#define IDC_PROD_AVAILABILITY_GROUPS    1031
+#define IDC_PROD_ACCOUNTS_BOX           1061
+#define IDC_PROD_COGS_LABEL             1062
+#define IDC_PROD_COGS                   1045
+#define IDC_PROD_ASSET_LABEL            1063
+#define IDC_PROD_ASSET                  1047
+#define IDC_PROD_INCOME_LABEL           1064
+#define IDC_PROD_INCOME                 1050
+#define IDC_PROD_EXPENSE_LABEL          1065
+#define IDC_PROD_EXPENSE                1053
+#define IDC_PROD_TAX_BOX                1051
+#define IDC_PROD_TAXABLE_LABEL          1073
+#define IDC_PROD_TAXABLE                1070
+#define IDC_PROD_NON_TAXABLE_LABEL      1072
+#define IDC_PROD_NON_TAXABLE            1071
+// Says which lists could not be loaded (empty when all were).
+#define IDC_PROD_LOAD_STATUS            3101

@@ -4,6 +4,7 @@
 #include "common/StoreProfile.h"
 #include "desktop/PropertiesResource.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
+#include "desktop/win32/ProductsPropertiesDlg.h"
 #include "framework/win32/FileDialog.h"
 
 CStorePropertiesDlg::CStorePropertiesDlg(CWnd* parent, CProgramSettings* settings, CStoreProfile* profile)
@@ -209,8 +210,8 @@ void CStorePropertiesDlg::RunSubDialog(CDialog& dialog)
 
 void CStorePropertiesDlg::OnProducts()
 {
-    CopyAccessData();
-    ShowMessageBox("The Products dialog is not available in this version.", nullptr, MB_OK | MB_ICONINFORMATION);
+    CProductsPropertiesDlg dialog(this, m_settings, m_profile);
+    RunSubDialog(dialog);
 }
 
 void CStorePropertiesDlg::OnCustomers()

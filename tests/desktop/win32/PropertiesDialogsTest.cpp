@@ -21,6 +21,7 @@
 #include "desktop/StoreSimControl.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
 #include "desktop/win32/MainDlg.h"
+#include "desktop/win32/ProductsPropertiesDlg.h"
 #include "desktop/win32/SettingsDlg.h"
 #include "desktop/win32/StorePropertiesDlg.h"
 #include "desktop/win32/TrayWnd.h"
@@ -616,6 +617,174 @@ TEST_F(PropertiesDialogs, CustomersWithTheStoreUnreachableKeepEveryStoredList)
     ASSERT_EQ(stored.Reload(), 0);
     EXPECT_EQ(Ids(stored.m_customerPriceGroups), (std::vector<int>{5}));
     EXPECT_EQ(Ids(stored.m_customerMailingLists), (std::vector<int>{12, 99}));
+}
+
+// ---- Products ----------------------------------------------------------
+
+// The sample company's accounts and tax codes.
+const char kCogs[] = "80000011-1600000000";
+const char kIncome[] = "80000010-1600000000";
+const char kAsset[] = "80000012-1600000000";
+const char kTaxable[] = "80000001-1600000000";
+const char kNonTaxable[] = "80000002-1600000000";
+
+// Chooses the drop-down entry with that text, as the user would.
+void ChooseText(HWND dialog, int id, const char* text)
+{
+    HWND combo = ::GetDlgItem(dialog, id);
+    int index = static_cast<int>(::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(text)));
+    ASSERT_GE(index, 0) << text;
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+class ProductsDialog : public PropertiesDialogs {
+protected:
+    INT_PTR RunProducts(int displayAccountNumbers, ModalDriver driver)
+    {
+        CProgramSettings settings;
+        settings.Load();
+        settings.m_displayAccountNumbers = displayAccountNumbers;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        SetModalDriver(driver);
+        CProductsPropertiesDlg dialog(nullptr, &settings, &profile);
+        INT_PTR result = dialog.DoModal();
+        SetModalDriver(nullptr);
+        if (result == IDOK)
+            EXPECT_EQ(profile.Save(), 0);
+        return result;
+    }
+    void WriteProducts(const char* cogs, const char* income, int flags)
+    {
+        WriteStoreProfile();
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        ASSERT_EQ(profile.Reload(), 0);
+        profile.m_productAccountCogs = cogs;
+        profile.m_productAccountIncome = income;
+        profile.m_productAccountAsset = kAsset;
+        profile.m_productTaxableTaxCode = kTaxable;
+        profile.m_productNonTaxableTaxCode = kNonTaxable;
+        profile.m_productFieldSelective = "color";
+        profile.m_productSyncFlags = flags;
+        SetIds(profile.m_productPriceGroups, {4});
+        ASSERT_EQ(profile.Save(), 0);
+    }
+    static CStoreProfile* Stored(CProgramSettings& settings)
+    {
+        CStoreProfile* profile = new CStoreProfile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile->Reload(), 0);
+        return profile;
+    }
+};
+
+TEST_F(ProductsDialog, NewChoicesAreRequiredAndOkStoresListIDs)
+{
+    WriteProducts("", "", 0x1);
+    INT_PTR result = RunProducts(1, [&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Properties: Products");
+        // Nothing chosen for COGS and Income: OK held; Asset starts at <none>.
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_COGS), "<none selected>");
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_ASSET), "1120 - Inventory Asset");
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_TAXABLE), "Tax");
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_SELECTIVE), "Color");
+        EXPECT_EQ(ItemText(dialog, IDC_PROD_LOAD_STATUS), "");
+        ChooseText(dialog, IDC_PROD_COGS, "5000 - Cost of Goods Sold");
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_PROD_INCOME, "4000 - Merchandise Sales");
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        // Cost tracking asks for an expense account.
+        Click(dialog, IDC_PROD_TRACK_COST);
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        Click(dialog, IDC_PROD_TRACK_COST);
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_PROD_ASSET, "<none>");
+        ChooseText(dialog, IDC_PROD_SELECTIVE, "<none>");
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    CProgramSettings settings;
+    std::unique_ptr<CStoreProfile> stored(Stored(settings));
+    EXPECT_EQ(stored->m_productAccountCogs, kCogs);
+    EXPECT_EQ(stored->m_productAccountIncome, kIncome);
+    EXPECT_EQ(stored->m_productAccountAsset, "");
+    EXPECT_EQ(stored->m_productTaxableTaxCode, kTaxable);
+    EXPECT_EQ(stored->m_productFieldSelective, "");
+    EXPECT_EQ(stored->m_productSyncFlags, 0x1);
+    // Only 1038: the group lists were greyed and keep their ids.
+    EXPECT_EQ(Ids(stored->m_productPriceGroups), (std::vector<int>{4}));
+}
+
+TEST_F(ProductsDialog, CancelStoresNothing)
+{
+    WriteProducts(kCogs, kIncome, 0x3);
+    INT_PTR result = RunProducts(0, [&](HWND dialog) {
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_COGS), "Cost of Goods Sold");
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_PROD_COGS, "Purchases");
+        Press(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(result, IDCANCEL);
+    CProgramSettings settings;
+    std::unique_ptr<CStoreProfile> stored(Stored(settings));
+    EXPECT_EQ(stored->m_productAccountCogs, kCogs);
+}
+
+// A QuickBooks list that could not be loaded keeps its stored choices and
+// asks nothing of the user; "no match" is an empty list.
+TEST_F(ProductsDialog, AFailedQuickBooksQueryKeepsTheStoredChoices)
+{
+    struct Case {
+        const char* request;
+        const char* what;
+    } cases[] = {
+        {"AccountQueryRq", "accounts"},
+        {"SalesTaxCodeQueryRq", "sales tax codes"},
+        {"DataExtDefQueryRq", "item custom fields"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        WriteProducts(kCogs, kIncome, 0x3);
+        ASSERT_TRUE(qbsim::Reset());
+        ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"status\", \"request\": \"") + c.request +
+                                    "\", \"statusCode\": 3100, \"repeat\": \"always\"}"));
+        std::string status;
+        bool okEnabled = false;
+        INT_PTR result = RunProducts(0, [&](HWND dialog) {
+            status = ItemText(dialog, IDC_PROD_LOAD_STATUS);
+            okEnabled = ItemEnabled(dialog, IDOK);
+            if (okEnabled)
+                Press(dialog, IDOK);
+            else
+                Press(dialog, IDCANCEL);
+        });
+        ASSERT_TRUE(okEnabled) << status;
+        ASSERT_EQ(result, IDOK);
+        EXPECT_NE(status.find(std::string("The ") + c.what + " could not be loaded"), std::string::npos) << status;
+        CProgramSettings settings;
+        std::unique_ptr<CStoreProfile> stored(Stored(settings));
+        EXPECT_EQ(stored->m_productAccountCogs, kCogs);
+        EXPECT_EQ(stored->m_productAccountAsset, kAsset);
+        EXPECT_EQ(stored->m_productTaxableTaxCode, kTaxable);
+        EXPECT_EQ(stored->m_productNonTaxableTaxCode, kNonTaxable);
+        EXPECT_EQ(stored->m_productFieldSelective, std::string(c.request) == "DataExtDefQueryRq" ? "color" : "Color");
+        ASSERT_TRUE(qbsim::ClearFaults());
+    }
+}
+
+TEST_F(ProductsDialog, ASessionThatCannotBeginEndsTheDialogWithItsError)
+{
+    WriteProducts(kCogs, kIncome, 0x3);
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"hresult\", \"call\": \"BeginSession\", \"hresult\": \"0x80040408\"}"));
+    INT_PTR result = RunProducts(0, [](HWND dialog) { Press(dialog, IDCANCEL); });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind("Error|", 0), 0u) << m_boxes[0];
+    EXPECT_EQ(m_boxTypes[0], static_cast<UINT>(MB_OK | MB_ICONERROR));
+    ASSERT_TRUE(qbsim::ClearFaults());
 }
 
 }  // namespace
