@@ -102,9 +102,7 @@ void ValueToString(const void* value, int type, char** text)
     size_t size = static_cast<size_t>(length) + 1;
     if (size < kNumberBlock)
         size = kNumberBlock;
-    char* block = static_cast<char*>(std::malloc(size));
-    if (block == nullptr)
-        return;
+    char* block = AllocateText(size - 1);
     FormatNumber(value, type, block, size);
     *text = block;
 }

@@ -14,7 +14,8 @@ enum ValueType {
 void ValueToBuffer(const void* value, int type, char* buffer, int size);
 
 // Frees *text, then stores a new heap text (free it with free()); null for
-// an unknown type.
+// an unknown type. Throws std::bad_alloc when memory runs out (*text is then
+// null).
 void ValueToString(const void* value, int type, char** text);
 
 // Unknown types leave *target unchanged.

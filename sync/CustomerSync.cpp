@@ -104,6 +104,12 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
         if (create)
             return 1;
     } else if (create) {
+        // Without the store's id the QuickBooks customer would be linked to
+        // store customer 0 and sent as a new customer on every later run.
+        if (store.m_id <= 0) {
+            ReportError("Kestrine Error: %.7000s", "The store's reply to the customer update named no customer");
+            return 0;
+        }
         if (!CarryLoginToQB(store, customer))
             return QuickBooksError();
     }
@@ -192,13 +198,17 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
     if (found == Lookup::Found) {
         Log("Removing association between QB Customer '%s' and Deleted Kestrine Customer #%d", customer->m_name,
             store.m_id);
-        CQBDataExt* link = customer->FindDataExt(m_syncIdName);
+        const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
         if (link != nullptr && LinkedId(*link) == store.m_id) {
-            customer->m_isActive = 0;
-            if (!m_session->ModifyCustomer(customer.get()))
-                Log("Unable to set customer '%s' as inactive", customer->m_name);
+            // Built first: a reply to the modification that carries the
+            // customer's custom fields replaces the entries of its list.
             CQBDataExt deleted(nullptr);
             deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
+            customer->m_isActive = 0;
+            if (!m_session->ModifyCustomer(customer.get())) {
+                SetNonFatalError();
+                Log("Unable to set customer '%s' as inactive", customer->m_name);
+            }
             m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted);
         }
     } else {

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/TempPath.h"
+
 namespace {
 
 TEST(ErrorText, IsCutToItsSizeAndKeepsArgumentTextsAsTheyAre)
@@ -44,7 +46,7 @@ std::string ReadFile(const std::string& path)
 
 TEST(AppendFile, AppendsEveryWriteAndSkipsWhatCannotBeOpened)
 {
-    const std::string path = ::testing::TempDir() + "append-file-test.log";
+    const std::string path = UniqueTempPath("append-file-test", ".log");
     std::remove(path.c_str());
     {
         CAppendFile file(path.c_str());

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/StoreProfile.h"
+#include "support/TempPath.h"
 
 namespace {
 
@@ -106,7 +107,7 @@ TEST(AutoSyncSchedule, DueWhenTheIntervalHasPassedSinceTheLastRun)
 
 TEST(AutoSyncSchedule, AProblemIsLoggedOnceInTheStoresLog)
 {
-    std::string path = ::testing::TempDir() + "autosync-problem.log";
+    std::string path = UniqueTempPath("autosync-problem", ".log");
     std::remove(path.c_str());
     CStoreProfile profile(nullptr, "{6F1C7A52-1111-4C3B-9C55-0A1B2C3D4E5F}", 0);
     profile.m_logFile = path;

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <algorithm>
 #include <fstream>
@@ -25,6 +24,7 @@
 #include "common/StoreProfile.h"
 #include "support/QBSim.h"
 #include "support/SimFiles.h"
+#include "support/TempPath.h"
 #include "sync/RecordingSyncWindow.h"
 #include "sync/SyncEngine.h"
 
@@ -72,11 +72,7 @@ class SimulatedSync : public ::testing::Test {
 protected:
     SimulatedSync() : m_previousRegistry(SetRegistryApi(&m_registry)), m_profile(&m_settings)
     {
-        static int serial = 0;
-        // Test programs of several worktrees may run at once on one machine.
-        m_logPath = ::testing::TempDir() + "simulated-sync-" +
-                    std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-" +
-                    std::to_string(++serial) + ".log";
+        m_logPath = UniqueTempPath("simulated-sync", ".log");
         std::remove(m_logPath.c_str());
         CRegKeyHolder program;
         program.Create(RegCurrentUser(), kProgramKeyPath);

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -19,6 +18,7 @@
 #include "common/Registry.h"
 #include "common/StoreProfile.h"
 #include "quickbooks/FakeQBProcessor.h"
+#include "support/TempPath.h"
 #include "sync/RecordingSyncWindow.h"
 #include "sync/SyncEngine.h"
 
@@ -26,11 +26,7 @@ class SyncTest : public ::testing::Test {
 protected:
     SyncTest() : m_previousRegistry(SetRegistryApi(&m_registry)), m_profile(&m_settings)
     {
-        static int serial = 0;
-        // Test programs of several worktrees may run at once on one machine.
-        m_logPath = ::testing::TempDir() + "sync-engine-" +
-                    std::to_string(std::chrono::system_clock::now().time_since_epoch().count()) + "-" +
-                    std::to_string(++serial) + ".log";
+        m_logPath = UniqueTempPath("sync-engine", ".log");
         std::remove(m_logPath.c_str());
         m_profile.m_logFile = m_logPath;
         m_profile.m_merchantName = "Demo Store";

@@ -50,6 +50,9 @@ def serve(args):
 
 
 def _paths(directory):
+    # Absolute: the serving process's command line names its folder, which
+    # stop() checks before it talks to a port from the folder's files.
+    directory = os.path.abspath(directory)
     return {name: os.path.join(directory, name)
             for name in ("port", "pid", "address", "qbsim.log", "journal.jsonl", "state.json")}
 
@@ -96,17 +99,25 @@ def stop(args, quiet=False):
         if not quiet:
             print("not running")
         return 0
-    with open(paths["pid"], encoding="utf-8") as f:
-        pid = int(f.read())
     try:
-        send(_address(args.dir), {"op": "Control", "command": "shutdown"}, timeout=5)
+        with open(paths["pid"], encoding="utf-8") as f:
+            pid = int(f.read())
     except (OSError, ValueError):
-        pass
-    deadline = time.time() + 5
-    while time.time() < deadline and _alive(pid):
-        time.sleep(0.05)
-    if _alive(pid) and _is_simulator(pid):
-        os.kill(pid, signal.SIGTERM)
+        pid = 0
+    # Files left by a simulator that ended without stop() (its test was
+    # killed) name a pid and a port that other processes, other tests'
+    # simulators among them, may hold by now: only this folder's own
+    # simulator is asked to shut down.
+    if pid and _alive(pid) and _serves(pid, paths["pid"]):
+        try:
+            send(_address(args.dir), {"op": "Control", "command": "shutdown"}, timeout=5)
+        except (OSError, ValueError):
+            pass
+        deadline = time.time() + 5
+        while time.time() < deadline and _alive(pid):
+            time.sleep(0.05)
+        if _alive(pid) and _serves(pid, paths["pid"]):
+            os.kill(pid, signal.SIGTERM)
     for name in ("pid", "port", "address"):
         if os.path.exists(paths[name]):
             os.remove(paths[name])
@@ -130,13 +141,16 @@ def control(args):
     return 0 if answer.get("ok") else 1
 
 
-def _is_simulator(pid):
-    # The pid in a stale file may belong to another process by now.
+def _serves(pid, pid_file):
+    # Whether the process is the simulator that writes this pid file (the
+    # pid in a stale file may belong to another process by now).
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return b"qbsim.py" in f.read()
+            argv = f.read().split(b"\0")
     except OSError:
         return False
+    return (any(arg.endswith(b"qbsim.py") for arg in argv)
+            and os.fsencode(pid_file) in argv)
 
 
 def _alive(pid):

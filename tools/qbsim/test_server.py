@@ -350,6 +350,29 @@ class Persistence(unittest.TestCase):
         with open(os.path.join(run_dir, "journal.jsonl"), encoding="utf-8") as f:
             self.assertEqual(json.loads(f.readline())["op"], "Create")
 
+    def test_stale_files_stop_no_other_simulator(self):
+        # A test killed before its stop() leaves files whose pid and port
+        # another folder's simulator may hold later.
+        script = os.path.join(HERE, "qbsim.py")
+        env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        live, stale = os.path.join(self.dir, "live"), os.path.join(self.dir, "stale")
+        state = os.path.join(HERE, "fixtures", "sample.json")
+        started = subprocess.run([sys.executable, script, "start", "--dir", live, "--state", state],
+                                 capture_output=True, text=True, env=env, timeout=30)
+        self.assertEqual(started.returncode, 0, started.stderr)
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", live],
+                        capture_output=True, env=env, timeout=30)
+        address = "127.0.0.1:" + started.stdout.strip()
+        os.makedirs(stale)
+        for name in ("pid", "port", "address"):
+            shutil.copy(os.path.join(live, name), os.path.join(stale, name))
+        for command in (["stop"], ["start", "--state", state]):
+            done = subprocess.run([sys.executable, script, command[0], "--dir", stale] + command[1:],
+                                  capture_output=True, text=True, env=env, timeout=30)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            self.assertTrue(send(address, {"op": "Control", "command": "journal", "args": {}})["ok"])
+        subprocess.run([sys.executable, script, "stop", "--dir", stale], capture_output=True, env=env, timeout=30)
+
 
 if __name__ == "__main__":
     unittest.main()

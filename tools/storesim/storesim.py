@@ -68,6 +68,9 @@ def serve(args):
 
 
 def _paths(directory):
+    # Absolute: the serving process's command line names its info file,
+    # which stop() checks before it talks to the port the file names.
+    directory = os.path.abspath(directory)
     return (os.path.join(directory, "info.json"), os.path.join(directory, "port"),
             os.path.join(directory, "storesim.log"))
 
@@ -112,32 +115,43 @@ def stop(args, quiet=False):
         if not quiet:
             print("not running")
         return 0
-    with open(info_file, encoding="utf-8") as f:
-        info = json.load(f)
     try:
-        urllib.request.urlopen(urllib.request.Request(info["control"] + "shutdown", data=b""),
-                               timeout=5).read()
-    except OSError:
-        pass
-    pid = info["pid"]
-    deadline = time.time() + 5
-    while time.time() < deadline and _alive(pid):
-        time.sleep(0.05)
-    if _alive(pid) and _is_simulator(pid):
-        os.kill(pid, signal.SIGTERM)
+        with open(info_file, encoding="utf-8") as f:
+            info = json.load(f)
+    except (OSError, ValueError):
+        info = {}
+    pid = info.get("pid", 0)
+    # A file left by a simulator that ended without stop() (its test was
+    # killed) names a pid and a port that other processes, other tests'
+    # simulators among them, may hold by now: only this folder's own
+    # simulator is asked to shut down.
+    if pid and _alive(pid) and _serves(pid, info_file):
+        try:
+            urllib.request.urlopen(urllib.request.Request(info["control"] + "shutdown", data=b""),
+                                   timeout=5).read()
+        except OSError:
+            pass
+        deadline = time.time() + 5
+        while time.time() < deadline and _alive(pid):
+            time.sleep(0.05)
+        if _alive(pid) and _serves(pid, info_file):
+            os.kill(pid, signal.SIGTERM)
     os.remove(info_file)
     if not quiet:
         print("stopped")
     return 0
 
 
-def _is_simulator(pid):
-    # The pid in a stale info file may belong to another process by now.
+def _serves(pid, info_file):
+    # Whether the process is the simulator that wrote this info file (the
+    # pid in a stale file may belong to another process by now).
     try:
         with open("/proc/%d/cmdline" % pid, "rb") as f:
-            return b"storesim.py" in f.read()
+            argv = f.read().split(b"\0")
     except OSError:
         return False
+    return (any(arg.endswith(b"storesim.py") for arg in argv)
+            and os.fsencode(info_file) in argv)
 
 
 def _alive(pid):

@@ -212,6 +212,27 @@ class CommandLineTest(unittest.TestCase):
         with self.assertRaises(OSError):
             socket.create_connection(("127.0.0.1", port), timeout=2)
 
+    def test_a_stale_info_file_stops_no_other_simulator(self):
+        # A test killed before its stop() leaves an info file whose pid and
+        # port another folder's simulator may hold later.
+        script = os.path.join(HERE, "storesim.py")
+        live, stale = tempfile.mkdtemp(), tempfile.mkdtemp()
+        for folder in (live, stale):
+            self.addCleanup(shutil.rmtree, folder, True)
+        out = subprocess.run([sys.executable, script, "start", "--dir", live],
+                             capture_output=True, text=True, timeout=30)
+        self.assertEqual(0, out.returncode, out.stderr)
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", live],
+                        capture_output=True, timeout=30)
+        port = int(out.stdout.strip())
+        shutil.copy(os.path.join(live, "info.json"), os.path.join(stale, "info.json"))
+        for command in ("stop", "start"):
+            out = subprocess.run([sys.executable, script, command, "--dir", stale],
+                                 capture_output=True, text=True, timeout=30)
+            self.assertEqual(0, out.returncode, out.stderr)
+            socket.create_connection(("127.0.0.1", port), timeout=5).close()
+        subprocess.run([sys.executable, script, "stop", "--dir", stale], capture_output=True, timeout=30)
+
     def test_closed_port_refuses(self):
         with self.assertRaises(ConnectionRefusedError):
             socket.create_connection(("127.0.0.1", closed_port()), timeout=2)

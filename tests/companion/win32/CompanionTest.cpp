@@ -20,6 +20,7 @@
 #include "companion/win32/RetrievePaymentDlg.h"
 #include "framework/win32/ComServer.h"
 #include "store/StorePaymentField.h"
+#include "support/win32/OwnWindow.h"
 #include "sync/SyncResource.h"
 
 using namespace companion_test;
@@ -42,7 +43,7 @@ protected:
         SetModalDriver(nullptr);
         // Whatever a failed test left open goes before the registry does.
         for (const char* className : {"QuilletPaymentInfo"}) {
-            while (HWND stray = ::FindWindowA(className, nullptr))
+            while (HWND stray = FindOwnWindow(className, nullptr))
                 ::DestroyWindow(stray);
         }
         if (m_proxy != nullptr)
@@ -345,7 +346,7 @@ protected:
 
     CPaymentInfoWnd* PaymentWindow()
     {
-        HWND found = ::FindWindowA("QuilletPaymentInfo", nullptr);
+        HWND found = FindOwnWindow("QuilletPaymentInfo", nullptr);
         return found != nullptr ? dynamic_cast<CPaymentInfoWnd*>(CWnd::FromHandle(found)) : nullptr;
     }
 };

@@ -16,6 +16,7 @@
 #include "desktop/AutoSyncSchedule.h"
 #include "desktop/DesktopMessages.h"
 #include "framework/win32/Wnd.h"
+#include "support/TempPath.h"
 #include "sync/SyncMessages.h"
 
 namespace {
@@ -195,7 +196,7 @@ TEST_F(AutoSyncTest, NoDueStoreMeansNoMessagesAtAll)
 
 TEST_F(AutoSyncTest, UnreadableTypesAndStampsMakeTheStoreDueAndAreLoggedOnce)
 {
-    std::string log = ::testing::TempDir() + "autosync-worker.log";
+    std::string log = UniqueTempPath("autosync-worker", ".log");
     std::remove(log.c_str());
     StoreSpec odd{KeyOf('A'), "Store A", "A.qbw", kLast, 1, 9, 1};
     odd.logFile = log;

@@ -19,6 +19,7 @@
 #include "desktop/DesktopResource.h"
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/PropertySheet.h"
+#include "support/win32/OwnWindow.h"
 #include "support/win32/Press.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncResource.h"
@@ -544,7 +545,7 @@ void MovingLocalClock(struct tm* now)
 
 HWND FindProgress()
 {
-    return ::FindWindowA(nullptr, "Synchronization Progress");
+    return FindOwnWindow(nullptr, "Synchronization Progress");
 }
 
 const int kSevenButtons[] = {IDC_EXIT, IDC_SETTINGS, IDC_ADD_STORE, IDC_DELETE_STORE, IDC_PROPERTIES,
@@ -703,7 +704,10 @@ TEST_F(MainDlgTest, SynchronizeWaitsForARunningWorkerAndItsCancelRunsNothing)
     // The worker stand-in presses Cancel once the dialog says it waits.
     CLeashedThreads threads;
     threads.Install([](void*) {
-        for (int i = 0; i < 400; ++i) {
+        // However slow the machine: giving up early would leave the press
+        // waiting for this thread for good.
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 60000) {
             HWND progress = FindProgress();
             if (progress != nullptr) {
                 char status[128] = "";

@@ -326,8 +326,12 @@ TEST_F(StoreClientSimTest, FaultsFailThePostWithTheirTexts)
         CStoreProductList products(1);
         EXPECT_EQ(0, m_client->GetAllProducts(&products));
         const std::string error = m_client->ErrorText();
-        // WinInet may meet a reset while it still reads the headers.
-        if (strstr(c.fault, "abort") && error.find("HttpSendRequest() Failure: ") == 0)
+        // Where the reset meets WinInet is up to the scheduler: while it
+        // still reads the headers (the send fails), after it took the cut-off
+        // body in with them (the reply just ends short), or in a later read
+        // (the read fails with the socket's text). Each way fails the post.
+        if (strstr(c.fault, "abort") &&
+            (error.find("HttpSendRequest() Failure: ") == 0 || error == "Connection reset by peer"))
             continue;
         EXPECT_EQ(c.error, error);
     }
