@@ -76,6 +76,13 @@ const char* OptionValue(const CStoreOrderOption& option)
     return option.GetDataLong();
 }
 
+// A "qb_listid" that names a QuickBooks record: "none" marks one found
+// missing, and QuickBooks refuses it as a ListID instead of finding nothing.
+bool NamesQBRecord(const char* listID)
+{
+    return listID[0] != 0 && std::strcmp(listID, "none") != 0;
+}
+
 void SetRef(CQBChild<CQBRef>& ref, const char* listID)
 {
     if (listID != nullptr && listID[0] != 0)
@@ -302,7 +309,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
          orderItem = order.m_items.GetNext()) {
         CStoreProduct& product = orderItem->m_product;
         std::unique_ptr<CQBItem> item;
-        if (product.m_qbListId[0] != 0) {
+        if (NamesQBRecord(product.m_qbListId)) {
             if (Found(Session().FindItemByListID(product.m_qbListId), &item) == Lookup::Failed)
                 return QuickBooksError();
         }
@@ -406,7 +413,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         SetRef(record.m_customerRef, block.m_customer.c_str());
         chosen = true;
     }
-    if (!chosen && storeCustomer != nullptr && storeCustomer->m_qbListId[0] != 0) {
+    if (!chosen && storeCustomer != nullptr && NamesQBRecord(storeCustomer->m_qbListId)) {
         std::unique_ptr<CQBCustomer> linked;
         const Lookup found = Found(Session().FindCustomerByListID(storeCustomer->m_qbListId), &linked);
         if (found == Lookup::Failed)

@@ -28,6 +28,8 @@ const int kProductCreateProducts = 0x2;
 const int kProductRecreateDeleted = 0x20;
 
 const char kItemListType[] = "Item";
+// A product's "qb_listid" once its item was found missing.
+const char kMissingInQB[] = "none";
 
 bool TracksQuantity(int kind)
 {
@@ -404,6 +406,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         if (product.m_deleted) {
             if (product.m_qbListId[0] == 0) {
                 Log("Acknowledging Deletion of Non-Synchronized Kestrine Product #%d", product.m_id);
+            } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
+                // Found missing before: QuickBooks refuses "none" as a ListID.
+                Log("Acknowledging Deletion of Orphaned Kestrine Product #%d", product.m_id);
             } else {
                 const Lookup found = Found(Session().FindItemByListID(product.m_qbListId), &item);
                 if (found == Lookup::Failed)
@@ -465,6 +470,10 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             if (item && ParseIsoTime(item->m_header.m_timeModified) >= cutoff &&
                 m_profile.m_productSyncResolution == 1)
                 ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+        } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
+            // Found missing and told to the store before: "none" is no
+            // ListID QuickBooks could look up.
+            continue;
         } else {
             const Lookup found = Found(Session().FindItemByListID(product.m_qbListId), &item);
             if (found == Lookup::Failed)
@@ -472,7 +481,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             if (found == Lookup::None) {
                 Log("Removing association between Kestrine Product '%s' and Deleted/Missing QuickBooks Item '%s'",
                     product.m_code, product.m_qbListId);
-                CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, "none");
+                CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, kMissingInQB);
                 if (!Store().SyncProduct(&product, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr))
                     return StoreError();
                 continue;
