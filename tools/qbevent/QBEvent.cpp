@@ -14,14 +14,17 @@
 #include <cstdio>
 #include <string>
 
+// The callback interface. Not in an anonymous namespace: with no class of
+// this file implementing it there, the compiler may take a call through it
+// for one that cannot happen and drop it (it did: a call to address 0).
+struct IMenuEventCallback : public IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE inform(BSTR eventXML) = 0;
+};
+
 namespace {
 
 // {A3A4E33E-E747-48CF-947B-93FDE67FF72F}
 const IID kCallbackIid = {0xA3A4E33E, 0xE747, 0x48CF, {0x94, 0x7B, 0x93, 0xFD, 0xE6, 0x7F, 0xF7, 0x2F}};
-
-struct IMenuEventCallback : public IUnknown {
-    virtual HRESULT STDMETHODCALLTYPE inform(BSTR eventXML) = 0;
-};
 
 // Progress on stderr: where a run stopped, when it does.
 void Step(const char* what)

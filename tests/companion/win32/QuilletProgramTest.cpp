@@ -21,10 +21,6 @@
 
 using namespace companion_test;
 
-// The two tests that fire events are disabled for now: under this Wine the
-// calling side's proxy for the callback interface, built from the type
-// library, jumps to a null address inside its first call (tools/qbevent
-// crashes in inform); the class is created and the interface found.
 
 namespace {
 
@@ -100,6 +96,41 @@ HANDLE ProcessOf(HWND window)
     return ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, id);
 }
 
+struct ProcessWindows {
+    DWORD process;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM data)
+{
+    ProcessWindows* found = reinterpret_cast<ProcessWindows*>(data);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == found->process && ::IsWindowVisible(window))
+        found->windows.push_back(window);
+    return TRUE;
+}
+
+// The visible top-level windows of a process.
+std::vector<HWND> WindowsOf(HANDLE process)
+{
+    ProcessWindows found = {::GetProcessId(process), {}};
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&found));
+    return found.windows;
+}
+
+// What a process shows, for a failure message.
+std::string DescribeWindows(HANDLE process)
+{
+    std::string text;
+    for (HWND window : WindowsOf(process)) {
+        char caption[256] = "";
+        ::GetWindowTextA(window, caption, sizeof caption);
+        text += std::string("[") + caption + "] " + WindowTexts(window) + "\n";
+    }
+    return text;
+}
+
 class QuilletProgramTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -122,6 +153,15 @@ protected:
         FillProfile(m_profile, m_storePort, ::testing::TempDir() + "quillet-program.log");
         ASSERT_EQ(0, m_profile.Save());
         ASSERT_TRUE(DefineAssociationFields(m_profile.GetStoreCode()));
+        // The program COM starts finds the simulator through the registry,
+        // which every simulator fixture of the prefix writes: this one's.
+        const std::string address = qbsim::Address();
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Tandrel Simulators\\qbsim", 0,
+                                                   nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+        ::RegSetValueExA(key, "Address", 0, REG_SZ, reinterpret_cast<const BYTE*>(address.c_str()),
+                         static_cast<DWORD>(address.size() + 1));
+        ::RegCloseKey(key);
         // QuickBooks learns the callback class from the subscription.
         CQBSession session(nullptr, "Kestrine", nullptr);
         session.DeleteUIExtension();
@@ -132,8 +172,16 @@ protected:
     {
         for (HANDLE process : m_processes) {
             if (!Ended(process, 0)) {
-                ADD_FAILURE() << "Quillet was still running";
-                ::TerminateProcess(process, 1);
+                ADD_FAILURE() << "Quillet was still running, showing:\n" << DescribeWindows(process);
+                // Closed rather than killed: a server that dies keeps its
+                // class registered with COM, and the next activation fails.
+                for (int round = 0; round < 5 && !Ended(process, 0); ++round) {
+                    for (HWND window : WindowsOf(process))
+                        ::PostMessageA(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                    Ended(process, 1000);
+                }
+                if (!Ended(process, 0))
+                    ::TerminateProcess(process, 1);
             }
             ::CloseHandle(process);
         }
@@ -191,7 +239,7 @@ TEST_F(QuilletProgramTest, RegServerAndUnregServerWriteAndRemoveExactlyTheirKeys
               DefaultValue(std::string(kInterfaceKey) + "\\ProxyStubClsid32"));
 }
 
-TEST_F(QuilletProgramTest, DISABLED_DownloadOrdersFromTheMenuRunsInTheProgramThatComStarts)
+TEST_F(QuilletProgramTest, DownloadOrdersFromTheMenuRunsInTheProgramThatComStarts)
 {
     qbsim::Reply fired = Fire("DownloadOrders", kCompanyFile);
     ASSERT_TRUE(fired.ok) << fired.error << fired.result;
@@ -204,8 +252,8 @@ TEST_F(QuilletProgramTest, DISABLED_DownloadOrdersFromTheMenuRunsInTheProgramTha
     EXPECT_FALSE(Ended(process, 500));
 
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    HWND complete = WaitForWindow("Synchronization Complete", 30000);
-    ASSERT_NE(nullptr, complete);
+    HWND complete = WaitForWindow("Synchronization Complete", 60000);
+    ASSERT_NE(nullptr, complete) << DescribeWindows(process);
     ::PostMessageA(complete, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     // The last window closed ends the program.
     EXPECT_TRUE(Ended(process, 15000));
@@ -214,7 +262,7 @@ TEST_F(QuilletProgramTest, DISABLED_DownloadOrdersFromTheMenuRunsInTheProgramTha
         EXPECT_NE(std::string::npos, state.find(ref)) << ref;
 }
 
-TEST_F(QuilletProgramTest, DISABLED_AnEventForAnUnknownCompanyFileSaysSoAndEnds)
+TEST_F(QuilletProgramTest, AnEventForAnUnknownCompanyFileSaysSoAndEnds)
 {
     qbsim::Reply fired = Fire("Synchronize", "D:\\Elsewhere\\Other Company.QBW");
     ASSERT_TRUE(fired.ok) << fired.error << fired.result;
