@@ -30,15 +30,24 @@ std::string StaticText(const char* text)
     return shown;
 }
 
-std::string NotLoadedText(const char* what, const char* error)
+std::string NotLoadedText(const std::vector<std::string>& what, const char* error)
 {
+    if (what.empty())
+        return std::string();
     std::string text = "The ";
-    text += what;
+    for (size_t i = 0; i < what.size(); ++i) {
+        if (i > 0)
+            text += i + 1 == what.size() ? " and " : ", ";
+        text += what[i];
+    }
     text += " could not be loaded";
     if (error != nullptr && *error != '\0') {
         text += ": ";
         text += error;
     }
-    text += ". The stored choices are kept.";
+    // The reason may end with its own full stop.
+    if (text.back() != '.')
+        text += '.';
+    text += " The stored choices are kept.";
     return text;
 }

@@ -29,6 +29,6 @@ void StoreChosenIds(CIntKeyedList& stored, bool listLoaded, const std::vector<in
 // QuickBooks name is shown as it is and never turned into an accelerator.
 std::string StaticText(const char* text);
 
-// The text that says a list could not be loaded and why; the stored choices
-// of that list are kept.
-std::string NotLoadedText(const char* what, const char* error);
+// The text that says which lists could not be loaded and why (the first
+// failure's text); the stored choices of those lists are kept.
+std::string NotLoadedText(const std::vector<std::string>& what, const char* error);

@@ -89,7 +89,8 @@ void CCustomersPropertiesDlg::LoadStoreLists()
         new CStoreClient(m_profile->m_merchantUrl.c_str(), m_profile->m_merchantCode.c_str(),
                          m_profile->m_merchantLogin.c_str(), m_profile->m_merchantPassword.c_str(),
                          m_settings->m_storeXmlLog.c_str()));
-    std::string status;
+    std::vector<std::string> failed;
+    std::string firstError;
     for (int which = 0; which < LIST_COUNT; ++which) {
         const GroupList& group = kLists[which];
         CStoreListItemList items(1);
@@ -106,9 +107,9 @@ void CCustomersPropertiesDlg::LoadStoreLists()
         list.Attach(GetItem(group.listId));
         list.ResetContent();
         if (!m_loaded[which]) {
-            if (!status.empty())
-                status += " ";
-            status += NotLoadedText(group.what, store->ErrorText());
+            if (failed.empty())
+                firstError = store->ErrorText();
+            failed.push_back(group.what);
             continue;
         }
         // Each entry carries its id: two groups with the same name stay
@@ -120,7 +121,7 @@ void CCustomersPropertiesDlg::LoadStoreLists()
         }
         list.SelectData(StoredIds(m_profile->*group.ids));
     }
-    m_loadStatus = status.c_str();
+    m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
 }
 
 void CCustomersPropertiesDlg::DoDataExchange(CDataExchange* dx)

@@ -64,7 +64,11 @@ TEST(ProfileChoices, NamesAreShownAsTextNotAsAccelerators)
 TEST(ProfileChoices, NotLoadedTextNamesTheListAndTheReason)
 {
     EXPECT_EQ("The price groups could not be loaded: Connection refused. The stored choices are kept.",
-              NotLoadedText("price groups", "Connection refused"));
+              NotLoadedText({"price groups"}, "Connection refused"));
     EXPECT_EQ("The mailing lists could not be loaded. The stored choices are kept.",
-              NotLoadedText("mailing lists", ""));
+              NotLoadedText({"mailing lists"}, ""));
+    EXPECT_EQ("The a and b could not be loaded: The server failed. The stored choices are kept.",
+              NotLoadedText({"a", "b"}, "The server failed."));
+    EXPECT_EQ("The a, b and c could not be loaded. The stored choices are kept.", NotLoadedText({"a", "b", "c"}, nullptr));
+    EXPECT_EQ("", NotLoadedText({}, "anything"));
 }
