@@ -445,8 +445,10 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             Log("QB Item '%s' (integer type %d) not set as inactive", item->m_name, item->m_kind);
                             break;
                         }
-                        if (modified == 0)
+                        if (modified == 0) {
+                            SetNonFatalError();
                             Log("Failed to update QB Item '%s' as inactive", item->m_name);
+                        }
                         if (item->m_kind == QB_ITEM_INVENTORY)
                             Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item->m_header.m_listID,
                                                         kItemListType);

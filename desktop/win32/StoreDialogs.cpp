@@ -1,6 +1,8 @@
 #include "desktop/win32/StoreDialogs.h"
 
 #include "desktop/win32/AddStoreWizard.h"
+#include "desktop/win32/SettingsDlg.h"
+#include "desktop/win32/StorePropertiesDlg.h"
 #include "framework/win32/Wnd.h"
 
 namespace {
@@ -24,14 +26,16 @@ INT_PTR CStoreDialogs::RunAddStoreWizard(CWnd* parent, CStoreProfile& profile)
     return wizard.DoModal();
 }
 
-INT_PTR CStoreDialogs::RunStoreProperties(CWnd* parent, CProgramSettings& /*settings*/, CStoreProfile& /*profile*/)
+INT_PTR CStoreDialogs::RunStoreProperties(CWnd* parent, CProgramSettings& settings, CStoreProfile& profile)
 {
-    return ShowNotYetAvailable(parent, "Store Properties dialog");
+    CStorePropertiesDlg dialog(parent, &settings, &profile);
+    return dialog.DoModal();
 }
 
-INT_PTR CStoreDialogs::RunSettings(CWnd* parent, CProgramSettings& /*settings*/)
+INT_PTR CStoreDialogs::RunSettings(CWnd* parent, CProgramSettings& settings)
 {
-    return ShowNotYetAvailable(parent, "Settings dialog");
+    CSettingsDlg dialog(parent, &settings);
+    return dialog.DoModal();
 }
 
 CStoreDialogs& StoreDialogs()

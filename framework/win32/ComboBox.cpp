@@ -12,3 +12,28 @@ CString CComboBox::GetItemText(int index) const
     text.ReleaseBuffer(copied > 0 ? copied : 0);
     return text;
 }
+
+int CComboBox::FindData(LPARAM data) const
+{
+    int count = GetCount();
+    for (int index = 0; index < count; ++index) {
+        if (GetItemData(index) == data)
+            return index;
+    }
+    return -1;
+}
+
+BOOL CComboBox::SelectData(LPARAM data)
+{
+    int index = FindData(data);
+    if (index < 0)
+        return FALSE;
+    SetCurSel(index);
+    return TRUE;
+}
+
+LPARAM CComboBox::GetSelectedData(LPARAM fallback) const
+{
+    int index = GetCurSel();
+    return index < 0 ? fallback : GetItemData(index);
+}

@@ -18,6 +18,22 @@ public:
     CString GetItemText(int index) const;
     LPARAM GetItemData(int index) const { return SendMsg(CB_GETITEMDATA, static_cast<WPARAM>(index)); }
     void SetItemData(int index, LPARAM data) { SendMsg(CB_SETITEMDATA, static_cast<WPARAM>(index), data); }
+    // Adds an item with its data; returns its index.
+    int AddItem(const char* text, LPARAM data)
+    {
+        int index = AddString(text);
+        if (index >= 0)
+            SetItemData(index, data);
+        return index;
+    }
+    // The first item whose data is data; -1 when none.
+    int FindData(LPARAM data) const;
+    // Selects the first item whose data is data; FALSE and no change when
+    // there is none.
+    BOOL SelectData(LPARAM data);
+    // The data of the selected item; fallback when nothing is selected.
+    LPARAM GetSelectedData(LPARAM fallback = 0) const;
+
     // The first item whose whole text equals the text, without regard to
     // case; -1 when none.
     int FindStringExact(const char* text) const

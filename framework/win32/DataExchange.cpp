@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "framework/win32/Dialog.h"
+#include "framework/win32/ListBox.h"
 #include "framework/win32/MessageBox.h"
 
 namespace {
@@ -157,6 +158,18 @@ void CDataExchange::ListIndex(int id, int& index)
         index = static_cast<int>(control.SendMsg(LB_GETCURSEL));
     else
         control.SendMsg(LB_SETCURSEL, static_cast<WPARAM>(index));
+}
+
+void CDataExchange::ListSelection(int id, std::vector<LPARAM>& data)
+{
+    CListBox control;
+    control.Attach(Item(id));
+    if (control.GetHwnd() == nullptr)
+        return;
+    if (m_save)
+        data = control.GetSelectedData();
+    else
+        control.SelectData(data);
 }
 
 void CDataExchange::Control(int id, CWindow& control)

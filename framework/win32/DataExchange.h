@@ -16,6 +16,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "framework/String.h"
 #include "framework/win32/Window.h"
 
@@ -45,6 +47,10 @@ public:
     void ComboIndex(int id, int& index);
     // The selected index of a single-selection list box, -1 for none.
     void ListIndex(int id, int& index);
+    // The selection of a multiple-selection list box as the item data of
+    // the selected entries, in the order the list shows them; loading
+    // selects exactly the entries whose data is among the values.
+    void ListSelection(int id, std::vector<LPARAM>& data);
     // Binds a control wrapper to the dialog's control.
     void Control(int id, CWindow& control);
 

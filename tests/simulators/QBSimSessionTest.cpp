@@ -197,3 +197,46 @@ TEST_F(QBSimSession, InjectedFailuresBecomeTheSessionsErrorTexts)
 }
 
 }  // namespace
+
+namespace {
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// The program's QuickBooks menu: the company keeps one subscription per
+// subscriber, so an add is preceded by the removal of the earlier one.
+TEST_F(QBSimSession, MenuSubscriptionIsAddedReplacedAndRemoved)
+{
+    std::unique_ptr<CQBSession> session = NewSession();
+    CQBSession& s = *session;
+
+    // No subscription yet: the removal fails with the company's text, the
+    // add that follows it succeeds.
+    EXPECT_EQ(0, s.DeleteUIExtension());
+    EXPECT_STRNE("", s.GetLastError());
+    ASSERT_EQ(1, s.AddUIExtension()) << s.GetLastError();
+    std::string state = qbsim::State();
+    EXPECT_EQ(1, Occurrences(state, "RetrievePayment"));
+    EXPECT_EQ(1, Occurrences(state, "Retrieve Payment Information"));
+    EXPECT_EQ(1, Occurrences(state, "DownloadOrders"));
+    EXPECT_EQ(1, Occurrences(state, QB_CALLBACK_CLSID));
+    EXPECT_NE(std::string::npos, state.find(QB_OWNER_ID));
+
+    // A second add without the removal is refused by the company ...
+    EXPECT_EQ(0, s.AddUIExtension());
+    EXPECT_NE(std::string::npos, std::string(s.GetLastError()).find("already has"));
+    // ... so replacing is removal, then add, each answered.
+    ASSERT_EQ(1, s.DeleteUIExtension()) << s.GetLastError();
+    ASSERT_EQ(1, s.AddUIExtension()) << s.GetLastError();
+    EXPECT_EQ(1, Occurrences(qbsim::State(), "RetrievePayment"));
+
+    ASSERT_EQ(1, s.DeleteUIExtension()) << s.GetLastError();
+    EXPECT_EQ(0, Occurrences(qbsim::State(), "RetrievePayment"));
+}

@@ -3,6 +3,7 @@
 // refuses a ListID that is not of its form instead of answering "no match".
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -130,6 +131,50 @@ TEST_F(OrderReviewTest, AProductFoundMissingBeforeIsNotLookedUpByNone)
     EXPECT_EQ(0, m_refusing.Refused());
     EXPECT_EQ((Lines{"PRDS", "PDEL"}), StoreActions(m_http));
     EXPECT_NE(std::string::npos, m_http.Sent()[1].body.find("Tandrel_Product_ID=4"));
+}
+
+}  // namespace
+
+namespace {
+
+// A deleted product's item that QuickBooks will not make inactive is a
+// problem the user must read about, though the pass goes on.
+TEST_F(OrderReviewTest, AFailedItemDeactivationIsANonFatalError)
+{
+    for (const bool refuse : {false, true}) {
+        SCOPED_TRACE(refuse);
+        // A run without phases opens the log and both connections.
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_customerSyncDirection = 3;
+        m_profile.m_productSyncDirection = 3;
+        CSyncEngine& engine = Engine();
+        ASSERT_EQ(1, engine.Run());
+        m_profile.m_productSyncDirection = 1;
+        const std::string item = "<ItemInventoryRet><ListID>80000001-1</ListID><EditSequence>1</EditSequence>"
+                                 "<Name>Anvil</Name><FullName>Anvil</FullName><IsActive>true</IsActive>"
+                                 "<DataExtRet><OwnerID>" + std::string(QB_OWNER_ID) + "</OwnerID><DataExtName>" +
+                                 engine.SyncIdName() + "</DataExtName><DataExtType>STR255TYPE</DataExtType>"
+                                 "<DataExtValue>4</DataExtValue></DataExtRet></ItemInventoryRet>";
+        m_qb.SetResponse("ItemQueryRq", CFakeQBProcessorFactory::Envelope(
+                                            "<ItemQueryRs statusCode=\"0\" statusSeverity=\"Info\" "
+                                            "statusMessage=\"Status OK\">" + item + "</ItemQueryRs>\n"));
+        m_qb.SetResponse("ItemInventoryModRq",
+                         CFakeQBProcessorFactory::Envelope(
+                             refuse ? "<ItemInventoryModRs statusCode=\"3175\" statusSeverity=\"Error\" "
+                                      "statusMessage=\"The record is in use\" />\n"
+                                    : "<ItemInventoryModRs statusCode=\"0\" statusSeverity=\"Info\" "
+                                      "statusMessage=\"Status OK\">" + item + "</ItemInventoryModRs>\n"));
+        m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"
+                                       "<Product id=\"4\" code=\"A-1\" qb_listid=\"80000001-1\" deleted=\"1\"/>"));
+        m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
+        m_qb.ClearRequests();
+        EXPECT_EQ(1, engine.SyncProductsFromStore(0, 0));
+        EXPECT_EQ((Lines{"ItemQueryRq", "ItemInventoryModRq", "DataExtDelRq", "DataExtModRq"}), QBRequestNames());
+        EXPECT_EQ(refuse ? 1 : 0, engine.HasNonFatalError());
+        const Lines lines = LogLines();
+        EXPECT_EQ(refuse, std::find(lines.begin(), lines.end(), "Failed to update QB Item 'Anvil' as inactive") !=
+                              lines.end());
+    }
 }
 
 }  // namespace

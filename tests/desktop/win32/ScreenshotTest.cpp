@@ -6,6 +6,7 @@
 #include "DesktopTestSupport.h"
 #include "desktop/DesktopMessages.h"
 #include "desktop/DesktopResource.h"
+#include "desktop/PropertiesResource.h"
 #include "desktop/WizardResource.h"
 #include "desktop/win32/AddStoreWizard.h"
 #include "desktop/win32/MainDlg.h"
@@ -160,4 +161,56 @@ TEST_F(Screenshots, DISABLED_AddStoreWizard)
     wizard.DoModal();
     SetModalDriver(nullptr);
     EXPECT_EQ(7, saved);
+}
+
+// The Settings dialog, the Store Properties dialog of a configured store
+// and its Customers dialog (no store running here: the dialog says which
+// lists could not be loaded).
+TEST_F(Screenshots, DISABLED_SettingsAndStoreProperties)
+{
+    if (ScreenshotDirectory().empty())
+        GTEST_SKIP() << "TANDREL_SCREENSHOTS is not set";
+
+    CProgramSettings settings;
+    settings.Load();
+    settings.m_runInTaskbar = 1;
+    settings.m_displayAccountNumbers = 1;
+    settings.m_qbXmlLog = "C:\\Tandrel\\Logs\\qbxml.log";
+    settings.m_storeXmlLog = "C:\\Tandrel\\Logs\\kestrine.log";
+    int saved = 0;
+    SetModalDriver([&](HWND dialog) {
+        saved += SaveScreenshot(dialog, "settings") ? 1 : 0;
+        Press(dialog, IDCANCEL);
+    });
+    StoreDialogs().RunSettings(nullptr, settings);
+
+    CStoreProfile profile(&settings, KeyOf('A').c_str(), 0);
+    profile.m_merchantName = "Salt & Pepper Kitchenware";
+    profile.m_logFile = "C:\\Tandrel\\Logs\\salt-and-pepper.log";
+    profile.m_qbFile = "C:\\Company Files\\Salt and Pepper.qbw";
+    profile.m_merchantUrl = "http://127.0.0.1:9/mm5/admin.vnx";
+    profile.m_merchantCode = "SALTPEPPER";
+    profile.m_merchantLogin = "admin";
+    profile.m_merchantPassword = "secret";
+    profile.m_merchantMaintenanceMode = 1;
+    profile.m_autoSyncEnabled = 1;
+    profile.m_autoSyncInterval = 30;
+    profile.m_autoSyncType = 2;
+    profile.m_customerSyncFlags = 0x3;
+    profile.m_customerSyncDirection = 0;
+    profile.m_customerSyncResolution = 1;
+    SetModalDriver([&](HWND dialog) {
+        char caption[128] = "";
+        ::GetWindowTextA(dialog, caption, sizeof caption);
+        if (std::string(caption) == "Properties") {
+            saved += SaveScreenshot(dialog, "store_properties") ? 1 : 0;
+            Press(dialog, IDC_PROP_CUSTOMERS);
+        } else {
+            saved += SaveScreenshot(dialog, "customers_properties") ? 1 : 0;
+        }
+        Press(dialog, IDCANCEL);
+    });
+    StoreDialogs().RunStoreProperties(nullptr, settings, profile);
+    SetModalDriver(nullptr);
+    EXPECT_EQ(3, saved);
 }

@@ -57,6 +57,24 @@ TEST_F(ControlsTest, DropDownKeepsTextsAndItemData)
     EXPECT_EQ(combo.GetCurSel(), -1);
 }
 
+// Two entries with the same text stay apart by their data: a choice is
+// found by its key, never by its label.
+TEST_F(ControlsTest, DropDownSelectsByItemData)
+{
+    CComboBox combo;
+    combo.Attach(m_dialog.GetItem(IDC_CHOICE));
+    combo.ResetContent();
+    EXPECT_EQ(combo.AddItem("Same", 11), 0);
+    EXPECT_EQ(combo.AddItem("Same", 22), 1);
+    EXPECT_EQ(combo.GetSelectedData(-5), -5);
+    EXPECT_TRUE(combo.SelectData(22));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(combo.GetSelectedData(), 22);
+    EXPECT_FALSE(combo.SelectData(33));
+    EXPECT_EQ(combo.GetCurSel(), 1);
+    EXPECT_EQ(combo.FindData(11), 0);
+}
+
 TEST_F(ControlsTest, ReportListViewRowsColumnsAndSelection)
 {
     CListView report;

@@ -1,0 +1,95 @@
+// Resource ids of the settings and store profile dialogs (Properties.rc).
+// Control ids are per dialog; the names say which dialog they belong to.
+#pragma once
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
+
+// Templates.
+#define IDD_SETTINGS                    3000
+#define IDD_STORE_PROPERTIES            3001
+#define IDD_CUSTOMERS_PROPERTIES        3002
+
+// Settings.
+#define IDC_SET_DISPLAY_ACCOUNT_NUMBERS 1076
+#define IDC_SET_SHOW_PROPERTIES         1077
+#define IDC_SET_USE_WIZARD              1078
+#define IDC_SET_RUN_IN_TASKBAR          1079
+#define IDC_SET_QB_XML_LOG              1081
+#define IDC_SET_STORE_XML_LOG           1082
+#define IDC_SET_SUBSCRIBE_HELPER        1137
+
+// Store Properties.
+#define IDC_PROP_QB_FILE                1025
+#define IDC_PROP_NAME                   1026
+#define IDC_PROP_LOG_FILE               1027
+#define IDC_PROP_BROWSE_QB_FILE         1028
+#define IDC_PROP_INTERVAL               1029
+#define IDC_PROP_BROWSE_LOG_FILE        1030
+#define IDC_PROP_URL                    1036
+#define IDC_PROP_STORE_CODE             1037
+#define IDC_PROP_LOGIN                  1019
+#define IDC_PROP_PASSWORD               1020
+#define IDC_PROP_MAINTENANCE            1154
+#define IDC_PROP_MANUAL                 1014
+#define IDC_PROP_AUTOMATIC              1015
+#define IDC_PROP_UNIT                   1017
+#define IDC_PROP_PRODUCTS               1011
+#define IDC_PROP_CUSTOMERS              1012
+#define IDC_PROP_ORDERS                 1013
+#define IDC_PROP_FIELDS                 1016
+
+// Customers.
+#define IDC_CUST_FROM_STORE             1038
+#define IDC_CUST_FROM_QB                1039
+#define IDC_CUST_RESOLUTION_LABEL       1078
+#define IDC_CUST_RESOLUTION             1040
+#define IDC_CUST_DIRECTION_LABEL        1098
+#define IDC_CUST_DIRECTION              1097
+#define IDC_CUST_FULL_SCAN              1075
+#define IDC_CUST_RECREATE               1150
+#define IDC_CUST_GROUPS_BOX             1041
+#define IDC_CUST_PRICE_LABEL            1042
+#define IDC_CUST_PRICE_GROUPS           1030
+#define IDC_CUST_AVAILABILITY_LABEL     1043
+#define IDC_CUST_AVAILABILITY_GROUPS    1031
+#define IDC_CUST_MAILING_LABEL          1044
+#define IDC_CUST_MAILING_LISTS          1032
+// Says which store lists could not be loaded (empty when all were).
+#define IDC_CUST_LOAD_STATUS            3100
+
+// Products (template 3003).
+#define IDD_PRODUCTS_PROPERTIES         3003
+#define IDC_PROD_FROM_STORE             1038
+#define IDC_PROD_FROM_QB                1039
+#define IDC_PROD_FULL_SCAN              1075
+#define IDC_PROD_RECREATE               1150
+#define IDC_PROD_TRACK_COST             1076
+#define IDC_PROD_RESOLUTION_LABEL       1078
+#define IDC_PROD_RESOLUTION             1040
+#define IDC_PROD_DIRECTION_LABEL        1098
+#define IDC_PROD_DIRECTION              1097
+#define IDC_PROD_SELECTIVE_LABEL        1080
+#define IDC_PROD_SELECTIVE              1052
+#define IDC_PROD_GROUPS_BOX             1041
+#define IDC_PROD_PRICE_LABEL            1042
+#define IDC_PROD_PRICE_GROUPS           1030
+#define IDC_PROD_AVAILABILITY_LABEL     1043
+#define IDC_PROD_AVAILABILITY_GROUPS    1031
+#define IDC_PROD_ACCOUNTS_BOX           1061
+#define IDC_PROD_COGS_LABEL             1062
+#define IDC_PROD_COGS                   1045
+#define IDC_PROD_ASSET_LABEL            1063
+#define IDC_PROD_ASSET                  1047
+#define IDC_PROD_INCOME_LABEL           1064
+#define IDC_PROD_INCOME                 1050
+#define IDC_PROD_EXPENSE_LABEL          1065
+#define IDC_PROD_EXPENSE                1053
+#define IDC_PROD_TAX_BOX                1051
+#define IDC_PROD_TAXABLE_LABEL          1073
+#define IDC_PROD_TAXABLE                1070
+#define IDC_PROD_NON_TAXABLE_LABEL      1072
+#define IDC_PROD_NON_TAXABLE            1071
+// Says which lists could not be loaded (empty when all were).
+#define IDC_PROD_LOAD_STATUS            3101

@@ -1,0 +1,200 @@
+#include "desktop/win32/CustomersPropertiesDlg.h"
+
+#include <memory>
+#include <vector>
+
+#include "common/ProgramSettings.h"
+#include "common/StoreProfile.h"
+#include "desktop/ProfileChoices.h"
+#include "desktop/PropertiesResource.h"
+#include "framework/win32/ComboBox.h"
+#include "framework/win32/WaitCursor.h"
+#include "store/StoreClient.h"
+#include "store/StoreListItem.h"
+
+namespace {
+
+struct GroupList {
+    int listId;
+    int labelId;
+    CIntKeyedList CStoreProfile::*ids;
+    const char* what;
+};
+
+// In the order the store is asked.
+const GroupList kLists[] = {
+    {IDC_CUST_PRICE_GROUPS, IDC_CUST_PRICE_LABEL, &CStoreProfile::m_customerPriceGroups, "price groups"},
+    {IDC_CUST_AVAILABILITY_GROUPS, IDC_CUST_AVAILABILITY_LABEL, &CStoreProfile::m_customerAvailabilityGroups,
+     "availability groups"},
+    {IDC_CUST_MAILING_LISTS, IDC_CUST_MAILING_LABEL, &CStoreProfile::m_customerMailingLists, "mailing lists"},
+};
+
+std::vector<LPARAM> StoredIds(CIntKeyedList& ids)
+{
+    std::vector<LPARAM> data;
+    for (int* id = ids.GetFirst(); id != nullptr; id = ids.GetNext())
+        data.push_back(static_cast<LPARAM>(*id));
+    return data;
+}
+
+}  // namespace
+
+CCustomersPropertiesDlg::CCustomersPropertiesDlg(CWnd* parent, CProgramSettings* settings, CStoreProfile* profile)
+    : CDialog(IDD_CUSTOMERS_PROPERTIES, parent),
+      m_settings(settings),
+      m_profile(profile),
+      m_fromStore(0),
+      m_fromQB(0),
+      m_fullScan(0),
+      m_recreate(0),
+      m_resolution(-1),
+      m_direction(-1),
+      m_loaded{false, false, false}
+{
+}
+
+BOOL CCustomersPropertiesDlg::OnInitDialog()
+{
+    CWaitCursor wait;
+    int flags = m_profile->m_customerSyncFlags;
+    m_fromStore = (flags & SYNC_FROM_STORE) ? 1 : 0;
+    m_fromQB = (flags & SYNC_FROM_QB) ? 1 : 0;
+    m_fullScan = (flags & SYNC_FULL_SCAN) ? 1 : 0;
+    m_recreate = (flags & SYNC_RECREATE_DELETED) ? 1 : 0;
+    m_resolution = m_profile->m_customerSyncResolution;
+    m_direction = m_profile->m_customerSyncDirection;
+
+    CComboBox resolution;
+    resolution.Attach(GetItem(IDC_CUST_RESOLUTION));
+    resolution.ResetContent();
+    resolution.AddString("Kestrine Overwrites QuickBooks");
+    resolution.AddString("QuickBooks Overwrites Kestrine");
+    CComboBox direction;
+    direction.Attach(GetItem(IDC_CUST_DIRECTION));
+    direction.ResetContent();
+    direction.AddString("Both");
+    direction.AddString("Kestrine -> QuickBooks");
+    direction.AddString("QuickBooks -> Kestrine");
+    direction.AddString("Do Not Synchronize Customers");
+
+    LoadStoreLists();
+    UpdateData(FALSE);
+    ApplyEnablingRule();
+    return TRUE;
+}
+
+void CCustomersPropertiesDlg::LoadStoreLists()
+{
+    std::unique_ptr<CStoreClient> store(
+        new CStoreClient(m_profile->m_merchantUrl.c_str(), m_profile->m_merchantCode.c_str(),
+                         m_profile->m_merchantLogin.c_str(), m_profile->m_merchantPassword.c_str(),
+                         m_settings->m_storeXmlLog.c_str()));
+    std::vector<std::string> failed;
+    std::string firstError;
+    for (int which = 0; which < LIST_COUNT; ++which) {
+        const GroupList& group = kLists[which];
+        CStoreListItemList items(1);
+        int loaded;
+        if (which == LIST_PRICE)
+            loaded = store->GetPriceGroups(&items);
+        else if (which == LIST_AVAILABILITY)
+            loaded = store->GetAvailabilityGroups(&items);
+        else
+            loaded = store->GetMailingLists(&items);
+        m_loaded[which] = loaded != 0;
+
+        CListBox list;
+        list.Attach(GetItem(group.listId));
+        list.ResetContent();
+        if (!m_loaded[which]) {
+            if (failed.empty())
+                firstError = store->ErrorText();
+            failed.push_back(group.what);
+            continue;
+        }
+        // Each entry carries its id: two groups with the same name stay
+        // apart, and the stored choice is found by id.
+        for (CStoreListItem* item = items.GetFirst(); item != nullptr; item = items.GetNext()) {
+            int index = list.AddString(item->m_name);
+            if (index >= 0)
+                list.SetItemData(index, static_cast<LPARAM>(item->m_id));
+        }
+        list.SelectData(StoredIds(m_profile->*group.ids));
+    }
+    m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
+}
+
+void CCustomersPropertiesDlg::DoDataExchange(CDataExchange* dx)
+{
+    dx->Check(IDC_CUST_FROM_STORE, m_fromStore);
+    dx->Check(IDC_CUST_FROM_QB, m_fromQB);
+    dx->Check(IDC_CUST_FULL_SCAN, m_fullScan);
+    dx->Check(IDC_CUST_RECREATE, m_recreate);
+    dx->ComboIndex(IDC_CUST_RESOLUTION, m_resolution);
+    dx->ComboIndex(IDC_CUST_DIRECTION, m_direction);
+    dx->Text(IDC_CUST_LOAD_STATUS, m_loadStatus);
+}
+
+void CCustomersPropertiesDlg::ApplyEnablingRule()
+{
+    BOOL either = m_fromStore || m_fromQB;
+    const int eitherIds[] = {IDC_CUST_FULL_SCAN, IDC_CUST_RESOLUTION_LABEL, IDC_CUST_RESOLUTION,
+                             IDC_CUST_DIRECTION_LABEL, IDC_CUST_DIRECTION};
+    for (int id : eitherIds)
+        CWindow(GetItem(id)).Enable(either);
+    BOOL fromQB = m_fromQB != 0;
+    CWindow(GetItem(IDC_CUST_RECREATE)).Enable(fromQB);
+    CWindow(GetItem(IDC_CUST_GROUPS_BOX)).Enable(fromQB);
+    for (int which = 0; which < LIST_COUNT; ++which) {
+        CWindow(GetItem(kLists[which].labelId)).Enable(fromQB);
+        // A list that could not be loaded offers nothing to choose.
+        CWindow(GetItem(kLists[which].listId)).Enable(fromQB && m_loaded[which]);
+    }
+}
+
+void CCustomersPropertiesDlg::OnCommand(UINT id, UINT code)
+{
+    switch (id) {
+    case IDC_CUST_FROM_STORE:
+        if (code == BN_CLICKED)
+            OnSyncFromStore();
+        break;
+    case IDC_CUST_FROM_QB:
+        if (code == BN_CLICKED)
+            OnSyncFromQB();
+        break;
+    default:
+        CDialog::OnCommand(id, code);
+        break;
+    }
+}
+
+void CCustomersPropertiesDlg::OnSyncFromStore()
+{
+    UpdateData(TRUE);
+    ApplyEnablingRule();
+}
+
+void CCustomersPropertiesDlg::OnSyncFromQB()
+{
+    UpdateData(TRUE);
+    ApplyEnablingRule();
+}
+
+void CCustomersPropertiesDlg::OnOK()
+{
+    if (!UpdateData(TRUE))
+        return;
+    m_profile->m_customerSyncFlags = SyncFlagsFromChecks(m_fromStore, m_fromQB, m_fullScan, m_recreate);
+    m_profile->m_customerSyncResolution = m_resolution;
+    m_profile->m_customerSyncDirection = m_direction;
+    for (int which = 0; which < LIST_COUNT; ++which) {
+        CListBox list;
+        list.Attach(GetItem(kLists[which].listId));
+        std::vector<int> chosen;
+        for (LPARAM data : list.GetSelectedData())
+            chosen.push_back(static_cast<int>(data));
+        StoreChosenIds(m_profile->*kLists[which].ids, m_loaded[which], chosen);
+    }
+    EndDialog(IDOK);
+}

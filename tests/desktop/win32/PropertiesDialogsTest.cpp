@@ -1,0 +1,790 @@
+// The Settings dialog, the Store Properties dialog and the Customers dialog
+// driven as a person would, against the company simulator (tools/qbsim)
+// and the store simulator (tools/storesim): what each loads, what OK and
+// Cancel leave in the registry, the menu subscription as the company keeps
+// it, and store lists that fail to load.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DesktopTestSupport.h"
+#include "desktop/DesktopResource.h"
+#include "desktop/PropertiesResource.h"
+#include "desktop/StoreSimControl.h"
+#include "desktop/win32/CustomersPropertiesDlg.h"
+#include "desktop/win32/MainDlg.h"
+#include "desktop/win32/ProductsPropertiesDlg.h"
+#include "desktop/win32/SettingsDlg.h"
+#include "desktop/win32/StorePropertiesDlg.h"
+#include "desktop/win32/TrayWnd.h"
+#include "framework/win32/FileDialog.h"
+#include "quickbooks/QBSession.h"
+#include "support/QBSim.h"
+#include "support/win32/Press.h"
+
+namespace {
+
+const char kStoreKey[] = "{5D3C1A20-0000-4000-8000-0000000000D1}";
+
+// The store of these tests: the demo store with more groups, two of them
+// with the same name, and names with "&".
+std::string DialogsStoreState()
+{
+    // Wine maps the Unix root to Z:.
+    std::ifstream file(std::string("Z:") + TANDREL_DESKTOP_FIXTURES + "/dialogs-store.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+int Occurrences(const std::string& text, const std::string& part)
+{
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+bool Checked(HWND dialog, int id)
+{
+    return ::SendMessageA(::GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+// A click on a check box: it toggles, then tells the dialog.
+void Click(HWND dialog, int id)
+{
+    HWND box = ::GetDlgItem(dialog, id);
+    ASSERT_TRUE(CanPress(dialog, id)) << id;
+    bool checked = ::SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    ::SendMessageA(box, BM_SETCHECK, checked ? BST_UNCHECKED : BST_CHECKED, 0);
+    Press(dialog, id);
+}
+
+// A click on a radio button of a group: it alone is checked, then the
+// dialog is told.
+void ChooseRadio(HWND dialog, std::vector<int> group, int id)
+{
+    ASSERT_TRUE(CanPress(dialog, id)) << id;
+    for (int member : group)
+        ::SendMessageA(::GetDlgItem(dialog, member), BM_SETCHECK, member == id ? BST_CHECKED : BST_UNCHECKED, 0);
+    Press(dialog, id);
+}
+
+void Type(HWND dialog, int id, const char* text)
+{
+    ::SetWindowTextA(::GetDlgItem(dialog, id), text);
+}
+
+struct ListEntry {
+    std::string text;
+    LPARAM data;
+    bool selected;
+};
+
+std::vector<ListEntry> ListEntries(HWND dialog, int id)
+{
+    HWND list = ::GetDlgItem(dialog, id);
+    std::vector<ListEntry> entries;
+    int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        entries.push_back(ListEntry{text, ::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0),
+                                    ::SendMessageA(list, LB_GETSEL, static_cast<WPARAM>(i), 0) > 0});
+    }
+    return entries;
+}
+
+// Selects exactly the entries with these ids, as ctrl-clicks would.
+void ChooseIds(HWND dialog, int id, std::vector<LPARAM> ids)
+{
+    HWND list = ::GetDlgItem(dialog, id);
+    int count = static_cast<int>(::SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        LPARAM data = ::SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(i), 0);
+        bool chosen = std::find(ids.begin(), ids.end(), data) != ids.end();
+        ::SendMessageA(list, LB_SETSEL, chosen ? TRUE : FALSE, i);
+    }
+}
+
+std::string ComboText(HWND dialog, int id)
+{
+    HWND combo = ::GetDlgItem(dialog, id);
+    int index = static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    if (index < 0)
+        return "<none selected>";
+    char text[256] = "";
+    ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::vector<int> Ids(CIntKeyedList& list)
+{
+    std::vector<int> ids;
+    for (int* id = list.GetFirst(); id != nullptr; id = list.GetNext())
+        ids.push_back(*id);
+    return ids;
+}
+
+void SetIds(CIntKeyedList& list, std::vector<int> ids)
+{
+    list.RemoveAll();
+    for (int id : ids)
+        list.AddOwned(std::unique_ptr<int>(new int(id)));
+}
+
+class PropertiesDialogs : public DesktopTest {
+protected:
+    void SetUp() override
+    {
+        DesktopTest::SetUp();
+        ASSERT_TRUE(qbsim::UseInThisProcess()) << "the company simulator is not running (QBSIM_DIR)";
+        ASSERT_TRUE(qbsim::Reset());
+        m_port = storesim::Port();
+        ASSERT_NE(0, m_port) << "the store simulator is not running (STORESIM_DIR)";
+        ResetStore();
+        m_boxes.clear();
+        SetMessageBoxResponder([this](const char* text, const char* caption, UINT type) {
+            m_boxes.push_back(std::string(caption ? caption : "") + "|" + text);
+            m_boxTypes.push_back(type);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        CFileDialog::SetResponder(nullptr);
+        DesktopTest::TearDown();
+    }
+
+    static void ResetStore()
+    {
+        ASSERT_TRUE(storesim::Reset());
+        std::string state = DialogsStoreState();
+        ASSERT_FALSE(state.empty());
+        ASSERT_TRUE(storesim::Load(state));
+    }
+
+    std::string StoreUrl() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/mm5/admin.vnx"; }
+
+    // A stored profile that reaches the store simulator.
+    void WriteStoreProfile()
+    {
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        profile.SetDefaultFieldMappings();
+        profile.m_merchantName = "Main Store";
+        profile.m_qbFile = "C:\\Company\\Shop.qbw";
+        profile.m_merchantUrl = StoreUrl();
+        profile.m_merchantCode = "S1";
+        profile.m_merchantLogin = "admin";
+        profile.m_merchantPassword = "Secret 1!";
+        profile.m_autoSyncEnabled = 0;
+        profile.m_autoSyncType = 1;
+        profile.m_autoSyncInterval = 6;
+        profile.m_customerSyncFlags = 0x2 | 0x40;  // 0x40: a bit the dialog does not edit
+        profile.m_customerSyncResolution = 1;
+        profile.m_customerSyncDirection = 0;
+        SetIds(profile.m_customerPriceGroups, {5});
+        SetIds(profile.m_customerAvailabilityGroups, {8});
+        SetIds(profile.m_customerMailingLists, {12, 99});
+        ASSERT_EQ(profile.Save(), 0);
+        ASSERT_EQ(profile.SaveVersion(), 0);
+    }
+
+    // What a caller does: load, run, save on OK; then what the registry holds.
+    INT_PTR RunCustomers(ModalDriver driver)
+    {
+        CProgramSettings settings;
+        settings.Load();
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        SetModalDriver(driver);
+        CCustomersPropertiesDlg dialog(nullptr, &settings, &profile);
+        INT_PTR result = dialog.DoModal();
+        SetModalDriver(nullptr);
+        if (result == IDOK)
+            EXPECT_EQ(profile.Save(), 0);
+        return result;
+    }
+
+    int m_port = 0;
+    std::vector<std::string> m_boxes;
+    std::vector<UINT> m_boxTypes;
+    qbsim::CApartmentScope m_com;
+};
+
+// ---- Settings ----------------------------------------------------------
+
+TEST_F(PropertiesDialogs, SettingsWithoutTrayIconForcesTheStoreListAtStartAndOkStoresIt)
+{
+    CProgramSettings settings;
+    settings.Load();
+    settings.m_runInTaskbar = 0;
+    settings.m_showPropertiesOnStartup = 0;
+    settings.m_displayAccountNumbers = 1;
+    settings.m_useAddStoreWizard = 0;
+    settings.m_qbXmlLog = "C:\\logs\\qb.xml";
+    ASSERT_EQ(settings.Save(), 0);
+
+    SetModalDriver([&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Settings");
+        EXPECT_TRUE(Checked(dialog, IDC_SET_SHOW_PROPERTIES));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_SET_SHOW_PROPERTIES));
+        EXPECT_TRUE(Checked(dialog, IDC_SET_DISPLAY_ACCOUNT_NUMBERS));
+        EXPECT_EQ(ItemText(dialog, IDC_SET_QB_XML_LOG), "C:\\logs\\qb.xml");
+        // Taskbar on: 1077 enabled, its check unchanged; off again: forced.
+        Click(dialog, IDC_SET_RUN_IN_TASKBAR);
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_SET_SHOW_PROPERTIES));
+        EXPECT_TRUE(Checked(dialog, IDC_SET_SHOW_PROPERTIES));
+        Click(dialog, IDC_SET_SHOW_PROPERTIES);
+        EXPECT_FALSE(Checked(dialog, IDC_SET_SHOW_PROPERTIES));
+        Click(dialog, IDC_SET_RUN_IN_TASKBAR);
+        EXPECT_TRUE(Checked(dialog, IDC_SET_SHOW_PROPERTIES));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_SET_SHOW_PROPERTIES));
+        Click(dialog, IDC_SET_USE_WIZARD);
+        EXPECT_TRUE(Checked(dialog, IDC_SET_USE_WIZARD));
+        Type(dialog, IDC_SET_QB_XML_LOG, "");
+        Type(dialog, IDC_SET_STORE_XML_LOG, "C:\\logs\\store & co.xml");
+        Press(dialog, IDOK);
+    });
+    CSettingsDlg dialog(nullptr, &settings);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_EQ(settings.Save(), 0);
+
+    CProgramSettings stored;
+    stored.Load();
+    EXPECT_EQ(stored.m_runInTaskbar, 0);
+    EXPECT_EQ(stored.m_showPropertiesOnStartup, 1);
+    EXPECT_EQ(stored.m_useAddStoreWizard, 1);
+    EXPECT_EQ(stored.m_displayAccountNumbers, 1);
+    EXPECT_EQ(stored.m_qbXmlLog, "");
+    EXPECT_EQ(stored.m_storeXmlLog, "C:\\logs\\store & co.xml");
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PropertiesDialogs, SettingsCancelLeavesEverySettingAsItWas)
+{
+    CProgramSettings settings;
+    settings.Load();
+    settings.m_runInTaskbar = 1;
+    settings.m_showPropertiesOnStartup = 0;
+    settings.m_storeXmlLog = "C:\\store.xml";
+    ASSERT_EQ(settings.Save(), 0);
+
+    SetModalDriver([&](HWND dialog) {
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_SET_SHOW_PROPERTIES));
+        EXPECT_FALSE(Checked(dialog, IDC_SET_SHOW_PROPERTIES));
+        Click(dialog, IDC_SET_RUN_IN_TASKBAR);
+        Click(dialog, IDC_SET_DISPLAY_ACCOUNT_NUMBERS);
+        Type(dialog, IDC_SET_STORE_XML_LOG, "C:\\other.xml");
+        Press(dialog, IDCANCEL);
+    });
+    CSettingsDlg dialog(nullptr, &settings);
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(settings.m_runInTaskbar, 1);
+    EXPECT_EQ(settings.m_showPropertiesOnStartup, 0);
+    EXPECT_EQ(settings.m_displayAccountNumbers, 0);
+    EXPECT_EQ(settings.m_storeXmlLog, "C:\\store.xml");
+}
+
+TEST_F(PropertiesDialogs, SubscribeHelperReplacesTheCompanysSubscription)
+{
+    CProgramSettings settings;
+    settings.Load();
+    settings.m_runInTaskbar = 1;
+    SetModalDriver([&](HWND dialog) {
+        Press(dialog, IDC_SET_SUBSCRIBE_HELPER);
+        Press(dialog, IDC_SET_SUBSCRIBE_HELPER);
+        Press(dialog, IDCANCEL);
+    });
+    CSettingsDlg dialog(nullptr, &settings);
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    const std::string success = "Subscription Status|Helper subscribed successfully.  If QuickBooks is running,\n"
+                                "you will need to restart it for the menu choices to appear.";
+    EXPECT_EQ(m_boxes, (std::vector<std::string>{success, success}));
+    EXPECT_EQ(m_boxTypes, (std::vector<UINT>{MB_OK, MB_OK}));
+    // Cancel does not take the subscription back; the second replaced the
+    // first.
+    std::string state = qbsim::State();
+    EXPECT_EQ(1, Occurrences(state, "RetrievePayment"));
+    EXPECT_EQ(1, Occurrences(state, QB_CALLBACK_CLSID));
+    std::string journal = qbsim::Journal();
+    EXPECT_EQ(2, Occurrences(journal, "<SubscriptionDelRq>"));
+    EXPECT_EQ(2, Occurrences(journal, "<UIExtensionSubscriptionAddRq>"));
+}
+
+TEST_F(PropertiesDialogs, SubscribeHelperWithoutQuickBooksSaysWhyAndStaysOpen)
+{
+    ::SetEnvironmentVariableA("QBSIM_ADDRESS", "none");
+    CProgramSettings settings;
+    settings.Load();
+    settings.m_runInTaskbar = 1;
+    bool openAfterwards = false;
+    SetModalDriver([&](HWND dialog) {
+        Press(dialog, IDC_SET_SUBSCRIBE_HELPER);
+        openAfterwards = ::IsWindow(dialog) && CanPress(dialog, IDOK);
+        Press(dialog, IDOK);
+    });
+    CSettingsDlg dialog(nullptr, &settings);
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    ASSERT_TRUE(qbsim::UseInThisProcess());
+    EXPECT_TRUE(openAfterwards);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind("Subscription Status|Unable to subscribe helper: Unable to load QBXML object", 0), 0u)
+        << m_boxes[0];
+}
+
+// ---- Store Properties --------------------------------------------------
+
+TEST_F(PropertiesDialogs, NewStoreNeedsANameAndACompanyFileAndTheIntervalIsCheckedOnlyOnOk)
+{
+    CProgramSettings settings;
+    CStoreProfile profile(&settings);
+    CFileDialog::SetResponder([](BOOL open, const char* filter, CString& path) {
+        EXPECT_TRUE(open);
+        EXPECT_STREQ(filter, "QuickBooks Files (*.QBW)|*.QBW||");
+        path = "C:\\Company\\Tom & Jerry.QBW";
+        return IDOK;
+    });
+    SetModalDriver([&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Properties");
+        for (int id : {IDOK, IDC_PROP_PRODUCTS, IDC_PROP_CUSTOMERS, IDC_PROP_ORDERS})
+            EXPECT_FALSE(ItemEnabled(dialog, id)) << id;
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_PROP_FIELDS));
+        EXPECT_TRUE(ItemEnabled(dialog, IDCANCEL));
+        // A half-typed number is not judged while the user types elsewhere.
+        ChooseRadio(dialog, {IDC_PROP_MANUAL, IDC_PROP_AUTOMATIC}, IDC_PROP_AUTOMATIC);
+        Type(dialog, IDC_PROP_INTERVAL, "-");
+        Type(dialog, IDC_PROP_NAME, "Tom & Jerry");
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        Press(dialog, IDC_PROP_BROWSE_QB_FILE);
+        EXPECT_EQ(ItemText(dialog, IDC_PROP_QB_FILE), "C:\\Company\\Tom & Jerry.QBW");
+        for (int id : {IDOK, IDC_PROP_PRODUCTS, IDC_PROP_CUSTOMERS, IDC_PROP_ORDERS})
+            EXPECT_TRUE(ItemEnabled(dialog, id)) << id;
+        EXPECT_TRUE(m_boxes.empty());
+        Press(dialog, IDOK);
+        ASSERT_EQ(m_boxes.size(), 1u);
+        EXPECT_NE(m_boxes[0].find("Please enter an integer."), std::string::npos);
+        EXPECT_TRUE(::IsWindow(dialog));
+        Type(dialog, IDC_PROP_INTERVAL, "-15");
+        Type(dialog, IDC_PROP_URL, StoreUrl().c_str());
+        Type(dialog, IDC_PROP_PASSWORD, "Secret 1!");
+        ::SendMessageA(::GetDlgItem(dialog, IDC_PROP_UNIT), CB_SETCURSEL, 2, 0);
+        Click(dialog, IDC_PROP_MAINTENANCE);
+        Press(dialog, IDOK);
+    });
+    CStorePropertiesDlg dialog(nullptr, &settings, &profile);
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(m_boxes.size(), 1u);
+    ASSERT_EQ(profile.Save(), 0);
+
+    CStoreProfile stored(&settings, profile.GetStoreKey().c_str(), 0);
+    ASSERT_EQ(stored.Reload(), 0);
+    EXPECT_EQ(stored.m_merchantName, "Tom & Jerry");
+    EXPECT_EQ(stored.m_qbFile, "C:\\Company\\Tom & Jerry.QBW");
+    EXPECT_EQ(stored.m_merchantUrl, StoreUrl());
+    EXPECT_EQ(stored.m_merchantPassword, "Secret 1!");
+    EXPECT_EQ(stored.m_merchantMaintenanceMode, 1);
+    EXPECT_EQ(stored.m_autoSyncEnabled, 1);
+    EXPECT_EQ(stored.m_autoSyncInterval, -15);
+    EXPECT_EQ(stored.m_autoSyncType, 2);
+}
+
+TEST_F(PropertiesDialogs, ManualScheduleGreysItsValuesAndCancelKeepsTheRegistry)
+{
+    WriteStoreProfile();
+    CProgramSettings settings;
+    CStoreProfile profile(&settings, kStoreKey, 0);
+    ASSERT_EQ(profile.Reload(), 0);
+    ASSERT_EQ(profile.m_qbFile, "C:\\Company\\Shop.qbw");
+    CFileDialog::SetResponder([](BOOL, const char*, CString&) { return IDCANCEL; });
+    SetModalDriver([&](HWND dialog) {
+        EXPECT_TRUE(Checked(dialog, IDC_PROP_MANUAL));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_PROP_INTERVAL));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_PROP_UNIT));
+        EXPECT_EQ(ItemText(dialog, IDC_PROP_INTERVAL), "6");
+        EXPECT_EQ(ComboText(dialog, IDC_PROP_UNIT), "Hour(s)");
+        ChooseRadio(dialog, {IDC_PROP_MANUAL, IDC_PROP_AUTOMATIC}, IDC_PROP_AUTOMATIC);
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_PROP_INTERVAL));
+        EXPECT_EQ(ItemText(dialog, IDC_PROP_INTERVAL), "6");
+        // Cancelled file dialogs change no path.
+        Press(dialog, IDC_PROP_BROWSE_QB_FILE);
+        Press(dialog, IDC_PROP_BROWSE_LOG_FILE);
+        EXPECT_EQ(ItemText(dialog, IDC_PROP_QB_FILE), "C:\\Company\\Shop.qbw");
+        Type(dialog, IDC_PROP_NAME, "Renamed");
+        Press(dialog, IDCANCEL);
+    });
+    CStorePropertiesDlg dialog(nullptr, &settings, &profile);
+    ASSERT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(profile.m_merchantName, "Main Store");
+    EXPECT_EQ(profile.m_autoSyncEnabled, 0);
+}
+
+// The store list dialog opens the real dialogs: Properties, from there
+// Customers, confirmed in both; the registry then holds both edits.
+TEST_F(PropertiesDialogs, StoreListOpensPropertiesAndCustomersAndSavesBothOnOk)
+{
+    WriteStoreProfile();
+    WriteProgramSettings(1, 1);
+    // The tray window deletes itself when its window is destroyed.
+    CTrayWnd* tray = new CTrayWnd();
+    ASSERT_TRUE(tray->Initialize());
+    HWND trayHwnd = tray->GetHwnd();
+    HWND main = tray->GetMainDlg()->GetHwnd();
+    HWND list = ::GetDlgItem(main, IDC_STORE_LIST);
+    LVITEMA item = LVITEMA();
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+
+    std::vector<std::string> captions;
+    SetModalDriver([&](HWND dialog) {
+        captions.push_back(WindowText(dialog));
+        if (WindowText(dialog) == "Properties") {
+            Type(dialog, IDC_PROP_LOGIN, "admin");
+            Press(dialog, IDC_PROP_CUSTOMERS);
+            Type(dialog, IDC_PROP_NAME, "Main Store 2");
+            Press(dialog, IDOK);
+        } else {
+            Click(dialog, IDC_CUST_FROM_STORE);
+            ChooseIds(dialog, IDC_CUST_PRICE_GROUPS, {3, 4});
+            Press(dialog, IDOK);
+        }
+    });
+    ASSERT_TRUE(Press(main, IDC_PROPERTIES));
+    SetModalDriver(nullptr);
+    EXPECT_EQ(captions, (std::vector<std::string>{"Properties", "Properties: Customers"}));
+
+    CProgramSettings settings;
+    CStoreProfile stored(&settings, kStoreKey, 0);
+    ASSERT_EQ(stored.Reload(), 0);
+    EXPECT_EQ(stored.m_merchantName, "Main Store 2");
+    EXPECT_EQ(stored.m_customerSyncFlags, 0x3);
+    // In the order the list shows them: "Tom & Jerry" before "Wholesale".
+    EXPECT_EQ(Ids(stored.m_customerPriceGroups), (std::vector<int>{4, 3}));
+    ::DestroyWindow(trayHwnd);
+}
+
+// ---- Customers ---------------------------------------------------------
+
+TEST_F(PropertiesDialogs, CustomersShowsTheStoreListsByIdAndOkWritesFlagsAndChoices)
+{
+    WriteStoreProfile();
+    INT_PTR result = RunCustomers([&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Properties: Customers");
+        // Sorted by name; the two "Wholesale" groups stay apart by id and
+        // only the stored one (5) is chosen; "&" is shown as it is.
+        std::vector<ListEntry> price = ListEntries(dialog, IDC_CUST_PRICE_GROUPS);
+        ASSERT_EQ(price.size(), 4u);
+        EXPECT_EQ(price[0].text, "Retail");
+        EXPECT_EQ(price[1].text, "Tom & Jerry");
+        int chosen = 0;
+        for (const ListEntry& e : price) {
+            if (e.selected) {
+                ++chosen;
+                EXPECT_EQ(e.data, 5);
+                EXPECT_EQ(e.text, "Wholesale");
+            }
+        }
+        EXPECT_EQ(chosen, 1);
+        std::vector<ListEntry> mailing = ListEntries(dialog, IDC_CUST_MAILING_LISTS);
+        ASSERT_EQ(mailing.size(), 2u);
+        EXPECT_TRUE(mailing[0].selected);  // Newsletter, 12
+        EXPECT_FALSE(mailing[1].selected);
+        EXPECT_EQ(ComboText(dialog, IDC_CUST_RESOLUTION), "QuickBooks Overwrites Kestrine");
+        EXPECT_EQ(ComboText(dialog, IDC_CUST_DIRECTION), "Both");
+        EXPECT_EQ(ItemText(dialog, IDC_CUST_LOAD_STATUS), "");
+        // Only 1039: the lists are enabled with everything else.
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_CUST_PRICE_GROUPS));
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_CUST_DIRECTION));
+
+        ChooseIds(dialog, IDC_CUST_PRICE_GROUPS, {3, 6});
+        ChooseIds(dialog, IDC_CUST_AVAILABILITY_GROUPS, {});
+        ChooseIds(dialog, IDC_CUST_MAILING_LISTS, {13, 12});
+        Click(dialog, IDC_CUST_FULL_SCAN);
+        Click(dialog, IDC_CUST_RECREATE);
+        ::SendMessageA(::GetDlgItem(dialog, IDC_CUST_DIRECTION), CB_SETCURSEL, 2, 0);
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    CProgramSettings settings;
+    CStoreProfile stored(&settings, kStoreKey, 0);
+    ASSERT_EQ(stored.Reload(), 0);
+    // The bit the dialog does not edit is dropped.
+    EXPECT_EQ(stored.m_customerSyncFlags, 0x32);
+    EXPECT_EQ(stored.m_customerSyncDirection, 2);
+    EXPECT_EQ(stored.m_customerSyncResolution, 1);
+    // In the order the list shows them: Retail (6) before Wholesale (3).
+    EXPECT_EQ(Ids(stored.m_customerPriceGroups), (std::vector<int>{6, 3}));
+    EXPECT_TRUE(Ids(stored.m_customerAvailabilityGroups).empty());
+    EXPECT_EQ(Ids(stored.m_customerMailingLists), (std::vector<int>{12, 13}));
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(PropertiesDialogs, CustomersEnablingFollowsTheTwoSyncChecks)
+{
+    WriteStoreProfile();
+    RunCustomers([&](HWND dialog) {
+        Click(dialog, IDC_CUST_FROM_QB);  // both off
+        for (int id : {IDC_CUST_FULL_SCAN, IDC_CUST_RESOLUTION, IDC_CUST_DIRECTION, IDC_CUST_RECREATE,
+                       IDC_CUST_PRICE_GROUPS, IDC_CUST_MAILING_LISTS})
+            EXPECT_FALSE(ItemEnabled(dialog, id)) << id;
+        Click(dialog, IDC_CUST_FROM_STORE);  // store only
+        for (int id : {IDC_CUST_FULL_SCAN, IDC_CUST_RESOLUTION, IDC_CUST_DIRECTION})
+            EXPECT_TRUE(ItemEnabled(dialog, id)) << id;
+        for (int id : {IDC_CUST_RECREATE, IDC_CUST_PRICE_GROUPS, IDC_CUST_AVAILABILITY_GROUPS})
+            EXPECT_FALSE(ItemEnabled(dialog, id)) << id;
+        Press(dialog, IDCANCEL);
+    });
+    CProgramSettings settings;
+    CStoreProfile stored(&settings, kStoreKey, 0);
+    ASSERT_EQ(stored.Reload(), 0);
+    EXPECT_EQ(stored.m_customerSyncFlags, 0x42);
+}
+
+// A store list that fails to load is not an empty list: the dialog says
+// which one, and OK keeps its stored ids while the others are written.
+TEST_F(PropertiesDialogs, CustomersKeepTheStoredIdsOfAListThatFailedToLoad)
+{
+    struct Case {
+        const char* action;
+        const char* fault;
+        const char* what;
+    } cases[] = {
+        {"PGRP", "\"fault\": \"error\", \"message\": \"Access denied\"", "price groups"},
+        {"AGRP", "\"fault\": \"status\", \"code\": 500", "availability groups"},
+        {"MLST", "\"fault\": \"drop\"", "mailing lists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        WriteStoreProfile();
+        ResetStore();
+        std::string rule = std::string("{\"action\": \"") + c.action + "\", " + c.fault + "}";
+        ASSERT_TRUE(storesim::AddFault(rule));
+        std::string status;
+        INT_PTR result = RunCustomers([&](HWND dialog) {
+            status = ItemText(dialog, IDC_CUST_LOAD_STATUS);
+            ChooseIds(dialog, IDC_CUST_PRICE_GROUPS, {4});
+            ChooseIds(dialog, IDC_CUST_AVAILABILITY_GROUPS, {7});
+            ChooseIds(dialog, IDC_CUST_MAILING_LISTS, {13});
+            Press(dialog, IDOK);
+        });
+        ASSERT_EQ(result, IDOK);
+        EXPECT_NE(status.find(std::string("The ") + c.what + " could not be loaded"), std::string::npos) << status;
+        CProgramSettings settings;
+        CStoreProfile stored(&settings, kStoreKey, 0);
+        ASSERT_EQ(stored.Reload(), 0);
+        std::string action = c.action;
+        const std::vector<int> price = action == "PGRP" ? std::vector<int>{5} : std::vector<int>{4};
+        const std::vector<int> availability = action == "AGRP" ? std::vector<int>{8} : std::vector<int>{7};
+        const std::vector<int> mailing = action == "MLST" ? std::vector<int>{12, 99} : std::vector<int>{13};
+        EXPECT_EQ(Ids(stored.m_customerPriceGroups), price);
+        EXPECT_EQ(Ids(stored.m_customerAvailabilityGroups), availability);
+        EXPECT_EQ(Ids(stored.m_customerMailingLists), mailing);
+    }
+}
+
+TEST_F(PropertiesDialogs, CustomersWithTheStoreUnreachableKeepEveryStoredList)
+{
+    WriteStoreProfile();
+    {
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        ASSERT_EQ(profile.Reload(), 0);
+        int closed = ReadSimNumber("STORESIM_DIR", "closed_port");
+        ASSERT_NE(closed, 0);
+        profile.m_merchantUrl = "http://127.0.0.1:" + std::to_string(closed) + "/mm5/admin.vnx";
+        ASSERT_EQ(profile.Save(), 0);
+    }
+    std::string status;
+    RunCustomers([&](HWND dialog) {
+        status = ItemText(dialog, IDC_CUST_LOAD_STATUS);
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_CUST_PRICE_GROUPS));
+        Press(dialog, IDOK);
+    });
+    for (const char* what : {"price groups", "availability groups", "mailing lists"})
+        EXPECT_NE(status.find(what), std::string::npos) << status;
+    CProgramSettings settings;
+    CStoreProfile stored(&settings, kStoreKey, 0);
+    ASSERT_EQ(stored.Reload(), 0);
+    EXPECT_EQ(Ids(stored.m_customerPriceGroups), (std::vector<int>{5}));
+    EXPECT_EQ(Ids(stored.m_customerMailingLists), (std::vector<int>{12, 99}));
+}
+
+// ---- Products ----------------------------------------------------------
+
+// The sample company's accounts and tax codes.
+const char kCogs[] = "80000011-1600000000";
+const char kIncome[] = "80000010-1600000000";
+const char kAsset[] = "80000012-1600000000";
+const char kTaxable[] = "80000001-1600000000";
+const char kNonTaxable[] = "80000002-1600000000";
+
+// Chooses the drop-down entry with that text, as the user would.
+void ChooseText(HWND dialog, int id, const char* text)
+{
+    HWND combo = ::GetDlgItem(dialog, id);
+    int index = static_cast<int>(::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(text)));
+    ASSERT_GE(index, 0) << text;
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+class ProductsDialog : public PropertiesDialogs {
+protected:
+    INT_PTR RunProducts(int displayAccountNumbers, ModalDriver driver)
+    {
+        CProgramSettings settings;
+        settings.Load();
+        settings.m_displayAccountNumbers = displayAccountNumbers;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        SetModalDriver(driver);
+        CProductsPropertiesDlg dialog(nullptr, &settings, &profile);
+        INT_PTR result = dialog.DoModal();
+        SetModalDriver(nullptr);
+        if (result == IDOK)
+            EXPECT_EQ(profile.Save(), 0);
+        return result;
+    }
+    void WriteProducts(const char* cogs, const char* income, int flags)
+    {
+        WriteStoreProfile();
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        ASSERT_EQ(profile.Reload(), 0);
+        profile.m_productAccountCogs = cogs;
+        profile.m_productAccountIncome = income;
+        profile.m_productAccountAsset = kAsset;
+        profile.m_productTaxableTaxCode = kTaxable;
+        profile.m_productNonTaxableTaxCode = kNonTaxable;
+        profile.m_productFieldSelective = "color";
+        profile.m_productSyncFlags = flags;
+        SetIds(profile.m_productPriceGroups, {4});
+        ASSERT_EQ(profile.Save(), 0);
+    }
+    static CStoreProfile* Stored(CProgramSettings& settings)
+    {
+        CStoreProfile* profile = new CStoreProfile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile->Reload(), 0);
+        return profile;
+    }
+};
+
+TEST_F(ProductsDialog, NewChoicesAreRequiredAndOkStoresListIDs)
+{
+    WriteProducts("", "", 0x1);
+    INT_PTR result = RunProducts(1, [&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Properties: Products");
+        // Nothing chosen for COGS and Income: OK held; Asset starts at <none>.
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_COGS), "<none selected>");
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_ASSET), "1120 - Inventory Asset");
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_TAXABLE), "Tax");
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_SELECTIVE), "Color");
+        EXPECT_EQ(ItemText(dialog, IDC_PROD_LOAD_STATUS), "");
+        ChooseText(dialog, IDC_PROD_COGS, "5000 - Cost of Goods Sold");
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_PROD_INCOME, "4000 - Merchandise Sales");
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        // Cost tracking asks for an expense account.
+        Click(dialog, IDC_PROD_TRACK_COST);
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        Click(dialog, IDC_PROD_TRACK_COST);
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_PROD_ASSET, "<none>");
+        ChooseText(dialog, IDC_PROD_SELECTIVE, "<none>");
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    CProgramSettings settings;
+    std::unique_ptr<CStoreProfile> stored(Stored(settings));
+    EXPECT_EQ(stored->m_productAccountCogs, kCogs);
+    EXPECT_EQ(stored->m_productAccountIncome, kIncome);
+    EXPECT_EQ(stored->m_productAccountAsset, "");
+    EXPECT_EQ(stored->m_productTaxableTaxCode, kTaxable);
+    EXPECT_EQ(stored->m_productFieldSelective, "");
+    EXPECT_EQ(stored->m_productSyncFlags, 0x1);
+    // Only 1038: the group lists were greyed and keep their ids.
+    EXPECT_EQ(Ids(stored->m_productPriceGroups), (std::vector<int>{4}));
+}
+
+TEST_F(ProductsDialog, CancelStoresNothing)
+{
+    WriteProducts(kCogs, kIncome, 0x3);
+    INT_PTR result = RunProducts(0, [&](HWND dialog) {
+        EXPECT_EQ(ComboText(dialog, IDC_PROD_COGS), "Cost of Goods Sold");
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_PROD_COGS, "Purchases");
+        Press(dialog, IDCANCEL);
+    });
+    ASSERT_EQ(result, IDCANCEL);
+    CProgramSettings settings;
+    std::unique_ptr<CStoreProfile> stored(Stored(settings));
+    EXPECT_EQ(stored->m_productAccountCogs, kCogs);
+}
+
+// A QuickBooks list that could not be loaded keeps its stored choices and
+// asks nothing of the user; "no match" is an empty list.
+TEST_F(ProductsDialog, AFailedQuickBooksQueryKeepsTheStoredChoices)
+{
+    struct Case {
+        const char* request;
+        const char* what;
+    } cases[] = {
+        {"AccountQueryRq", "accounts"},
+        {"SalesTaxCodeQueryRq", "sales tax codes"},
+        {"DataExtDefQueryRq", "item custom fields"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request);
+        WriteProducts(kCogs, kIncome, 0x3);
+        ASSERT_TRUE(qbsim::Reset());
+        ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"status\", \"request\": \"") + c.request +
+                                    "\", \"statusCode\": 3100, \"repeat\": \"always\"}"));
+        std::string status;
+        bool okEnabled = false;
+        INT_PTR result = RunProducts(0, [&](HWND dialog) {
+            status = ItemText(dialog, IDC_PROD_LOAD_STATUS);
+            okEnabled = ItemEnabled(dialog, IDOK);
+            if (okEnabled)
+                Press(dialog, IDOK);
+            else
+                Press(dialog, IDCANCEL);
+        });
+        ASSERT_TRUE(okEnabled) << status;
+        ASSERT_EQ(result, IDOK);
+        EXPECT_NE(status.find(std::string("The ") + c.what + " could not be loaded"), std::string::npos) << status;
+        CProgramSettings settings;
+        std::unique_ptr<CStoreProfile> stored(Stored(settings));
+        EXPECT_EQ(stored->m_productAccountCogs, kCogs);
+        EXPECT_EQ(stored->m_productAccountAsset, kAsset);
+        EXPECT_EQ(stored->m_productTaxableTaxCode, kTaxable);
+        EXPECT_EQ(stored->m_productNonTaxableTaxCode, kNonTaxable);
+        EXPECT_EQ(stored->m_productFieldSelective, std::string(c.request) == "DataExtDefQueryRq" ? "color" : "Color");
+        ASSERT_TRUE(qbsim::ClearFaults());
+    }
+}
+
+TEST_F(ProductsDialog, ASessionThatCannotBeginEndsTheDialogWithItsError)
+{
+    WriteProducts(kCogs, kIncome, 0x3);
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"hresult\", \"call\": \"BeginSession\", \"hresult\": \"0x80040408\"}"));
+    INT_PTR result = RunProducts(0, [](HWND dialog) { Press(dialog, IDCANCEL); });
+    EXPECT_EQ(result, IDCANCEL);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind("Error|", 0), 0u) << m_boxes[0];
+    EXPECT_EQ(m_boxTypes[0], static_cast<UINT>(MB_OK | MB_ICONERROR));
+    ASSERT_TRUE(qbsim::ClearFaults());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// Finds the labels that do not fit their controls: every dialog template
+// linked into the test program is created hidden, and each static, push
+// button, check box, radio button and group box has its template text
+// measured with the dialog's own font. A clipped label then fails a test
+// instead of waiting for someone to look at a screenshot.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace clipped {
+
+inline INT_PTR CALLBACK QuietProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG ? FALSE : FALSE;
+}
+
+inline BOOL CALLBACK CollectDialog(HMODULE, LPCSTR, LPSTR name, LONG_PTR param)
+{
+    auto* names = reinterpret_cast<std::vector<LPSTR>*>(param);
+    names->push_back(IS_INTRESOURCE(name) ? name : _strdup(name));
+    return TRUE;
+}
+
+inline std::string ClassOf(HWND control)
+{
+    char name[64] = "";
+    ::GetClassNameA(control, name, sizeof name);
+    return name;
+}
+
+inline std::string TextOf(HWND control)
+{
+    char text[1024] = "";
+    ::GetWindowTextA(control, text, sizeof text);
+    return text;
+}
+
+// The labels of one created dialog that do not fit, as readable lines.
+inline std::vector<std::string> CheckDialog(HWND dialog, const std::string& name, int* measured)
+{
+    std::vector<std::string> problems;
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(dialog, WM_GETFONT, 0, 0));
+    HDC dc = ::GetDC(dialog);
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA metrics;
+    ::GetTextMetricsA(dc, &metrics);
+    const int lineHeight = metrics.tmHeight;
+    const int checkWidth = ::GetSystemMetrics(SM_CXMENUCHECK) + 4;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        std::string text = TextOf(child);
+        if (text.empty())
+            continue;
+        std::string kind = ClassOf(child);
+        LONG style = ::GetWindowLongA(child, GWL_STYLE);
+        RECT client;
+        ::GetClientRect(child, &client);
+        int width = client.right - client.left;
+        int height = client.bottom - client.top;
+        UINT format = DT_CALCRECT | DT_LEFT;
+        int room = width;
+        bool multiLine = false;
+        if (_stricmp(kind.c_str(), "Static") == 0) {
+            int type = style & SS_TYPEMASK;
+            if (type != SS_LEFT && type != SS_RIGHT && type != SS_CENTER && type != SS_LEFTNOWORDWRAP)
+                continue;
+            if (style & SS_NOPREFIX)
+                format |= DT_NOPREFIX;
+            multiLine = type != SS_LEFTNOWORDWRAP && height >= 2 * lineHeight;
+        } else if (_stricmp(kind.c_str(), "Button") == 0) {
+            int type = style & BS_TYPEMASK;
+            if (type == BS_GROUPBOX)
+                room = width - 2 * metrics.tmAveCharWidth;
+            else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+                     type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE)
+                room = width - checkWidth;
+            else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)
+                room = width - 4;
+            else
+                continue;
+            multiLine = (style & BS_MULTILINE) != 0;
+        } else {
+            continue;
+        }
+        ++*measured;
+        RECT need = {0, 0, multiLine ? room : 0, 0};
+        if (multiLine)
+            format |= DT_WORDBREAK;
+        else
+            format |= DT_SINGLELINE;
+        ::DrawTextA(dc, text.c_str(), -1, &need, format);
+        bool fits = multiLine ? need.bottom <= height : need.right <= room;
+        if (!fits) {
+            char line[1400];
+            std::snprintf(line, sizeof line, "%s: control %d \"%s\" needs %ld x %ld pixels, has %d x %d", name.c_str(),
+                          ::GetDlgCtrlID(child), text.c_str(), need.right, need.bottom, room, height);
+            problems.push_back(line);
+        }
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(dialog, dc);
+    return problems;
+}
+
+// Every dialog template of the program's own module; counts the templates
+// and the labels measured.
+inline std::vector<std::string> CheckAllDialogs(int* dialogs, int* measured)
+{
+    *dialogs = 0;
+    *measured = 0;
+    std::vector<std::string> problems;
+    HMODULE module = ::GetModuleHandleA(nullptr);
+    std::vector<LPSTR> names;
+    ::EnumResourceNamesA(module, RT_DIALOG, CollectDialog, reinterpret_cast<LONG_PTR>(&names));
+    // Child templates (property pages) need a parent.
+    HWND host = ::CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, module, nullptr);
+    for (LPSTR name : names) {
+        std::string shown = IS_INTRESOURCE(name) ? std::to_string(reinterpret_cast<UINT_PTR>(name)) : name;
+        HWND dialog = ::CreateDialogParamA(module, name, host, QuietProc, 0);
+        if (dialog == nullptr) {
+            problems.push_back(shown + ": the template cannot be created");
+            continue;
+        }
+        ++*dialogs;
+        std::vector<std::string> found = CheckDialog(dialog, "dialog " + shown, measured);
+        problems.insert(problems.end(), found.begin(), found.end());
+        ::DestroyWindow(dialog);
+    }
+    ::DestroyWindow(host);
+    return problems;
+}
+
+}  // namespace clipped
