@@ -166,21 +166,21 @@ void BuildQBCustomerFields(CFieldNameTable& table, const CustomFieldList& defini
     AddQBCustomFields(table, definitions);
 }
 
-void BuildQBTransactionFields(CFieldNameTable& table, QBTransactionKind kind, const CustomFieldList& definitions)
+void BuildQBTransactionFields(CFieldNameTable& table, FieldsTransactionKind kind, const CustomFieldList& definitions)
 {
     table.Add("refnumber", "Reference Number");
-    if (kind == QB_TXN_INVOICE)
+    if (kind == FIELDS_INVOICE)
         table.Add("ponumber", "PO Number");
     AddQBCustomerEntries(table, true);
     AddQBCustomFields(table, definitions);
 }
 
-void BuildQBItemFields(CFieldNameTable& table, QBItemKind kind)
+void BuildQBItemFields(CFieldNameTable& table, FieldsItemKind kind)
 {
     for (const ItemEntry& e : kQBItem) {
         if (!e.kinds[kind])
             continue;
-        bool description = kind == QB_ITEM_ASSEMBLY && std::strcmp(e.key, "salesdesc") == 0;
+        bool description = kind == FIELDS_ASSEMBLY && std::strcmp(e.key, "salesdesc") == 0;
         table.Add(e.key, description ? "Description" : e.label);
     }
 }

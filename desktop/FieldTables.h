@@ -33,15 +33,15 @@ private:
 // DataExtName), the store (id, name).
 typedef std::vector<std::pair<std::string, std::string>> CustomFieldList;
 
-enum QBTransactionKind { QB_TXN_INVOICE, QB_TXN_SALES_RECEIPT, QB_TXN_SALES_ORDER };
-enum QBItemKind { QB_ITEM_NON_INVENTORY, QB_ITEM_INVENTORY, QB_ITEM_GROUP, QB_ITEM_ASSEMBLY };
+enum FieldsTransactionKind { FIELDS_INVOICE, FIELDS_SALES_RECEIPT, FIELDS_SALES_ORDER };
+enum FieldsItemKind { FIELDS_NON_INVENTORY, FIELDS_INVENTORY, FIELDS_GROUP, FIELDS_ASSEMBLY };
 
 // QuickBooks custom fields: key "owner:name", label "Custom Field: name".
 void AddQBCustomFields(CFieldNameTable& table, const CustomFieldList& definitions);
 void BuildQBCustomerFields(CFieldNameTable& table, const CustomFieldList& definitions);
-void BuildQBTransactionFields(CFieldNameTable& table, QBTransactionKind kind, const CustomFieldList& definitions);
+void BuildQBTransactionFields(CFieldNameTable& table, FieldsTransactionKind kind, const CustomFieldList& definitions);
 // Without custom fields; AddQBCustomFields appends the item definitions.
-void BuildQBItemFields(CFieldNameTable& table, QBItemKind kind);
+void BuildQBItemFields(CFieldNameTable& table, FieldsItemKind kind);
 void BuildStoreCustomerFields(CFieldNameTable& table, const CustomFieldList& customFields);
 void BuildStoreOrderFields(CFieldNameTable& table);
 void BuildStoreProductFields(CFieldNameTable& table, const CustomFieldList& customFields);

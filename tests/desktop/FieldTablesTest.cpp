@@ -17,8 +17,8 @@ TEST(FieldTables, EachKindOffersItsEntriesInOrderThenItsCustomFields)
 {
     CFieldNameTable customer, invoice, receipt, storeCustomer, order, product;
     BuildQBCustomerFields(customer, kQBDefs);
-    BuildQBTransactionFields(invoice, QB_TXN_INVOICE, kQBDefs);
-    BuildQBTransactionFields(receipt, QB_TXN_SALES_RECEIPT, CustomFieldList());
+    BuildQBTransactionFields(invoice, FIELDS_INVOICE, kQBDefs);
+    BuildQBTransactionFields(receipt, FIELDS_SALES_RECEIPT, CustomFieldList());
     BuildStoreCustomerFields(storeCustomer, kStoreFields);
     BuildStoreOrderFields(order);
     BuildStoreProductFields(product, CustomFieldList());
@@ -46,14 +46,14 @@ TEST(FieldTables, EachKindOffersItsEntriesInOrderThenItsCustomFields)
 TEST(FieldTables, ItemKindsOfferTheirOwnFields)
 {
     struct Case {
-        QBItemKind kind;
+        FieldsItemKind kind;
         int count;
         const char* third;
     } cases[] = {
-        {QB_ITEM_NON_INVENTORY, 7, "Sales Description"},
-        {QB_ITEM_INVENTORY, 11, "Sales Description"},
-        {QB_ITEM_GROUP, 3, "Description"},
-        {QB_ITEM_ASSEMBLY, 9, "Description"},
+        {FIELDS_NON_INVENTORY, 7, "Sales Description"},
+        {FIELDS_INVENTORY, 11, "Sales Description"},
+        {FIELDS_GROUP, 3, "Description"},
+        {FIELDS_ASSEMBLY, 9, "Description"},
     };
     for (const Case& c : cases) {
         CFieldNameTable table;
@@ -62,7 +62,7 @@ TEST(FieldTables, ItemKindsOfferTheirOwnFields)
         EXPECT_EQ(table.At(2).label, c.third) << c.kind;
     }
     CFieldNameTable group;
-    BuildQBItemFields(group, QB_ITEM_GROUP);
+    BuildQBItemFields(group, FIELDS_GROUP);
     EXPECT_EQ(group.At(2).key, "itemdesc");
     EXPECT_EQ(group.Find("salesprice"), -1);
 }
