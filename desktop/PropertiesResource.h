@@ -93,3 +93,18 @@
 #define IDC_PROD_NON_TAXABLE            1071
 // Says which lists could not be loaded (empty when all were).
 #define IDC_PROD_LOAD_STATUS            3101
+
+// Fields (template 3004).
+#define IDD_FIELDS_PROPERTIES           3004
+#define IDC_FLD_ADD                     1008
+#define IDC_FLD_DELETE                  1009
+#define IDC_FLD_LIST                    1141
+#define IDC_FLD_QB_FIELDS               1144
+#define IDC_FLD_STORE_FIELDS            1145
+#define IDC_FLD_UPDATE                  1147
+#define IDC_FLD_VIEW                    1148
+#define IDC_FLD_DIRECTION               1149
+#define IDC_FLD_TIMING                  1150
+#define IDC_FLD_DEFAULT                 1166
+// Says which custom fields could not be loaded (empty when all were).
+#define IDC_FLD_LOAD_STATUS             3102

@@ -4,6 +4,7 @@
 #include "common/StoreProfile.h"
 #include "desktop/PropertiesResource.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
+#include "desktop/win32/FieldsPropertiesDlg.h"
 #include "desktop/win32/ProductsPropertiesDlg.h"
 #include "framework/win32/FileDialog.h"
 
@@ -228,8 +229,8 @@ void CStorePropertiesDlg::OnOrders()
 
 void CStorePropertiesDlg::OnFields()
 {
-    CopyAccessData();
-    ShowMessageBox("The Fields dialog is not available in this version.", nullptr, MB_OK | MB_ICONINFORMATION);
+    CFieldsPropertiesDlg dialog(this, m_settings, m_profile);
+    RunSubDialog(dialog);
 }
 
 void CStorePropertiesDlg::OnOK()

@@ -20,6 +20,7 @@
 #include "desktop/PropertiesResource.h"
 #include "desktop/StoreSimControl.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
+#include "desktop/win32/FieldsPropertiesDlg.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/ProductsPropertiesDlg.h"
 #include "desktop/win32/SettingsDlg.h"
@@ -785,6 +786,206 @@ TEST_F(ProductsDialog, ASessionThatCannotBeginEndsTheDialogWithItsError)
     EXPECT_EQ(m_boxes[0].rfind("Error|", 0), 0u) << m_boxes[0];
     EXPECT_EQ(m_boxTypes[0], static_cast<UINT>(MB_OK | MB_ICONERROR));
     ASSERT_TRUE(qbsim::ClearFaults());
+}
+
+// ---- Fields ------------------------------------------------------------
+
+// Picks the list-box entry with that text and tells the dialog.
+void PickEntry(HWND dialog, int id, const char* text)
+{
+    HWND list = ::GetDlgItem(dialog, id);
+    int index = static_cast<int>(::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                reinterpret_cast<LPARAM>(text)));
+    ASSERT_GE(index, 0) << text;
+    ::SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+}
+
+std::string SelectedEntry(HWND dialog, int id)
+{
+    HWND list = ::GetDlgItem(dialog, id);
+    int index = static_cast<int>(::SendMessageA(list, LB_GETCURSEL, 0, 0));
+    if (index < 0)
+        return "<none selected>";
+    char text[256] = "";
+    ::SendMessageA(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+int MappingRows(HWND dialog)
+{
+    return static_cast<int>(::SendMessageA(::GetDlgItem(dialog, IDC_FLD_LIST), LVM_GETITEMCOUNT, 0, 0));
+}
+
+std::string MappingCell(HWND dialog, int row, int column)
+{
+    char text[256] = "";
+    LVITEMA item = LVITEMA();
+    item.iSubItem = column;
+    item.pszText = text;
+    item.cchTextMax = sizeof text;
+    ::SendMessageA(::GetDlgItem(dialog, IDC_FLD_LIST), LVM_GETITEMTEXTA, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
+    return text;
+}
+
+void SelectMappingRow(HWND dialog, int row)
+{
+    LVITEMA item = LVITEMA();
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(::GetDlgItem(dialog, IDC_FLD_LIST), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                   reinterpret_cast<LPARAM>(&item));
+}
+
+std::vector<std::string> Rows(CFieldMappingList& list)
+{
+    std::vector<std::string> rows;
+    for (CFieldMapping* m = list.GetFirst(); m != nullptr; m = list.GetNext())
+        rows.push_back(m->FormatRow());
+    return rows;
+}
+
+class FieldsDialog : public PropertiesDialogs {
+protected:
+    // The profile's customer list: a plain mapping, one to the company's
+    // custom field, one to a custom field the company no longer has, one to
+    // the store's custom field.
+    void WriteFields()
+    {
+        WriteStoreProfile();
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        ASSERT_EQ(profile.Reload(), 0);
+        CFieldMappingList& customers = profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+        customers.RemoveAll();
+        customers.Add(new CFieldMapping("bill_city", "bill_city", 0x120));
+        customers.Add(new CFieldMapping("bill_comp", "0:Color", 0x331));
+        customers.Add(new CFieldMapping("bill_zip", "0:Gone", 0x331));
+        customers.Add(new CFieldMapping("customfields:tier", "notes", 0x332));
+        ASSERT_EQ(profile.Save(), 0);
+    }
+    INT_PTR RunFields(ModalDriver driver)
+    {
+        CProgramSettings settings;
+        settings.Load();
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        SetModalDriver(driver);
+        CFieldsPropertiesDlg dialog(nullptr, &settings, &profile);
+        INT_PTR result = dialog.DoModal();
+        SetModalDriver(nullptr);
+        if (result == IDOK)
+            EXPECT_EQ(profile.Save(), 0);
+        return result;
+    }
+    std::vector<std::string> StoredRows(int list)
+    {
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        return Rows(profile.GetFieldMappings(list));
+    }
+};
+
+TEST_F(FieldsDialog, CustomersViewShowsTheMappingsAndDropsAFieldThatIsGone)
+{
+    WriteFields();
+    std::vector<std::string> invoicesBefore = StoredRows(MAPPINGS_INVOICES);
+    INT_PTR result = RunFields([&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Properties: Fields");
+        EXPECT_EQ(ComboText(dialog, IDC_FLD_VIEW), "Customers");
+        EXPECT_EQ(ItemText(dialog, IDC_FLD_LOAD_STATUS), "");
+        ASSERT_EQ(MappingRows(dialog), 3);
+        EXPECT_EQ(MappingCell(dialog, 0, 0), "Billing: City");
+        EXPECT_EQ(MappingCell(dialog, 0, 2), "Merchant -> QB");
+        EXPECT_EQ(MappingCell(dialog, 0, 3), "Creation");
+        EXPECT_EQ(MappingCell(dialog, 1, 1), "Custom Field: Color");
+        EXPECT_EQ(MappingCell(dialog, 2, 0), "Tier");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_FLD_ADD));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_FLD_DELETE));
+        SelectMappingRow(dialog, 0);
+        EXPECT_EQ(ComboText(dialog, IDC_FLD_DIRECTION), "Merchant -> QB");
+        EXPECT_EQ(ComboText(dialog, IDC_FLD_TIMING), "Creation");
+        EXPECT_EQ(SelectedEntry(dialog, IDC_FLD_STORE_FIELDS), "Billing: City");
+        EXPECT_EQ(SelectedEntry(dialog, IDC_FLD_QB_FIELDS), "Billing Address: City");
+        Press(dialog, IDC_FLD_DELETE);
+        EXPECT_EQ(MappingRows(dialog), 2);
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    EXPECT_EQ(StoredRows(MAPPINGS_CUSTOMERS),
+              (std::vector<std::string>{"bill_comp,0:Color,817", "customfields:tier,notes,818"}));
+    EXPECT_EQ(StoredRows(MAPPINGS_INVOICES), invoicesBefore);
+}
+
+TEST_F(FieldsDialog, AddInInvoicesDefaultAndCancel)
+{
+    WriteFields();
+    std::vector<std::string> customersBefore = StoredRows(MAPPINGS_CUSTOMERS);
+    INT_PTR result = RunFields([&](HWND dialog) {
+        ChooseText(dialog, IDC_FLD_VIEW, "Invoices");
+        PickEntry(dialog, IDC_FLD_STORE_FIELDS, "Order ID (Read Only)");
+        PickEntry(dialog, IDC_FLD_QB_FIELDS, "PO Number");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_FLD_ADD));
+        ChooseText(dialog, IDC_FLD_DIRECTION, "Merchant -> QB");
+        ChooseText(dialog, IDC_FLD_TIMING, "Creation");
+        Press(dialog, IDC_FLD_ADD);
+        PickEntry(dialog, IDC_FLD_QB_FIELDS, "Custom Field: Color");
+        Press(dialog, IDC_FLD_ADD);
+        ChooseText(dialog, IDC_FLD_VIEW, "Sales Receipts");
+        EXPECT_EQ(::SendMessageA(::GetDlgItem(dialog, IDC_FLD_QB_FIELDS), LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                 reinterpret_cast<LPARAM>("PO Number")),
+                  LB_ERR);
+        // Default replaces only the current view's list.
+        ChooseText(dialog, IDC_FLD_VIEW, "Customers");
+        Press(dialog, IDC_FLD_DEFAULT);
+        ChooseText(dialog, IDC_FLD_VIEW, "Invoices");
+        int rows = MappingRows(dialog);
+        ASSERT_GE(rows, 2);
+        EXPECT_EQ(MappingCell(dialog, rows - 1, 1), "Custom Field: Color");
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    std::vector<std::string> invoices = StoredRows(MAPPINGS_INVOICES);
+    ASSERT_GE(invoices.size(), 2u);
+    EXPECT_EQ(invoices[invoices.size() - 2], "id,ponumber,288");
+    EXPECT_EQ(invoices.back(), "id,0:Color,289");
+    CFieldMappingList defaults;
+    CStoreProfile::SetDefaultCustomerMappings(defaults);
+    EXPECT_EQ(StoredRows(MAPPINGS_CUSTOMERS), Rows(defaults));
+    EXPECT_NE(StoredRows(MAPPINGS_CUSTOMERS), customersBefore);
+
+    // Cancel discards every view's edits.
+    std::vector<std::string> before = StoredRows(MAPPINGS_INVOICES);
+    result = RunFields([&](HWND dialog) {
+        ChooseText(dialog, IDC_FLD_VIEW, "Invoices");
+        Press(dialog, IDC_FLD_DEFAULT);
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(StoredRows(MAPPINGS_INVOICES), before);
+}
+
+// Custom fields that could not be loaded are not deleted custom fields:
+// their mappings stay, and the dialog says which could not be loaded.
+TEST_F(FieldsDialog, MappingsToCustomFieldsSurviveAFailedLoad)
+{
+    WriteFields();
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtDefQueryRq\", \"statusCode\": 3100, "
+                                "\"repeat\": \"always\"}"));
+    ASSERT_TRUE(storesim::AddFault("{\"action\": \"CFLD\", \"fault\": \"error\", \"message\": \"Denied\"}"));
+    std::string status;
+    INT_PTR result = RunFields([&](HWND dialog) {
+        status = ItemText(dialog, IDC_FLD_LOAD_STATUS);
+        EXPECT_EQ(MappingRows(dialog), 4);
+        Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(qbsim::ClearFaults());
+    ASSERT_EQ(result, IDOK);
+    EXPECT_NE(status.find("QuickBooks customer custom fields"), std::string::npos) << status;
+    EXPECT_NE(status.find("store customer custom fields"), std::string::npos) << status;
+    EXPECT_EQ(StoredRows(MAPPINGS_CUSTOMERS).size(), 4u);
 }
 
 }  // namespace
