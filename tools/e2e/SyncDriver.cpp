@@ -135,7 +135,7 @@ private:
 struct Options {
     std::string registryFile;
     std::string command;
-    std::string url, login, password, qbFile, logFile, storeCode;
+    std::string url, login, password, qbFile, logFile, storeCode, quillet;
     bool force = false;
 };
 
@@ -164,6 +164,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
             ok = value(options.logFile);
         else if (arg == "--store")
             ok = value(options.storeCode);
+        else if (arg == "--quillet")
+            ok = value(options.quillet);
         else if (arg == "--force")
             options.force = true;
         else if (options.command.empty() && arg[0] != '-')
@@ -476,6 +478,129 @@ int RunDesktopWorker()
     PrintCounters(settings);
     return result;
 }
+
+// ---------------------------------------------------------------------------
+// download-orders: what a user does in QuickBooks' File menu. Quillet is
+// registered as an installation registers it, QuickBooks learns the
+// callback class from the subscription, the simulator fires the menu event
+// (tools/qbevent COM-starts Quillet -Embedding), and the user answers the
+// Download Orders dialog with OK ("all new orders") and the completion
+// dialog with OK; the program then ends by itself.
+
+HWND WaitForTopWindow(const char* caption, int milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        HWND found = FindWindowA(nullptr, caption);
+        if (found != nullptr && IsWindowVisible(found))
+            return found;
+        if (GetTickCount() - start > static_cast<DWORD>(milliseconds))
+            return nullptr;
+        Sleep(50);
+    }
+}
+
+BOOL CALLBACK CollectChildText(HWND child, LPARAM data)
+{
+    char text[512] = "";
+    GetWindowTextA(child, text, sizeof text);
+    if (text[0] != '\0' && IsWindowVisible(child)) {
+        std::string& all = *reinterpret_cast<std::string*>(data);
+        all += std::string(all.empty() ? "" : " | ") + text;
+    }
+    return TRUE;
+}
+
+std::string TextsOf(HWND window)
+{
+    std::string all;
+    EnumChildWindows(window, CollectChildText, reinterpret_cast<LPARAM>(&all));
+    return all;
+}
+
+bool RunAndWait(const std::string& commandLine, DWORD milliseconds)
+{
+    std::string line = commandLine;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    const bool ended = WaitForSingleObject(process.hProcess, milliseconds) == WAIT_OBJECT_0;
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return ended && code == 0;
+}
+
+int DownloadOrders(const Options& options)
+{
+    if (options.quillet.empty() || options.qbFile.empty()) {
+        std::fprintf(stderr, "tandrel-e2e download-orders: --quillet and --qb-file are required\n");
+        return 2;
+    }
+    if (!RunAndWait("\"" + options.quillet + "\" /RegServer", 30000)) {
+        std::fprintf(stderr, "tandrel-e2e: Quillet.exe /RegServer failed\n");
+        return 1;
+    }
+    PrintLine("Quillet.exe /RegServer: registered.");
+    if (!qbsim::UseInThisProcess()) {
+        std::fprintf(stderr, "tandrel-e2e: no QuickBooks simulator (QBSIM_ADDRESS)\n");
+        return 2;
+    }
+    qbsim::CApartmentScope apartment;
+    {
+        CQBSession session(nullptr, "Kestrine", nullptr);
+        session.DeleteUIExtension();
+        if (session.AddUIExtension() != 1) {
+            std::fprintf(stderr, "tandrel-e2e: AddUIExtension failed: %s\n", std::string(session.GetLastError()).c_str());
+            return 1;
+        }
+    }
+    PrintLine("Subscribed the File-menu items (AddUIExtension).");
+    std::string escaped;
+    for (char c : options.qbFile) {
+        if (c == '\\' || c == '"')
+            escaped += '\\';
+        escaped += c;
+    }
+    qbsim::Reply fired =
+        qbsim::Control("fire_event", "{\"tag\": \"DownloadOrders\", \"company_file\": \"" + escaped + "\"}");
+    if (!fired.ok) {
+        std::fprintf(stderr, "tandrel-e2e: fire_event failed: %s %s\n", fired.error.c_str(), fired.result.c_str());
+        return 1;
+    }
+    PrintLine("QuickBooks fired the DownloadOrders menu event: " + fired.result);
+    HWND dialog = WaitForTopWindow("Vant Tandrel: Download Orders", 30000);
+    if (dialog == nullptr) {
+        std::fprintf(stderr, "tandrel-e2e: Quillet showed no Download Orders dialog\n");
+        return 1;
+    }
+    DWORD processId = 0;
+    GetWindowThreadProcessId(dialog, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, processId);
+    PrintLine("Quillet shows [Vant Tandrel: Download Orders] " + TextsOf(dialog));
+    PrintLine("  -> OK (all new orders)");
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    HWND complete = WaitForTopWindow("Synchronization Complete", 120000);
+    if (complete == nullptr) {
+        std::fprintf(stderr, "tandrel-e2e: no Synchronization Complete dialog\n");
+        if (process != nullptr)
+            CloseHandle(process);
+        return 1;
+    }
+    PrintLine("Quillet shows [Synchronization Complete] " + TextsOf(complete));
+    PrintLine("  -> OK");
+    PostMessageA(complete, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    bool ended = true;
+    if (process != nullptr) {
+        ended = WaitForSingleObject(process, 15000) == WAIT_OBJECT_0;
+        CloseHandle(process);
+    }
+    PrintLine(ended ? "Quillet ended by itself." : "Quillet did NOT end.");
+    return ended ? 0 : 1;
+}
 #endif
 
 int Show()
@@ -525,6 +650,8 @@ int main(int argc, char** argv)
 #ifdef _WIN32
     else if (options.command == "worker")
         result = RunDesktopWorker();
+    else if (options.command == "download-orders")
+        result = DownloadOrders(options);
 #endif
     else if (options.command == "show")
         result = Show();

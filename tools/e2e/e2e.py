@@ -147,6 +147,7 @@ class Simulators:
         self.proxy = proxy
         self.use_relay = relay
         self.relay = None
+        self.event_helper = None
 
     def start(self):
         os.makedirs(self.dir, exist_ok=True)
@@ -155,6 +156,8 @@ class Simulators:
                 "--state", SAMPLE_COMPANY]
         if self.proxy:
             args += ["--proxy", self.proxy, "--wine-run", WINE_RUN]
+            if self.event_helper:
+                args += ["--event-helper", self.event_helper]
             env["WINEPREFIX"] = self.wine_prefix
         subprocess.check_call(args, env=env, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         shutil.rmtree(self.store_dir, ignore_errors=True)
@@ -296,6 +299,11 @@ class Driver:
 
     def show(self):
         return self.call("show")[1]
+
+    def download_orders(self, quillet):
+        """QuickBooks' File-menu Download Orders, answered as a user would
+        (Windows build only): see tandrel-e2e's download-orders."""
+        return self.call("download-orders", "--quillet", quillet, "--qb-file", QB_FILE)
 
     def last_order(self):
         for line in self.show().splitlines():
@@ -504,6 +512,52 @@ def counts(summary):
 # ---------------------------------------------------------------------------
 # scripts/run
 
+def add_store_order(sims):
+    """One new order in the store (a copy of the sample's first, for a new
+    number and today); answers its id."""
+    state = sims.store_state()
+    store = state["stores"][0]
+    order = json.loads(json.dumps(store["orders"][0]))
+    order["id"] = max(o["id"] for o in store["orders"]) + 1
+    order["date"] = int(time.time())
+    order.pop("total", None)
+    for n, line in enumerate(order.get("items", [])):
+        line["line_id"] = order["id"] * 100 + n + 1
+    for n, charge in enumerate(order.get("charges", [])):
+        charge["charge_id"] = order["id"] * 100 + n + 1
+    store["orders"].append(order)
+    sims.store_control("state", state)
+    return order["id"]
+
+
+def qb_transactions_of_order(company, order_id):
+    """The company's transactions numbered after the store order (the
+    profile's prefix, e.g. "kx-1011")."""
+    found = []
+    for kind, key in (("Invoice", "invoices"), ("Sales Receipt", "sales_receipts"), ("Sales Order", "sales_orders")):
+        for txn in company.get(key, []):
+            ref = str(txn.get("RefNumber", ""))
+            if ref == str(order_id) or ref.endswith("-%d" % order_id):
+                found.append((kind, txn))
+    return found
+
+
+def download_orders_step(sims, driver, build):
+    print("\n== QuickBooks' File menu: Download Orders for one new order (Quillet.exe)", flush=True)
+    order_id = add_store_order(sims)
+    print("The store has a new order %d." % order_id, flush=True)
+    quillet = os.path.join(build, "companion", "Quillet.exe")
+    code, _ = driver.download_orders("Z:" + quillet.replace("/", "\\"))
+    found = qb_transactions_of_order(sims.company_state(), order_id)
+    if code != 0 or not found:
+        print("Download Orders FAILED: exit code %d, transactions for order %d: %d" % (code, order_id, len(found)))
+        return False
+    for kind, record in found:
+        print("\nQuickBooks now holds order %d as %s:" % (order_id, kind))
+        print(json.dumps(record, indent=2, ensure_ascii=False))
+    return True
+
+
 def main_run(opts):
     run_dir = os.path.abspath(opts.dir)
     if os.path.exists(os.path.join(run_dir, "storesim", "port")) or os.path.exists(os.path.join(run_dir, "qbsim", "port")):
@@ -516,6 +570,8 @@ def main_run(opts):
         proxy = os.path.join(os.path.abspath(opts.build), "tools", "qbproxy", "qbproxy.dll")
         print("== a fresh Wine prefix with the request processor registered (%s)" % wine_prefix, flush=True)
     sims = Simulators(run_dir, wine_prefix, proxy)
+    if opts.wine:
+        sims.event_helper = os.path.join(os.path.abspath(opts.build), "tools", "qbevent", "qbevent.exe")
     sims.start()
     ok = True
     try:
@@ -547,6 +603,8 @@ def main_run(opts):
                 print("  " + line)
         else:
             print("The second run created nothing new.")
+        if opts.wine:
+            ok = download_orders_step(sims, driver, os.path.abspath(opts.build)) and ok
         if opts.keep:
             print("\n--keep: the simulators keep running: store %s (control %s/_storesim/), QuickBooks %s (%s)"
                   % (sims.store_url(), "http://127.0.0.1:%d" % sims.store_port, sims.qb_address, sims.qb_dir))
