@@ -625,7 +625,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tandrel-e2e [--registry FILE] setup|run|show [options]\n");
+        std::fprintf(stderr, "usage: tandrel-e2e [--registry FILE] setup|run|worker|download-orders|show [options]\n");
         return 2;
     }
 #ifndef _WIN32
