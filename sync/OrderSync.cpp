@@ -205,7 +205,7 @@ struct Transaction {
 
 int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
 {
-    // 1. The document type and its settings by the payment method.
+    // The document type and its settings by the payment method.
     const CPaymentMethodMapping* payment = m_profile.m_paymentMappings.FindName(order.m_payMethod);
     if (payment == nullptr)
         payment = m_profile.GetDefaultPaymentMapping();
@@ -217,10 +217,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     COrderSettings& block = m_profile.GetOrderSettings(type);
     CFieldMappingList& mappings = m_profile.GetFieldMappings(document.mappings);
 
-    // 2. The prefixed number.
+    // The prefixed number.
     std::snprintf(order.m_prefixedId, sizeof order.m_prefixedId, "%.10s%d", block.m_prefix.c_str(), order.m_id);
 
-    // 3. Already in QuickBooks?
+    // Already in QuickBooks?
     char refNumber[22];
     if (GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber)) {
         std::unique_ptr<CQBInvoice> existing;
@@ -248,7 +248,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     }
     Pump();
 
-    // 5. The document with its mapped fields, account and terms.
+    // The document with its mapped fields, account and terms.
     Transaction txn;
     if (type == ORDER_SALES_RECEIPT) {
         std::unique_ptr<CQBSalesReceipt> receipt = NewSalesReceiptForOrder(order);
@@ -301,10 +301,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             SetRef(record.m_termsRef, block.m_syncTermsFixed.c_str());
     }
 
-    // 6. Sales rep.
+    // Sales rep.
     SetRef(record.m_salesRepRef, block.m_salesRep.c_str());
 
-    // 7. One line per ordered item, with its options.
+    // One line per ordered item, with its options.
     for (CStoreOrderItem* orderItem = order.m_items.GetFirst(); orderItem != nullptr;
          orderItem = order.m_items.GetNext()) {
         CStoreProduct& product = orderItem->m_product;
@@ -350,7 +350,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         line->m_amount = line->m_quantity * rate;
     }
 
-    // 8. Ship method.
+    // Ship method.
     if (block.m_syncShipping == 1) {
         const size_t prefixLength = std::strlen(kShippingPrefix);
         for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
@@ -380,7 +380,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         SetRef(record.m_shipMethodRef, block.m_syncShippingFixed.c_str());
     }
 
-    // 9-11. Charge lines and tax.
+    // Charge lines and tax.
     if (block.m_syncOtherCharges && !block.m_syncOtherChargeLineItem.empty()) {
         for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
              charge = order.m_charges.GetNext()) {
@@ -404,7 +404,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         }
     }
 
-    // 12. The customer.
+    // The customer.
     const bool customersLinked = m_profile.m_customerSyncDirection == 0 || m_profile.m_customerSyncDirection == 1;
     CStoreCustomer* storeCustomer =
         (order.m_customer != nullptr && order.m_customer->m_id > 0 && customersLinked) ? order.m_customer : nullptr;
@@ -475,7 +475,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         SetRef(record.m_customerRef, customer.m_header.m_listID);
     }
 
-    // 13. The add.
+    // The add.
     Pump();
     Log("Creating %s '%s' from Kestrine Order #%d", document.label, record.m_refNumber, order.m_id);
     int added;
@@ -488,10 +488,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     if (!added)
         return QuickBooksError();
 
-    // 14. The link back to the order; the transaction stands without it.
+    // The link back to the order; the transaction stands without it.
     AddTxnCustomFieldInt(record.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id);
 
-    // 15-16. Counters.
+    // Counters.
     char lastOrder[512];
     std::snprintf(lastOrder, sizeof lastOrder, "Order #%d/%s %s - %s %s - $%.2f", order.m_id, document.label,
                   record.m_refNumber, order.m_billFname, order.m_billLname, order.m_total);

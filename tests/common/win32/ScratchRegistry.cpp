@@ -1,7 +1,7 @@
 // In the Windows build the settings tests run on the real registry: both
 // predefined roots are redirected to fresh subkeys of a scratch key of the
 // current user, "Software\Vant\Vant Tandrel Test\<process>-<n>", which is
-// deleted with everything below it when the test ends. Nothing of a real
+// deleted with everything below it when the test ends (its parents stay). Nothing of a real
 // user's settings is read or written.
 #include <windows.h>
 
@@ -16,20 +16,6 @@
 namespace {
 
 const char kScratchParent[] = "Software\\Vant\\Vant Tandrel Test";
-
-// Deletes a key only when nothing at all is left in it.
-void DeleteIfEmpty(const char* path)
-{
-    HKEY key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
-    DWORD subkeys = 1, values = 1;
-    LONG status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                                   nullptr, nullptr, nullptr);
-    RegCloseKey(key);
-    if (status == ERROR_SUCCESS && subkeys == 0 && values == 0)
-        RegDeleteKeyA(HKEY_CURRENT_USER, path);
-}
 
 class CScratchRegistry : public CWin32Registry {
 public:
@@ -52,9 +38,10 @@ public:
     {
         RegCloseKey(m_currentUser);
         RegCloseKey(m_localMachine);
+        // Only this test's own key goes: the parents stay, because the test
+        // programs share one prefix and another may be creating a key below
+        // them right now (Wine then fails its create with "key deleted").
         EXPECT_EQ(ERROR_SUCCESS, SHDeleteKeyA(HKEY_CURRENT_USER, m_path));
-        DeleteIfEmpty(kScratchParent);
-        DeleteIfEmpty("Software\\Vant");
     }
 
 private:

@@ -19,20 +19,6 @@ namespace {
 
 const std::string kScratch = "Software\\Vant\\Vant Tandrel Test";
 
-// Deletes a key only when nothing at all is left in it.
-void DeleteIfEmpty(HKEY root, const char* path)
-{
-    HKEY key;
-    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return;
-    DWORD subkeys = 1, values = 1;
-    LONG status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
-                                   nullptr, nullptr, nullptr);
-    RegCloseKey(key);
-    if (status == ERROR_SUCCESS && subkeys == 0 && values == 0)
-        RegDeleteKeyA(root, path);
-}
-
 class Win32Registry : public ::testing::Test {
 protected:
     Win32Registry()
@@ -47,11 +33,9 @@ protected:
     {
         SHDeleteKeyA(HKEY_LOCAL_MACHINE, m_source.c_str());
         SHDeleteKeyA(HKEY_CURRENT_USER, m_source.c_str());
+        // The shared parents stay: other test programs of the prefix may be
+        // creating keys below them at this moment.
         SHDeleteKeyA(HKEY_CURRENT_USER, m_target.c_str());
-        for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-            DeleteIfEmpty(root, kScratch.c_str());
-            DeleteIfEmpty(root, "Software\\Vant");
-        }
         SetRegistryApi(m_previous);
     }
 
