@@ -108,3 +108,25 @@
 #define IDC_FLD_DEFAULT                 1166
 // Says which custom fields could not be loaded (empty when all were).
 #define IDC_FLD_LOAD_STATUS             3102
+
+// Orders (template 3005).
+#define IDD_ORDERS_PROPERTIES           3005
+#define IDC_ORD_SYNC                    1038
+#define IDC_ORD_OUT_OF_SEQUENCE         1039
+#define IDC_ORD_LAST_ORDER_LABEL        1074
+#define IDC_ORD_LAST_ORDER              1051
+#define IDC_ORD_MAPPING_BOX             1176
+#define IDC_ORD_MAPPINGS                1141
+#define IDC_ORD_METHOD_LABEL            1173
+#define IDC_ORD_METHOD                  1172
+#define IDC_ORD_TYPE_LABEL              1174
+#define IDC_ORD_TYPE                    1150
+#define IDC_ORD_ACCOUNT_LABEL           1175
+#define IDC_ORD_ACCOUNT                 1151
+#define IDC_ORD_MAP                     1170
+#define IDC_ORD_DELETE                  1009
+#define IDC_ORD_INVOICES                1167
+#define IDC_ORD_SALES_RECEIPTS          1169
+#define IDC_ORD_SALES_ORDERS            1168
+// Says which lists could not be loaded (empty when all were).
+#define IDC_ORD_LOAD_STATUS             3103

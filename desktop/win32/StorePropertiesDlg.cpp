@@ -5,6 +5,7 @@
 #include "desktop/PropertiesResource.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
 #include "desktop/win32/FieldsPropertiesDlg.h"
+#include "desktop/win32/OrdersPropertiesDlg.h"
 #include "desktop/win32/ProductsPropertiesDlg.h"
 #include "framework/win32/FileDialog.h"
 
@@ -223,8 +224,8 @@ void CStorePropertiesDlg::OnCustomers()
 
 void CStorePropertiesDlg::OnOrders()
 {
-    CopyAccessData();
-    ShowMessageBox("The Orders dialog is not available in this version.", nullptr, MB_OK | MB_ICONINFORMATION);
+    COrdersPropertiesDlg dialog(this, m_settings, m_profile);
+    RunSubDialog(dialog);
 }
 
 void CStorePropertiesDlg::OnFields()

@@ -22,6 +22,7 @@
 #include "desktop/win32/CustomersPropertiesDlg.h"
 #include "desktop/win32/FieldsPropertiesDlg.h"
 #include "desktop/win32/MainDlg.h"
+#include "desktop/win32/OrdersPropertiesDlg.h"
 #include "desktop/win32/ProductsPropertiesDlg.h"
 #include "desktop/win32/SettingsDlg.h"
 #include "desktop/win32/StorePropertiesDlg.h"
@@ -986,6 +987,149 @@ TEST_F(FieldsDialog, MappingsToCustomFieldsSurviveAFailedLoad)
     EXPECT_NE(status.find("QuickBooks customer custom fields"), std::string::npos) << status;
     EXPECT_NE(status.find("store customer custom fields"), std::string::npos) << status;
     EXPECT_EQ(StoredRows(MAPPINGS_CUSTOMERS).size(), 4u);
+}
+
+// ---- Orders ------------------------------------------------------------
+
+const char kReceivable[] = "80000020-1600000000";
+const char kChecking[] = "80000015-1600000000";
+
+class OrdersDialog : public PropertiesDialogs {
+protected:
+    void WriteOrders(std::vector<CPaymentMethodMapping> mappings)
+    {
+        WriteStoreProfile();
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        ASSERT_EQ(profile.Reload(), 0);
+        profile.m_orderSyncFlags = 1;
+        profile.m_lastOrder = 1000;
+        profile.m_paymentMappings.RemoveAll();
+        for (const CPaymentMethodMapping& m : mappings)
+            profile.m_paymentMappings.Add(new CPaymentMethodMapping(m));
+        ASSERT_EQ(profile.Save(), 0);
+        ASSERT_EQ(profile.SaveLastOrder(), 0);
+    }
+    INT_PTR RunOrders(ModalDriver driver)
+    {
+        CProgramSettings settings;
+        settings.Load();
+        settings.m_displayAccountNumbers = 0;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        SetModalDriver(driver);
+        COrdersPropertiesDlg dialog(nullptr, &settings, &profile);
+        INT_PTR result = dialog.DoModal();
+        SetModalDriver(nullptr);
+        if (result == IDOK) {
+            EXPECT_EQ(profile.Save(), 0);
+            EXPECT_EQ(profile.SaveLastOrder(), 0);
+        }
+        return result;
+    }
+    std::vector<std::string> StoredMappings(int* lastOrder = nullptr, int* flags = nullptr)
+    {
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        if (lastOrder != nullptr)
+            *lastOrder = profile.m_lastOrder;
+        if (flags != nullptr)
+            *flags = profile.m_orderSyncFlags;
+        std::vector<std::string> rows;
+        for (CPaymentMethodMapping* m = profile.m_paymentMappings.GetFirst(); m != nullptr;
+             m = profile.m_paymentMappings.GetNext())
+            rows.push_back(m->FormatRow());
+        return rows;
+    }
+};
+
+TEST_F(OrdersDialog, TheDefaultMappingStaysAndNewMappingsGoToTheEnd)
+{
+    WriteOrders({CPaymentMethodMapping("*", ORDER_INVOICE, kReceivable)});
+    INT_PTR result = RunOrders([&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Properties: Orders");
+        ASSERT_EQ(MappingRows(dialog), 1);
+        EXPECT_EQ(MappingCell(dialog, 0, 0), "<Default>");
+        EXPECT_EQ(MappingCell(dialog, 0, 2), "Accounts Receivable");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_MAP));
+        SelectMappingRow(dialog, 0);
+        Press(dialog, IDC_ORD_DELETE);
+        EXPECT_EQ(MappingRows(dialog), 1);
+        // Sales Order needs no account.
+        ChooseText(dialog, IDC_ORD_METHOD, "PayPal");
+        ChooseText(dialog, IDC_ORD_TYPE, "Sales Order");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_ACCOUNT));
+        Press(dialog, IDC_ORD_MAP);
+        EXPECT_EQ(MappingCell(dialog, 1, 2), "n/a");
+        ChooseText(dialog, IDC_ORD_METHOD, "Visa");
+        ChooseText(dialog, IDC_ORD_TYPE, "Sales Receipt");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_MAP));
+        ChooseText(dialog, IDC_ORD_ACCOUNT, "Checking");
+        Press(dialog, IDC_ORD_MAP);
+        // PayPal again: its row is updated, none added.
+        ChooseText(dialog, IDC_ORD_METHOD, "PayPal");
+        ChooseText(dialog, IDC_ORD_TYPE, "Invoice");
+        ChooseText(dialog, IDC_ORD_ACCOUNT, "Accounts Receivable");
+        Press(dialog, IDC_ORD_MAP);
+        EXPECT_EQ(MappingRows(dialog), 3);
+        Type(dialog, IDC_ORD_LAST_ORDER, "-");
+        Press(dialog, IDOK);
+        EXPECT_EQ(m_boxes.size(), 2u);
+        Type(dialog, IDC_ORD_LAST_ORDER, "-5");
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    ASSERT_EQ(m_boxes.size(), 2u);
+    EXPECT_EQ(m_boxes[0], "Error|The default mapping may not be removed");
+    EXPECT_NE(m_boxes[1].find("Please enter an integer."), std::string::npos);
+    int lastOrder = 0;
+    EXPECT_EQ(StoredMappings(&lastOrder), (std::vector<std::string>{std::string("*,0,") + kReceivable,
+                                                                    std::string("PayPal,0,") + kReceivable,
+                                                                    std::string("Visa,1,") + kChecking}));
+    EXPECT_EQ(lastOrder, -5);
+}
+
+// Two names that differ only in case are two entries: Delete removes the
+// row's own one.
+TEST_F(OrdersDialog, DeleteRemovesTheRowsOwnMapping)
+{
+    WriteOrders({CPaymentMethodMapping("*", ORDER_INVOICE, kReceivable),
+                 CPaymentMethodMapping("Visa", ORDER_SALES_RECEIPT, kChecking),
+                 CPaymentMethodMapping("VISA", ORDER_SALES_ORDER, "")});
+    INT_PTR result = RunOrders([&](HWND dialog) {
+        ASSERT_EQ(MappingRows(dialog), 3);
+        SelectMappingRow(dialog, 2);
+        Press(dialog, IDC_ORD_DELETE);
+        Click(dialog, IDC_ORD_SYNC);
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_INVOICES));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_METHOD));
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    int flags = -1;
+    EXPECT_EQ(StoredMappings(nullptr, &flags),
+              (std::vector<std::string>{std::string("*,0,") + kReceivable, std::string("Visa,1,") + kChecking}));
+    EXPECT_EQ(flags, 0);
+}
+
+TEST_F(OrdersDialog, AccountsThatCouldNotBeLoadedAreKept)
+{
+    WriteOrders({CPaymentMethodMapping("*", ORDER_INVOICE, kReceivable),
+                 CPaymentMethodMapping("Visa", ORDER_SALES_RECEIPT, "80000099-1")});
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"AccountQueryRq\", \"statusCode\": 3100, "
+                                "\"repeat\": \"always\"}"));
+    std::string status;
+    RunOrders([&](HWND dialog) {
+        status = ItemText(dialog, IDC_ORD_LOAD_STATUS);
+        Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(qbsim::ClearFaults());
+    EXPECT_NE(status.find("The accounts could not be loaded"), std::string::npos) << status;
+    EXPECT_EQ(StoredMappings(), (std::vector<std::string>{std::string("*,0,") + kReceivable, "Visa,1,80000099-1"}));
+    // Loaded, an account QuickBooks no longer has is cleared.
+    RunOrders([&](HWND dialog) { Press(dialog, IDOK); });
+    EXPECT_EQ(StoredMappings(), (std::vector<std::string>{std::string("*,0,") + kReceivable, "Visa,1,"}));
 }
 
 }  // namespace
