@@ -177,14 +177,18 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
     int index = 0;
     for (CStoreCustomer* customer = customers.GetFirst(); customer != nullptr; customer = customers.GetNext()) {
-        if (Cancelled())
+        if (Cancelled()) {
+            KeepCustomersListed(customers, customer);
             break;
+        }
         Status("Synchronizing customers from Kestrine: %d of %d", ++index, count);
         Step(step);
         const int done = customer->m_deleted ? AcknowledgeDeletedCustomer(*customer)
                                              : ReceiveCustomerFromStore(*customer, cutoff);
-        if (!done)
+        if (!done) {
+            KeepCustomersListed(customers, customer);
             return 0;
+        }
     }
     Step(step);
     return 1;
@@ -310,14 +314,34 @@ int CSyncEngine::LinkStoreCustomer(CStoreCustomer& store, CQBCustomer& customer)
 
 int CSyncEngine::MarkStoreCustomerChanged(int id, const char* listId)
 {
-    // Nothing but the id and the link the store already holds: the
-    // customer's values stay as they are.
+    if (!SendChangedMark(id, listId))
+        return StoreError();
+    return 1;
+}
+
+int CSyncEngine::SendChangedMark(int id, const char* listId)
+{
+    // Nothing but the id and the link: the customer's values stay as they
+    // are.
     CStoreCustomer mark;
     mark.m_id = id;
     CopyTextBounded(mark.m_qbListId, sizeof mark.m_qbListId, listId);
-    if (!m_store->SyncCustomer(&mark, kSendMarkChanged, nullptr, nullptr, nullptr))
-        return StoreError();
-    return 1;
+    return m_store->SyncCustomer(&mark, kSendMarkChanged, nullptr, nullptr, nullptr);
+}
+
+void CSyncEngine::KeepCustomersListed(CStoreCustomerList& customers, CStoreCustomer* from)
+{
+    // The store cleared the changed marks of every customer it listed: the
+    // ones this pass did not finish would not be listed again. The first
+    // failure ends the marks (the store is then likely out of reach); the
+    // run's error has been reported already.
+    for (CStoreCustomer* customer = from; customer != nullptr; customer = customers.GetNext()) {
+        // A deleted customer stays listed until its deletion is acknowledged.
+        if (customer->m_deleted)
+            continue;
+        if (!SendChangedMark(customer->m_id, customer->m_qbListId))
+            return;
+    }
 }
 
 void CSyncEngine::RequestFullCustomerScan()

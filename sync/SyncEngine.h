@@ -223,6 +223,11 @@ private:
     // Asks the store to list the customer as changed again; 0 after a
     // reported error.
     int MarkStoreCustomerChanged(int id, const char* listId);
+    // The same without reporting; the send's result.
+    int SendChangedMark(int id, const char* listId);
+    // Marks from (the list's current customer) and every later one changed
+    // again, for a pass that stops before their end.
+    void KeepCustomersListed(CLinkedList<CStoreCustomer>& customers, CStoreCustomer* from);
     // The next run looks at every customer ("Customer Sync Flags" 0x10).
     void RequestFullCustomerScan();
 
