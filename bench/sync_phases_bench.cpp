@@ -4,8 +4,9 @@
 // assemblies), a store of N products and N/20 new orders, products in both
 // directions as a full scan. Each scale runs in a child process of its own,
 // so its peak memory is its own. Reported: the engine's CPU time (this
-// process; the simulators are other processes) per record, the engine's
-// share of the run's wall time, and peak memory.
+// process, user and system; the simulators are other processes) per
+// record, the engine's share of the run's wall time, and peak memory. The
+// system time is mostly the test transports' one connection per call.
 //
 //   sync_phases_bench [N ...]      (default: 2000 20000)
 #include <sys/resource.h>
@@ -125,11 +126,18 @@ int Serve(const std::string& tool, const std::string& stateOption, const std::st
     return 0;
 }
 
-double CpuSeconds()
+double Seconds(const timeval& t)
+{
+    return t.tv_sec + t.tv_usec / 1e6;
+}
+
+// User and system CPU time of this process so far.
+void CpuSeconds(double& user, double& system)
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    user = Seconds(usage.ru_utime);
+    system = Seconds(usage.ru_stime);
 }
 
 int RunScale(int n)
@@ -179,15 +187,18 @@ int RunScale(int n)
     CQBSimProcessorFactory qb(qbAddress);
     storesim::CSocketHttpFactory http(storePort);
     int result;
-    double cpu, wall;
+    double user, system, wall;
     {
         CSyncEngine engine(profile, nullptr, REFRESH_SHOW_COUNTERS);
         engine.SetTransports(&qb, &http);
-        const double cpuBefore = CpuSeconds();
+        double userBefore, systemBefore;
+        CpuSeconds(userBefore, systemBefore);
         const auto start = std::chrono::steady_clock::now();
         result = engine.Run();
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        cpu = CpuSeconds() - cpuBefore;
+        CpuSeconds(user, system);
+        user -= userBefore;
+        system -= systemBefore;
         std::printf("N=%d: result %d; QB items added %d updated %d; store products added %d updated %d; orders %d\n",
                     n, result, engine.GetCounter(COUNT_QB_PRODUCTS_ADDED), engine.GetCounter(COUNT_QB_PRODUCTS_UPDATED),
                     engine.GetCounter(COUNT_STORE_PRODUCTS_ADDED), engine.GetCounter(COUNT_STORE_PRODUCTS_UPDATED),
@@ -196,9 +207,11 @@ int RunScale(int n)
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const int records = 2 * n + orders;
-    std::printf("N=%d: %d records; engine CPU %.2f s (%.1f us per record); wall %.1f s; engine share %.1f%%; "
-                "peak memory %.1f MB\n",
-                n, records, cpu, cpu * 1e6 / records, wall, 100.0 * cpu / wall, usage.ru_maxrss / 1024.0);
+    const double cpu = user + system;
+    std::printf("N=%d: %d records; engine CPU %.2f s (user %.2f s, system %.2f s; %.1f us per record); wall %.1f s; "
+                "engine share %.1f%%; peak memory %.1f MB\n",
+                n, records, cpu, user, system, cpu * 1e6 / records, wall, 100.0 * cpu / wall,
+                usage.ru_maxrss / 1024.0);
     std::fflush(stdout);
 
     qbsim::Control("shutdown");

@@ -81,8 +81,10 @@ int32_t Exchange(const std::string& address, const std::string& line, std::strin
             }
             if (n == 0)
                 break;
+            // Only the new bytes: a long answer arrives in thousands of pieces.
+            const size_t from = reply.size();
             reply.append(buffer, static_cast<size_t>(n));
-            size_t end = reply.find('\n');
+            size_t end = reply.find('\n', from);
             if (end != std::string::npos) {
                 reply.resize(end);
                 break;
