@@ -12,10 +12,10 @@
 
 #include "DesktopTestSupport.h"
 #include "desktop/PropertiesResource.h"
-#include "desktop/StoreSimControl.h"
 #include "desktop/WizardResource.h"
 #include "desktop/win32/AddStoreWizard.h"
 #include "support/QBSim.h"
+#include "support/StoreSimControl.h"
 #include "support/win32/ClippedLabels.h"
 #include "support/win32/Press.h"
 
