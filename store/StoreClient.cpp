@@ -10,6 +10,7 @@
 #include "common/TextCompare.h"
 #include "common/TextCopy.h"
 #include "common/TextScanner.h"
+#include "common/Utf8Text.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* l
       m_login(DuplicateText(login ? login : "")),
       m_password(DuplicateText(password ? password : "")),
       m_storeVersion(-1.0),
+      m_storeWritesUtf8(0),
       m_http(new CHttpClient),
       m_tracePath(tracePath && tracePath[0] ? DuplicateText(tracePath) : nullptr)
 {
@@ -140,6 +142,15 @@ int CStoreClient::AddFormField(char** body, int length, const char* name, const 
     std::free(*body);
     *body = grown;
     return static_cast<int>(total);
+}
+
+int CStoreClient::AddFormText(char** body, int length, const char* name, const char* value)
+{
+    if (!m_storeWritesUtf8 || value == nullptr || !HasEightBitBytes(value))
+        return AddFormField(body, length, name, value);
+    // The store would otherwise keep cp1252 bytes in its UTF-8 texts.
+    const std::string utf8 = ConvertCp1252ToUtf8(value);
+    return AddFormField(body, length, name, utf8.c_str());
 }
 
 int CStoreClient::AddFormInt(char** body, int length, const char* name, int value)
@@ -246,6 +257,15 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
         first = false;
     }
     trace.Write("\n");
+    if (sink == nullptr) {
+        // The declaration of the reply, when it has one, tells in which
+        // encoding the store wants the texts it is sent.
+        const int encoding = m_root.GetEncodingMode();
+        if (encoding == XML_ENCODING_UTF8)
+            m_storeWritesUtf8 = 1;
+        else if (encoding == XML_ENCODING_OTHER)
+            m_storeWritesUtf8 = 0;
+    }
     if (count < 0 && !adminPage) {
         // A read error must fail the post: a cut-off list would otherwise
         // pass for the whole store, even when its Status arrived before the

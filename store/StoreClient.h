@@ -47,6 +47,16 @@ public:
     virtual int AddFormDouble(char** body, int length, const char* name, double value);
     virtual int AddFormInt(char** body, int length, const char* name, int value);
     virtual int AddFormField(char** body, int length, const char* name, const char* value);
+    // A text of a record or of the user (a name, an address, a custom
+    // field's value, a passphrase): sent in UTF-8 once the store is known
+    // to write UTF-8, else as it is held (cp1252). Through AddFormField.
+    int AddFormText(char** body, int length, const char* name, const char* value);
+    // 1 once a connector reply on this connection declared "utf-8", 0 again
+    // after one declared another encoding; replies that declare none
+    // (administration pages, cut-off or failed replies) leave it. 0 until
+    // the first declaration: an 8-bit store, and every earlier release,
+    // take the texts as they are held.
+    int StoreWritesUtf8() const { return m_storeWritesUtf8; }
 
     // Writes the error text printf-style and returns 0.
     int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);
@@ -189,6 +199,7 @@ private:
     char* m_login;
     char* m_password;
     double m_storeVersion;
+    int m_storeWritesUtf8;
     CReplyRoot m_root;
     CHttpClient* m_http;
     char* m_tracePath;
