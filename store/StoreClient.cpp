@@ -73,7 +73,8 @@ CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* l
       m_login(DuplicateText(login ? login : "")),
       m_password(DuplicateText(password ? password : "")),
       m_storeVersion(-1.0),
-      m_storeWritesUtf8(0),
+      m_storeEncoding(XML_ENCODING_UNKNOWN),
+      m_encodingAsked(0),
       m_http(new CHttpClient),
       m_tracePath(tracePath && tracePath[0] ? DuplicateText(tracePath) : nullptr)
 {
@@ -146,7 +147,13 @@ int CStoreClient::AddFormField(char** body, int length, const char* name, const 
 
 int CStoreClient::AddFormText(char** body, int length, const char* name, const char* value)
 {
-    if (!m_storeWritesUtf8 || value == nullptr || !HasEightBitBytes(value))
+    if (value == nullptr || !HasEightBitBytes(value))
+        return AddFormField(body, length, name, value);
+    // Sent in the wrong encoding, the text would be stored corrupted; the
+    // body being built is the caller's, so a post in between is harmless.
+    if (m_storeEncoding == XML_ENCODING_UNKNOWN)
+        LearnStoreEncoding();
+    if (m_storeEncoding != XML_ENCODING_UTF8)
         return AddFormField(body, length, name, value);
     // The store would otherwise keep cp1252 bytes in its UTF-8 texts.
     const std::string utf8 = ConvertCp1252ToUtf8(value);
@@ -261,10 +268,8 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
         // The declaration of the reply, when it has one, tells in which
         // encoding the store wants the texts it is sent.
         const int encoding = m_root.GetEncodingMode();
-        if (encoding == XML_ENCODING_UTF8)
-            m_storeWritesUtf8 = 1;
-        else if (encoding == XML_ENCODING_OTHER)
-            m_storeWritesUtf8 = 0;
+        if (encoding != XML_ENCODING_UNKNOWN)
+            m_storeEncoding = encoding;
     }
     if (count < 0 && !adminPage) {
         // A read error must fail the post: a cut-off list would otherwise

@@ -44,6 +44,16 @@ int CStoreClient::CheckPatch(const char* patchCode)
     return RunAction("PATC", &body.text, length);
 }
 
+void CStoreClient::LearnStoreEncoding()
+{
+    if (m_encodingAsked || m_storeEncoding != XML_ENCODING_UNKNOWN)
+        return;
+    m_encodingAsked = 1;
+    // No list is set: the reply's records are skipped. Only its
+    // declaration counts, which Post notes.
+    RunAction("PGRP", nullptr, 0);
+}
+
 int CStoreClient::BeginMaintenance()
 {
     return RunAction("MNT1", nullptr, 0);

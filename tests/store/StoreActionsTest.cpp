@@ -385,28 +385,33 @@ TEST_F(StoreActionsTest, PaymentAsksForThePassphraseAndRetriesCleanly)
     }
 }
 
-// A store that writes UTF-8 is sent its texts in UTF-8, once a reply on
-// the connection has said so; before that, and to a store that declares
-// another encoding, texts go as the programs hold them (cp1252). The
-// connection's own fields never change: the very first request carries
-// them before any reply could tell.
+const std::string kLatinReply =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TandrelResponse><Status success=\"1\"/></TandrelResponse>";
+const std::string kUndeclaredReply = "<TandrelResponse><Status success=\"1\"/></TandrelResponse>";
+
+// Benoît “Noël” – 5€, as the programs hold it, and on the wire in cp1252
+// and in UTF-8.
+const char kAccented[] = "Beno\xEEt \x93No\xEBl\x94 \x96 5\x80";
+const std::string kAccentedAsHeld = "Beno%EEt+%93No%EBl%94+%96+5%80";
+const std::string kAccentedInUtf8 = "Beno%C3%AEt+%E2%80%9CNo%C3%ABl%E2%80%9D+%E2%80%93+5%E2%82%AC";
+
+// A store that writes UTF-8 is sent its texts in UTF-8; a store that
+// declares another encoding gets them as the programs hold them (cp1252).
+// The connection's own fields never change: the very first request
+// carries them before any reply could tell.
 TEST_F(StoreActionsTest, TextsGoInTheEncodingTheStoresRepliesDeclare)
 {
     const std::string utf8Reply = kOk;
-    const std::string latinReply =
-        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TandrelResponse><Status success=\"1\"/></TandrelResponse>";
-    const std::string undeclaredReply = "<TandrelResponse><Status success=\"1\"/></TandrelResponse>";
+    const std::string latinReply = kLatinReply;
+    const std::string undeclaredReply = kUndeclaredReply;
     const std::string adminPage = "<html><title>Kestrine Administration: Login</title></html>";
-
-    // Benoît “Noël” – 5€
-    const char* name = "Beno\xEEt \x93No\xEBl\x94 \x96 5\x80";
-    const std::string asHeld = "Beno%EEt+%93No%EBl%94+%96+5%80";
-    const std::string inUtf8 = "Beno%C3%AEt+%E2%80%9CNo%C3%ABl%E2%80%9D+%E2%80%93+5%E2%82%AC";
+    const char* name = kAccented;
+    const std::string asHeld = kAccentedAsHeld;
+    const std::string inUtf8 = kAccentedInUtf8;
 
     // Each step's sends get the step's reply too, which changes nothing.
     struct Step { const char* what; std::string reply; bool utf8; };
     const Step kSteps[] = {
-        {"no declaration seen yet", undeclaredReply, false},
         {"after a reply declared utf-8", utf8Reply, true},
         {"an undeclared reply keeps what is known", undeclaredReply, true},
         {"an administration page keeps what is known", adminPage, true},
@@ -457,6 +462,48 @@ TEST_F(StoreActionsTest, TheConnectionsOwnFieldsGoAsTheyAreHeld)
                   transport.Sent().back().body);
     }
     EXPECT_EQ(1, accented.StoreWritesUtf8());
+}
+
+// Before any reply has declared the store's encoding, the first text with
+// 8-bit characters has the connection ask the store once (the price-group
+// list, which changes nothing); texts of plain ASCII need no answer.
+TEST_F(StoreActionsTest, AStoreWhoseEncodingIsNotKnownYetIsAskedOnce)
+{
+    struct Case { const char* what; std::string answer; const std::string* text; };
+    const Case kCases[] = {
+        {"the store answers in utf-8", kOk, &kAccentedInUtf8},
+        {"the store answers in iso-8859-1", kLatinReply, &kAccentedAsHeld},
+        {"the answer declares nothing", kUndeclaredReply, &kAccentedAsHeld},
+        {"the answer is an administration page", "<title>Kestrine Administration: Login</title>", &kAccentedAsHeld},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CCannedHttpTransport wire;
+        CStoreClient fresh("https://store.test/mm5/admin.vnx", "S1", "admin", "Secret 1!", nullptr);
+        fresh.HttpClient()->SetRequestFactory(&wire);
+
+        CStoreProduct plain;
+        plain.SetField("name", "Plain name", VALUE_TEXT);
+        wire.AddReply(kUndeclaredReply);
+        fresh.SyncProduct(&plain, 0, nullptr, nullptr);
+        ASSERT_EQ(1u, wire.Sent().size());
+
+        wire.AddReply(c.answer);
+        wire.AddReply(kUndeclaredReply);
+        CStoreCustomer customer;
+        customer.SetField("ship_fname", kAccented, VALUE_TEXT);
+        fresh.SyncCustomer(&customer, 0, nullptr, nullptr, nullptr);
+        ASSERT_EQ(3u, wire.Sent().size());
+        EXPECT_EQ(Golden("", "PGRP"), wire.Sent()[1].body);
+        EXPECT_EQ(Golden("Tandrel_Customer_List_ID=&Tandrel_Customer_ShipFirstName=" + *c.text, "CSYC"),
+                  wire.Sent()[2].body);
+
+        // Asked once per connection, whatever the answer was.
+        wire.AddReply(kUndeclaredReply);
+        fresh.SyncCustomer(&customer, 0, nullptr, nullptr, nullptr);
+        ASSERT_EQ(4u, wire.Sent().size());
+        EXPECT_EQ(wire.Sent()[2].body, wire.Sent()[3].body);
+    }
 }
 
 }  // namespace
