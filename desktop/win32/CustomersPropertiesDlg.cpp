@@ -7,35 +7,22 @@
 #include "common/StoreProfile.h"
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/win32/StoreGroupLists.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/WaitCursor.h"
 #include "store/StoreClient.h"
-#include "store/StoreListItem.h"
 
 namespace {
 
-struct GroupList {
-    int listId;
-    int labelId;
-    CIntKeyedList CStoreProfile::*ids;
-    const char* what;
-};
-
 // In the order the store is asked.
-const GroupList kLists[] = {
-    {IDC_CUST_PRICE_GROUPS, IDC_CUST_PRICE_LABEL, &CStoreProfile::m_customerPriceGroups, "price groups"},
+const StoreGroupList kLists[] = {
+    {IDC_CUST_PRICE_GROUPS, IDC_CUST_PRICE_LABEL, &CStoreProfile::m_customerPriceGroups, &CStoreClient::GetPriceGroups,
+     "price groups"},
     {IDC_CUST_AVAILABILITY_GROUPS, IDC_CUST_AVAILABILITY_LABEL, &CStoreProfile::m_customerAvailabilityGroups,
-     "availability groups"},
-    {IDC_CUST_MAILING_LISTS, IDC_CUST_MAILING_LABEL, &CStoreProfile::m_customerMailingLists, "mailing lists"},
+     &CStoreClient::GetAvailabilityGroups, "availability groups"},
+    {IDC_CUST_MAILING_LISTS, IDC_CUST_MAILING_LABEL, &CStoreProfile::m_customerMailingLists,
+     &CStoreClient::GetMailingLists, "mailing lists"},
 };
-
-std::vector<LPARAM> StoredIds(CIntKeyedList& ids)
-{
-    std::vector<LPARAM> data;
-    for (int* id = ids.GetFirst(); id != nullptr; id = ids.GetNext())
-        data.push_back(static_cast<LPARAM>(*id));
-    return data;
-}
 
 }  // namespace
 
@@ -91,36 +78,8 @@ void CCustomersPropertiesDlg::LoadStoreLists()
                          m_settings->m_storeXmlLog.c_str()));
     std::vector<std::string> failed;
     std::string firstError;
-    for (int which = 0; which < LIST_COUNT; ++which) {
-        const GroupList& group = kLists[which];
-        CStoreListItemList items(1);
-        int loaded;
-        if (which == LIST_PRICE)
-            loaded = store->GetPriceGroups(&items);
-        else if (which == LIST_AVAILABILITY)
-            loaded = store->GetAvailabilityGroups(&items);
-        else
-            loaded = store->GetMailingLists(&items);
-        m_loaded[which] = loaded != 0;
-
-        CListBox list;
-        list.Attach(GetItem(group.listId));
-        list.ResetContent();
-        if (!m_loaded[which]) {
-            if (failed.empty())
-                firstError = store->ErrorText();
-            failed.push_back(group.what);
-            continue;
-        }
-        // Each entry carries its id: two groups with the same name stay
-        // apart, and the stored choice is found by id.
-        for (CStoreListItem* item = items.GetFirst(); item != nullptr; item = items.GetNext()) {
-            int index = list.AddString(item->m_name);
-            if (index >= 0)
-                list.SetItemData(index, static_cast<LPARAM>(item->m_id));
-        }
-        list.SelectData(StoredIds(m_profile->*group.ids));
-    }
+    for (int which = 0; which < LIST_COUNT; ++which)
+        m_loaded[which] = LoadStoreGroupList(*this, *store, kLists[which], *m_profile, failed, firstError);
     m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
 }
 
@@ -188,13 +147,7 @@ void CCustomersPropertiesDlg::OnOK()
     m_profile->m_customerSyncFlags = SyncFlagsFromChecks(m_fromStore, m_fromQB, m_fullScan, m_recreate);
     m_profile->m_customerSyncResolution = m_resolution;
     m_profile->m_customerSyncDirection = m_direction;
-    for (int which = 0; which < LIST_COUNT; ++which) {
-        CListBox list;
-        list.Attach(GetItem(kLists[which].listId));
-        std::vector<int> chosen;
-        for (LPARAM data : list.GetSelectedData())
-            chosen.push_back(static_cast<int>(data));
-        StoreChosenIds(m_profile->*kLists[which].ids, m_loaded[which], chosen);
-    }
+    for (int which = 0; which < LIST_COUNT; ++which)
+        SaveStoreGroupList(*this, kLists[which], m_loaded[which], *m_profile);
     EndDialog(IDOK);
 }

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "framework/win32/Dialog.h"
-#include "framework/win32/ListBox.h"
 
 class CProgramSettings;
 class CStoreProfile;

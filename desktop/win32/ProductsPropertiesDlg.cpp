@@ -8,26 +8,19 @@
 #include "common/TextCompare.h"
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/win32/StoreGroupLists.h"
 #include "framework/win32/ComboBox.h"
-#include "framework/win32/ListBox.h"
 #include "framework/win32/WaitCursor.h"
 #include "quickbooks/QBSession.h"
 #include "store/StoreClient.h"
-#include "store/StoreListItem.h"
 
 namespace {
 
-struct GroupList {
-    int listId;
-    int labelId;
-    CIntKeyedList CStoreProfile::*ids;
-    const char* what;
-};
-
-const GroupList kGroups[] = {
-    {IDC_PROD_PRICE_GROUPS, IDC_PROD_PRICE_LABEL, &CStoreProfile::m_productPriceGroups, "price groups"},
+const StoreGroupList kGroups[] = {
+    {IDC_PROD_PRICE_GROUPS, IDC_PROD_PRICE_LABEL, &CStoreProfile::m_productPriceGroups, &CStoreClient::GetPriceGroups,
+     "price groups"},
     {IDC_PROD_AVAILABILITY_GROUPS, IDC_PROD_AVAILABILITY_LABEL, &CStoreProfile::m_productAvailabilityGroups,
-     "availability groups"},
+     &CStoreClient::GetAvailabilityGroups, "availability groups"},
 };
 
 struct Choice {
@@ -45,14 +38,6 @@ const Choice kChoices[] = {
     {IDC_PROD_TAXABLE, IDC_PROD_TAXABLE_LABEL, &CStoreProfile::m_productTaxableTaxCode},
     {IDC_PROD_NON_TAXABLE, IDC_PROD_NON_TAXABLE_LABEL, &CStoreProfile::m_productNonTaxableTaxCode},
 };
-
-std::vector<LPARAM> StoredIds(CIntKeyedList& ids)
-{
-    std::vector<LPARAM> data;
-    for (int* id = ids.GetFirst(); id != nullptr; id = ids.GetNext())
-        data.push_back(static_cast<LPARAM>(*id));
-    return data;
-}
 
 }  // namespace
 
@@ -121,26 +106,8 @@ void CProductsPropertiesDlg::LoadStoreLists(std::vector<std::string>& failed, st
         new CStoreClient(m_profile->m_merchantUrl.c_str(), m_profile->m_merchantCode.c_str(),
                          m_profile->m_merchantLogin.c_str(), m_profile->m_merchantPassword.c_str(),
                          m_settings->m_storeXmlLog.c_str()));
-    for (int which = 0; which < LIST_COUNT; ++which) {
-        CStoreListItemList items(1);
-        int loaded = which == LIST_PRICE ? store->GetPriceGroups(&items) : store->GetAvailabilityGroups(&items);
-        m_storeLoaded[which] = loaded != 0;
-        CListBox list;
-        list.Attach(GetItem(kGroups[which].listId));
-        list.ResetContent();
-        if (!m_storeLoaded[which]) {
-            if (failed.empty())
-                firstError = store->ErrorText();
-            failed.push_back(kGroups[which].what);
-            continue;
-        }
-        for (CStoreListItem* item = items.GetFirst(); item != nullptr; item = items.GetNext()) {
-            int index = list.AddString(item->m_name);
-            if (index >= 0)
-                list.SetItemData(index, static_cast<LPARAM>(item->m_id));
-        }
-        list.SelectData(StoredIds(m_profile->*kGroups[which].ids));
-    }
+    for (int which = 0; which < LIST_COUNT; ++which)
+        m_storeLoaded[which] = LoadStoreGroupList(*this, *store, kGroups[which], *m_profile, failed, firstError);
 }
 
 BOOL CProductsPropertiesDlg::LoadQuickBooksLists(std::vector<std::string>& failed, std::string& firstError)
@@ -394,14 +361,8 @@ void CProductsPropertiesDlg::OnOK()
     m_profile->m_productNonInventoryCost = m_trackCost ? 1 : 0;
     m_profile->m_productSyncResolution = m_resolution;
     m_profile->m_productSyncDirection = m_direction;
-    for (int which = 0; which < LIST_COUNT; ++which) {
-        CListBox list;
-        list.Attach(GetItem(kGroups[which].listId));
-        std::vector<int> chosen;
-        for (LPARAM data : list.GetSelectedData())
-            chosen.push_back(static_cast<int>(data));
-        StoreChosenIds(m_profile->*kGroups[which].ids, m_storeLoaded[which], chosen);
-    }
+    for (int which = 0; which < LIST_COUNT; ++which)
+        SaveStoreGroupList(*this, kGroups[which], m_storeLoaded[which], *m_profile);
     for (int mark = 0; mark < MARK_COUNT; ++mark) {
         bool account = mark <= MARK_EXPENSE;
         if (account ? m_accountsLoaded : m_taxCodesLoaded)
