@@ -46,12 +46,6 @@ void WriteCustomerFields(CQBRequestText& text, const CQBCustomer& customer)
     text.Text("Notes", customer.GetNotes());
 }
 
-void WriteOwners(CQBRequestText& text)
-{
-    text.Literal("OwnerID", "0");
-    text.Literal("OwnerID", QB_OWNER_ID);
-}
-
 // CustomerQueryRq with one filter element (none for a null name), and the
 // customers' custom fields of both owners.
 std::string CustomerQuery(const char* filter, const char* value)
@@ -60,7 +54,7 @@ std::string CustomerQuery(const char* filter, const char* value)
     text.Open("CustomerQueryRq");
     if (filter != nullptr)
         text.Text(filter, value);
-    WriteOwners(text);
+    WriteOwnerIDs(text);
     return text.Finish();
 }
 

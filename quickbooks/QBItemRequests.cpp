@@ -13,12 +13,28 @@ const char* ListIDOf(const CQBChild<CQBRef>& ref)
     return ref.Get().m_listID;
 }
 
-// QuickBooks returns the items' custom fields for the owners a query names:
-// "0" (the company's own) and the program.
-void WriteOwners(CQBRequestText& text)
+// Every item add begins with the name and whether the item is active.
+void WriteNameAndStatus(CQBRequestText& text, const CQBItem& item)
 {
-    text.Literal("OwnerID", "0");
-    text.Literal("OwnerID", QB_OWNER_ID);
+    text.Text("Name", item.m_name);
+    text.Int("IsActive", item.m_isActive);
+}
+
+// A modification names the item by its ListID and the EditSequence it was
+// read with, then begins as an add does.
+void WriteModStart(CQBRequestText& text, const CQBItem& item)
+{
+    text.Text("ListID", item.m_header.m_listID);
+    text.Text("EditSequence", item.m_header.m_editSequence);
+    WriteNameAndStatus(text, item);
+}
+
+// The kinds that carry a manufacturer's part number have it straight before
+// the sales tax code.
+void WritePartNumberAndTaxCode(CQBRequestText& text, const CQBItem& item)
+{
+    text.Text("ManufacturerPartNumber", item.m_manufacturerPartNumber);
+    text.Ref("SalesTaxCodeRef", ListIDOf(item.m_salesTaxCodeRef));
 }
 
 }  // namespace
@@ -28,8 +44,7 @@ int CQBSession::AddOtherChargeItem(CQBItem* item)
     const CQBSalesOrPurchase& block = item->m_salesOrPurchase.Get();
     CQBRequestText text("2.0");
     text.Open("ItemOtherChargeAddRq").Open("ItemOtherChargeAdd");
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
+    WriteNameAndStatus(text, *item);
     text.Open("SalesOrPurchase");
     text.Text("Desc", block.GetDesc());
     text.Money("Price", block.m_price);
@@ -41,8 +56,7 @@ int CQBSession::AddSalesTaxItem(CQBItem* item)
 {
     CQBRequestText text("2.0");
     text.Open("ItemSalesTaxAddRq").Open("ItemSalesTaxAdd");
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
+    WriteNameAndStatus(text, *item);
     text.Text("ItemDesc", item->GetItemDesc());
     return SendForRecord(text.Finish(), item, &CQBResponseRoot::m_item);
 }
@@ -51,10 +65,8 @@ int CQBSession::AddInventoryItem(CQBItem* item)
 {
     CQBRequestText text("7.0");
     text.Open("ItemInventoryAddRq").Open("ItemInventoryAdd");
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
-    text.Text("ManufacturerPartNumber", item->m_manufacturerPartNumber);
-    text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
+    WriteNameAndStatus(text, *item);
+    WritePartNumberAndTaxCode(text, *item);
     text.Text("SalesDesc", item->GetSalesDesc());
     text.Money("SalesPrice", item->m_salesPrice);
     text.Ref("IncomeAccountRef", ListIDOf(item->m_incomeAccountRef));
@@ -72,12 +84,8 @@ int CQBSession::ModifyInventoryItem(CQBItem* item)
 {
     CQBRequestText text("7.0");
     text.Open("ItemInventoryModRq").Open("ItemInventoryMod");
-    text.Text("ListID", item->m_header.m_listID);
-    text.Text("EditSequence", item->m_header.m_editSequence);
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
-    text.Text("ManufacturerPartNumber", item->m_manufacturerPartNumber);
-    text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
+    WriteModStart(text, *item);
+    WritePartNumberAndTaxCode(text, *item);
     text.Text("SalesDesc", item->GetSalesDesc());
     text.Money("SalesPrice", item->m_salesPrice);
     text.Money("PurchaseCost", item->m_purchaseCost);
@@ -89,10 +97,8 @@ int CQBSession::AddNonInventoryItem(CQBItem* item)
 {
     CQBRequestText text("7.0");
     text.Open("ItemNonInventoryAddRq").Open("ItemNonInventoryAdd");
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
-    text.Text("ManufacturerPartNumber", item->m_manufacturerPartNumber);
-    text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
+    WriteNameAndStatus(text, *item);
+    WritePartNumberAndTaxCode(text, *item);
     text.Open("SalesOrPurchase");
     text.Text("Desc", item->m_salesOrPurchase.Get().GetDesc());
     text.Money("Price", item->m_salesOrPurchase.Get().m_price);
@@ -107,8 +113,7 @@ int CQBSession::AddNonInventoryItemSalesAndPurchase(CQBItem* item)
     const CQBSalesAndPurchase& block = item->m_salesAndPurchase.Get();
     CQBRequestText text("2.0");
     text.Open("ItemNonInventoryAddRq").Open("ItemNonInventoryAdd");
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
+    WriteNameAndStatus(text, *item);
     text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
     text.Open("SalesAndPurchase");
     text.Text("SalesDesc", block.GetSalesDesc());
@@ -124,12 +129,8 @@ int CQBSession::ModifyNonInventoryItem(CQBItem* item)
 {
     CQBRequestText text("7.0");
     text.Open("ItemNonInventoryModRq").Open("ItemNonInventoryMod");
-    text.Text("ListID", item->m_header.m_listID);
-    text.Text("EditSequence", item->m_header.m_editSequence);
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
-    text.Text("ManufacturerPartNumber", item->m_manufacturerPartNumber);
-    text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
+    WriteModStart(text, *item);
+    WritePartNumberAndTaxCode(text, *item);
     text.Open("SalesOrPurchaseMod");
     text.Text("Desc", item->m_salesOrPurchase.Get().GetDesc());
     text.Money("Price", item->m_salesOrPurchase.Get().m_price);
@@ -141,10 +142,7 @@ int CQBSession::ModifyNonInventoryItemSalesAndPurchase(CQBItem* item)
     const CQBSalesAndPurchase& block = item->m_salesAndPurchase.Get();
     CQBRequestText text("2.0");
     text.Open("ItemNonInventoryModRq").Open("ItemNonInventoryMod");
-    text.Text("ListID", item->m_header.m_listID);
-    text.Text("EditSequence", item->m_header.m_editSequence);
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
+    WriteModStart(text, *item);
     text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
     text.Open("SalesAndPurchaseMod");
     text.Text("SalesDesc", block.GetSalesDesc());
@@ -159,10 +157,7 @@ int CQBSession::ModifyAssemblyItem(CQBItem* item)
     const std::string version = QBXMLVersionForItems();
     CQBRequestText text(version.c_str());
     text.Open("ItemInventoryAssemblyModRq").Open("ItemInventoryAssemblyMod");
-    text.Text("ListID", item->m_header.m_listID);
-    text.Text("EditSequence", item->m_header.m_editSequence);
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
+    WriteModStart(text, *item);
     // An assembly takes a manufacturer's part number only from qbXML 12.0
     // on; an 8.0 text that carries one is rejected whole.
     if (version != "8.0")
@@ -178,10 +173,7 @@ int CQBSession::ModifyGroupItem(CQBItem* item)
 {
     CQBRequestText text("3.0");
     text.Open("ItemGroupModRq").Open("ItemGroupMod");
-    text.Text("ListID", item->m_header.m_listID);
-    text.Text("EditSequence", item->m_header.m_editSequence);
-    text.Text("Name", item->m_name);
-    text.Int("IsActive", item->m_isActive);
+    WriteModStart(text, *item);
     text.Text("ItemDesc", item->GetItemDesc());
     return SendForRecord(text.Finish(), item, &CQBResponseRoot::m_item);
 }
@@ -191,7 +183,7 @@ CQBItem* CQBSession::FindItemByListID(const char* listID)
     CQBRequestText text(QBXMLVersionForItems().c_str());
     text.Open("ItemQueryRq");
     text.Text("ListID", listID);
-    WriteOwners(text);
+    WriteOwnerIDs(text);
     return SendFind<CQBItem>(text.Finish(), &CQBResponseRoot::m_itemList);
 }
 
@@ -213,7 +205,7 @@ int CQBSession::QueryItemsModifiedSince(const char* date, CQBItemList* items)
     CQBRequestText text(QBXMLVersionForItems().c_str());
     text.Open("ItemQueryRq");
     text.Text("FromModifiedDate", date);
-    WriteOwners(text);
+    WriteOwnerIDs(text);
     return SendForList(text.Finish(), items, &CQBResponseRoot::m_itemList);
 }
 
@@ -222,7 +214,7 @@ int CQBSession::QueryAllItems(CQBItemList* items)
     CQBRequestText text(QBXMLVersionForItems().c_str());
     text.Open("ItemQueryRq");
     text.Literal("ActiveStatus", "All");
-    WriteOwners(text);
+    WriteOwnerIDs(text);
     return SendForList(text.Finish(), items, &CQBResponseRoot::m_itemList);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "quickbooks/QBAddress.h"
+#include "quickbooks/QBSession.h"
 #include "quickbooks/XmlWriter.h"
 
 CQBRequestText::CQBRequestText(const char* qbxmlVersion, const char* onError)
@@ -158,4 +159,10 @@ void WriteAddressBlock(CQBRequestText& text, const char* name, const CQBAddress&
     } else if (writeEmpty) {
         text.Append(block);
     }
+}
+
+void WriteOwnerIDs(CQBRequestText& text)
+{
+    text.Literal("OwnerID", "0");
+    text.Literal("OwnerID", QB_OWNER_ID);
 }

@@ -58,6 +58,11 @@ private:
     std::vector<std::string> m_open;
 };
 
+// The two OwnerID lines of a query that also brings custom fields:
+// QuickBooks returns those of the owners the query names, "0" (the
+// company's own) and the program.
+void WriteOwnerIDs(CQBRequestText& text);
+
 // The text escaped for a request (XmlEscape, nothing dropped).
 std::string EscapedText(const char* value);
 

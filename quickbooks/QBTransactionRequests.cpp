@@ -112,8 +112,7 @@ std::string TxnQueryText(const char* version, const char* element, const char* r
     CQBRequestText text(version);
     text.Open(element);
     text.Text("RefNumber", refNumber);
-    text.Literal("OwnerID", "0");
-    text.Literal("OwnerID", QB_OWNER_ID);
+    WriteOwnerIDs(text);
     return text.Finish();
 }
 

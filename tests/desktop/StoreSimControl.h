@@ -42,7 +42,7 @@ inline std::string Call(const char* verb, const std::string& path, const std::st
     int n;
     while ((n = request->Read(buffer, sizeof buffer)) > 0)
         reply.append(buffer, static_cast<size_t>(n));
-    return reply;
+    return n == 0 ? reply : std::string();
 }
 
 inline bool Reset()

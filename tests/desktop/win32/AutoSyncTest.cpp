@@ -12,44 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "DesktopTestSupport.h"
+#include "AutoSyncWorkerTest.h"
 #include "desktop/AutoSyncSchedule.h"
-#include "desktop/DesktopMessages.h"
-#include "framework/win32/Wnd.h"
 #include "support/TempPath.h"
-#include "sync/SyncMessages.h"
 
 namespace {
-
-// Stands in for the store list dialog: records what the worker tells it,
-// and for each run the stamps as the registry holds them then.
-class CRecorderWnd : public CWnd {
-public:
-    CRecorderWnd()
-    {
-        RegisterWindowClass("Tandrel.Test.Recorder", 0, nullptr, nullptr, nullptr);
-        CreateEx(0, "Tandrel.Test.Recorder", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
-    }
-    std::vector<std::string> m_events;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        switch (message) {
-        case WM_AUTOSYNC_STARTED:
-            m_events.push_back("started");
-            return 0;
-        case WM_AUTOSYNC_FINISHED:
-            m_events.push_back("finished");
-            return 0;
-        case WM_SYNC_REFRESH:
-            m_events.push_back("refresh " + std::to_string(wParam));
-            return 0;
-        default:
-            return CWnd::WindowProc(message, wParam, lParam);
-        }
-    }
-};
 
 int64_t g_now = 0;
 int64_t TestNow()
@@ -69,19 +36,8 @@ void MovingLocalClock(struct tm* now)
     now->tm_isdst = -1;
 }
 
-class AutoSyncTest : public DesktopTest {
+class AutoSyncTest : public AutoSyncWorkerTest {
 protected:
-    // One worker run, with the dialog (or none); the test thread serves
-    // its sent messages meanwhile.
-    void RunWorker(CWnd* dialog)
-    {
-        HANDLE thread = StartThread(AutoSyncThreadProc, dialog);
-        ASSERT_NE(thread, nullptr);
-        while (!WaitForHandleOrInput(thread)) {
-        }
-        ::CloseHandle(thread);
-        DispatchPendingMessages();
-    }
     int64_t Seconds(const char* stamp)
     {
         int64_t seconds = 0;
@@ -90,7 +46,7 @@ protected:
     }
     void SetUp() override
     {
-        DesktopTest::SetUp();
+        AutoSyncWorkerTest::SetUp();
         SetClockNow(&TestNow);
     }
 };
@@ -128,7 +84,7 @@ TEST_F(AutoSyncTest, DueStoresRunInRegistryOrderEachFramedAndOneRefreshFollows)
 
     SetLocalClock(&MovingLocalClock);
     g_localReadings = 0;
-    CRecorderWnd dialog;
+    CWorkerRecorder dialog;
     RunWorker(&dialog);
 
     EXPECT_EQ(m_qb.BegunFiles(), (std::vector<std::string>{"A.qbw", "D.qbw"}));
@@ -173,7 +129,7 @@ TEST_F(AutoSyncTest, AFailingStoreStaysDueAndNoRefreshIsPosted)
 {
     WriteStore({KeyOf('A'), "Store A", "unreachable.qbw", kLast, 1, 2, 1});
     g_now = Seconds(kLast) + 3600;
-    CRecorderWnd dialog;
+    CWorkerRecorder dialog;
     RunWorker(&dialog);
     RunWorker(&dialog);
     EXPECT_EQ(m_qb.BegunFiles().size(), 2u) << "tried again by the next worker";
@@ -187,7 +143,7 @@ TEST_F(AutoSyncTest, NoDueStoreMeansNoMessagesAtAll)
     WriteStore({KeyOf('A'), "Store A", "A.qbw", kLast, 1, 0, 1});
     WriteStore({KeyOf('B'), "Store B", "B.qbw", "", 0, 2, 1});
     g_now = Seconds(kLast) + 60;
-    CRecorderWnd dialog;
+    CWorkerRecorder dialog;
     RunWorker(&dialog);
     EXPECT_TRUE(dialog.m_events.empty());
     EXPECT_TRUE(m_qb.BegunFiles().empty());

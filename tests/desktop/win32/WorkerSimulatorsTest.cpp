@@ -8,81 +8,29 @@
 #include <string>
 #include <vector>
 
-#include "DesktopTestSupport.h"
-#include "common/HttpClient.h"
-#include "desktop/DesktopMessages.h"
+#include "AutoSyncWorkerTest.h"
 #include "desktop/DesktopResource.h"
-#include "desktop/win32/AutoSync.h"
+#include "desktop/StoreSimControl.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/TrayWnd.h"
-#include "framework/win32/Wnd.h"
 #include "quickbooks/QBSession.h"
 #include "support/QBSim.h"
 #include "support/win32/Press.h"
-#include "support/SimFiles.h"
-#include "sync/SyncMessages.h"
 #include "sync/SyncResource.h"
 
 namespace {
 
-// Stands in for the store list dialog: what the worker tells it, and the
-// store-customer counter as the registry holds it at each refresh.
-class CRecorder : public CWnd {
-public:
-    CRecorder()
-    {
-        RegisterWindowClass("Tandrel.Test.SimRecorder", 0, nullptr, nullptr, nullptr);
-        CreateEx(0, "Tandrel.Test.SimRecorder", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
-    }
-    std::vector<std::string> m_events;
-
-protected:
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        switch (message) {
-        case WM_AUTOSYNC_STARTED:
-            m_events.push_back("started");
-            return 0;
-        case WM_AUTOSYNC_FINISHED:
-            m_events.push_back("finished");
-            return 0;
-        case WM_SYNC_REFRESH:
-            m_events.push_back("refresh " + std::to_string(wParam));
-            return 0;
-        default:
-            return CWnd::WindowProc(message, wParam, lParam);
-        }
-    }
-};
-
-class WorkerSimulators : public DesktopTest {
+class WorkerSimulators : public AutoSyncWorkerTest {
 protected:
     void SetUp() override
     {
-        DesktopTest::SetUp();
+        AutoSyncWorkerTest::SetUp();
         // The real transports: the registered proxy and WinInet.
         SetSyncTransports(nullptr, nullptr);
         ASSERT_TRUE(qbsim::UseInThisProcess()) << "the QuickBooks simulator is not running (QBSIM_DIR)";
-        m_storePort = ReadSimNumber("STORESIM_DIR", "port");
-        ASSERT_NE(0, m_storePort) << "the store simulator is not running (STORESIM_DIR)";
+        ASSERT_NE(0, storesim::Port()) << "the store simulator is not running (STORESIM_DIR)";
         ASSERT_TRUE(qbsim::ClearFaults());
-        ASSERT_NE("", StoreControl("reset", "{}"));
-    }
-
-    std::string StoreControl(const std::string& what, const std::string& json)
-    {
-        CHttpClient http;
-        const std::string url = "http://127.0.0.1:" + std::to_string(m_storePort) + "/_storesim/" + what;
-        std::unique_ptr<CHttpRequest> request(
-            http.OpenUrl("POST", url.c_str(), json.c_str(), "application/json", static_cast<int>(json.size())));
-        if (!request)
-            return std::string();
-        std::string body;
-        char buffer[4096];
-        int n;
-        while ((n = request->Read(buffer, sizeof buffer)) > 0)
-            body.append(buffer, static_cast<size_t>(n));
-        return n == 0 ? body : std::string();
+        ASSERT_TRUE(storesim::Reset());
     }
 
     // A store whose customers go from QuickBooks to the store: every
@@ -97,7 +45,7 @@ protected:
         list.Add(new CFieldMapping("login", "name", MAP_STORE_TO_QB | MAP_QB_TO_STORE | MAP_ON_CREATE), LIST_TAIL);
         profile.m_merchantName = "Main Store";
         profile.m_qbFile = "C:\\Company\\Sample.qbw";
-        profile.m_merchantUrl = "http://127.0.0.1:" + std::to_string(m_storePort) + "/mm5/admin.vnx";
+        profile.m_merchantUrl = storesim::AdminUrl();
         profile.m_merchantCode = "S1";
         profile.m_merchantLogin = "admin";
         profile.m_merchantPassword = "Secret 1!";
@@ -149,20 +97,9 @@ protected:
             "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
             "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
             "\"customers\": [], \"products\": [], \"orders\": []}]}";
-        ASSERT_NE("", StoreControl("state", state));
+        ASSERT_TRUE(storesim::Load(state));
     }
 
-    void RunWorker(CWnd* dialog)
-    {
-        HANDLE thread = StartThread(AutoSyncThreadProc, dialog);
-        ASSERT_NE(thread, nullptr);
-        while (!WaitForHandleOrInput(thread)) {
-        }
-        ::CloseHandle(thread);
-        DispatchPendingMessages();
-    }
-
-    int m_storePort = 0;
     std::string m_storeCode;
 };
 
@@ -186,10 +123,10 @@ TEST_F(WorkerSimulators, ADueStoreRunsThroughBothSimulatorsAndItsCountersAreSave
     CProgramSettings before;
     before.LoadStatistics();
 
-    CRecorder dialog;
+    CWorkerRecorder dialog;
     RunWorker(&dialog);
 
-    const std::string store = StoreControl("state", "");
+    const std::string store = storesim::State();
     EXPECT_NE(store.find("\"login\": \"Baker\""), std::string::npos) << store;
     EXPECT_NE(store.find("\"login\": \"Carver\""), std::string::npos) << store;
     // One refresh with 6 per record written (the counters saved before
@@ -244,7 +181,7 @@ TEST_F(WorkerSimulators, SynchronizeFromTheStoreListRunsAttendedThroughBothSimul
     ASSERT_TRUE(Press(dialog, IDC_SYNCHRONIZE));
     EXPECT_EQ(completeCount, "1");
     EXPECT_EQ(listCount, std::to_string(before + 1));
-    const std::string store = StoreControl("state", "");
+    const std::string store = storesim::State();
     EXPECT_NE(store.find("\"login\": \"Baker\""), std::string::npos) << store;
     EXPECT_NE(StoredLastSync(KeyOf('A')), "");
     char stamp[64] = "";
