@@ -123,7 +123,15 @@ int CSyncEngine::SyncOrders()
     Status("Synchronizing orders");
     const int count = static_cast<int>(orders.size());
     const double step = 100.0 / (count + 1);
+    // Once frozen, "Last Order" stays where it is for the rest of the run:
+    // after an order that left a gap, and after a transaction that stands
+    // without its link to the order (the next run downloads that order
+    // again, finds the transaction and writes the link).
     bool frozen = false;
+    bool gapFound = false;
+    // The number of the order handled last, which the gap rule judges
+    // against even while "Last Order" is held back.
+    long long previous = m_profile.m_lastOrder;
     for (int i = 1; i <= count; ++i) {
         if (Cancelled())
             break;
@@ -131,20 +139,21 @@ int CSyncEngine::SyncOrders()
         Step(step);
         CStoreOrder& order = *orders[static_cast<size_t>(i - 1)];
         const int lastOrder = m_profile.m_lastOrder;
+        m_orderLinkPending = false;
         if (!CreateTransactionFromOrder(order))
             return 0;
-        if (frozen) {
-            // A duplicate skipped after the gap must not move "Last Order"
-            // past it either: the caller saves the profile after the run.
-            m_profile.m_lastOrder = lastOrder;
-            continue;
-        }
-        // Judged against "Last Order" before this order: a duplicate found
-        // after the gap has already moved it to its own number.
-        if (m_profile.m_orderDetectOutOfSequence && lastOrder != 0 &&
-            static_cast<long long>(order.m_id) > static_cast<long long>(lastOrder) + 1) {
-            m_profile.m_lastOrder = lastOrder;
+        const bool gap = !gapFound && m_profile.m_orderDetectOutOfSequence && previous != 0 &&
+                         static_cast<long long>(order.m_id) > previous + 1;
+        previous = order.m_id;
+        if (gap) {
             Log("Out of sequence order detected.");
+            gapFound = true;
+        }
+        if (frozen || gap || m_orderLinkPending) {
+            // A duplicate skipped after the freeze has moved "Last Order" to
+            // its own number in memory, and the caller saves the profile
+            // after the run: it goes back to where it was held.
+            m_profile.m_lastOrder = lastOrder;
             frozen = true;
             continue;
         }
@@ -222,7 +231,8 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
 
     // Already in QuickBooks?
     char refNumber[22];
-    if (GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber)) {
+    const bool refMapped = GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber);
+    if (refMapped) {
         std::unique_ptr<CQBInvoice> existing;
         Lookup found;
         if (type == ORDER_SALES_RECEIPT) {
@@ -239,6 +249,12 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         if (found == Lookup::Failed)
             return QuickBooksError();
         if (found == Lookup::Found) {
+            // A transaction that an earlier run added but could not link to
+            // its order gets the link now; without it the order cannot be
+            // traced back from QuickBooks.
+            if (existing->FindDataExt(SyncIdName()) == nullptr &&
+                !AddTxnCustomFieldInt(existing->m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id))
+                return QuickBooksError();
             SetNonFatalError();
             Log("Skipping Kestrine Order #%d as %s '%s' already exists", order.m_id, document.label,
                 existing->m_refNumber);
@@ -488,8 +504,16 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     if (!added)
         return QuickBooksError();
 
-    // The link back to the order; the transaction stands without it.
-    AddTxnCustomFieldInt(record.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id);
+    // The link back to the order. The transaction stands without it; when
+    // the duplicate check can find the transaction by its number, the order
+    // is downloaded again at the next run and the link written then.
+    if (!AddTxnCustomFieldInt(record.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id)) {
+        SetNonFatalError();
+        m_orderLinkPending = refMapped && std::strcmp(refNumber, record.m_refNumber) == 0;
+        Log("Unable to link %s '%s' to Kestrine Order #%d: %.1000s%s", document.label, record.m_refNumber, order.m_id,
+            Session().GetLastError(),
+            m_orderLinkPending ? " (the order will be checked again at the next synchronization)" : "");
+    }
 
     // Counters.
     char lastOrder[512];

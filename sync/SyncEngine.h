@@ -250,6 +250,10 @@ private:
     double m_orderTotal;
     int m_nonFatalError;
     bool m_cancelled;
+    // Set by CreateTransactionFromOrder when a transaction stands without
+    // its link to the order and the next run's duplicate check can find it
+    // again: SyncOrders then keeps "Last Order" before that order.
+    bool m_orderLinkPending = false;
 };
 
 template <class QBRecordType>

@@ -3,7 +3,10 @@
 // proxy and WinInet): both sides are read back afterwards.
 #include "sync/SimulatedSync.h"
 
+#include <algorithm>
+
 #include "common/PaymentMethodMapping.h"
+#include "common/TextCompare.h"
 
 namespace {
 
@@ -22,6 +25,75 @@ protected:
     static size_t Count(const std::string& text, const std::string& pattern)
     {
         return sim::Matches(text, pattern).size();
+    }
+
+    // A company whose item "A-1" is linked to the store's product 1, so that
+    // the only custom fields the order phase writes are the transactions'
+    // links; the given transactions (JSON, e.g. ", \"invoices\": [...]")
+    // are there already.
+    void LoadLinkedCompany(const std::string& more = std::string())
+    {
+        LoadCompany("",
+                    ", \"items\": [{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", "
+                    "\"Name\": \"A-1\", \"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, "
+                    "\"SalesOrPurchase\": {\"Price\": \"10.00\", \"AccountRef\": {\"ListID\": "
+                    "\"80000010-1600000000\"}}}]" +
+                        more);
+    }
+    // The store with product 1 linked to that item and the given orders, each
+    // of one "A-1" line.
+    void LoadOrders(std::initializer_list<int> ids)
+    {
+        std::string orders;
+        for (int id : ids) {
+            if (!orders.empty())
+                orders += ", ";
+            orders += "{\"id\": " + std::to_string(id) +
+                      ", \"date\": 1700000000, \"ship_fname\": \"Cy\", \"ship_lname\": \"Moe\", "
+                      "\"bill_fname\": \"Cy\", \"bill_lname\": \"Moe\", \"pay_method\": \"Check\", "
+                      "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, "
+                      "\"quantity\": 1}]}";
+        }
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, "
+                            "\"qb_listid\": \"80000100-1600000000\"}",
+                            orders);
+    }
+    // Orders only, as invoices (or the given document).
+    void OrdersOnly(int type = ORDER_INVOICE)
+    {
+        m_profile.m_orderSyncFlags = 1;
+        m_profile.m_lastOrder = 10;
+        m_profile.m_paymentMappings.RemoveAll();
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", type, "80000020-1600000000"));
+    }
+    // One run whose non-fatal flag is kept.
+    int Run(int* nonFatal)
+    {
+        CSyncEngine& engine = MakeEngine(nullptr);
+        const int result = engine.Run();
+        *nonFatal = engine.HasNonFatalError();
+        m_engine.reset();
+        return result;
+    }
+    // The value of the transaction's link to its order, or "none".
+    std::string TxnLink(const std::string& refNumber)
+    {
+        const std::string txn = sim::ObjectAround(CompanyState(), "\"RefNumber\": \"" + refNumber + "\"");
+        const std::vector<std::string> links =
+            sim::Matches(txn, "\"DataExtName\": \"" + SyncIdName() + "\"[^}]*\"DataExtValue\": \"([^\"]*)\"");
+        return links.empty() ? "none" : links[0];
+    }
+    size_t Logged(const std::string& line) const
+    {
+        const std::vector<std::string> lines = LogLines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    size_t LoggedStart(const std::string& start) const
+    {
+        size_t n = 0;
+        for (const std::string& line : LogLines())
+            n += line.compare(0, start.size(), start) == 0;
+        return n;
     }
 };
 
@@ -78,6 +150,128 @@ TEST_F(OrderProductSimulated, AnOrderAndAProductReachQuickBooksOnce)
     for (const std::string& action : StoreActions())
         EXPECT_TRUE(action == "ORDS" || action == "PRDS" || action.compare(0, 7, "screen ") == 0) << action;
     EXPECT_EQ(1u, Count(CompanyState(), "\"RefNumber\": \"(11)\""));
+}
+
+// A transaction whose link to its order cannot be written stands, and the
+// order counts; "Last Order" stays before it while the orders after it are
+// still created, so the next run downloads it again, finds the transaction
+// by its number and writes the link (a failure there ends the phase), and
+// only then moves on. For each of the three documents.
+TEST_F(OrderProductSimulated, ATransactionLeftUnlinkedIsLinkedByTheNextRun)
+{
+    struct Case {
+        int type;
+        const char* label;
+    };
+    for (const Case& c : {Case{ORDER_INVOICE, "Invoice"}, Case{ORDER_SALES_RECEIPT, "Sales Receipt"},
+                          Case{ORDER_SALES_ORDER, "Sales Order"}}) {
+        SCOPED_TRACE(c.label);
+        std::remove(m_logPath.c_str());
+        m_settings.m_ordersDownloaded = 0;
+        LoadLinkedCompany();
+        LoadOrders({11, 12, 13});
+        OrdersOnly(c.type);
+        ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
+                                    "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
+        int nonFatal = 0;
+        ASSERT_EQ(1, Run(&nonFatal));
+        EXPECT_EQ(1, nonFatal);
+        EXPECT_EQ(10, m_profile.m_lastOrder);
+        EXPECT_EQ(3, m_settings.m_ordersDownloaded);
+        EXPECT_EQ("none", TxnLink("11"));
+        EXPECT_EQ("12", TxnLink("12"));
+        EXPECT_EQ("13", TxnLink("13"));
+        EXPECT_EQ(1u, LoggedStart(std::string("Unable to link ") + c.label + " '11' to Kestrine Order #11: "));
+        EXPECT_EQ(1u, LoggedStart("Unable to link "));
+        EXPECT_EQ(0u, Logged("Out of sequence order detected."));
+
+        // The link cannot be written at the next run either: the phase ends
+        // there and "Last Order" stays.
+        ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
+                                    "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
+        EXPECT_EQ(0, Run(&nonFatal));
+        EXPECT_EQ(10, m_profile.m_lastOrder);
+        EXPECT_EQ("none", TxnLink("11"));
+
+        // A clean run.
+        ASSERT_EQ(1, Run(&nonFatal));
+        EXPECT_EQ(13, m_profile.m_lastOrder);
+        EXPECT_EQ("11", TxnLink("11"));
+        const std::string company = CompanyState();
+        for (const char* ref : {"11", "12", "13"})
+            EXPECT_EQ(1u, Count(company, std::string("\"RefNumber\": \"(") + ref + ")\"")) << ref;
+        EXPECT_EQ(3, m_settings.m_ordersDownloaded);
+        EXPECT_EQ(1u, Logged(std::string("Skipping Kestrine Order #11 as ") + c.label + " '11' already exists"));
+    }
+}
+
+// Without a mapping to the transaction's number the duplicate check cannot
+// find a transaction again, so downloading its order again would add it a
+// second time: "Last Order" moves past an unlinked transaction as past any.
+TEST_F(OrderProductSimulated, AnUnlinkedTransactionWithoutAReferenceNumberMovesLastOrder)
+{
+    LoadLinkedCompany();
+    LoadOrders({11, 12});
+    OrdersOnly();
+    CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
+    for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
+        if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
+            invoices.Remove(LIST_CURSOR);
+            if (invoices.OwnsElements())
+                invoices.DeleteElement(mapping);
+            break;
+        }
+    }
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
+                                "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
+    int nonFatal = 0;
+    ASSERT_EQ(1, Run(&nonFatal));
+    EXPECT_EQ(1, nonFatal);
+    EXPECT_EQ(12, m_profile.m_lastOrder);
+    EXPECT_EQ(2, m_settings.m_ordersDownloaded);
+    const std::vector<std::string> lines = LogLines();
+    const auto unlinked = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.compare(0, 15, "Unable to link ") == 0;
+    });
+    ASSERT_NE(lines.end(), unlinked);
+    EXPECT_NE(std::string::npos, unlinked->find("to Kestrine Order #11: "));
+    EXPECT_EQ(std::string::npos, unlinked->find("next synchronization"));
+
+    ASSERT_EQ(1, Run(&nonFatal));
+    EXPECT_EQ(12, m_profile.m_lastOrder);
+    EXPECT_EQ(2u, Count(CompanyState(), "\"(TxnID)\""));
+}
+
+// With the gap rule on: order 11 stays unlinked, 12 is in QuickBooks
+// already without its link, 14 leaves a gap. All three end as transactions
+// once, 12 is linked when it is found, and neither the found 12 nor the gap
+// moves "Last Order" past the unlinked 11; the next run links 11 and stops
+// before the gap.
+TEST_F(OrderProductSimulated, AFoundDuplicateAndAGapAfterAnUnlinkedOrderKeepLastOrderBeforeIt)
+{
+    LoadLinkedCompany(", \"invoices\": [{\"TxnID\": \"5-1600000000\", \"RefNumber\": \"12\", \"TxnDate\": "
+                      "\"2024-03-01\", \"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}, "
+                      "\"ARAccountRef\": {\"ListID\": \"80000020-1600000000\"}}], \"customers\": "
+                      "[{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
+    LoadOrders({11, 12, 14});
+    OrdersOnly();
+    m_profile.m_orderDetectOutOfSequence = 1;
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
+                                "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
+    int nonFatal = 0;
+    ASSERT_EQ(1, Run(&nonFatal));
+    EXPECT_EQ(10, m_profile.m_lastOrder);
+    EXPECT_EQ("none", TxnLink("11"));
+    EXPECT_EQ("12", TxnLink("12"));
+    EXPECT_EQ("14", TxnLink("14"));
+    EXPECT_EQ(1u, Logged("Skipping Kestrine Order #12 as Invoice '12' already exists"));
+    EXPECT_EQ(1u, Logged("Out of sequence order detected."));
+
+    ASSERT_EQ(1, Run(&nonFatal));
+    EXPECT_EQ(12, m_profile.m_lastOrder);
+    EXPECT_EQ("11", TxnLink("11"));
+    EXPECT_EQ(3u, Count(CompanyState(), "\"(TxnID)\""));
+    EXPECT_EQ(2u, Logged("Out of sequence order detected."));
 }
 
 }  // namespace
