@@ -79,9 +79,13 @@ protected:
     std::string TxnLink(const std::string& refNumber)
     {
         const std::string txn = sim::ObjectAround(CompanyState(), "\"RefNumber\": \"" + refNumber + "\"");
-        const std::vector<std::string> links =
-            sim::Matches(txn, "\"DataExtName\": \"" + SyncIdName() + "\"[^}]*\"DataExtValue\": \"([^\"]*)\"");
-        return links.empty() ? "none" : links[0];
+        // The store id may hold '+' and '/': found as text, not as a pattern.
+        const size_t name = txn.find("\"DataExtName\": \"" + SyncIdName() + "\"");
+        if (name == std::string::npos)
+            return "none";
+        const std::vector<std::string> value =
+            sim::Matches(txn.substr(name, txn.find('}', name) - name), "\"DataExtValue\": \"([^\"]*)\"");
+        return value.empty() ? "none" : value[0];
     }
     size_t Logged(const std::string& line) const
     {

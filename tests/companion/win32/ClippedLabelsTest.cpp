@@ -15,6 +15,8 @@ TEST(ClippedLabels, EveryQuilletDialogLabelFitsItsControl)
     for (const std::string& problem : clipped::CheckAllDialogs(&dialogs, &measured))
         ADD_FAILURE() << problem;
     std::printf("%d dialogs, %d labels measured\n", dialogs, measured);
-    EXPECT_GE(dialogs, 3);
+    // Download Orders, Retrieve Payment, the passphrase, progress and
+    // completion.
+    EXPECT_GE(dialogs, 5);
     EXPECT_GT(measured, dialogs);
 }

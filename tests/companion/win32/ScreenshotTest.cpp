@@ -1,5 +1,7 @@
-// Pictures of Quillet's windows for scripts/screenshots, with realistic
-// data and no simulators: the windows are built directly.
+// Pictures of Quillet's windows for scripts/screenshots, with the first
+// order of the sample store (tools/storesim/fixtures/sample-store.json) as
+// the main job's store profile numbers it ("kx-"); the windows are built
+// directly.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -24,22 +26,22 @@ namespace {
 CQBInvoice* SalesReceipt()
 {
     CQBSalesReceipt* receipt = new CQBSalesReceipt(nullptr);
-    std::snprintf(receipt->m_refNumber, sizeof receipt->m_refNumber, "%s", "W1042");
+    std::snprintf(receipt->m_refNumber, sizeof receipt->m_refNumber, "%s", "kx-1001");
     return receipt;
 }
 
 CStoreOrder* PaidOrder()
 {
     CStoreOrder* order = new CStoreOrder();
-    order->m_id = 1042;
-    order->m_total = 387.45;
+    order->m_id = 1001;
+    order->m_total = 116.28;
     order->m_processed = 0;
     const char* fields[][2] = {{"Payment Method:", "Visa"},
-                               {"Cardholder Name:", "Margaret E. Hollis"},
+                               {"Cardholder Name:", "Ann Lee"},
                                {"Card Number:", "4111 1111 1111 1111"},
                                {"Expiration Date:", "09/2028"},
                                {"Security Code:", "737"},
-                               {"Billing ZIP:", "97401"},
+                               {"Billing ZIP:", "97141"},
                                {"Authorization:", "Approved 04221B"}};
     for (const auto& field : fields)
         order->m_paymentFields.Add(new CStorePaymentField(field[0], field[1]));
@@ -69,7 +71,7 @@ TEST(Screenshots, DISABLED_QuilletWindows)
         HWND dialog = download->GetHwnd();
         EXPECT_TRUE(SaveScreenshot(dialog, "quillet_download_orders_all_new"));
         ::SendMessageA(::GetDlgItem(dialog, IDC_SPECIFIC_ORDERS), BM_CLICK, 0, 0);
-        ::SetDlgItemTextA(dialog, IDC_ORDER_TEXT, "1001, 1005-1007, 1012");
+        ::SetDlgItemTextA(dialog, IDC_ORDER_TEXT, "1001, 1004-1006, 1009");
         EXPECT_TRUE(SaveScreenshot(dialog, "quillet_download_orders_specific"));
         ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     }
@@ -81,17 +83,17 @@ TEST(Screenshots, DISABLED_QuilletWindows)
         options.SaveRetrievePaymentOptions();
         CRetrievePaymentDlg* retrieve = new CRetrievePaymentDlg(delegation);
         HWND dialog = retrieve->GetHwnd();
-        ::SetDlgItemTextA(dialog, IDC_RETRIEVE_ORDER, "W1042");
+        ::SetDlgItemTextA(dialog, IDC_RETRIEVE_ORDER, "kx-1001");
         EXPECT_TRUE(SaveScreenshot(dialog, "quillet_retrieve_payment"));
 
         bool saved = false;
         SetModalDriver([&](HWND passphrase) {
-            ::SetDlgItemTextA(passphrase, IDC_PASSPHRASE, "hollis-2024");
+            ::SetDlgItemTextA(passphrase, IDC_PASSPHRASE, "elodie-2026");
             saved = SaveScreenshot(passphrase, "quillet_passphrase");
             ::SendMessageA(passphrase, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         });
         CStoreOrder order;
-        CPassphraseDlg passphrase(retrieve, "Enter the payment data passphrase for Hollis Woodworks", nullptr, 1042,
+        CPassphraseDlg passphrase(retrieve, "Enter the payment data passphrase for Maison \xC9lodie Kitchenware", nullptr, 1001,
                                   "mark", &order);
         passphrase.DoModal();
         SetModalDriver(nullptr);

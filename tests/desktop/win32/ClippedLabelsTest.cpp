@@ -15,6 +15,9 @@ TEST(ClippedLabels, EveryTandrelDialogLabelFitsItsControl)
     for (const std::string& problem : clipped::CheckAllDialogs(&dialogs, &measured))
         ADD_FAILURE() << problem;
     std::printf("%d dialogs, %d labels measured\n", dialogs, measured);
-    EXPECT_GE(dialogs, 8);
+    // Main, About, Settings, Store Properties, Customers, Products, Fields,
+    // Orders, the wizard's seven pages, progress and completion: none may
+    // drop out of the program unnoticed.
+    EXPECT_GE(dialogs, 17);
     EXPECT_GT(measured, dialogs);
 }

@@ -1,9 +1,20 @@
 // Pictures of Tandrel's windows for scripts/screenshots: the store list
 // (empty, with three stores, during an automatic run), the About box and
-// the tray menu.
+// the tray menu; then, against the sample store and company that the
+// script's simulators hold, every page of the Add Store Wizard, the store
+// it added, its Properties dialog with the Products, Customers, Orders and
+// Fields dialogs, the Settings dialog, and a synchronization's progress and
+// completion dialogs.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "DesktopTestSupport.h"
+#include "common/Registry.h"
+#include "desktop/StoreSimControl.h"
 #include "desktop/DesktopMessages.h"
 #include "desktop/DesktopResource.h"
 #include "desktop/PropertiesResource.h"
@@ -11,6 +22,7 @@
 #include "desktop/win32/AddStoreWizard.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/TrayWnd.h"
+#include "support/QBSim.h"
 #include "support/win32/Press.h"
 #include "support/win32/Screenshot.h"
 
@@ -18,9 +30,9 @@ namespace {
 
 class Screenshots : public DesktopTest {
 protected:
-    CTrayWnd* Start()
+    CTrayWnd* Start(int useWizard = 0)
     {
-        WriteProgramSettings(1, 1);
+        WriteProgramSettings(1, 1, useWizard);
         CTrayWnd* tray = new CTrayWnd();
         EXPECT_TRUE(tray->Initialize());
         ::KillTimer(tray->GetHwnd(), TIMER_AUTOSYNC);
@@ -118,99 +130,202 @@ TEST_F(Screenshots, DISABLED_StoreList)
     ::DestroyWindow(tray_hwnd);
 }
 
-// Pictures of every page for scripts/screenshots. The simulators do not
-// run there, so the pages are reached directly and the store list is one
-// the test attaches.
-TEST_F(Screenshots, DISABLED_AddStoreWizard)
+
+namespace {
+
+const int kNext = 0x3024;
+const int kFinish = 0x3025;
+const char kModuleFile[] = "tandrel-screenshots-module.vnx";
+
+HWND CurrentPage(HWND sheet)
 {
-    if (ScreenshotDirectory().empty())
-        GTEST_SKIP() << "TANDREL_SCREENSHOTS is not set";
-    CProgramSettings settings;
-    CStoreProfile profile(&settings);
-    profile.m_merchantUrl = "https://www.example.com/mm5/admin.vnx";
-    profile.m_merchantLogin = "admin";
-    profile.m_merchantPassword = "secret";
-    profile.m_orderSyncFlags = 1;
-    profile.m_productSyncFlags = 19;
-    CStoreEntryList* stores = new CStoreEntryList(1);
-    stores->Add(CStoreEntry::Create("S1", "Main Store"), LIST_TAIL);
-    stores->Add(CStoreEntry::Create("S2", "Annex & Outlet"), LIST_TAIL);
-    profile.AttachStoreList(stores);
-    const char* const names[] = {"add_store_wizard_1_welcome",   "add_store_wizard_2_company_file",
-                                 "add_store_wizard_3_store_login", "add_store_wizard_4_storefront",
-                                 "add_store_wizard_5_sync_items", "add_store_wizard_6_order_style",
-                                 "add_store_wizard_7_ready"};
-    int saved = 0;
-    SetModalDriver([&](HWND sheet) {
-        for (int index = 0; index < 7; ++index) {
-            ::SendMessageA(sheet, PSM_SETCURSEL, index, 0);
-            HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-            if (index == 1)
-                ::SetDlgItemTextA(page, IDC_WIZ_COMPANY_FILE, "C:\\Company Files\\Hollis Home Goods.QBW");
-            if (index == 3) {
-                HWND list = ::GetDlgItem(page, IDC_WIZ_STORE_LIST);
-                ::SendMessageA(list, LB_SETCURSEL, 1, 0);
-                ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_WIZ_STORE_LIST, LBN_SELCHANGE),
-                               reinterpret_cast<LPARAM>(list));
-            }
-            saved += SaveScreenshot(sheet, names[index]);
-        }
-        ::SendMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
-    });
-    CAddStoreWizard wizard(nullptr, profile);
-    wizard.DoModal();
-    SetModalDriver(nullptr);
-    EXPECT_EQ(7, saved);
+    return reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
 }
 
-// The Settings dialog, the Store Properties dialog of a configured store
-// and its Customers dialog (no store running here: the dialog says which
-// lists could not be loaded).
-TEST_F(Screenshots, DISABLED_SettingsAndStoreProperties)
+// Selects the list box entries with these texts, as ctrl-clicks would.
+void SelectEntries(HWND dialog, int id, std::vector<const char*> texts)
+{
+    HWND list = ::GetDlgItem(dialog, id);
+    for (const char* text : texts) {
+        LRESULT index = ::SendMessageA(list, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+        EXPECT_NE(LB_ERR, index) << text;
+        if (index != LB_ERR)
+            ::SendMessageA(list, LB_SETSEL, TRUE, index);
+    }
+}
+
+// Chooses the drop-down entry with this text, as a click would.
+void Choose(HWND dialog, int id, const char* text)
+{
+    HWND combo = ::GetDlgItem(dialog, id);
+    LRESULT index = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+    ASSERT_NE(CB_ERR, index) << text;
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
+
+// Selects a list view row; the list view tells the dialog.
+void SelectRow(HWND dialog, int id, int row)
+{
+    LVITEMA item = LVITEMA();
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(::GetDlgItem(dialog, id), LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+}
+
+// A file name part from a shown text: "Sales Receipts" -> "sales_receipts".
+std::string FileNamePart(const std::string& text)
+{
+    std::string name;
+    for (char c : text) {
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+TEST_F(Screenshots, DISABLED_SampleStore)
 {
     if (ScreenshotDirectory().empty())
         GTEST_SKIP() << "TANDREL_SCREENSHOTS is not set";
-
-    CProgramSettings settings;
-    settings.Load();
-    settings.m_runInTaskbar = 1;
-    settings.m_displayAccountNumbers = 1;
-    settings.m_qbXmlLog = "C:\\Tandrel\\Logs\\qbxml.log";
-    settings.m_storeXmlLog = "C:\\Tandrel\\Logs\\kestrine.log";
-    int saved = 0;
-    SetModalDriver([&](HWND dialog) {
-        saved += SaveScreenshot(dialog, "settings") ? 1 : 0;
-        Press(dialog, IDCANCEL);
+    if (!qbsim::UseInThisProcess() || storesim::Port() == 0)
+        GTEST_SKIP() << "the simulators are not running (scripts/screenshots starts them)";
+    qbsim::CApartmentScope com;
+    SetMessageBoxResponder([](const char* text, const char* caption, UINT) {
+        std::printf("message box \"%s\": %s\n", caption ? caption : "", text ? text : "");
+        return IDOK;
     });
-    StoreDialogs().RunSettings(nullptr, settings);
+    // The connector module the wizard installs on the store.
+    FILE* module = std::fopen(kModuleFile, "wb");
+    ASSERT_NE(nullptr, module);
+    std::fputs("connector module version=5.0300\n", module);
+    std::fclose(module);
+    reg::SetText(RegCurrentUser(), kProgramKeyPath, "Tandrel Module 5x", kModuleFile);
+    reg::SetText(RegCurrentUser(), kProgramKeyPath, "Tandrel Module 5x Version", "50300");
 
-    CStoreProfile profile(&settings, KeyOf('A').c_str(), 0);
-    profile.m_merchantName = "Salt & Pepper Kitchenware";
-    profile.m_logFile = "C:\\Tandrel\\Logs\\salt-and-pepper.log";
-    profile.m_qbFile = "C:\\Company Files\\Salt and Pepper.qbw";
-    profile.m_merchantUrl = "http://127.0.0.1:9/mm5/admin.vnx";
-    profile.m_merchantCode = "SALTPEPPER";
-    profile.m_merchantLogin = "admin";
-    profile.m_merchantPassword = "secret";
-    profile.m_merchantMaintenanceMode = 1;
-    profile.m_autoSyncEnabled = 1;
-    profile.m_autoSyncInterval = 30;
-    profile.m_autoSyncType = 2;
-    profile.m_customerSyncFlags = 0x3;
-    profile.m_customerSyncDirection = 0;
-    profile.m_customerSyncResolution = 1;
+    CTrayWnd* tray = Start(1);
+    HWND trayHwnd = tray->GetHwnd();
+    HWND main = tray->GetMainDlg()->GetHwnd();
+    int saved = 0;
+    int expected = 0;
+    auto shot = [&](HWND window, const std::string& name) {
+        ++expected;
+        if (SaveScreenshot(window, name.c_str()))
+            ++saved;
+        else
+            ADD_FAILURE() << "no picture " << name;
+    };
+
+    // The Add Store Wizard, filled in as a user would.
+    SetModalDriver([&](HWND sheet) {
+        shot(sheet, "add_store_wizard_1_welcome");
+        Press(sheet, kNext);
+        ::SetDlgItemTextA(CurrentPage(sheet), IDC_WIZ_COMPANY_FILE, "C:\\Company\\Maison Elodie.QBW");
+        shot(sheet, "add_store_wizard_2_company_file");
+        Press(sheet, kNext);
+        HWND page = CurrentPage(sheet);
+        ::SetDlgItemTextA(page, IDC_WIZ_URL, storesim::AdminUrl().c_str());
+        ::SetDlgItemTextA(page, IDC_WIZ_LOGIN, "admin");
+        ::SetDlgItemTextA(page, IDC_WIZ_PASSWORD, "Secret 1!");
+        shot(sheet, "add_store_wizard_3_store_login");
+        Press(sheet, kNext);
+        page = CurrentPage(sheet);
+        HWND list = ::GetDlgItem(page, IDC_WIZ_STORE_LIST);
+        ::SendMessageA(list, LB_SETCURSEL, 0, 0);
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_WIZ_STORE_LIST, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+        shot(sheet, "add_store_wizard_4_storefront");
+        Press(sheet, kNext);
+        page = CurrentPage(sheet);
+        for (int id : {IDC_WIZ_SYNC_ORDERS, IDC_WIZ_SYNC_PRODUCTS, IDC_WIZ_SYNC_CUSTOMERS})
+            ::SendMessageA(::GetDlgItem(page, id), BM_CLICK, 0, 0);
+        shot(sheet, "add_store_wizard_5_sync_items");
+        Press(sheet, kNext);
+        shot(sheet, "add_store_wizard_6_order_style");
+        Press(sheet, kNext);
+        shot(sheet, "add_store_wizard_7_ready");
+        Press(sheet, kFinish);
+    });
+    ASSERT_TRUE(Press(main, IDC_ADD_STORE));
+    HWND rows = ::GetDlgItem(main, IDC_STORE_LIST);
+    ASSERT_EQ(1, ::SendMessageA(rows, LVM_GETITEMCOUNT, 0, 0)) << "the wizard added no store";
+    SelectRow(main, IDC_STORE_LIST, 0);
+    shot(main, "store_list_sample_store");
+
+    // The store's Properties and every dialog it opens.
     SetModalDriver([&](HWND dialog) {
-        char caption[128] = "";
-        ::GetWindowTextA(dialog, caption, sizeof caption);
-        if (std::string(caption) == "Properties") {
-            saved += SaveScreenshot(dialog, "store_properties") ? 1 : 0;
-            Press(dialog, IDC_PROP_CUSTOMERS);
+        const std::string caption = WindowText(dialog);
+        if (caption == "Properties") {
+            shot(dialog, "store_properties");
+            for (int id : {IDC_PROP_PRODUCTS, IDC_PROP_CUSTOMERS, IDC_PROP_ORDERS, IDC_PROP_FIELDS})
+                Press(dialog, id);
+        } else if (caption == "Properties: Products") {
+            SelectEntries(dialog, IDC_PROD_PRICE_GROUPS, {"Retail"});
+            shot(dialog, "products_properties");
+        } else if (caption == "Properties: Customers") {
+            SelectEntries(dialog, IDC_CUST_PRICE_GROUPS, {"Retail"});
+            SelectEntries(dialog, IDC_CUST_MAILING_LISTS, {"Monthly Newsletter", "Seasonal Offers"});
+            shot(dialog, "customers_properties");
+        } else if (caption == "Properties: Orders") {
+            // Card and online payments as sales receipts, as a shop keeps them.
+            for (const char* method : {"PayPal", "Check"}) {
+                Choose(dialog, IDC_ORD_METHOD, method);
+                Choose(dialog, IDC_ORD_TYPE, "Sales Receipt");
+                Choose(dialog, IDC_ORD_ACCOUNT, "Undeposited Funds");
+                Press(dialog, IDC_ORD_MAP);
+            }
+            SelectRow(dialog, IDC_ORD_MAPPINGS, 1);
+            shot(dialog, "orders_properties");
+        } else if (caption == "Properties: Fields") {
+            HWND views = ::GetDlgItem(dialog, IDC_FLD_VIEW);
+            const int count = static_cast<int>(::SendMessageA(views, CB_GETCOUNT, 0, 0));
+            EXPECT_GT(count, 0);
+            for (int view = 0; view < count; ++view) {
+                char text[128] = "";
+                ::SendMessageA(views, CB_GETLBTEXT, static_cast<WPARAM>(view), reinterpret_cast<LPARAM>(text));
+                ::SendMessageA(views, CB_SETCURSEL, static_cast<WPARAM>(view), 0);
+                ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_FLD_VIEW, CBN_SELCHANGE), reinterpret_cast<LPARAM>(views));
+                SelectRow(dialog, IDC_FLD_LIST, 0);
+                char name[160];
+                std::snprintf(name, sizeof name, "fields_properties_%d_%s", view + 1, FileNamePart(text).c_str());
+                shot(dialog, name);
+            }
         } else {
-            saved += SaveScreenshot(dialog, "customers_properties") ? 1 : 0;
+            shot(dialog, "unexpected_" + FileNamePart(caption));
+            ADD_FAILURE() << "unexpected dialog " << caption;
         }
         Press(dialog, IDCANCEL);
     });
-    StoreDialogs().RunStoreProperties(nullptr, settings, profile);
+    ASSERT_TRUE(Press(main, IDC_PROPERTIES));
+
+    SetModalDriver([&](HWND dialog) {
+        shot(dialog, "settings");
+        Press(dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(Press(main, IDC_SETTINGS));
+
+    // One real synchronization: the progress dialog as it ends, under the
+    // completion dialog.
+    SetSyncTransports(nullptr, nullptr);
+    SetModalDriver([&](HWND dialog) {
+        HWND progress = ::GetWindow(dialog, GW_OWNER);
+        if (progress != nullptr)
+            shot(progress, "sync_progress_sample_store");
+        shot(dialog, "sync_complete_sample_store");
+        Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(Press(main, IDC_SYNCHRONIZE));
     SetModalDriver(nullptr);
-    EXPECT_EQ(3, saved);
+    SelectRow(main, IDC_STORE_LIST, 0);
+    shot(main, "store_list_after_synchronization");
+
+    ::DestroyWindow(trayHwnd);
+    std::remove(kModuleFile);
+    EXPECT_EQ(expected, saved);
+    std::printf("%d pictures\n", saved);
 }
