@@ -602,6 +602,15 @@ int32_t CStoreProfile::SaveLastOrder()
     return status;
 }
 
+int32_t CStoreProfile::SaveCustomerSyncFlags()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile)
+        WriteRegDword(profile.Get(), "Customer Sync Flags", m_customerSyncFlags);
+    return status;
+}
+
 int32_t CStoreProfile::SaveVersion()
 {
     CRegKeyHolder program, profile;

@@ -73,6 +73,9 @@ public:
     int32_t Reload();
     int32_t SaveSyncState();
     int32_t SaveLastOrder();
+    // "Customer Sync Flags" alone: a full scan asked for during a run must
+    // outlast a run that fails afterwards.
+    int32_t SaveCustomerSyncFlags();
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
@@ -16,10 +17,12 @@ namespace {
 // "Customer Sync Flags".
 const int kCreateQBCustomers = 0x1;     // store customers without one get a QuickBooks customer
 const int kCreateStoreCustomers = 0x2;  // unlinked QuickBooks customers get a store customer
+const int kFullScanNextRun = 0x10;      // the next run looks at every customer
 const int kRecreateDeleted = 0x20;      // ... also those whose store customer was deleted
 
 // The bits of a customer send (SyncCustomer's flags argument).
 const int kSendFromSync = STORE_SYNC_CLEAR_CHANGED;
+const int kSendMarkChanged = STORE_SYNC_MARK;
 const int kSendOverwrite = STORE_SYNC_OVERWRITE;
 const int kSendOverwriteListId = STORE_SYNC_OVERWRITE_LIST_ID;
 
@@ -174,14 +177,18 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
     int index = 0;
     for (CStoreCustomer* customer = customers.GetFirst(); customer != nullptr; customer = customers.GetNext()) {
-        if (Cancelled())
+        if (Cancelled()) {
+            KeepCustomersListed(customers, customer);
             break;
+        }
         Status("Synchronizing customers from Kestrine: %d of %d", ++index, count);
         Step(step);
         const int done = customer->m_deleted ? AcknowledgeDeletedCustomer(*customer)
                                              : ReceiveCustomerFromStore(*customer, cutoff);
-        if (!done)
+        if (!done) {
+            KeepCustomersListed(customers, customer);
             return 0;
+        }
     }
     Step(step);
     return 1;
@@ -223,7 +230,11 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
 int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
 {
     std::unique_ptr<CQBCustomer> customer;
-    if (store.m_qbListId[0] == '\0') {
+    // The link as the store holds it: a matched customer's values may
+    // replace the record's before the customer is written.
+    const std::string storedListId = store.m_qbListId;
+    const bool linked = !storedListId.empty();
+    if (!linked) {
         if (!(m_profile.m_customerSyncFlags & kCreateQBCustomers))
             return 1;
         switch (FindQBCustomerByMappedName(store, &customer)) {
@@ -231,7 +242,7 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         case Lookup::None: break;
         case Lookup::Found: TakeMatchedCustomer(store, customer, cutoff); break;
         }
-    } else if (std::strcmp(store.m_qbListId, kMissingInQB) == 0) {
+    } else if (storedListId == kMissingInQB) {
         // Found missing before and told to the store: a name that is no
         // ListID is not looked up again.
         return 1;
@@ -244,7 +255,8 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
     }
 
     Pump();
-    if (customer) {
+    const bool create = !customer;
+    if (!create) {
         ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
         if (!m_session->ModifyCustomer(customer.get())) {
@@ -252,11 +264,10 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
                 "complete.  The error message was: %.512s",
                 customer->m_name, m_session->GetLastError());
-            return 1;
+            // The store listed this change once and will not list it again:
+            // it is marked changed anew so that the next run tries again.
+            return MarkStoreCustomerChanged(store.m_id, storedListId.c_str());
         }
-        if (!ApplyStoreToQBCustomFields(store, *customer, MAP_ON_UPDATE))
-            return QuickBooksError();
-        Count(COUNT_QB_CUSTOMERS_UPDATED);
     } else {
         customer = std::make_unique<CQBCustomer>(nullptr);
         ApplyStoreToQBFields(store, *customer, MAP_ON_CREATE);
@@ -266,22 +277,78 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             Log("Unable to add customer '%s' to QuickBooks.  Please verify that the customer's information is "
                 "complete.",
                 customer->m_name);
+            // Later runs ask the store only for what changed since, and this
+            // customer has not: the next run looks at every customer.
+            RequestFullCustomerScan();
             return 1;
         }
-        if (!ApplyStoreToQBCustomFields(store, *customer, MAP_ON_CREATE))
-            return QuickBooksError();
-        Count(COUNT_QB_CUSTOMERS_ADDED);
     }
+
+    // The link is written first, so that a failure of a later step leaves
+    // a linked customer to finish instead of an unlinked one that the next
+    // run would take for a customer of QuickBooks' own.
+    if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, store.m_id) ||
+        !ApplyStoreToQBCustomFields(store, *customer, create ? MAP_ON_CREATE : MAP_ON_UPDATE)) {
+        // The store's side of the link still goes out (its own failure is
+        // not the one to report): the next run finds this QuickBooks
+        // customer's store customer by its ListID instead of adding one.
+        if (!linked)
+            LinkStoreCustomer(store, *customer);
+        return QuickBooksError();
+    }
+    Count(create ? COUNT_QB_CUSTOMERS_ADDED : COUNT_QB_CUSTOMERS_UPDATED);
     Settings().m_lastCustomer = customer->m_fullName;
     NotifyOwner();
 
-    if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, store.m_id))
-        return QuickBooksError();
-    CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, customer->m_header.m_listID);
-    Pump();
-    if (!m_store->SyncCustomer(&store, kSendFromSync | kSendOverwrite, nullptr, nullptr, nullptr))
+    if (!LinkStoreCustomer(store, *customer))
         return StoreError();
     return 1;
+}
+
+int CSyncEngine::LinkStoreCustomer(CStoreCustomer& store, CQBCustomer& customer)
+{
+    CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, customer.m_header.m_listID);
+    Pump();
+    return m_store->SyncCustomer(&store, kSendFromSync | kSendOverwrite, nullptr, nullptr, nullptr);
+}
+
+int CSyncEngine::MarkStoreCustomerChanged(int id, const char* listId)
+{
+    if (!SendChangedMark(id, listId))
+        return StoreError();
+    return 1;
+}
+
+int CSyncEngine::SendChangedMark(int id, const char* listId)
+{
+    // Nothing but the id and the link: the customer's values stay as they
+    // are.
+    CStoreCustomer mark;
+    mark.m_id = id;
+    CopyTextBounded(mark.m_qbListId, sizeof mark.m_qbListId, listId);
+    return m_store->SyncCustomer(&mark, kSendMarkChanged, nullptr, nullptr, nullptr);
+}
+
+void CSyncEngine::KeepCustomersListed(CStoreCustomerList& customers, CStoreCustomer* from)
+{
+    // The store cleared the changed marks of every customer it listed: the
+    // ones this pass did not finish would not be listed again. The first
+    // failure ends the marks (the store is then likely out of reach); the
+    // run's error has been reported already.
+    for (CStoreCustomer* customer = from; customer != nullptr; customer = customers.GetNext()) {
+        // A deleted customer stays listed until its deletion is acknowledged.
+        if (customer->m_deleted)
+            continue;
+        if (!SendChangedMark(customer->m_id, customer->m_qbListId))
+            return;
+    }
+}
+
+void CSyncEngine::RequestFullCustomerScan()
+{
+    m_profile.m_customerSyncFlags |= kFullScanNextRun;
+    // Kept at once: the run may still fail, and its caller then saves nothing.
+    m_profile.SaveCustomerSyncFlags();
 }
 
 void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff)

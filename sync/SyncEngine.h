@@ -217,6 +217,19 @@ private:
     // customer, else it may first give the store customer its newer values.
     void TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff);
     int MarkQBCustomerMissing(CStoreCustomer& store);
+    // The store customer's "qb_listid" = the customer's ListID, sent; the
+    // send's result.
+    int LinkStoreCustomer(CStoreCustomer& store, CQBCustomer& customer);
+    // Asks the store to list the customer as changed again; 0 after a
+    // reported error.
+    int MarkStoreCustomerChanged(int id, const char* listId);
+    // The same without reporting; the send's result.
+    int SendChangedMark(int id, const char* listId);
+    // Marks from (the list's current customer) and every later one changed
+    // again, for a pass that stops before their end.
+    void KeepCustomersListed(CLinkedList<CStoreCustomer>& customers, CStoreCustomer* from);
+    // The next run looks at every customer ("Customer Sync Flags" 0x10).
+    void RequestFullCustomerScan();
 
     // Writes a QuickBooks field by mapping name.
     typedef std::function<void(const char* name, const void* value, int type)> QBFieldSetter;

@@ -7,6 +7,7 @@
 #include "common/StoreProfile.h"
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/win32/ProfileConnections.h"
 #include "desktop/win32/StoreGroupLists.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/WaitCursor.h"
@@ -72,10 +73,7 @@ BOOL CCustomersPropertiesDlg::OnInitDialog()
 
 void CCustomersPropertiesDlg::LoadStoreLists()
 {
-    std::unique_ptr<CStoreClient> store(
-        new CStoreClient(m_profile->m_merchantUrl.c_str(), m_profile->m_merchantCode.c_str(),
-                         m_profile->m_merchantLogin.c_str(), m_profile->m_merchantPassword.c_str(),
-                         m_settings->m_storeXmlLog.c_str()));
+    std::unique_ptr<CStoreClient> store = OpenProfileStore(*m_profile, *m_settings);
     std::vector<std::string> failed;
     std::string firstError;
     for (int which = 0; which < LIST_COUNT; ++which)

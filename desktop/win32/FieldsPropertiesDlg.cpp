@@ -7,6 +7,7 @@
 #include "common/ProgramSettings.h"
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/win32/ProfileConnections.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/ListBox.h"
 #include "framework/win32/WaitCursor.h"
@@ -76,18 +77,10 @@ CFieldsPropertiesDlg::CFieldsPropertiesDlg(CWnd* parent, CProgramSettings* setti
 BOOL CFieldsPropertiesDlg::OnInitDialog()
 {
     CWaitCursor wait;
-    std::unique_ptr<CQBSession> session(new CQBSession(nullptr, "Kestrine", m_settings->m_qbXmlLog.c_str()));
-    if (!session->BeginSession(m_profile->m_qbFile.c_str(), 2)) {
-        std::string error = session->GetLastError();
-        session.reset();
-        ShowMessageBox(error.c_str(), "Error", MB_OK | MB_ICONERROR);
-        EndDialog(IDCANCEL);
+    std::unique_ptr<CQBSession> session = BeginProfileSession(*this, *m_profile, *m_settings);
+    if (!session)
         return TRUE;
-    }
-    std::unique_ptr<CStoreClient> store(
-        new CStoreClient(m_profile->m_merchantUrl.c_str(), m_profile->m_merchantCode.c_str(),
-                         m_profile->m_merchantLogin.c_str(), m_profile->m_merchantPassword.c_str(),
-                         m_settings->m_storeXmlLog.c_str()));
+    std::unique_ptr<CStoreClient> store = OpenProfileStore(*m_profile, *m_settings);
 
     m_listView.Attach(GetItem(IDC_FLD_LIST));
     m_listView.AddExtendedStyle(LVS_EX_FULLROWSELECT);

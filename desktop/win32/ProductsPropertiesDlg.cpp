@@ -8,6 +8,7 @@
 #include "common/TextCompare.h"
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/win32/ProfileConnections.h"
 #include "desktop/win32/StoreGroupLists.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/WaitCursor.h"
@@ -102,24 +103,16 @@ BOOL CProductsPropertiesDlg::OnInitDialog()
 
 void CProductsPropertiesDlg::LoadStoreLists(std::vector<std::string>& failed, std::string& firstError)
 {
-    std::unique_ptr<CStoreClient> store(
-        new CStoreClient(m_profile->m_merchantUrl.c_str(), m_profile->m_merchantCode.c_str(),
-                         m_profile->m_merchantLogin.c_str(), m_profile->m_merchantPassword.c_str(),
-                         m_settings->m_storeXmlLog.c_str()));
+    std::unique_ptr<CStoreClient> store = OpenProfileStore(*m_profile, *m_settings);
     for (int which = 0; which < LIST_COUNT; ++which)
         m_storeLoaded[which] = LoadStoreGroupList(*this, *store, kGroups[which], *m_profile, failed, firstError);
 }
 
 BOOL CProductsPropertiesDlg::LoadQuickBooksLists(std::vector<std::string>& failed, std::string& firstError)
 {
-    std::unique_ptr<CQBSession> session(new CQBSession(nullptr, "Kestrine", m_settings->m_qbXmlLog.c_str()));
-    if (!session->BeginSession(m_profile->m_qbFile.c_str(), 2)) {
-        std::string error = session->GetLastError();
-        session.reset();
-        ShowMessageBox(error.c_str(), "Error", MB_OK | MB_ICONERROR);
-        EndDialog(IDCANCEL);
+    std::unique_ptr<CQBSession> session = BeginProfileSession(*this, *m_profile, *m_settings);
+    if (!session)
         return FALSE;
-    }
     // "No match" is an empty list; any other failure is a list that could
     // not be loaded, whose stored choice is kept.
     struct Query {

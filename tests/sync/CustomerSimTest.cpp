@@ -200,6 +200,121 @@ TEST_F(CustomerSim, AModificationQuickBooksRefusesIsLoggedAndSkipped)
     EXPECT_NE(std::string::npos, window.Lines("completion")[0].find(" errors"));
 }
 
+// The store lists a change once. A customer QuickBooks refused to add is
+// found again by a full scan of the next run, asked for at once (a run
+// that fails later keeps the request); one whose update was refused is
+// marked changed in the store again, so that the QuickBooks customer's
+// older values do not overwrite it on the way and the update is tried
+// again.
+TEST_F(CustomerSim, RefusedCustomersAreTriedAgainByTheNextRun)
+{
+    LoadCompany(QBCustomer("80000041-1", "Hal", "6", ", \"FirstName\": \"Hank\""));
+    LoadStore("{\"id\": 6, \"login\": \"Hal\", \"bill_fname\": \"Harold\", \"qb_listid\": \"80000041-1\", "
+              "\"modified\": true}, "
+              "{\"id\": 7, \"login\": \"Pat\", \"bill_fname\": \"Patricia\", \"modified\": true}");
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerModRq\", \"statusCode\": 3070, "
+                                "\"statusMessage\": \"The string is too long.\"}"));
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerAddRq\", \"statusCode\": 3180, "
+                                "\"statusMessage\": \"There was an error when saving a Customers list element.\"}"));
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x1;
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("Hank", Field(QBCustomerState("Hal"), "FirstName"));
+    EXPECT_EQ("Harold", Field(StoreCustomerState("Hal"), "bill_fname"));
+    EXPECT_EQ("", QBCustomerState("Pat"));
+    EXPECT_EQ(0x11, m_profile.m_customerSyncFlags);
+    CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+    ASSERT_EQ(kRegOk, stored.Reload());
+    EXPECT_EQ(0x11, stored.m_customerSyncFlags);
+
+    qbsim::ClearFaults();
+    ASSERT_EQ(1, RunOnce());
+    const std::string hal = QBCustomerState("Hal");
+    EXPECT_EQ("Harold", Field(hal, "FirstName"));
+    EXPECT_EQ("6", SyncIdOf(hal));
+    EXPECT_EQ("Harold", Field(StoreCustomerState("Hal"), "bill_fname"));
+    const std::string pat = QBCustomerState("Pat");
+    ASSERT_NE("", pat);
+    EXPECT_EQ("Patricia", Field(pat, "FirstName"));
+    EXPECT_EQ("7", SyncIdOf(pat));
+    EXPECT_EQ(Field(pat, "ListID"), Field(StoreCustomerState("Pat"), "qb_listid"));
+    EXPECT_EQ(0x1, m_profile.m_customerSyncFlags);
+}
+
+// The store clears the changed marks of the customers it lists: those a
+// pass did not finish, because it failed or was cancelled, are marked
+// changed again and reach QuickBooks with the next run.
+TEST_F(CustomerSim, CustomersAPassDidNotFinishAreListedAgain)
+{
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "failed");
+        LoadCompany(QBCustomer("80000091-1", "Ann", "11", ", \"FirstName\": \"A\"") + ", " +
+                    QBCustomer("80000092-1", "Bea", "12", ", \"FirstName\": \"B\""));
+        LoadStore("{\"id\": 11, \"login\": \"Ann\", \"bill_fname\": \"Anna\", \"qb_listid\": \"80000091-1\", "
+                  "\"modified\": true}, "
+                  "{\"id\": 12, \"login\": \"Bea\", \"bill_fname\": \"Beatrice\", \"qb_listid\": \"80000092-1\", "
+                  "\"modified\": true}");
+        m_profile.m_customerSyncDirection = 1;
+        m_profile.m_customerSyncFlags = 0;
+        m_profile.m_lastSynchronization.clear();
+        CRecordingSyncWindow window(true, false);
+        if (cancel) {
+            window.m_cancelOnStatus = [](const std::string& status) {
+                return status == "Synchronizing customers from Kestrine: 1 of 2";
+            };
+            ASSERT_EQ(1, RunOnce(&window));
+            EXPECT_EQ("Anna", Field(QBCustomerState("Ann"), "FirstName"));
+        } else {
+            ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerQueryRq\", \"statusCode\": "
+                                        "3250, \"statusMessage\": \"Access denied\"}"));
+            ASSERT_EQ(0, RunOnce(&window));
+            EXPECT_EQ("A", Field(QBCustomerState("Ann"), "FirstName"));
+            qbsim::ClearFaults();
+        }
+        EXPECT_EQ("B", Field(QBCustomerState("Bea"), "FirstName"));
+
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ("Anna", Field(QBCustomerState("Ann"), "FirstName"));
+        EXPECT_EQ("Beatrice", Field(QBCustomerState("Bea"), "FirstName"));
+        EXPECT_EQ(0, m_profile.m_customerSyncFlags);
+    }
+}
+
+// A run that stops after adding a QuickBooks customer but before linking it
+// still gives the store customer the new ListID: the next run links the
+// two instead of making a store customer of the QuickBooks one and a second
+// QuickBooks customer of the store one.
+TEST_F(CustomerSim, AnAddedCustomerWhoseLinkFailedIsLinkedByTheNextRun)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadCompany("");
+    LoadStore("{\"id\": 5, \"login\": \"quinn\", \"pw_email\": \"quinn@example.com\", \"ship_fname\": \"Quinn\", "
+              "\"bill_fname\": \"Quinn\", \"modified\": true}");
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
+                                "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x3;
+    CRecordingSyncWindow window(true, false);
+    ASSERT_EQ(0, RunOnce(&window));
+    EXPECT_EQ((Lines{"error: QuickBooks Error: There was an error when saving a data extension."}),
+              window.Lines("error: "));
+    std::string quinn = QBCustomerState("quinn");
+    ASSERT_NE("", quinn);
+    EXPECT_EQ("", SyncIdOf(quinn));
+    EXPECT_EQ(Field(quinn, "ListID"), Field(StoreCustomerState("quinn"), "qb_listid"));
+
+    qbsim::ClearFaults();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ((Lines{"quinn"}), sim::Matches(CompanyState(), "\"Name\": \"(quinn[^\"]*)\""));
+    EXPECT_EQ((Lines{"admin", "quinn"}), sim::Matches(StoreState(), "\"login\": \"([^\"]*)\""));
+    quinn = QBCustomerState("quinn");
+    EXPECT_EQ("5", SyncIdOf(quinn));
+    const std::string store = StoreCustomerState("quinn");
+    EXPECT_EQ(Field(quinn, "ListID"), Field(store, "qb_listid"));
+    EXPECT_EQ("Quinn", Field(store, "bill_fname"));
+    EXPECT_EQ("quinn@example.com", Field(store, "pw_email"));
+}
+
 TEST_F(CustomerSim, AnIncrementalRunSendsOnlyWhatChanged)
 {
     LoadCompany(QBCustomer("80000051-1", "Jo", "6") + ", " + QBCustomer("80000052-1", "Kim", "7"));

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "support/win32/StoreSimFiles.h"
+#include "support/SimFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ class WinInetRequestTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_port = ReadStoreSimNumber("port");
+        m_port = ReadSimNumber("STORESIM_DIR", "port");
         ASSERT_NE(0, m_port) << "the store simulator is not running (STORESIM_DIR)";
         m_base = "http://127.0.0.1:" + std::to_string(m_port);
         ASSERT_TRUE(Control("reset").opened);
@@ -123,7 +123,7 @@ TEST_F(WinInetRequestTest, ServerErrorPageIsReadLikeAnyBody)
 
 TEST_F(WinInetRequestTest, RefusedPortFailsWithWinInetsText)
 {
-    const int closed = ReadStoreSimNumber("closed_port");
+    const int closed = ReadSimNumber("STORESIM_DIR", "closed_port");
     ASSERT_NE(0, closed);
     Exchange x = Post("http://127.0.0.1:" + std::to_string(closed) + "/mm5/admin.vnx", kForm, kFormType);
     EXPECT_FALSE(x.opened);
@@ -141,7 +141,7 @@ TEST_F(WinInetRequestTest, SecureRequestToAPlainServerFails)
 // request with WinInet's own text, and nothing is read.
 TEST_F(WinInetRequestTest, UntrustedCertificateFailsWithWinInetsText)
 {
-    const int securePort = ReadStoreSimNumber("port", "STORESIM_TLS_DIR");
+    const int securePort = ReadSimNumber("STORESIM_TLS_DIR", "port");
     ASSERT_NE(0, securePort) << "the secure store simulator is not running (STORESIM_TLS_DIR)";
     Exchange x = Post("https://127.0.0.1:" + std::to_string(securePort) + "/mm5/admin.vnx", kForm, kFormType);
     EXPECT_FALSE(x.opened);

@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "common/HttpClient.h"
-#include "support/win32/StoreSimFiles.h"
+#include "support/SimFiles.h"
 
 namespace storesim {
 
 int ReadNumberFile(const char* name)
 {
-    return ReadStoreSimNumber(name);
+    return ReadSimNumber("STORESIM_DIR", name);
 }
 
 Reply Control(int port, const std::string& what, const char* json)
