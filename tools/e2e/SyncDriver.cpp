@@ -1,11 +1,17 @@
 // tandrel-e2e: sets a store up as the Add Store Wizard leaves it and runs
 // one synchronization as the desktop program's automatic worker does, for
-// scripts/run and the fault suite (tools/e2e/faults.py). A stand-in until
-// the desktop program's own worker can be driven from a script.
+// scripts/run and the fault suite (tools/e2e/faults.py). Under Wine
+// scripts/run lets Tandrel.exe itself synchronize: this tool then only
+// follows the program's worker (watch) and ends the program from its
+// notification-area menu (tray-exit); the fault suite, whose hundreds of
+// runs cannot wait a minute each for the worker's first look, runs the
+// program's worker function on a thread of its own (worker).
 //
 //   tandrel-e2e [--registry FILE] setup --url URL --login L --password P --qb-file F --log F [--store CODE]
 //   tandrel-e2e [--registry FILE] run [--force]
 //   tandrel-e2e worker                      (Windows: the desktop program's own worker)
+//   tandrel-e2e watch [--timeout S]         (Windows: follows a running Tandrel.exe's worker)
+//   tandrel-e2e tray-exit [--timeout S]     (Windows: Exit from Tandrel.exe's notification-area menu)
 //   tandrel-e2e [--registry FILE] show
 //
 // The Windows build reaches QuickBooks through COM (the request processor
@@ -49,6 +55,7 @@
 #include <windows.h>
 
 #include "desktop/DesktopMessages.h"
+#include "desktop/DesktopResource.h"
 #include "desktop/win32/AutoSync.h"
 #include "desktop/win32/SyncTransports.h"
 #include "framework/win32/Wnd.h"
@@ -121,15 +128,20 @@ public:
             m_offset = in.tellg();
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (line.find("] Starting Synchronization: ") != std::string::npos)
+                ++m_starts;
             PrintLine("  | " + line);
         }
     }
     int Refreshes() const { return m_refreshes; }
+    // The runs begun in the log since this window started following it.
+    int Starts() const { return m_starts; }
 
 private:
     std::string m_logPath;
     std::streamoff m_offset = 0;
     int m_refreshes = 0;
+    int m_starts = 0;
 };
 
 struct Options {
@@ -137,6 +149,7 @@ struct Options {
     std::string command;
     std::string url, login, password, qbFile, logFile, storeCode, quillet;
     bool force = false;
+    int timeout = 600;  // seconds
 };
 
 bool ParseOptions(int argc, char** argv, Options& options)
@@ -168,6 +181,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
             ok = value(options.quillet);
         else if (arg == "--force")
             options.force = true;
+        else if (arg == "--timeout") {
+            std::string seconds;
+            ok = value(seconds) && std::atoi(seconds.c_str()) > 0;
+            if (ok)
+                options.timeout = std::atoi(seconds.c_str());
+        }
         else if (options.command.empty() && arg[0] != '-')
             options.command = arg;
         else
@@ -601,6 +620,219 @@ int DownloadOrders(const Options& options)
     PrintLine(ended ? "Quillet ended by itself." : "Quillet did NOT end.");
     return ended ? 0 : 1;
 }
+
+// ---------------------------------------------------------------------------
+// watch: follows the automatic worker of a running Tandrel.exe in the same
+// prefix. The worker first looks at the stores a minute after the program
+// starts and then every minute; a store whose interval is 0 is due at each
+// look. Prints the store logs' new lines as they come; the run has ended
+// when every automatically synchronized store carries a new "Last
+// Synchronization" (a successful run is stamped) or, for a store whose run
+// failed and is therefore not stamped, when the worker's next look begins a
+// further run in its log.
+
+struct WatchedStore {
+    std::string key;
+    std::string name;
+    std::string stamp;
+    std::unique_ptr<CDriverWindow> log;
+    int result = -1;  // -1 running or not begun, 0 succeeded, 1 failed
+};
+
+int Watch(const Options& options)
+{
+    CProgramSettings settings;
+    std::vector<WatchedStore> stores;
+    {
+        CStoreProfileList profiles(1);
+        LoadStoreProfiles(&settings, profiles);
+        for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext()) {
+            if (!profile->m_autoSyncEnabled)
+                continue;
+            WatchedStore store;
+            store.key = profile->GetStoreCode();
+            store.name = profile->m_merchantName;
+            store.stamp = profile->m_lastSynchronization;
+            store.log = std::make_unique<CDriverWindow>(profile->m_logFile);
+            stores.push_back(std::move(store));
+        }
+    }
+    if (stores.empty()) {
+        PrintLine("No store is synchronized automatically.");
+        return 2;
+    }
+    PrintLine("Waiting for Tandrel's automatic worker (its first look comes a minute after the program starts):");
+    const DWORD start = GetTickCount();
+    size_t open = stores.size();
+    while (open > 0) {
+        CStoreProfileList profiles(1);
+        LoadStoreProfiles(&settings, profiles);
+        for (WatchedStore& store : stores) {
+            if (store.result >= 0)
+                continue;
+            store.log->PrintNewLines();
+            std::string stamp = store.stamp;
+            for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext())
+                if (profile->GetStoreCode() == store.key)
+                    stamp = profile->m_lastSynchronization;
+            if (stamp != store.stamp) {
+                store.log->PrintNewLines();
+                PrintLine("Synchronization of \"" + store.name + "\" succeeded: \"Last Synchronization\" is now " +
+                          stamp + ".");
+                store.stamp = stamp;
+                store.result = 0;
+                --open;
+            } else if (store.log->Starts() >= 2) {
+                PrintLine("Synchronization of \"" + store.name +
+                          "\" FAILED: not stamped, and the worker's next look runs it again (see the log above).");
+                store.result = 1;
+                --open;
+            }
+        }
+        if (open == 0)
+            break;
+        if (GetTickCount() - start > static_cast<DWORD>(options.timeout) * 1000) {
+            PrintLine("No end of the run within " + std::to_string(options.timeout) + " seconds.");
+            return 1;
+        }
+        Sleep(200);
+    }
+    PrintCounters(settings);
+    int result = 0;
+    for (const WatchedStore& store : stores)
+        result = store.result != 0 ? 1 : result;
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// tray-exit: ends a running Tandrel.exe as a user does: a right click on its
+// notification-area icon (the shell then posts the icon's callback message
+// to the icon's window, with the mouse message), and in the menu that
+// appears the item "E&xit", reached by its text. The program then waits
+// for a running worker and ends.
+
+struct MenuWindowSearch {
+    DWORD thread;
+    HWND found;
+};
+
+BOOL CALLBACK FindMenuWindow(HWND window, LPARAM data)
+{
+    MenuWindowSearch& search = *reinterpret_cast<MenuWindowSearch*>(data);
+    char name[32] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (std::strcmp(name, "#32768") == 0 && IsWindowVisible(window) &&
+        GetWindowThreadProcessId(window, nullptr) == search.thread) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::vector<std::string> MenuTexts(HMENU menu)
+{
+    std::vector<std::string> texts;
+    const int count = menu != nullptr ? GetMenuItemCount(menu) : -1;
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// The items of the menu on the screen. Windows answers them from the menu
+// window itself; Wine keeps a menu's items in its owner's process, and
+// there they are read from the program's own menu resource, whose first
+// pop-up is what the icon's menu shows.
+std::vector<std::string> ShownMenuTexts(HWND menuWindow, HANDLE process, std::string& source)
+{
+    HMENU shown = reinterpret_cast<HMENU>(SendMessageA(menuWindow, MN_GETHMENU, 0, 0));
+    std::vector<std::string> texts = MenuTexts(shown);
+    if (!texts.empty()) {
+        source = "the menu window";
+        return texts;
+    }
+    char path[MAX_PATH] = "";
+    DWORD size = sizeof path;
+    if (!QueryFullProcessImageNameA(process, 0, path, &size))
+        return texts;
+    HMODULE image = LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (image == nullptr)
+        return texts;
+    HMENU menu = LoadMenuA(image, MAKEINTRESOURCEA(IDR_TRAY_MENU));
+    texts = MenuTexts(GetSubMenu(menu, 0));
+    if (menu != nullptr)
+        DestroyMenu(menu);
+    FreeLibrary(image);
+    source = "the program's menu resource";
+    return texts;
+}
+
+void PostKey(HWND window, UINT key)
+{
+    PostMessageA(window, WM_KEYDOWN, key, 1);
+    PostMessageA(window, WM_KEYUP, key, 0xC0000001);
+}
+
+int TrayExit(const Options& options)
+{
+    HWND tray = FindWindowA("Tandrel.TrayWnd", nullptr);
+    if (tray == nullptr) {
+        std::fprintf(stderr, "tandrel-e2e tray-exit: Tandrel is not running (no tray window)\n");
+        return 2;
+    }
+    DWORD processId = 0;
+    const DWORD thread = GetWindowThreadProcessId(tray, &processId);
+    HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) {
+        std::fprintf(stderr, "tandrel-e2e tray-exit: cannot open Tandrel's process\n");
+        return 2;
+    }
+    PrintLine("Right click on Tandrel's notification-area icon.");
+    PostMessageA(tray, WM_TRAY_NOTIFY, TRAY_ICON_UID, WM_RBUTTONDOWN);
+    PostMessageA(tray, WM_TRAY_NOTIFY, TRAY_ICON_UID, WM_RBUTTONUP);
+    MenuWindowSearch search = {thread, nullptr};
+    const DWORD start = GetTickCount();
+    while (search.found == nullptr && GetTickCount() - start < 10000) {
+        EnumWindows(FindMenuWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr)
+            Sleep(50);
+    }
+    bool chosen = false;
+    if (search.found != nullptr) {
+        std::string source;
+        const std::vector<std::string> texts = ShownMenuTexts(search.found, process, source);
+        std::string shown;
+        int exitAt = -1;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            shown += (i ? " | " : "") + texts[i];
+            if (texts[i] == "E&xit")
+                exitAt = static_cast<int>(i);
+        }
+        PrintLine("Tandrel shows its menu: " + shown + " (items read from " + source + ")");
+        if (exitAt >= 0) {
+            // From no selection, each Down moves to the next item; Enter
+            // chooses the selected one, as a click on it does.
+            PrintLine("  -> E&xit");
+            for (int i = 0; i <= exitAt; ++i)
+                PostKey(search.found, VK_DOWN);
+            PostKey(search.found, VK_RETURN);
+            chosen = true;
+        } else {
+            PrintLine("The menu has no item \"E&xit\"; it is closed again.");
+            PostKey(search.found, VK_ESCAPE);
+        }
+    }
+    if (!chosen) {
+        PrintLine("No menu to choose from: the Exit item's command goes to the tray window directly.");
+        PostMessageA(tray, WM_COMMAND, MAKEWPARAM(ID_TRAY_EXIT, 0), 0);
+    }
+    const bool ended = WaitForSingleObject(process, static_cast<DWORD>(options.timeout) * 1000) == WAIT_OBJECT_0;
+    CloseHandle(process);
+    PrintLine(ended ? "Tandrel has ended." : "Tandrel did NOT end.");
+    return ended ? 0 : 1;
+}
 #endif
 
 int Show()
@@ -625,7 +857,7 @@ int main(int argc, char** argv)
 {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: tandrel-e2e [--registry FILE] setup|run|worker|download-orders|show [options]\n");
+        std::fprintf(stderr, "usage: tandrel-e2e [--registry FILE] setup|run|worker|watch|tray-exit|download-orders|show [options]\n");
         return 2;
     }
 #ifndef _WIN32
@@ -652,6 +884,10 @@ int main(int argc, char** argv)
         result = RunDesktopWorker();
     else if (options.command == "download-orders")
         result = DownloadOrders(options);
+    else if (options.command == "watch")
+        result = Watch(options);
+    else if (options.command == "tray-exit")
+        result = TrayExit(options);
 #endif
     else if (options.command == "show")
         result = Show();

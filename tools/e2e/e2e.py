@@ -297,6 +297,35 @@ class Driver:
         own (AutoSyncThreadProc), natively the driver's rendering of it."""
         return self.call("worker") if self.wine else self.call("run")
 
+    def desktop_run(self, tandrel):
+        """One synchronization by the desktop program itself (Windows build):
+        Tandrel.exe started in the prefix, its automatic worker followed
+        until the run has ended (tandrel-e2e watch), then the program ended
+        from its notification-area menu (tandrel-e2e tray-exit). Answers
+        (code, output): 0 when the run succeeded and the program ended."""
+        out_path = os.path.join(self.work, "tandrel.out")
+        started = time.time()
+        with open(out_path, "wb") as out:
+            program = subprocess.Popen([WINE_RUN, tandrel], env=self._env(), stdout=out, stderr=subprocess.STDOUT,
+                                       stdin=subprocess.DEVNULL)
+        print("Tandrel.exe started (process %d)." % program.pid, flush=True)
+        try:
+            code, text = self.call("watch", "--timeout", "600")
+            if code != 0 and program.poll() is not None:
+                print("Tandrel.exe ended by itself (exit code %d)." % program.returncode)
+            print("(%.0f s after the start)" % (time.time() - started), flush=True)
+            code2, text2 = self.call("tray-exit", "--timeout", "600")
+            try:
+                program.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                code2 = code2 or 1
+            return (code or code2), text + text2
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.wait()
+                print("Tandrel.exe did not end; killed.")
+
     def show(self):
         return self.call("show")[1]
 
@@ -580,8 +609,18 @@ def main_run(opts):
         print("== set-up (what the Add Store Wizard leaves)", flush=True)
         driver.fresh()
         before = summarize(sims.company_state(), sims.store_state())
-        print("== first synchronization (the automatic worker's run)", flush=True)
-        code, _ = driver.run()
+        tandrel = os.path.join(os.path.abspath(opts.build), "desktop", "Tandrel.exe")
+
+        def synchronize():
+            if opts.wine:
+                return driver.desktop_run(tandrel)
+            return driver.run()
+
+        if opts.wine:
+            print("== first synchronization: Tandrel.exe and its automatic worker", flush=True)
+        else:
+            print("== first synchronization (the automatic worker's run)", flush=True)
+        code, _ = synchronize()
         ok = code == 0
         first = summarize(sims.company_state(), sims.store_state())
         print("\n== the log (%s)" % driver.log_path)
@@ -589,7 +628,7 @@ def main_run(opts):
         print("\n== what each side holds now")
         print(table(first))
         print("\n== second synchronization: nothing new may be created", flush=True)
-        code2, _ = driver.run()
+        code2, _ = synchronize()
         ok = ok and code2 == 0
         second = summarize(sims.company_state(), sims.store_state())
         c0, c1, c2 = counts(before), counts(first), counts(second)
