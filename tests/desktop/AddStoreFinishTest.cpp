@@ -11,7 +11,7 @@
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "desktop/AddStoreFinish.h"
-#include "desktop/StoreSimControl.h"
+#include "support/StoreSimControl.h"
 #include "quickbooks/QBItem.h"
 #include "quickbooks/QBSession.h"
 #include "store/StoreClient.h"

@@ -13,7 +13,7 @@
 #include "store/StoreClient.h"
 #include "store/StoreProduct.h"
 #include "support/QBSim.h"
-#include "support/SimFiles.h"
+#include "support/StoreSimControl.h"
 
 namespace {
 
@@ -21,29 +21,9 @@ class StoreSimTransport : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_port = ReadSimNumber("STORESIM_DIR", "port");
+        m_port = storesim::Port();
         ASSERT_NE(0, m_port) << "the store simulator is not running (STORESIM_DIR)";
-        ASSERT_NE(std::string::npos, Control("reset", "{}").find("\"ok\": true"));
-    }
-
-    // A control request's reply body; "" when it failed.
-    std::string Control(const std::string& what, const std::string& json)
-    {
-        CHttpClient http;
-        http.SetRequestFactory(qbsim::HttpRequestFactory());
-        const std::string url = "http://127.0.0.1:" + std::to_string(m_port) + "/_storesim/" + what;
-        std::unique_ptr<CHttpRequest> request(
-            http.OpenUrl("POST", url.c_str(), json.c_str(), "application/json", static_cast<int>(json.size())));
-        if (!request)
-            return std::string();
-        std::string body;
-        char buffer[4096];
-        int n;
-        while ((n = request->Read(buffer, sizeof buffer)) > 0)
-            body.append(buffer, static_cast<size_t>(n));
-        while (!body.empty() && (body.back() == '\n' || body.back() == ' '))
-            body.pop_back();
-        return n == 0 ? body : std::string();
+        ASSERT_NE(std::string::npos, storesim::Call("POST", "reset", "{}").find("\"ok\": true"));
     }
 
     CStoreClient* NewClient(int port)
@@ -71,7 +51,7 @@ TEST_F(StoreSimTransport, CutRepliesAndARefusedPortFailTheAction)
 {
     // A normal close after part of the body: the missing end of the
     // document is the only sign, in both transports.
-    ASSERT_NE("", Control("faults", "{\"fault\": \"truncate\", \"at\": 300}"));
+    ASSERT_TRUE(storesim::AddFault("{\"fault\": \"truncate\", \"at\": 300}"));
     {
         std::unique_ptr<CStoreClient> client(NewClient(m_port));
         CStoreProductList products(1);
@@ -80,7 +60,7 @@ TEST_F(StoreSimTransport, CutRepliesAndARefusedPortFailTheAction)
     }
     // A reset may overtake the bytes before it (then the send fails); either
     // way the action fails with a text.
-    ASSERT_NE("", Control("faults", "{\"fault\": \"abort\", \"at\": 300}"));
+    ASSERT_TRUE(storesim::AddFault("{\"fault\": \"abort\", \"at\": 300}"));
     {
         std::unique_ptr<CStoreClient> client(NewClient(m_port));
         CStoreProductList products(1);

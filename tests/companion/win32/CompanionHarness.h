@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "common/HttpClient.h"
 #include "common/MemoryRegistry.h"
 #include "common/PaymentMethodMapping.h"
 #include "common/ProgramSettings.h"
@@ -25,6 +24,7 @@
 #include "quickbooks/QBSession.h"
 #include "support/QBSim.h"
 #include "support/SimFiles.h"
+#include "support/StoreSimControl.h"
 
 namespace companion_test {
 
@@ -61,23 +61,6 @@ inline bool PumpUntil(const std::function<bool()>& done, int milliseconds = 1000
         ::Sleep(5);
     }
     return true;
-}
-
-// A control request to the store simulator; its reply body, "" on failure.
-inline std::string StoreControl(int port, const std::string& what, const std::string& json)
-{
-    CHttpClient http;
-    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/_storesim/" + what;
-    std::unique_ptr<CHttpRequest> request(
-        http.OpenUrl("POST", url.c_str(), json.c_str(), "application/json", static_cast<int>(json.size())));
-    if (!request)
-        return std::string();
-    std::string body;
-    char buffer[4096];
-    int n;
-    while ((n = request->Read(buffer, sizeof buffer)) > 0)
-        body.append(buffer, static_cast<size_t>(n));
-    return n == 0 ? body : std::string();
 }
 
 // The store S1 of the demo fixture: the orders 11 (Visa, shipping and tax)

@@ -60,7 +60,7 @@ protected:
         m_storePort = ReadSimNumber("STORESIM_DIR", "port");
         ASSERT_NE(0, m_storePort) << "the store simulator is not running (STORESIM_DIR)";
         ASSERT_TRUE(qbsim::Reset());
-        ASSERT_NE("", StoreControl(m_storePort, "state", StoreState("")));
+        ASSERT_TRUE(storesim::Load(StoreState("")));
 
         CStoreProfile profile(&m_settings);
         FillProfile(profile, m_storePort, m_logPath);
@@ -109,7 +109,7 @@ protected:
     std::string QBState() { return qbsim::State(); }
     std::string StoreOrderState(int id)
     {
-        const std::string state = StoreControl(m_storePort, "state", "");
+        const std::string state = storesim::State();
         const std::string marker = "\"id\": " + std::to_string(id) + ",";
         size_t at = state.find(marker);
         return at == std::string::npos ? std::string() : state.substr(at, 2000);
@@ -480,7 +480,7 @@ TEST_F(RetrievePaymentTest, FailuresKeepTheDialogWithItsInputs)
 
 TEST_F(RetrievePaymentTest, APassphraseIsAskedForUntilItIsRight)
 {
-    ASSERT_NE("", StoreControl(m_storePort, "state", StoreState("open sesame")));
+    ASSERT_TRUE(storesim::Load(StoreState("open sesame")));
     std::vector<std::string> tries = {"dog", "open sesame"};
     std::string prompt;
     m_modalAction = [&](HWND dialog, const std::string& caption) {

@@ -149,7 +149,7 @@ protected:
         m_storePort = ReadSimNumber("STORESIM_DIR", "port");
         ASSERT_NE(0, m_storePort);
         ASSERT_TRUE(qbsim::Reset());
-        ASSERT_NE("", StoreControl(m_storePort, "state", StoreState("")));
+        ASSERT_TRUE(storesim::Load(StoreState("")));
         FillProfile(m_profile, m_storePort, ::testing::TempDir() + "quillet-program.log");
         ASSERT_EQ(0, m_profile.Save());
         ASSERT_TRUE(DefineAssociationFields(m_profile.GetStoreCode()));

@@ -14,7 +14,7 @@
 #include "common/Registry.h"
 #include "desktop/DesktopResource.h"
 #include "desktop/DesktopMessages.h"
-#include "desktop/StoreSimControl.h"
+#include "support/StoreSimControl.h"
 #include "desktop/WizardResource.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/TrayWnd.h"

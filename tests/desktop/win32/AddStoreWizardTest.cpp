@@ -19,7 +19,7 @@
 #include "common/StoreProfile.h"
 #include "common/TestRegistry.h"
 #include "desktop/AddStoreFinish.h"
-#include "desktop/StoreSimControl.h"
+#include "support/StoreSimControl.h"
 #include "desktop/WizardResource.h"
 #include "framework/win32/FileDialog.h"
 #include "framework/win32/MessageBox.h"

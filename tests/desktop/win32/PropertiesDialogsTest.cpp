@@ -19,7 +19,7 @@
 #include "DesktopTestSupport.h"
 #include "desktop/DesktopResource.h"
 #include "desktop/PropertiesResource.h"
-#include "desktop/StoreSimControl.h"
+#include "support/StoreSimControl.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
 #include "desktop/win32/FieldsPropertiesDlg.h"
 #include "desktop/win32/InvoiceSettingsDlg.h"

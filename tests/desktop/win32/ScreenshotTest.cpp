@@ -14,7 +14,7 @@
 
 #include "DesktopTestSupport.h"
 #include "common/Registry.h"
-#include "desktop/StoreSimControl.h"
+#include "support/StoreSimControl.h"
 #include "desktop/DesktopMessages.h"
 #include "desktop/DesktopResource.h"
 #include "desktop/PropertiesResource.h"

@@ -10,7 +10,7 @@
 
 #include "AutoSyncWorkerTest.h"
 #include "desktop/DesktopResource.h"
-#include "desktop/StoreSimControl.h"
+#include "support/StoreSimControl.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/TrayWnd.h"
 #include "quickbooks/QBSession.h"

@@ -1,6 +1,6 @@
-// The store simulator that the desktop suite's fixture starts, reached the
-// way the store connection reaches it (WinInet under Wine, a socket
-// natively): its address and its control requests.
+// The store simulator that a suite's ctest fixture starts (STORESIM_DIR),
+// reached the way the store connection reaches it (WinInet under Wine, a
+// socket natively): its address and its control requests.
 #pragma once
 
 #include <memory>
