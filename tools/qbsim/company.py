@@ -11,10 +11,12 @@ several kinds (items, terms), and "_lines" holds a transaction's lines as
 import copy
 import datetime
 import fnmatch
+import os
 import re
 import traceback
 from decimal import Decimal, InvalidOperation, ROUND_HALF_UP
 
+from listindex import ListIndex
 from qbxml_tables import RESPONSE_ORDER
 from validate import max_length
 
@@ -85,6 +87,35 @@ LIST_DATAEXT_TYPES = {"Account": "accounts", "Customer": "customers", "Item": "i
                       "SalesRep": "sales_reps", "Terms": "terms",
                       "PaymentMethod": "payment_methods", "ShipMethod": "ship_methods",
                       "SalesTaxCode": "sales_tax_codes"}
+
+
+# Requests that a failure undoes from a log of what they changed (the records
+# they change are noted before they change them; lists only grow at their
+# end; counters and clock). Any other request is undone from a copy of the
+# whole company taken before it, which costs as much as the company is big.
+LOGGED_REQUESTS = re.compile(r"(\w+Query|Item\w+Add|Item\w+Mod|CustomerAdd|CustomerMod|ShipMethodAdd|"
+                             r"PaymentMethodAdd|StandardTermsAdd|InvoiceAdd|SalesReceiptAdd|"
+                             r"SalesOrderAdd|DataExtAdd|DataExtMod|DataExtDel|DataExtDefAdd)Rq")
+
+# Set (to anything) to have every request checked: a failed request leaves
+# the company exactly as before it, a request changes no record it did not
+# note, and the indexes agree with indexes built anew. For the simulator's
+# own tests; it costs a copy of the company per request.
+CHECK_ENV = "QBSIM_CHECK_UNDO"
+
+
+def list_keys(list_name):
+    """What a list's records are looked up by."""
+    keys = {"id": lambda r: r.get("ListID"),
+            "name": lambda r: full_name_of(r).lower(),
+            "parent": lambda r: r["ParentRef"].get("ListID") if r.get("ParentRef") else None}
+    if list_name == "items":
+        keys["kind"] = lambda r: r.get("_kind")
+    return keys
+
+
+TXN_KEYS = {"txn": lambda r: r.get("TxnID"),
+            "ref": lambda r: r.get("RefNumber", "").lower()}
 
 
 class RequestError(Exception):
@@ -222,6 +253,11 @@ class Company:
         self.state = normalize_state(state)
         self.zone = parse_offset(self.state["utc_offset"])
         self.internal_errors = []     # tracebacks of requests the simulator failed on
+        self.indexes = {name: ListIndex(list_keys(name)) for name in LISTS}
+        self.indexes.update({name: ListIndex(TXN_KEYS) for name in TXN_LISTS.values()})
+        self._changed = {}            # id -> record changed since the indexes were settled
+        self._undo = None             # what the running request changed, to undo it
+        self._settle()
 
     # -- time and identifiers ----------------------------------------------
 
@@ -267,13 +303,41 @@ class Company:
 
     # -- look-ups -------------------------------------------------------------
 
+    def candidates(self, list_name, key_name, key):
+        """The records of a list whose key is `key`, in list order."""
+        return self.indexes[list_name].lookup(key_name, key, self._changed.values())
+
     def find(self, list_name, list_id=None, full_name=None):
-        for record in self.state[list_name]:
-            if list_id is not None and record.get("ListID") == list_id:
-                return record
-            if full_name is not None and full_name_of(record).lower() == full_name.lower():
-                return record
-        return None
+        """The first record in list order with this ListID or full name."""
+        found = []
+        if list_id is not None:
+            found += self.candidates(list_name, "id", list_id)[:1]
+        if full_name is not None:
+            found += self.candidates(list_name, "name", full_name.lower())[:1]
+        if not found:
+            return None
+        return min(found, key=self.indexes[list_name].position_of)
+
+    def changing(self, record):
+        """Notes a record of the company before the running request changes it."""
+        if id(record) in self._changed:
+            return
+        self._changed[id(record)] = record
+        if self._undo is not None:
+            self._undo["records"].append((record, copy.deepcopy(record)))
+
+    def _settle(self, anew=False):
+        """Brings the indexes in step with the lists and the changed records."""
+        for list_name, index in self.indexes.items():
+            if anew:
+                index.records = None
+            index.sync(self.state[list_name])
+        for record in self._changed.values():
+            for index in self.indexes.values():
+                if index.holds(record):
+                    index.update(record)
+                    break
+        self._changed = {}
 
     def resolve_ref(self, tag, value, where, list_name=None):
         """The reference as QuickBooks answers it ({ListID, FullName}), or an error."""
@@ -292,10 +356,8 @@ class Company:
         return {"ListID": record["ListID"], "FullName": full_name_of(record)}
 
     def check_name_free(self, list_name, full_name, own=None):
-        for record in self.state[list_name]:
-            if record is own:
-                continue
-            if full_name_of(record).lower() == full_name.lower():
+        for record in self.candidates(list_name, "name", full_name.lower()):
+            if record is not own:
                 raise name_in_use(full_name)
 
     # -- the message ------------------------------------------------------------
@@ -311,21 +373,79 @@ class Company:
             if override is not None:
                 status = override(request)
             if status is None:
-                snapshot = copy.deepcopy(self.state)
-                try:
-                    handler = getattr(self, "do_" + request.tag[:-2])
-                    status, rets = handler(request, parsed.version)
-                except RequestError as e:
-                    self.state = snapshot
-                    status, rets = e.status, []
-                except Exception:       # a fault of the simulator: QuickBooks' internal error
-                    self.state = snapshot
-                    self.internal_errors.append(traceback.format_exc())
-                    status, rets = INTERNAL_ERROR, []
+                status, rets = self.run(request, parsed.version)
             answers.append((rs_tag, request_id, status, rets))
             if status[1] == "Error" and parsed.on_error == "stopOnError":
                 break
         return answers
+
+    def run(self, request, version):
+        """One request; a request that fails leaves the company as it was."""
+        self._settle()      # lists changed between requests (by tests) are taken in
+        logged = LOGGED_REQUESTS.fullmatch(request.tag) is not None
+        checked = copy.deepcopy(self.state) if os.environ.get(CHECK_ENV) else None
+        snapshot = None
+        if logged:
+            self._undo = {"records": [], "clock": self.state.get("clock"),
+                          "counters": copy.deepcopy(self.state["counters"]),
+                          "lengths": {name: len(value) for name, value in self.state.items()
+                                      if isinstance(value, list)}}
+        else:
+            snapshot = copy.deepcopy(self.state)
+        failed = True
+        try:
+            handler = getattr(self, "do_" + request.tag[:-2])
+            status, rets = handler(request, version)
+            failed = False
+        except RequestError as e:
+            status, rets = e.status, []
+        except Exception:       # a fault of the simulator: QuickBooks' internal error
+            self.internal_errors.append(traceback.format_exc())
+            status, rets = INTERNAL_ERROR, []
+        undo, self._undo = self._undo, None
+        if failed:
+            if logged:
+                self._undo_logged(undo)
+            else:
+                self.state = snapshot
+        noted = set(self._changed)
+        self._settle(anew=not logged)
+        if checked is not None:
+            self._check(request.tag, checked, failed, undo, noted)
+        return status, rets
+
+    def _undo_logged(self, undo):
+        for record, before in reversed(undo["records"]):
+            record.clear()
+            record.update(before)
+        for name, length in undo["lengths"].items():
+            del self.state[name][length:]
+        counters = self.state["counters"]
+        counters.clear()
+        counters.update(undo["counters"])
+        self.state["clock"] = undo["clock"]
+
+    def _check(self, tag, before, failed, undo, noted):
+        problems = []
+        if failed:
+            if self.state != before:
+                problems.append("the failed request changed the company")
+        elif undo is not None:
+            for name, value in before.items():
+                if name in ("counters", "clock"):
+                    continue
+                now = self.state.get(name)
+                if isinstance(value, list):
+                    for i, record in enumerate(value):
+                        if id(now[i]) not in noted and now[i] != record:
+                            problems.append("%s[%d] changed without being noted" % (name, i))
+                elif id(now) not in noted and now != value:
+                    problems.append("%s changed without being noted" % name)
+        for name, index in self.indexes.items():
+            if not index.check():
+                problems.append("the index of %s is out of step" % name)
+        if problems:
+            raise AssertionError("%s: %s" % (tag, "; ".join(problems)))
 
     # -- field rules --------------------------------------------------------------
 
@@ -401,7 +521,10 @@ class Company:
         wanted = {o.strip().upper() for o in owners}
         return [dict(v) for v in values if (v.get("OwnerID") or "0").upper() in wanted]
 
-    def list_query(self, request, records, ret_tag_of):
+    def list_query(self, request, list_name, order, ret_tag_of, kind=None):
+        """The records of a list (of one item kind) that a query asks for; a
+        query by ListID or full name answers, for each, the first record in
+        the list's order (sorted by `order`)."""
         owners = [c.text or "" for c in children_of(request, "OwnerID")]
         ids = [c.text or "" for c in children_of(request, "ListID")]
         names = [c.text or "" for c in children_of(request, "FullName")]
@@ -409,13 +532,14 @@ class Company:
         missing = []
         if ids or names:
             for list_id in ids:
-                record = next((r for r in records if r["ListID"] == list_id), None)
+                record = self.first(list_name, "id", list_id, order, kind)
                 (found.append(record) if record else missing.append(list_id))
             for name in names:
-                record = next((r for r in records
-                               if full_name_of(r).lower() == name.lower()), None)
+                record = self.first(list_name, "name", name.lower(), order, kind)
                 (found.append(record) if record else missing.append(name))
         else:
+            records = sorted((r for r in self.state[list_name] if kind is None or r["_kind"] == kind),
+                             key=order)
             found = self.filter_records(request, records)
         rets = [(ret_tag_of(r), self.answer_record(r, owners, request)) for r in found]
         if missing:
@@ -469,20 +593,28 @@ class Company:
                 answer = {k: v for k, v in answer.items() if k in keep or k.startswith("_")}
         return answer
 
+    def first(self, list_name, key_name, key, order, kind):
+        """The first record with this key in the order of `order` (then the list's)."""
+        records = [r for r in self.candidates(list_name, key_name, key)
+                   if kind is None or r["_kind"] == kind]
+        return min(records, key=order) if records else None
+
     def do_CustomerQuery(self, request, version):
-        records = sorted(self.state["customers"], key=lambda r: full_name_of(r).lower())
-        return self.list_query(request, records, lambda r: "CustomerRet")
+        return self.list_query(request, "customers", lambda r: full_name_of(r).lower(),
+                               lambda r: "CustomerRet")
 
     def do_ItemQuery(self, request, version):
-        records = sorted(self.state["items"],
-                         key=lambda r: (ITEM_KINDS.index(r["_kind"]), full_name_of(r).lower()))
-        return self.list_query(request, records, lambda r: r["_kind"] + "Ret")
+        # Kinds outside the table fail every item query, as sorting by kind does.
+        for kind in self.indexes["items"].maps["kind"]:
+            ITEM_KINDS.index(kind)
+        return self.list_query(request, "items",
+                               lambda r: (ITEM_KINDS.index(r["_kind"]), full_name_of(r).lower()),
+                               lambda r: r["_kind"] + "Ret")
 
     def kind_query(self, kind):
         def handler(request, version):
-            records = sorted((r for r in self.state["items"] if r["_kind"] == kind),
-                             key=lambda r: full_name_of(r).lower())
-            return self.list_query(request, records, lambda r: kind + "Ret")
+            return self.list_query(request, "items", lambda r: full_name_of(r).lower(),
+                                   lambda r: kind + "Ret", kind=kind)
         return handler
 
     def __getattr__(self, name):
@@ -499,8 +631,8 @@ class Company:
 
     def simple_query(self, list_name, ret_tag):
         def handler(request, version):
-            records = sorted(self.state[list_name], key=lambda r: full_name_of(r).lower())
-            return self.list_query(request, records, lambda r: r.get("_kind", ret_tag[:-3]) + "Ret")
+            return self.list_query(request, list_name, lambda r: full_name_of(r).lower(),
+                                   lambda r: r.get("_kind", ret_tag[:-3]) + "Ret")
         return handler
 
     def do_AccountQuery(self, request, version):
@@ -585,9 +717,10 @@ class Company:
         self.check_name_free(list_name, record["FullName"], own=own)
 
     def rename_children(self, list_name, parent):
-        for record in self.state[list_name]:
+        for record in self.candidates(list_name, "parent", parent["ListID"]):
             ref = record.get("ParentRef")
             if ref and ref.get("ListID") == parent["ListID"]:
+                self.changing(record)
                 ref["FullName"] = full_name_of(parent)
                 record["FullName"] = full_name_of(parent) + ":" + record["Name"]
                 record["Sublevel"] = str(int(parent.get("Sublevel", "0")) + 1)
@@ -601,6 +734,7 @@ class Company:
         sequence = child_text(element, "EditSequence")
         if sequence != record.get("EditSequence"):
             raise stale(sequence)
+        self.changing(record)
         return record
 
     def do_CustomerMod(self, request, version):
@@ -794,9 +928,11 @@ class Company:
         The items' and customers' EditSequence and TimeModified stay."""
         if kind == "Invoice":
             amount = Decimal(record["BalanceRemaining"])
+            self.changing(customer)
             customer["Balance"] = money(Decimal(customer.get("Balance", "0")) + amount)
             owner = customer
             while owner is not None:
+                self.changing(owner)
                 owner["TotalBalance"] = money(Decimal(owner.get("TotalBalance", "0")) + amount)
                 parent = owner.get("ParentRef")
                 owner = self.find("customers", list_id=parent["ListID"]) if parent else None
@@ -810,6 +946,7 @@ class Company:
                 if item is None or item["_kind"] not in ("ItemInventory", "ItemInventoryAssembly"):
                     continue
                 count = Decimal(entry.get("Quantity", "1"))
+                self.changing(item)
                 item[field] = quantity(Decimal(item.get(field, "0")) + sign * count)
 
     def line_amounts(self, line):
@@ -919,7 +1056,8 @@ class Company:
         return self.txn_add("SalesOrder", request)
 
     def txn_query(self, kind, request):
-        records = self.state[TXN_LISTS[kind]]
+        list_name = TXN_LISTS[kind]
+        records = self.state[list_name]
         owners = [c.text or "" for c in children_of(request, "OwnerID")]
         with_lines = child_text(request, "IncludeLineItems", "false").strip().lower() in ("1", "true")
         ids = [c.text or "" for c in children_of(request, "TxnID")]
@@ -928,13 +1066,13 @@ class Company:
         found, missing = [], []
         if ids or refs:
             for txn_id in ids:
-                match = [r for r in records if r["TxnID"] == txn_id]
+                match = self.candidates(list_name, "txn", txn_id)
                 found += match
                 if not match:
                     missing.append(txn_id)
             for ref in refs:
-                match = [r for r in records if (r.get("RefNumber", "") == ref if exact else
-                                                r.get("RefNumber", "").lower() == ref.lower())]
+                match = [r for r in self.candidates(list_name, "ref", ref.lower())
+                         if not exact or r.get("RefNumber", "") == ref]
                 found += match
                 if not match:
                     missing.append(ref)
@@ -1097,7 +1235,7 @@ class Company:
             list_name = TXN_LISTS.get(txn_type)
             record = None
             if list_name:
-                record = next((r for r in self.state[list_name] if r["TxnID"] == txn_id), None)
+                record = next(iter(self.candidates(list_name, "txn", txn_id)), None)
             if record is None:
                 raise not_found(txn_id)
             return record, txn_type
@@ -1113,6 +1251,7 @@ class Company:
         if definition is None or object_type not in definition.get("AssignToObject", []) and \
                 owner != "0":
             raise not_found(name)
+        self.changing(record)
         values = record.setdefault("DataExtRet", [])
         existing = next((v for v in values if v.get("OwnerID", "0").upper() == owner.upper()
                          and v["DataExtName"].lower() == name.lower()), None)
@@ -1267,9 +1406,10 @@ def normalize_state(state):
         for record in state[list_name]:
             if list_name in ("customers", "items", "accounts") and record.get("_kind") != "ItemGroup":
                 _fill_full_name(state, list_name, record)
+    targets = _RefTargets(state)
     for list_name in LISTS + tuple(TXN_LISTS.values()):
         for record in state[list_name]:
-            _fill_refs(state, record)
+            _fill_refs(targets, record)
     for kind, list_name in TXN_LISTS.items():
         for record in state[list_name]:
             if "TxnID" not in record:
@@ -1309,26 +1449,48 @@ def _fill_full_name(state, list_name, record):
     record.setdefault("Sublevel", "0")
 
 
-def _fill_refs(state, value):
+class _RefTargets:
+    """The first record of a list (in its order) with a reference's ListID or
+    full name; the lists' names and ListIDs are settled before references are
+    filled, and filling them changes neither."""
+
+    def __init__(self, state):
+        self.state = state
+        self.maps = {}
+
+    def find(self, list_name, ref):
+        if list_name not in self.maps:
+            by_id, by_name = {}, {}
+            for position, record in enumerate(self.state[list_name]):
+                by_id.setdefault(record.get("ListID"), position)
+                by_name.setdefault(full_name_of(record).lower(), position)
+            self.maps[list_name] = by_id, by_name
+        by_id, by_name = self.maps[list_name]
+        hits = []
+        if ref.get("ListID") and ref["ListID"] in by_id:
+            hits.append(by_id[ref["ListID"]])
+        if ref.get("FullName") and ref["FullName"].lower() in by_name:
+            hits.append(by_name[ref["FullName"].lower()])
+        return self.state[list_name][min(hits)] if hits else None
+
+
+def _fill_refs(targets, value):
     if isinstance(value, list):
         for v in value:
-            _fill_refs(state, v)
+            _fill_refs(targets, v)
         return
     if not isinstance(value, dict):
         return
     for key, v in value.items():
         if key.endswith("Ref") and isinstance(v, dict) and key in REF_TARGETS:
-            records = state[REF_TARGETS[key][0]]
-            target = next((r for r in records if v.get("ListID") and r.get("ListID") == v["ListID"]
-                           or v.get("FullName") and full_name_of(r).lower() == v["FullName"].lower()),
-                          None)
+            target = targets.find(REF_TARGETS[key][0], v)
             if target is not None:
                 value[key] = {"ListID": target["ListID"], "FullName": full_name_of(target)}
         elif key == "_lines":
             for pair in v:
-                _fill_refs(state, pair[1])
+                _fill_refs(targets, pair[1])
         else:
-            _fill_refs(state, v)
+            _fill_refs(targets, v)
 
 
 # -- the response text ----------------------------------------------------------------

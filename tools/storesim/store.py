@@ -5,6 +5,7 @@ fixture, so that what a test loads is what it reads back.
 """
 
 import copy
+import threading
 
 from forms import atoi
 
@@ -339,8 +340,95 @@ def failure(error, field="", message=""):
 # ---------------------------------------------------------------------------
 # Connector actions
 
+class _Index:
+    """One list's records by id and by a lower-case key (code, login), each
+    in list order, so that a look-up does not walk the list. The actions
+    keep it in step (appends, changed keys); a removal, or a list whose
+    length changed otherwise, has it taken anew."""
+
+    def __init__(self, records):
+        self.records = records
+        self.count = len(records)
+        self.rank = {}                  # id(record) -> a number rising in list order
+        self.by_id = {}
+        self.by_key = {}                # key -> {lower-case value -> records}
+        self.highest_id = None
+        for r in records:
+            self._take(r)
+
+    def _take(self, record):
+        self.rank[id(record)] = len(self.rank)
+        self.by_id.setdefault(record["id"], []).append(record)
+
+    def keyed(self, key):
+        values = self.by_key.get(key)
+        if values is None:
+            values = {}
+            for r in self.records:
+                values.setdefault(r[key].lower(), []).append(r)
+            self.by_key[key] = values
+        return values
+
+    def appended(self, record):
+        self.count += 1
+        self._take(record)
+        for key, values in self.by_key.items():
+            values.setdefault(record[key].lower(), []).append(record)
+        if self.highest_id is not None:
+            self.highest_id = max(self.highest_id, record["id"])
+
+    def refile(self, record, before):
+        """Files a record under its id and keys of now; `before` holds what
+        they were ({"id": .., key: ..})."""
+        for name, old in before.items():
+            new = record[name]
+            values = self.by_id if name == "id" else self.by_key.get(name)
+            if values is None:
+                continue
+            if name != "id":
+                old, new = old.lower(), new.lower()
+            if old == new:
+                continue
+            bucket = values.get(old, [])
+            bucket[:] = [r for r in bucket if r is not record]
+            bucket = values.setdefault(new, [])
+            bucket.append(record)
+            bucket.sort(key=lambda r: self.rank[id(r)])
+        if "id" in before and self.highest_id is not None:
+            self.highest_id = max(self.highest_id, record["id"]) \
+                if before["id"] <= record["id"] else None
+
+    def next_id(self):
+        if self.highest_id is None:
+            self.highest_id = max((r["id"] for r in self.records), default=0)
+        return self.highest_id + 1
+
+
+# id(list) -> its index; an index holds its list, so the id stays that list's.
+_INDEXES = {}
+_KEPT_INDEXES = 64
+_INDEXES_LOCK = threading.Lock()     # simulators of one process share them
+
+
+def _index(records):
+    with _INDEXES_LOCK:
+        index = _INDEXES.get(id(records))
+        if index is None or index.records is not records or index.count != len(records):
+            _INDEXES.pop(id(records), None)
+            index = _Index(records)
+            _INDEXES[id(records)] = index
+            while len(_INDEXES) > _KEPT_INDEXES:
+                del _INDEXES[next(iter(_INDEXES))]
+        return index
+
+
+def _forget(records):
+    with _INDEXES_LOCK:
+        _INDEXES.pop(id(records), None)
+
+
 def _find(records, record_id):
-    for r in records:
+    for r in _index(records).by_id.get(record_id, ()):
         if r["id"] == record_id:
             return r
     return None
@@ -349,7 +437,7 @@ def _find(records, record_id):
 def _find_by(records, key, value):
     if not value:
         return None
-    for r in records:
+    for r in _index(records).keyed(key).get(value.lower(), ()):
         if not r["deleted"] and r[key].lower() == value.lower():
             return r
     return None
@@ -420,7 +508,7 @@ def _sync_record(store, form, layout):
             record = next((r for r in records if not r["deleted"] and r["qb_listid"] == list_id), None)
         existed = record is not None
         if record is None:
-            new_id = max((r["id"] for r in records), default=0) + 1
+            new_id = _index(records).next_id()
             if not values.get(key) and noun == "Customer":
                 # A customer created from the accounting side arrives without a
                 # login: the store makes an account for it and reports the login
@@ -436,7 +524,9 @@ def _sync_record(store, form, layout):
                 record["availability_groups"] = []
             else:
                 record["mailing_lists"] = []
+            index = _index(records)
             records.append(record)
+            index.appended(record)
 
     if list_id is not None:
         current = record["qb_listid"]
@@ -450,7 +540,9 @@ def _sync_record(store, form, layout):
     # record changed in the store since it was last reported.
     store_wins = existed and sync == "0" and record["modified"] and not overwrite
     if not store_wins:
+        before = {key: record[key]}
         record.update(values)
+        _index(records).refile(record, before)
         for field_id, value in custom:
             _set_custom(record["custom_fields"], field_id, value)
         for attr, ids in groups.items():
@@ -522,6 +614,7 @@ def action_pdel(state, store, form):
     if product is None:
         raise ConnectorError("Product #%d not found" % product_id, "Tandrel_Product_ID")
     store["products"].remove(product)
+    _forget(store["products"])
     return success("Product deleted")
 
 
@@ -599,6 +692,7 @@ def action_cdel(state, store, form):
     if customer is None:
         raise ConnectorError("Customer #%d not found" % customer_id, "Tandrel_Customer_ID")
     store["customers"].remove(customer)
+    _forget(store["customers"])
     return success("Customer deleted")
 
 
