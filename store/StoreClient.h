@@ -52,7 +52,8 @@ public:
     // UTF-8, else as it is held (cp1252). Through AddFormField. A text with
     // 8-bit characters, on a connection that has not yet seen a reply
     // declare its encoding, first has the connection ask the store for a
-    // reply (LearnStoreEncoding).
+    // reply (LearnStoreEncoding): builders call it before they set the
+    // reply root's destinations, as every action does.
     int AddFormText(char** body, int length, const char* name, const char* value);
     // 1 once a connector reply on this connection declared "utf-8", 0 again
     // after one declared another encoding; replies that declare none
