@@ -74,6 +74,28 @@ void WriteTexts(RegKey key, const CProgramSettings& settings, const ProgramSetti
         WriteRegString(key, entry.name, settings.*entry.member);
 }
 
+// A group of dwords read or written on its own, under the program key as
+// it is: a missing key is not created.
+template <size_t N>
+int32_t LoadDwordGroup(CProgramSettings& settings, const ProgramSettingsDword (&table)[N])
+{
+    CRegKeyHolder key;
+    int32_t status = key.Open(RegCurrentUser(), kProgramKeyPath, 0);
+    if (status == kRegOk)
+        ReadDwords(key.Get(), settings, table);
+    return status;
+}
+
+template <size_t N>
+int32_t SaveDwordGroup(const CProgramSettings& settings, const ProgramSettingsDword (&table)[N])
+{
+    CRegKeyHolder key;
+    int32_t status = key.Open(RegCurrentUser(), kProgramKeyPath, 1);
+    if (status == kRegOk)
+        WriteDwords(key.Get(), settings, table);
+    return status;
+}
+
 } // namespace
 
 CProgramSettings::CProgramSettings()
@@ -164,36 +186,20 @@ int32_t CProgramSettings::SaveStatistics()
 
 int32_t CProgramSettings::LoadRetrievePaymentOptions()
 {
-    CRegKeyHolder key;
-    int32_t status = key.Open(RegCurrentUser(), kProgramKeyPath, 0);
-    if (status == kRegOk)
-        ReadDwords(key.Get(), *this, kRetrievePaymentOptions);
-    return status;
+    return LoadDwordGroup(*this, kRetrievePaymentOptions);
 }
 
 int32_t CProgramSettings::SaveRetrievePaymentOptions()
 {
-    CRegKeyHolder key;
-    int32_t status = key.Open(RegCurrentUser(), kProgramKeyPath, 1);
-    if (status == kRegOk)
-        WriteDwords(key.Get(), *this, kRetrievePaymentOptions);
-    return status;
+    return SaveDwordGroup(*this, kRetrievePaymentOptions);
 }
 
 int32_t CProgramSettings::LoadRetrievePaymentWindow()
 {
-    CRegKeyHolder key;
-    int32_t status = key.Open(RegCurrentUser(), kProgramKeyPath, 0);
-    if (status == kRegOk)
-        ReadDwords(key.Get(), *this, kRetrievePaymentWindow);
-    return status;
+    return LoadDwordGroup(*this, kRetrievePaymentWindow);
 }
 
 int32_t CProgramSettings::SaveRetrievePaymentWindow()
 {
-    CRegKeyHolder key;
-    int32_t status = key.Open(RegCurrentUser(), kProgramKeyPath, 1);
-    if (status == kRegOk)
-        WriteDwords(key.Get(), *this, kRetrievePaymentWindow);
-    return status;
+    return SaveDwordGroup(*this, kRetrievePaymentWindow);
 }

@@ -36,14 +36,42 @@ struct PathDeleter {
     void operator()(char* path) const { std::free(path); }
 };
 
-// The first profile whose "QB File" is the path (any case), or null.
-CStoreProfile* FindProfileForCompanyFile(CStoreProfileList& profiles, const char* path)
+// Loads the stored profiles into the list and returns the first whose
+// "QB File" is the path (any case); null, after the window has said so, when
+// there is none.
+CStoreProfile* LoadProfileForCompanyFile(CWnd& window, CProgramSettings* settings, CStoreProfileList& profiles,
+                                         const char* path)
 {
+    LoadStoreProfiles(settings, profiles);
     for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext()) {
         if (TextEqualsNoCase(profile->m_qbFile.c_str(), path))
             return profile;
     }
+    CString text;
+    text.Format("Unable to locate Synchronization Settings for Company File '%s'", path);
+    window.ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
     return nullptr;
+}
+
+// A new modeless dialog that got no window (a missing template) is deleted:
+// nothing would ever clear the record, and every later request would be
+// turned away.
+template <class Dialog>
+void DropWithoutWindow(Dialog*& dialog)
+{
+    if (dialog->GetHwnd() == nullptr) {
+        delete dialog;
+        dialog = nullptr;
+    }
+}
+
+// Shows the dialog, if there is one with a window, in front of the others.
+void ShowInFront(CWnd* dialog)
+{
+    if (dialog != nullptr && dialog->GetHwnd() != nullptr) {
+        dialog->Show(SW_SHOW);
+        ::SetForegroundWindow(dialog->GetHwnd());
+    }
 }
 
 }  // namespace
@@ -90,8 +118,7 @@ BOOL CDelegationWindow::CheckBusy(CWnd* own)
         candidate = m_progressDlg;
     if (candidate == nullptr)
         return TRUE;
-    candidate->Show(SW_SHOW);
-    ::SetForegroundWindow(candidate->GetHwnd());
+    ShowInFront(candidate);
     candidate->ShowMessageBox(
         "Vant Tandrel is currently processing another operation.\nPlease cancel or wait until that operation is finished.",
         "Vant Tandrel: Operation in Progress", MB_OK | MB_ICONSTOP);
@@ -120,17 +147,9 @@ LRESULT CDelegationWindow::OnRetrievePayment()
         return 1;
     if (m_retrievePaymentDlg == nullptr) {
         m_retrievePaymentDlg = new CRetrievePaymentDlg(this);
-        if (m_retrievePaymentDlg->GetHwnd() == nullptr) {
-            // No window (a missing template): nothing would ever clear the
-            // record, and every later request would be turned away.
-            delete m_retrievePaymentDlg;
-            m_retrievePaymentDlg = nullptr;
-        }
+        DropWithoutWindow(m_retrievePaymentDlg);
     }
-    if (m_retrievePaymentDlg != nullptr && m_retrievePaymentDlg->GetHwnd() != nullptr) {
-        m_retrievePaymentDlg->Show(SW_SHOW);
-        ::SetForegroundWindow(m_retrievePaymentDlg->GetHwnd());
-    }
+    ShowInFront(m_retrievePaymentDlg);
     return 1;
 }
 
@@ -145,14 +164,9 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
     CProgramSettings settings;
     settings.Load();
     CStoreProfileList profiles(1);
-    LoadStoreProfiles(&settings, profiles);
-    CStoreProfile* profile = FindProfileForCompanyFile(profiles, companyFile);
-    if (profile == nullptr) {
-        CString text;
-        text.Format("Unable to locate Synchronization Settings for Company File '%s'", companyFile);
-        ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+    CStoreProfile* profile = LoadProfileForCompanyFile(*this, &settings, profiles, companyFile);
+    if (profile == nullptr)
         return 1;
-    }
 
     m_progressDlg = new CSyncProgressDlg(nullptr);
     {
@@ -180,25 +194,14 @@ LRESULT CDelegationWindow::OnDownloadOrders(char* rawPath)
         std::unique_ptr<CProgramSettings> settings(new CProgramSettings());
         settings->Load();
         CStoreProfileList profiles(1);
-        LoadStoreProfiles(settings.get(), profiles);
-        CStoreProfile* profile = FindProfileForCompanyFile(profiles, companyFile);
-        if (profile == nullptr) {
-            CString text;
-            text.Format("Unable to locate Synchronization Settings for Company File '%s'", companyFile);
-            ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+        CStoreProfile* profile = LoadProfileForCompanyFile(*this, settings.get(), profiles, companyFile);
+        if (profile == nullptr)
             return 1;
-        }
         // The dialog takes the profile and the settings over.
         profiles.Remove(LIST_CURSOR);
         m_downloadOrdersDlg = new CDownloadOrdersDlg(this, settings.release(), profile);
-        if (m_downloadOrdersDlg->GetHwnd() == nullptr) {
-            delete m_downloadOrdersDlg;
-            m_downloadOrdersDlg = nullptr;
-        }
+        DropWithoutWindow(m_downloadOrdersDlg);
     }
-    if (m_downloadOrdersDlg != nullptr && m_downloadOrdersDlg->GetHwnd() != nullptr) {
-        m_downloadOrdersDlg->Show(SW_SHOW);
-        ::SetForegroundWindow(m_downloadOrdersDlg->GetHwnd());
-    }
+    ShowInFront(m_downloadOrdersDlg);
     return 1;
 }
