@@ -10,6 +10,7 @@
 #include "common/TextCompare.h"
 #include "common/TextCopy.h"
 #include "common/TextScanner.h"
+#include "common/Utf8Text.h"
 
 namespace {
 
@@ -72,6 +73,8 @@ CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* l
       m_login(DuplicateText(login ? login : "")),
       m_password(DuplicateText(password ? password : "")),
       m_storeVersion(-1.0),
+      m_storeEncoding(XML_ENCODING_UNKNOWN),
+      m_encodingAsked(0),
       m_http(new CHttpClient),
       m_tracePath(tracePath && tracePath[0] ? DuplicateText(tracePath) : nullptr)
 {
@@ -140,6 +143,21 @@ int CStoreClient::AddFormField(char** body, int length, const char* name, const 
     std::free(*body);
     *body = grown;
     return static_cast<int>(total);
+}
+
+int CStoreClient::AddFormText(char** body, int length, const char* name, const char* value)
+{
+    if (value == nullptr || !HasEightBitBytes(value))
+        return AddFormField(body, length, name, value);
+    // Sent in the wrong encoding, the text would be stored corrupted; the
+    // body being built is the caller's, so a post in between is harmless.
+    if (m_storeEncoding == XML_ENCODING_UNKNOWN)
+        LearnStoreEncoding();
+    if (m_storeEncoding != XML_ENCODING_UTF8)
+        return AddFormField(body, length, name, value);
+    // The store would otherwise keep cp1252 bytes in its UTF-8 texts.
+    const std::string utf8 = ConvertCp1252ToUtf8(value);
+    return AddFormField(body, length, name, utf8.c_str());
 }
 
 int CStoreClient::AddFormInt(char** body, int length, const char* name, int value)
@@ -246,6 +264,13 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
         first = false;
     }
     trace.Write("\n");
+    if (sink == nullptr) {
+        // The declaration of the reply, when it has one, tells in which
+        // encoding the store wants the texts it is sent.
+        const int encoding = m_root.GetEncodingMode();
+        if (encoding != XML_ENCODING_UNKNOWN)
+            m_storeEncoding = encoding;
+    }
     if (count < 0 && !adminPage) {
         // A read error must fail the post: a cut-off list would otherwise
         // pass for the whole store, even when its Status arrived before the

@@ -47,6 +47,22 @@ public:
     virtual int AddFormDouble(char** body, int length, const char* name, double value);
     virtual int AddFormInt(char** body, int length, const char* name, int value);
     virtual int AddFormField(char** body, int length, const char* name, const char* value);
+    // A text of a record or of the user (a name, an address, a custom
+    // field's value, a passphrase): sent in UTF-8 to a store that writes
+    // UTF-8, else as it is held (cp1252). Through AddFormField. A text with
+    // 8-bit characters, on a connection that has not yet seen a reply
+    // declare its encoding, first has the connection ask the store for a
+    // reply (LearnStoreEncoding).
+    int AddFormText(char** body, int length, const char* name, const char* value);
+    // 1 once a connector reply on this connection declared "utf-8", 0 again
+    // after one declared another encoding; replies that declare none
+    // (administration pages, cut-off or failed replies) leave it as it was.
+    int StoreWritesUtf8() const { return m_storeEncoding == XML_ENCODING_UTF8; }
+    // Once per connection, when no reply has declared the store's encoding
+    // yet: posts the price-group list action, which reads nothing the caller
+    // wants and changes nothing in the store, for its reply's declaration.
+    // When that fails too, texts go as they are held, as to an 8-bit store.
+    void LearnStoreEncoding();
 
     // Writes the error text printf-style and returns 0.
     int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);
@@ -189,6 +205,8 @@ private:
     char* m_login;
     char* m_password;
     double m_storeVersion;
+    int m_storeEncoding;  // XML_ENCODING_ of the last reply that declared one
+    int m_encodingAsked;
     CReplyRoot m_root;
     CHttpClient* m_http;
     char* m_tracePath;

@@ -44,6 +44,16 @@ int CStoreClient::CheckPatch(const char* patchCode)
     return RunAction("PATC", &body.text, length);
 }
 
+void CStoreClient::LearnStoreEncoding()
+{
+    if (m_encodingAsked || m_storeEncoding != XML_ENCODING_UNKNOWN)
+        return;
+    m_encodingAsked = 1;
+    // No list is set: the reply's records are skipped. Only its
+    // declaration counts, which Post notes.
+    RunAction("PGRP", nullptr, 0);
+}
+
 int CStoreClient::BeginMaintenance()
 {
     return RunAction("MNT1", nullptr, 0);
@@ -64,7 +74,7 @@ int CStoreClient::AddChangedField(char** body, int length, const char* name, con
     switch (type) {
     case VALUE_DOUBLE: return AddFormDouble(body, length, name, *static_cast<const double*>(value));
     case VALUE_INT:    return AddFormInt(body, length, name, *static_cast<const int*>(value));
-    default:           return AddFormField(body, length, name, static_cast<const char*>(value));
+    default:           return AddFormText(body, length, name, static_cast<const char*>(value));
     }
 }
 
@@ -112,9 +122,9 @@ int CStoreClient::AddCustomFields(char** body, int length, const char* prefix, C
             continue;
         ++n;
         std::snprintf(name, sizeof name, "%s_CustomField_%d_ID", prefix, n);
-        length = AddFormField(body, length, name, field->m_id);
+        length = AddFormText(body, length, name, field->m_id);
         std::snprintf(name, sizeof name, "%s_CustomField_%d_Value", prefix, n);
-        length = AddFormField(body, length, name, field->GetValue());
+        length = AddFormText(body, length, name, field->GetValue());
     }
     if (n != 0) {
         std::snprintf(name, sizeof name, "%s_CustomField_Count", prefix);
@@ -130,7 +140,7 @@ int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* 
     int length = 0;
     if (product->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Product_ID", product->m_id);
-    length = AddFormField(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
+    length = AddFormText(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
     product->WriteChanges([&](const char* name, const void* value, int type) {
         length = AddChangedField(&body.text, length, name, value, type);
     });
@@ -149,7 +159,7 @@ int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedLis
     int length = 0;
     if (customer->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Customer_ID", customer->m_id);
-    length = AddFormField(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
+    length = AddFormText(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
     customer->WriteChanges([&](const char* name, const void* value, int type) {
         length = AddChangedField(&body.text, length, name, value, type);
     });
@@ -211,7 +221,7 @@ int CStoreClient::ProcessOrderPayment(int orderId, const char* process, const ch
     BodyHolder body;
     int length = AddFormInt(&body.text, 0, "Tandrel_Order_ID", orderId);
     length = AddFormField(&body.text, length, "Tandrel_Order_Process", process);
-    length = AddFormField(&body.text, length, "Tandrel_Passphrase", passphrase);
+    length = AddFormText(&body.text, length, "Tandrel_Passphrase", passphrase);
 
     m_root.DeletePassphrase();
     // A retry with the passphrase gets the payment fields again; the ones

@@ -12,6 +12,7 @@
 #include "common/JsonParser.h"
 #include "common/JsonQuery.h"
 #include "common/TextCopy.h"
+#include "common/Utf8Text.h"
 #include "store/StoreClient.h"
 
 namespace {
@@ -165,8 +166,13 @@ int CStoreClient::LoadStoreListFromJson(CStoreEntryList* list)
     for (CJsonNode* element = elements.GetFirst(); element != nullptr; element = elements.GetNext()) {
         const char* code = StringMember(element, "code");
         const char* name = StringMember(element, "name");
-        if (code != nullptr && name != nullptr)
-            list->AddOwned(CStoreEntryHolder(CStoreEntry::Create(code, name)));
+        if (code != nullptr && name != nullptr) {
+            // JSON text is UTF-8; the list shows the name in the programs'
+            // 8-bit code page.
+            std::string shown = name;
+            shown.resize(static_cast<size_t>(ConvertUtf8ToCp1252(&shown[0])));
+            list->AddOwned(CStoreEntryHolder(CStoreEntry::Create(code, shown.c_str())));
+        }
     }
     return 1;
 }

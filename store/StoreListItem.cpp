@@ -8,7 +8,7 @@ namespace {
 const StoreField kListItemFields[] = {
     {"id",   nullptr, FIELD_INT,  FIELD(m_id),   0, 0},
     {"code", nullptr, FIELD_TEXT, FIELD(m_code), 0, 0},
-    {"name", nullptr, FIELD_TEXT, FIELD(m_name), 0, FIELD_FOLD_UTF8},
+    {"name", nullptr, FIELD_TEXT, FIELD(m_name), 0, 0},
 };
 #undef FIELD
 

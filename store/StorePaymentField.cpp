@@ -7,8 +7,8 @@ namespace {
 
 #define FIELD(member) offsetof(StorePaymentFieldData, member), sizeof(StorePaymentFieldData::member)
 const StoreField kPaymentFieldFields[] = {
-    {"label", nullptr, FIELD_TEXT, FIELD(m_label), 0, FIELD_FOLD_UTF8},
-    {"value", nullptr, FIELD_TEXT, FIELD(m_value), 0, FIELD_FOLD_UTF8},
+    {"label", nullptr, FIELD_TEXT, FIELD(m_label), 0, 0},
+    {"value", nullptr, FIELD_TEXT, FIELD(m_value), 0, 0},
 };
 #undef FIELD
 

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/TextCompare.h"
+#include "common/Utf8Text.h"
 #include "common/Value.h"
 
 namespace {
@@ -161,18 +162,22 @@ void CStoreRecord::StoreAttribute(const StoreField& field, char* data, const cha
         break;
     }
 
-    // Decoding never lengthens a value, and folding only shortens it; the
-    // width is applied to the stored 8-bit text, so a folded field keeps
-    // as many characters as an unfolded one and never ends in half a
-    // UTF-8 sequence.
+    // Decoding never lengthens a value, and the conversion only shortens
+    // it; the width is applied to the stored 8-bit text, so a converted
+    // field keeps as many characters as one of an 8-bit store and never
+    // ends in half a UTF-8 sequence.
     size_t length = std::strlen(value);
     char* text = NewTextBlock(length);
-    if (field.flags & FIELD_RAW)
+    if (field.flags & FIELD_RAW) {
         std::memcpy(text, value, length + 1);
-    else
+    } else {
         DecodeXmlText(value, static_cast<int>(length), text, static_cast<int>(length) + 1);
-    if ((field.flags & FIELD_FOLD_UTF8) && GetEncodingMode() == XML_ENCODING_UTF8)
-        FoldUtf8(text);
+        // QuickBooks and the programs hold cp1252 text: a store that
+        // writes UTF-8 has every text converted, or its accented letters
+        // and typographic quotes would arrive as two or three characters.
+        if (GetEncodingMode() == XML_ENCODING_UTF8)
+            ConvertUtf8ToCp1252(text);
+    }
 
     if (field.kind == FIELD_HEAP_TEXT) {
         char** heap = static_cast<char**>(target);

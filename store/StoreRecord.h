@@ -18,9 +18,10 @@ enum StoreFieldKind {
     FIELD_HEAP_TEXT, // char* to a heap copy of the whole decoded value
 };
 
+// Every text field is decoded and, when the reply declared "utf-8",
+// converted to the programs' 8-bit code page (cp1252).
 enum StoreFieldFlags {
-    FIELD_FOLD_UTF8 = 0x1, // folded to 8-bit text when the reply declared utf-8
-    FIELD_RAW = 0x2,       // stored as it came, without entity decoding
+    FIELD_RAW = 0x2,       // stored as it came: no entity decoding, no conversion
 };
 
 struct StoreField {

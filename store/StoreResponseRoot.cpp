@@ -45,7 +45,7 @@ void CStoreResponseRoot::BeginReply()
     delete m_status;
     m_status = nullptr;
     m_version[0] = 0;
-    // A reply that declares no encoding must not be folded because the
+    // A reply that declares no encoding must not be converted because the
     // previous one declared utf-8.
     SetEncodingMode(XML_ENCODING_UNKNOWN);
 }

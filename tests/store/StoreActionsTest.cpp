@@ -385,4 +385,125 @@ TEST_F(StoreActionsTest, PaymentAsksForThePassphraseAndRetriesCleanly)
     }
 }
 
+const std::string kLatinReply =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<TandrelResponse><Status success=\"1\"/></TandrelResponse>";
+const std::string kUndeclaredReply = "<TandrelResponse><Status success=\"1\"/></TandrelResponse>";
+
+// Benoît “Noël” – 5€, as the programs hold it, and on the wire in cp1252
+// and in UTF-8.
+const char kAccented[] = "Beno\xEEt \x93No\xEBl\x94 \x96 5\x80";
+const std::string kAccentedAsHeld = "Beno%EEt+%93No%EBl%94+%96+5%80";
+const std::string kAccentedInUtf8 = "Beno%C3%AEt+%E2%80%9CNo%C3%ABl%E2%80%9D+%E2%80%93+5%E2%82%AC";
+
+// A store that writes UTF-8 is sent its texts in UTF-8; a store that
+// declares another encoding gets them as the programs hold them (cp1252).
+// The connection's own fields never change: the very first request
+// carries them before any reply could tell.
+TEST_F(StoreActionsTest, TextsGoInTheEncodingTheStoresRepliesDeclare)
+{
+    const std::string utf8Reply = kOk;
+    const std::string latinReply = kLatinReply;
+    const std::string undeclaredReply = kUndeclaredReply;
+    const std::string adminPage = "<html><title>Kestrine Administration: Login</title></html>";
+    const char* name = kAccented;
+    const std::string asHeld = kAccentedAsHeld;
+    const std::string inUtf8 = kAccentedInUtf8;
+
+    // Each step's sends get the step's reply too, which changes nothing.
+    struct Step { const char* what; std::string reply; bool utf8; };
+    const Step kSteps[] = {
+        {"after a reply declared utf-8", utf8Reply, true},
+        {"an undeclared reply keeps what is known", undeclaredReply, true},
+        {"an administration page keeps what is known", adminPage, true},
+        {"after a reply declared iso-8859-1", latinReply, false},
+        {"an undeclared reply keeps that too", undeclaredReply, false},
+        {"utf-8 again", utf8Reply, true},
+    };
+    for (const Step& step : kSteps) {
+        SCOPED_TRACE(step.what);
+        Sent([&] { return client.GetPriceGroups(&items); }, step.reply);
+        EXPECT_EQ(step.utf8 ? 1 : 0, client.StoreWritesUtf8());
+        const std::string& text = step.utf8 ? inUtf8 : asHeld;
+
+        CStoreProduct product;
+        product.m_id = 7;
+        product.SetField("name", name, VALUE_TEXT);
+        product.SetField("desc", name, VALUE_TEXT);
+        product.SetField("customfields:color", name, VALUE_TEXT);
+        EXPECT_EQ(Golden("Tandrel_Product_ID=7&Tandrel_Product_List_ID=&Tandrel_Product_Name=" + text +
+                             "&Tandrel_Product_Descrip=" + text + "&Tandrel_Product_CustomField_1_ID=customfields%3Acolor"
+                             "&Tandrel_Product_CustomField_1_Value=" + text + "&Tandrel_Product_CustomField_Count=1",
+                         "PSYC"),
+                  Sent([&] { return client.SyncProduct(&product, 0, nullptr, nullptr); }, step.reply));
+
+        CStoreCustomer customer;
+        customer.SetField("ship_fname", name, VALUE_TEXT);
+        customer.SetField("bill_addr1", name, VALUE_TEXT);
+        EXPECT_EQ(Golden("Tandrel_Customer_List_ID=&Tandrel_Customer_ShipFirstName=" + text +
+                             "&Tandrel_Customer_BillAddr1=" + text,
+                         "CSYC"),
+                  Sent([&] { return client.SyncCustomer(&customer, 0, nullptr, nullptr, nullptr); }, step.reply));
+
+        CStoreOrder order;
+        EXPECT_EQ(Golden("Tandrel_Order_ID=3&Tandrel_Order_Process=&Tandrel_Passphrase=" + text, "ORDP"),
+                  Sent([&] { return client.ProcessOrderPayment(3, "", name, nullptr, 0, &order); }, step.reply));
+    }
+}
+
+TEST_F(StoreActionsTest, TheConnectionsOwnFieldsGoAsTheyAreHeld)
+{
+    CStoreClient accented("https://store.test/mm5/admin.vnx", "S\xE9", "Ren\xE9", "S\xE9same", nullptr);
+    accented.HttpClient()->SetRequestFactory(&transport);
+    for (int i = 0; i < 2; ++i) {
+        transport.AddReply(kOk);
+        accented.BeginMaintenance();
+        EXPECT_EQ("UserName=Ren%E9&Password=S%E9same&Store_Code=S%E9&Module_Code=tandrel&Action=SUTL"
+                  "&Tandrel_Action=MNT1&Screen=SUTL&TemporarySession=1",
+                  transport.Sent().back().body);
+    }
+    EXPECT_EQ(1, accented.StoreWritesUtf8());
+}
+
+// Before any reply has declared the store's encoding, the first text with
+// 8-bit characters has the connection ask the store once (the price-group
+// list, which changes nothing); texts of plain ASCII need no answer.
+TEST_F(StoreActionsTest, AStoreWhoseEncodingIsNotKnownYetIsAskedOnce)
+{
+    struct Case { const char* what; std::string answer; const std::string* text; };
+    const Case kCases[] = {
+        {"the store answers in utf-8", kOk, &kAccentedInUtf8},
+        {"the store answers in iso-8859-1", kLatinReply, &kAccentedAsHeld},
+        {"the answer declares nothing", kUndeclaredReply, &kAccentedAsHeld},
+        {"the answer is an administration page", "<title>Kestrine Administration: Login</title>", &kAccentedAsHeld},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CCannedHttpTransport wire;
+        CStoreClient fresh("https://store.test/mm5/admin.vnx", "S1", "admin", "Secret 1!", nullptr);
+        fresh.HttpClient()->SetRequestFactory(&wire);
+
+        CStoreProduct plain;
+        plain.SetField("name", "Plain name", VALUE_TEXT);
+        wire.AddReply(kUndeclaredReply);
+        fresh.SyncProduct(&plain, 0, nullptr, nullptr);
+        ASSERT_EQ(1u, wire.Sent().size());
+
+        wire.AddReply(c.answer);
+        wire.AddReply(kUndeclaredReply);
+        CStoreCustomer customer;
+        customer.SetField("ship_fname", kAccented, VALUE_TEXT);
+        fresh.SyncCustomer(&customer, 0, nullptr, nullptr, nullptr);
+        ASSERT_EQ(3u, wire.Sent().size());
+        EXPECT_EQ(Golden("", "PGRP"), wire.Sent()[1].body);
+        EXPECT_EQ(Golden("Tandrel_Customer_List_ID=&Tandrel_Customer_ShipFirstName=" + *c.text, "CSYC"),
+                  wire.Sent()[2].body);
+
+        // Asked once per connection, whatever the answer was.
+        wire.AddReply(kUndeclaredReply);
+        fresh.SyncCustomer(&customer, 0, nullptr, nullptr, nullptr);
+        ASSERT_EQ(4u, wire.Sent().size());
+        EXPECT_EQ(wire.Sent()[2].body, wire.Sent()[3].body);
+    }
+}
+
 }  // namespace

@@ -370,7 +370,9 @@ TEST_F(StoreAdminTest, StoreListFromRecordedRepliesInRandomChunks)
 
         transport.AddReply(json, RandomChunks(seed, json.size()));
         EXPECT_EQ(1, client.LoadStoreListFromJson(&listed)) << client.ErrorText();
-        EXPECT_EQ("S1=Main Store|S\xC3\xA9" "3=Caf\xC3\xA9 \"Nord\"|", Entries(listed));
+        // The name in the programs' code page; the code as the store wrote
+        // it, since it goes back to the store in every request.
+        EXPECT_EQ("S1=Main Store|S\xC3\xA9" "3=Caf\xE9 \"Nord\"|", Entries(listed));
     }
 }
 

@@ -489,7 +489,8 @@ TEST(StoreReply, ListsFoldUtf8OnlyWhenTheReplyDeclaresIt)
     ASSERT_EQ(2, d.methods.GetCount());
     EXPECT_EQ("module=cod;code=COD;name=Cash on Delivery;", Fields(*d.methods.GetFirst()));
     ASSERT_EQ(3, d.items.GetCount());
-    EXPECT_STREQ("Caf\xe9 Wholesale ?", d.items.GetFirst()->m_name);
+    // The euro sign is one of cp1252's own characters: the byte 0x80.
+    EXPECT_STREQ("Caf\xe9 Wholesale \x80", d.items.GetFirst()->m_name);
     EXPECT_STREQ("WHOLESALE", d.items.GetCurrent()->m_code);
     EXPECT_STREQ("Retail \xe9", d.items.GetNext()->m_name);
     // Inside an element the root does not know, records are read as if at the top.
@@ -516,6 +517,132 @@ TEST(StoreReply, ListsFoldUtf8OnlyWhenTheReplyDeclaresIt)
         ASSERT_EQ(1, items.GetCount());
         EXPECT_STREQ(c.name, items.GetFirst()->m_name);
     }
+}
+
+// Every text attribute that a record of this kind takes from replies, each
+// set to value.
+template <class Record>
+std::string TextAttributes(const std::string& value)
+{
+    Record record(nullptr);
+    std::string out;
+    record.ForEachField([&](const StoreField& field, const void*, int type) {
+        if (field.attribute != nullptr && type == VALUE_TEXT && !(field.flags & FIELD_RAW))
+            out += std::string(" ") + field.attribute + "='" + value + "'";
+    });
+    return out;
+}
+
+// The text fields of one record that differ from expected, "attribute=value;".
+std::string OtherTexts(const CStoreRecord& record, const std::string& expected)
+{
+    std::string out;
+    int texts = 0;
+    record.ForEachField([&](const StoreField& field, const void* value, int type) {
+        if (field.attribute == nullptr || type != VALUE_TEXT || (field.flags & FIELD_RAW))
+            return;
+        ++texts;
+        if (expected != static_cast<const char*>(value))
+            out += std::string(field.attribute) + "=" + static_cast<const char*>(value) + ";";
+    });
+    return texts == 0 ? "no text fields;" : out;
+}
+
+// Every text field of every kind of record, from a reply that declares
+// "utf-8", holds cp1252 text; from a reply that declares another encoding
+// or none, the bytes as they came.
+TEST(StoreReply, EveryTextFieldOfAUtf8ReplyIsConvertedToCp1252)
+{
+    // Euro sign, e acute, right single quotation mark: 8 bytes, so the
+    // unconverted form fits the narrowest text field too.
+    const std::string utf8 = "\xE2\x82\xAC\xC3\xA9\xE2\x80\x99";
+    const std::string cp1252 = "\x80\xE9\x92";
+    const std::string body =
+        "<R>"
+        "<Status" + TextAttributes<CStoreStatus>(utf8) + "/>"
+        "<Passphrase" + TextAttributes<CStorePassphrase>(utf8) + "/>"
+        "<Product id='1'" + TextAttributes<CStoreProduct>(utf8) + ">"
+        "<CustomField" + TextAttributes<CStoreCustomField>(utf8) + "/></Product>"
+        "<Customer id='2'" + TextAttributes<CStoreCustomer>(utf8) + ">"
+        "<CustomField" + TextAttributes<CStoreCustomField>(utf8) + "/></Customer>"
+        "<Order id='3'" + TextAttributes<CStoreOrder>(utf8) + ">"
+        "<OrderCharge" + TextAttributes<CStoreOrderCharge>(utf8) + "/>"
+        "<OrderItem" + TextAttributes<CStoreOrderItem>(utf8) + ">"
+        "<OrderOption" + TextAttributes<CStoreOrderOption>(utf8) + "/>"
+        "<Product" + TextAttributes<CStoreProduct>(utf8) + "/></OrderItem>"
+        "<PaymentField" + TextAttributes<CStorePaymentField>(utf8) + "/>"
+        "<Customer" + TextAttributes<CStoreCustomer>(utf8) + "/></Order>"
+        "<PaymentMethod" + TextAttributes<CStorePaymentMethod>(utf8) + "/>"
+        "<ListItem" + TextAttributes<CStoreListItem>(utf8) + "/>"
+        "<CustomField" + TextAttributes<CStoreCustomField>(utf8) + "/>"
+        "</R>";
+
+    struct Case { const char* declaration; std::string expected; };
+    const Case kCases[] = {
+        {"<?xml version='1.0' encoding='utf-8'?>", cp1252},
+        {"<?xml version='1.0' encoding='UTF-8'?>", cp1252},
+        {"<?xml version='1.0' encoding='iso-8859-1'?>", utf8},
+        {"<?xml version='1.0'?>", utf8},
+        {"", utf8},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.declaration);
+        CReplyReader reader;
+        Destinations d;
+        d.SetAll(reader.root);
+        reader.ReadWhole(c.declaration + body);
+        Destinations::ClearAll(reader.root);
+
+        ASSERT_NE(nullptr, reader.root.GetStatus());
+        EXPECT_EQ("", OtherTexts(*reader.root.GetStatus(), c.expected));
+        ASSERT_NE(nullptr, reader.root.GetPassphrase());
+        EXPECT_EQ("", OtherTexts(*reader.root.GetPassphrase(), c.expected));
+        ASSERT_EQ(1, d.products.GetCount());
+        EXPECT_EQ("", OtherTexts(*d.products.GetFirst(), c.expected));
+        ASSERT_EQ(1, d.products.GetFirst()->m_customFields.GetCount());
+        EXPECT_EQ("", OtherTexts(*d.products.GetFirst()->m_customFields.GetFirst(), c.expected));
+        ASSERT_EQ(1, d.customers.GetCount());
+        EXPECT_EQ("", OtherTexts(*d.customers.GetFirst(), c.expected));
+        ASSERT_EQ(1, d.customers.GetFirst()->m_customFields.GetCount());
+        EXPECT_EQ("", OtherTexts(*d.customers.GetFirst()->m_customFields.GetFirst(), c.expected));
+        ASSERT_EQ(1, d.orders.GetCount());
+        CStoreOrder& order = *d.orders.GetFirst();
+        EXPECT_EQ("", OtherTexts(order, c.expected));
+        ASSERT_EQ(1, order.m_charges.GetCount());
+        EXPECT_EQ("", OtherTexts(*order.m_charges.GetFirst(), c.expected));
+        ASSERT_EQ(1, order.m_items.GetCount());
+        CStoreOrderItem& line = *order.m_items.GetFirst();
+        EXPECT_EQ("", OtherTexts(line, c.expected));
+        EXPECT_EQ("", OtherTexts(line.m_product, c.expected));
+        ASSERT_EQ(1, line.m_options.GetCount());
+        EXPECT_EQ("", OtherTexts(*line.m_options.GetFirst(), c.expected));
+        ASSERT_EQ(1, order.m_paymentFields.GetCount());
+        EXPECT_EQ("", OtherTexts(*order.m_paymentFields.GetFirst(), c.expected));
+        ASSERT_NE(nullptr, order.m_customer);
+        EXPECT_EQ("", OtherTexts(*order.m_customer, c.expected));
+        ASSERT_EQ(1, d.methods.GetCount());
+        EXPECT_EQ("", OtherTexts(*d.methods.GetFirst(), c.expected));
+        ASSERT_EQ(1, d.items.GetCount());
+        EXPECT_EQ("", OtherTexts(*d.items.GetFirst(), c.expected));
+        ASSERT_EQ(1, d.fields.GetCount());
+        EXPECT_EQ("", OtherTexts(*d.fields.GetFirst(), c.expected));
+    }
+}
+
+// A text field's width applies to the converted text: a name of 100
+// two-byte letters fills the 100 characters of the field, not 50.
+TEST(StoreReply, TheWidthOfAConvertedFieldCountsCp1252Characters)
+{
+    std::string utf8;
+    for (int i = 0; i < 120; ++i)
+        utf8 += "\xC3\xA9";
+    CReplyReader reader;
+    CStoreListItemList items(1);
+    reader.root.SetListItemList(&items);
+    reader.ReadWhole("<?xml version='1.0' encoding='utf-8'?><R><ListItem name='" + utf8 + "'/></R>");
+    reader.root.SetListItemList(nullptr);
+    ASSERT_EQ(1, items.GetCount());
+    EXPECT_EQ(std::string(100, '\xE9'), items.GetFirst()->m_name);
 }
 
 TEST(StoreReply, EncodingAndVersionDoNotCarryOverToTheNextReply)

@@ -6,7 +6,9 @@
 
 #ifndef _WIN32
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 #include "common/PaymentMethodMapping.h"
 #include "support/QBSim.h"
@@ -194,6 +196,122 @@ TEST_F(SimulatorsTest, ItemsOfEveryKindGoToTheStoreAndBack)
     EXPECT_TRUE(Logged("Updating QB Non Inventory Item 'Walnut Shelf'/Kestrine Product 'Walnut Shelf'"));
     EXPECT_EQ(std::stoi(Company("len([i for i in d['items'] if i['_kind'] in " + kinds + "])")),
               m_engine->GetCounter(COUNT_QB_PRODUCTS_UPDATED));
+}
+
+// The texts of the store below, in UTF-8 as the store writes them, and as
+// Python literals for the checks of both sides' states.
+// Café “Noir” – 5€
+const char kCafe[] = "Caf\xC3\xA9 \xE2\x80\x9CNoir\xE2\x80\x9D \xE2\x80\x93 5\xE2\x82\xAC";
+const char kCafePy[] = "'Caf\\u00e9 \\u201cNoir\\u201d \\u2013 5\\u20ac'";
+// Benoît’s Pâté…
+const char kPate[] = "Beno\xC3\xAEt\xE2\x80\x99s P\xC3\xA2t\xC3\xA9\xE2\x80\xA6";
+const char kPatePy[] = "'Beno\\u00eet\\u2019s P\\u00e2t\\u00e9\\u2026'";
+
+// A store of accented and typographic texts: two products, a customer and
+// an order of both products.
+std::string AccentedStore()
+{
+    return std::string("\"products\": [") +
+           "{\"id\": 1, \"code\": \"CAFE-NOIR\", \"name\": \"" + kCafe + "\", \"price\": 5, \"modified\": true}, "
+           "{\"id\": 2, \"code\": \"CR\xC3\x88ME-BR\xC3\x9BL\xC3\x89\x45\", \"name\": \"" + kPate +
+           "\", \"price\": 7, \"modified\": true}], "
+           "\"customers\": [{\"id\": 1, \"login\": \"benoit\", \"ship_fname\": \"Beno\xC3\xAEt\", "
+           "\"ship_lname\": \"O\xE2\x80\x99" "Brien\", \"ship_comp\": \"\xE2\x80\x9C" "Chez \xC3\x89lodie\xE2\x80\x9D\", "
+           "\"ship_city\": \"Besan\xC3\xA7on\", \"modified\": true}], "
+           "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 1, \"bill_fname\": \"Beno\xC3\xAEt\", "
+           "\"bill_lname\": \"O\xE2\x80\x99" "Brien\", \"ship_fname\": \"Beno\xC3\xAEt\", \"ship_lname\": "
+           "\"O\xE2\x80\x99" "Brien\", \"ship_addr1\": \"1 Rue de l\xE2\x80\x99\xC3\x89glise\", \"ship_city\": "
+           "\"Besan\xC3\xA7on\", \"pay_method\": \"Check\", "
+           "\"items\": [{\"product_id\": 1, \"code\": \"CAFE-NOIR\", \"name\": \"" + kCafe + "\", \"price\": 5, "
+           "\"quantity\": 2}, {\"product_id\": 2, \"code\": \"CR\xC3\x88ME-BR\xC3\x9BL\xC3\x89\x45\", \"name\": \"" +
+           kPate + "\", \"price\": 7, \"quantity\": 1}], "
+           "\"charges\": [{\"type\": \"SHIPPING\", \"desc\": \"Livraison \xE2\x80\x93 express\", \"amount\": 5}]}]";
+}
+
+// The store's texts of products and customers, as ASCII-escaped JSON.
+const char kStoreTexts[] =
+    "json.dumps([[(p['code'], p['name']) for p in st['products'] if p['id'] in (1, 2)], "
+    "[(c['login'], c['ship_fname'], c['ship_lname'], c['ship_comp'], c['ship_city']) for c in st['customers'] "
+    "if c['id'] == 1]])";
+
+// The sales description of the item of that name, whatever its kind.
+std::string SalesDesc(const std::string& name)
+{
+    return "[i.get('SalesDesc') or i.get('SalesOrPurchase', {}).get('Desc') or i.get('SalesAndPurchase', "
+           "{}).get('SalesDesc') for i in d['items'] if i['Name'] == " + name + "][0]";
+}
+
+// Accented letters and typographic quotes of a UTF-8 store reach QuickBooks
+// as the same characters, and what QuickBooks sends back leaves the store's
+// texts as they were, byte for byte.
+TEST_F(SimulatorsTest, AccentedAndTypographicTextsCrossBothWaysUnchanged)
+{
+    m_profile.m_productSyncDirection = 1;
+    m_profile.m_productSyncFlags = 0x1 | 0x2;
+    m_profile.m_customerSyncDirection = 1;
+    SetStore(AccentedStore());
+    const std::string before = Store(kStoreTexts);
+
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+    EXPECT_TRUE(m_window.Lines("error: ").empty());
+
+    // QuickBooks holds the characters themselves, not their UTF-8 bytes.
+    EXPECT_EQ("True", Company(SalesDesc("'CAFE-NOIR'") + " == " + kCafePy));
+    EXPECT_EQ("True", Company(SalesDesc("'CR\\u00c8ME-BR\\u00dbL\\u00c9E'") + " == " + kPatePy));
+    EXPECT_EQ("('Beno\\xeet', 'O\\u2019Brien', '\\u201cChez \\xc9lodie\\u201d', 'Besan\\xe7on')",
+              Company("ascii([(c.get('FirstName'), c.get('LastName'), c.get('CompanyName'), c.get('ShipAddress', "
+                      "{}).get('City')) for c in d['customers'] if c['Name'] == 'benoit'][0])"));
+    EXPECT_EQ("True", Company(std::string("any(l.get('Desc') == ") + kCafePy +
+                              " for i in d['invoices'] if i.get('RefNumber') == 'W11' for kind, l in i['_lines'])"));
+    EXPECT_EQ("True", Company("any(l.get('Desc') == 'Livraison \\u2013 express' for i in d['invoices'] "
+                              "if i.get('RefNumber') == 'W11' for kind, l in i['_lines'])"));
+    EXPECT_EQ(before, Store(kStoreTexts));
+
+    // Everything QuickBooks holds goes back to the store, as after a change
+    // in QuickBooks: the store's texts stay byte for byte as they were.
+    m_profile.m_orderSyncFlags = 0;
+    m_profile.m_productSyncDirection = 2;
+    m_profile.m_customerSyncDirection = 2;
+    m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+    Sim()->Control("journal/clear", "{}");
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+    EXPECT_TRUE(Logged("Updating Kestrine Product 'CAFE-NOIR'/QB Item 'CAFE-NOIR'"));
+    EXPECT_TRUE(Logged("Updating Kestrine Customer #1/QB Customer 'benoit'"));
+    EXPECT_EQ(before, Store(kStoreTexts));
+    EXPECT_EQ("False", Store("'\\ufffd' in json.dumps(st)"));
+}
+
+// A character that cp1252 lacks reaches QuickBooks as '?'. The store keeps
+// its own text until QuickBooks really sends that record back.
+TEST_F(SimulatorsTest, ACharacterQuickBooksCannotHoldLeavesTheStoresTextAlone)
+{
+    m_profile.m_orderSyncFlags = 0;
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x1 | 0x2;
+    // Łódź mug 😀
+    SetStore("\"products\": [{\"id\": 1, \"code\": \"LODZ\", \"name\": \"\xC5\x81\xC3\xB3" "d\xC5\xBA mug "
+             "\xF0\x9F\x98\x80\", \"price\": 5, \"modified\": true}]");
+    const std::string original = Store("ascii(st['products'][0]['name'])");
+    ASSERT_EQ("'\\u0141\\xf3d\\u017a mug \\U0001f600'", original);
+
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+    EXPECT_EQ("'?\\xf3d? mug ?'", Company("ascii(" + SalesDesc("'LODZ'") + ")"));
+    EXPECT_EQ(original, Store("ascii(st['products'][0]['name'])"));
+
+    // The next run: nothing changed on either side, nothing is sent. (The
+    // stamp falls after the second in which run 1 wrote: a record changed
+    // in the stamp's own second counts as changed.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    m_profile.StampLastSynchronization();
+    Sim()->Control("journal/clear", "{}");
+    ASSERT_EQ(1, RunAll());
+    EXPECT_EQ("", Query(Sim()->Journal(), "' '.join(e['action'] for e in d if e.get('action') in ('PSYC', 'CSYC'))"));
+    EXPECT_EQ(original, Store("ascii(st['products'][0]['name'])"));
+
+    // Changed in QuickBooks: the item goes back with what QuickBooks holds.
+    m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+    ASSERT_EQ(1, RunAll());
+    EXPECT_EQ("'?\\xf3d? mug ?'", Store("ascii(st['products'][0]['name'])"));
 }
 
 }  // namespace

@@ -153,13 +153,10 @@ class Form:
 
 
 def decode_text(value, charset):
-    # A store that speaks UTF-8 still receives the client's 8-bit bytes
-    # now and then; those are read as Latin-1 instead of being refused.
-    if charset.lower().replace("_", "-") in ("utf-8", "utf8"):
-        try:
-            return value.decode("utf-8")
-        except UnicodeDecodeError:
-            return value.decode("latin-1")
+    # Posted bytes are read in the store's own encoding, as a real store
+    # reads them: bytes that are not valid in it (8-bit text sent to a
+    # UTF-8 store) become U+FFFD, so a client that sends the wrong
+    # encoding leaves visible marks instead of being guessed right.
     return value.decode(charset, errors="replace")
 
 

@@ -45,8 +45,20 @@ class MultipartTest(unittest.TestCase):
 
 
 class FormTest(unittest.TestCase):
+    def test_texts_are_read_in_the_stores_encoding(self):
+        cases = [
+            ("utf-8", b"Beno\xc3\xaet \xe2\x80\x9cx\xe2\x80\x9d", "Beno\u00eet \u201cx\u201d"),
+            # 8-bit text posted to a UTF-8 store is not guessed right.
+            ("utf-8", b"Beno\xeet \x93x\x94", "Beno\ufffdt \ufffdx\ufffd"),
+            ("iso-8859-1", b"Beno\xeet", "Beno\u00eet"),
+            ("windows-1252", b"\x93x\x94", "\u201cx\u201d"),
+        ]
+        for charset, raw, text in cases:
+            with self.subTest(charset=charset, raw=raw):
+                self.assertEqual(text, Form([(b"v", raw)], charset=charset).text("v"))
+
     def test_lookup_and_unread_names(self):
-        form = Form([(b"A", b"1"), (b"B", b"x"), (b"A", b"2"), (b"C", b"\xe9")])
+        form = Form([(b"A", b"1"), (b"B", b"x"), (b"A", b"2"), (b"C", b"\xe9")], charset="iso-8859-1")
         self.assertEqual(1, form.int("A"))
         self.assertEqual("\u00e9", form.text("C"))
         self.assertEqual(2, form.count("A"))
