@@ -339,6 +339,7 @@ void CSyncEngine::KeepCustomersListed(CStoreCustomerList& customers, CStoreCusto
         // A deleted customer stays listed until its deletion is acknowledged.
         if (customer->m_deleted)
             continue;
+        Pump();
         if (!SendChangedMark(customer->m_id, customer->m_qbListId))
             return;
     }

@@ -258,6 +258,7 @@ TEST_F(Screenshots, DISABLED_SampleStore)
     shot(main, "store_list_sample_store");
 
     // The store's Properties and every dialog it opens.
+    int documentSettings = 0;
     SetModalDriver([&](HWND dialog) {
         const std::string caption = WindowText(dialog);
         if (caption == "Properties") {
@@ -281,6 +282,17 @@ TEST_F(Screenshots, DISABLED_SampleStore)
             }
             SelectRow(dialog, IDC_ORD_MAPPINGS, 1);
             shot(dialog, "orders_properties");
+            // The settings of each kind of order document.
+            for (int id : {IDC_ORD_INVOICES, IDC_ORD_SALES_RECEIPTS, IDC_ORD_SALES_ORDERS}) {
+                ++documentSettings;
+                Press(dialog, id);
+            }
+            documentSettings = 0;
+        } else if (documentSettings > 0) {
+            char name[160];
+            std::snprintf(name, sizeof name, "order_document_settings_%d_%s", documentSettings,
+                          FileNamePart(caption).c_str());
+            shot(dialog, name);
         } else if (caption == "Properties: Fields") {
             HWND views = ::GetDlgItem(dialog, IDC_FLD_VIEW);
             const int count = static_cast<int>(::SendMessageA(views, CB_GETCOUNT, 0, 0));

@@ -134,4 +134,55 @@ inline std::vector<std::string> CheckAllDialogs(int* dialogs, int* measured)
     return problems;
 }
 
+// The entries of the drop-down lists with these ids that do not fit the
+// drop-down's face, where the chosen entry is drawn beside the button,
+// measured with the drop-down's own font. For the drop-downs whose entries
+// are the program's own texts: what QuickBooks or the store names may be of
+// any length. A missing or empty drop-down is a problem too.
+inline std::vector<std::string> CheckDropDowns(HWND dialog, const std::string& name, const std::vector<int>& ids,
+                                               int* measured)
+{
+    std::vector<std::string> problems;
+    for (int id : ids) {
+        HWND combo = ::GetDlgItem(dialog, id);
+        char line[1400];
+        if (combo == nullptr) {
+            std::snprintf(line, sizeof line, "%s: no drop-down %d", name.c_str(), id);
+            problems.push_back(line);
+            continue;
+        }
+        COMBOBOXINFO info = {};
+        info.cbSize = sizeof info;
+        ::GetComboBoxInfo(combo, &info);
+        // The face's text starts a pixel in from its left edge.
+        const int room = info.rcItem.right - info.rcItem.left - 2;
+        const int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+        if (count <= 0) {
+            std::snprintf(line, sizeof line, "%s: drop-down %d has no entries", name.c_str(), id);
+            problems.push_back(line);
+            continue;
+        }
+        HFONT font = reinterpret_cast<HFONT>(::SendMessageA(combo, WM_GETFONT, 0, 0));
+        HDC dc = ::GetDC(combo);
+        HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+        for (int index = 0; index < count; ++index) {
+            char text[512] = "";
+            if (::SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0) >= static_cast<LRESULT>(sizeof text))
+                continue;
+            ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
+            ++*measured;
+            RECT need = {0, 0, 0, 0};
+            ::DrawTextA(dc, text, -1, &need, DT_CALCRECT | DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+            if (need.right > room) {
+                std::snprintf(line, sizeof line, "%s: drop-down %d entry \"%s\" needs %ld pixels, has %d", name.c_str(),
+                              id, text, need.right, room);
+                problems.push_back(line);
+            }
+        }
+        ::SelectObject(dc, old);
+        ::ReleaseDC(combo, dc);
+    }
+    return problems;
+}
+
 }  // namespace clipped
