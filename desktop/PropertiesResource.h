@@ -130,3 +130,38 @@
 #define IDC_ORD_SALES_ORDERS            1168
 // Says which lists could not be loaded (empty when all were).
 #define IDC_ORD_LOAD_STATUS             3103
+
+// Order-document settings (template 3006).
+#define IDD_INVOICE_SETTINGS            3006
+#define IDC_INV_PREFIX_LABEL            1065
+#define IDC_INV_PREFIX                  1046
+#define IDC_INV_SALES_REP_LABEL         1066
+#define IDC_INV_SALES_REP               1047
+#define IDC_INV_CUSTOMER_LABEL          1076
+#define IDC_INV_CUSTOMER                1097
+#define IDC_INV_TERMS_BOX               1068
+#define IDC_INV_TERMS_NONE              1056
+#define IDC_INV_TERMS_FROM_STORE        1048
+#define IDC_INV_TERMS_FIXED             1049
+#define IDC_INV_TERMS_FIXED_LIST        1050
+#define IDC_INV_SHIPPING_BOX            1069
+#define IDC_INV_SHIPPING_NONE           1153
+#define IDC_INV_SHIPPING_FROM_STORE     1055
+#define IDC_INV_SHIPPING_FIXED          1057
+#define IDC_INV_SHIPPING_FIXED_LIST     1058
+#define IDC_INV_TAX_BOX                 1071
+#define IDC_INV_TAX_BY_QB               1061
+#define IDC_INV_TAX_LINE                1063
+#define IDC_INV_LINE_TAX_LABEL          1094
+#define IDC_INV_LINE_TAX                1064
+#define IDC_INV_INVOICE_TAX_LABEL       1095
+#define IDC_INV_INVOICE_TAX             1072
+#define IDC_INV_LINE_ITEMS_BOX          1164
+#define IDC_INV_SHIPPING_LINE           1152
+#define IDC_INV_SHIPPING_ITEM_LABEL     1128
+#define IDC_INV_SHIPPING_ITEM           1060
+#define IDC_INV_OTHER_CHARGES           1154
+#define IDC_INV_OTHER_ITEM_LABEL        1165
+#define IDC_INV_OTHER_ITEM              1075
+// Says which lists could not be loaded (empty when all were).
+#define IDC_INV_LOAD_STATUS             3104

@@ -97,3 +97,16 @@ int CQBSession::QueryCustomersModifiedSince(const char* date, CQBCustomerList* c
 {
     return SendForList(CustomerQuery("FromModifiedDate", date), customers, &CQBResponseRoot::m_customerList);
 }
+
+int CQBSession::QueryCustomerNames(CQBCustomerNameList* names)
+{
+    // QuickBooks leaves out every other element (addresses, balances, custom
+    // fields), so the response stays small too; the reader still keeps only
+    // the two texts should a QuickBooks send more.
+    CQBRequestText text("4.0");
+    text.Open("CustomerQueryRq");
+    text.Literal("IncludeRetElement", "ListID");
+    text.Literal("IncludeRetElement", "FullName");
+    CQBCustomerNameReader reader(&m_root, names);
+    return SendForList(text.Finish(), &reader, &CQBResponseRoot::m_customerNames);
+}

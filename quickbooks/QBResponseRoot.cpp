@@ -139,6 +139,7 @@ CQBResponseRoot::CQBResponseRoot()
       m_host(nullptr),
       m_customerList(nullptr),
       m_customer(nullptr),
+      m_customerNames(nullptr),
       m_itemList(nullptr),
       m_item(nullptr),
       m_invoiceList(nullptr),
@@ -177,6 +178,7 @@ void CQBResponseRoot::ClearTargets()
     m_host = nullptr;
     m_customerList = nullptr;
     m_customer = nullptr;
+    m_customerNames = nullptr;
     m_itemList = nullptr;
     m_item = nullptr;
     m_invoiceList = nullptr;
@@ -230,6 +232,8 @@ CXmlElementHandler* CQBResponseRoot::RouteRecord(int target, const char* endTag)
     case TARGET_CUSTOMER:
         if (m_customer)
             return Refill(m_customer, endTag);
+        if (m_customerNames)
+            return m_customerNames->Begin(this, endTag);
         if (m_customerList)
             return Append(m_customerList, new CQBCustomer(this), endTag);
         break;

@@ -13,6 +13,7 @@
 #include "common/XmlElementHandler.h"
 #include "quickbooks/QBAccount.h"
 #include "quickbooks/QBCustomer.h"
+#include "quickbooks/QBCustomerName.h"
 #include "quickbooks/QBDataExtDef.h"
 #include "quickbooks/QBHost.h"
 #include "quickbooks/QBInvoice.h"
@@ -48,6 +49,8 @@ public:
     CQBHost* m_host;
     CQBCustomerList* m_customerList;
     CQBCustomer* m_customer;
+    // Reads only the ListID and full name of each customer.
+    CQBCustomerNameReader* m_customerNames;
     CQBItemList* m_itemList;
     CQBItem* m_item;
     CQBInvoiceList* m_invoiceList;

@@ -105,6 +105,9 @@ public:
     CQBCustomer* FindCustomerByName(const char* fullName);
     int QueryAllCustomers(CQBCustomerList* customers);
     int QueryCustomersModifiedSince(const char* date, CQBCustomerList* customers);
+    // Every active customer's ListID and full name, and nothing else: what a
+    // drop-down of customers needs.
+    int QueryCustomerNames(CQBCustomerNameList* names);
 
     // ---- custom fields (data extensions) and their definitions ----
     int AddListDataExt(const char* listID, const char* listType, const CQBDataExt* dataExt);

@@ -9,6 +9,7 @@
 #include "common/TextCompare.h"
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/win32/InvoiceSettingsDlg.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/WaitCursor.h"
 #include "quickbooks/QBSession.h"
@@ -228,15 +229,15 @@ void COrdersPropertiesDlg::OnCommand(UINT id, UINT code)
         break;
     case IDC_ORD_INVOICES:
         if (code == BN_CLICKED)
-            OnSettings("Invoice");
+            OnSettings(ORDER_INVOICE);
         break;
     case IDC_ORD_SALES_RECEIPTS:
         if (code == BN_CLICKED)
-            OnSettings("Sales Receipt");
+            OnSettings(ORDER_SALES_RECEIPT);
         break;
     case IDC_ORD_SALES_ORDERS:
         if (code == BN_CLICKED)
-            OnSettings("Sales Order");
+            OnSettings(ORDER_SALES_ORDER);
         break;
     default:
         CDialog::OnCommand(id, code);
@@ -351,12 +352,11 @@ void COrdersPropertiesDlg::OnDeleteMapping()
     UpdateButtons();
 }
 
-void COrdersPropertiesDlg::OnSettings(const char* name)
+void COrdersPropertiesDlg::OnSettings(int recordType)
 {
-    std::string text = "The ";
-    text += name;
-    text += " settings dialog is not available in this version.";
-    ShowMessageBox(text.c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    // The settings dialog writes its block into the profile itself on OK.
+    CInvoiceSettingsDlg dialog(this, m_settings, m_profile, &m_profile->GetOrderSettings(recordType), recordType);
+    dialog.DoModal();
 }
 
 void COrdersPropertiesDlg::OnOK()

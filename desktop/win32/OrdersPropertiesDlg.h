@@ -32,7 +32,7 @@ protected:
     void OnRecordTypeChanged();
     void OnMap();
     void OnDeleteMapping();
-    void OnSettings(const char* name);
+    void OnSettings(int recordType);
     void FilterAccounts(int recordType);
     void UpdateButtons();
 

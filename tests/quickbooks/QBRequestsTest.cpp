@@ -358,6 +358,11 @@ const GoldenCase kGoldenCases[] = {
          CQBCustomerList customers(1);
          s.QueryCustomersModifiedSince("2024-03-01T10:22:31", &customers);
      }},
+    {"QueryCustomerNames",
+     [](CQBSession& s) {
+         CQBCustomerNameList names;
+         s.QueryCustomerNames(&names);
+     }},
     // custom fields
     {"AddListDataExt",
      [](CQBSession& s) {

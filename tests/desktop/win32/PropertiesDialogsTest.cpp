@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "support/StoreSimControl.h"
 #include "desktop/win32/CustomersPropertiesDlg.h"
 #include "desktop/win32/FieldsPropertiesDlg.h"
+#include "desktop/win32/InvoiceSettingsDlg.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/OrdersPropertiesDlg.h"
 #include "desktop/win32/ProductsPropertiesDlg.h"
@@ -1130,6 +1132,418 @@ TEST_F(OrdersDialog, AccountsThatCouldNotBeLoadedAreKept)
     // Loaded, an account QuickBooks no longer has is cleared.
     RunOrders([&](HWND dialog) { Press(dialog, IDOK); });
     EXPECT_EQ(StoredMappings(), (std::vector<std::string>{std::string("*,0,") + kReceivable, "Visa,1,"}));
+}
+
+// ---- Order-document settings -----------------------------------------
+
+const char kRaj[] = "80000037-1600000000";
+const char kKitchenJob[] = "80000006-1700000000";
+const char kTwoTenNet30[] = "80000034-1600000000";
+const char kVisaMethod[] = "80000040-1600000000";
+const char kPickUp[] = "80000036-1600000000";
+const char kShippingItem[] = "80000047-1700000000";
+const char kFreightShipping[] = "80000049-1700000000";
+const char kCoupon[] = "8000004A-1700000000";
+const char kCountyTax[] = "80000033-1600000000";
+const char kCityTax[] = "80000053-1700000000";
+
+const std::vector<int> kTermsRadios = {IDC_INV_TERMS_NONE, IDC_INV_TERMS_FROM_STORE, IDC_INV_TERMS_FIXED};
+const std::vector<int> kShippingRadios = {IDC_INV_SHIPPING_NONE, IDC_INV_SHIPPING_FROM_STORE, IDC_INV_SHIPPING_FIXED};
+const std::vector<int> kTaxRadios = {IDC_INV_TAX_BY_QB, IDC_INV_TAX_LINE};
+
+// The fourteen values of a block, one text to compare.
+std::string BlockText(const COrderSettings& block)
+{
+    std::string text;
+    for (const OrderSettingsValue& value : kOrderSettingsValues) {
+        text += value.name;
+        text += "=";
+        text += value.text != nullptr ? block.*value.text : std::to_string(block.*value.number);
+        text += "\n";
+    }
+    return text;
+}
+
+// Whether the dialog draws the control's text red, as it answers the
+// control's colour message.
+bool DrawnRed(HWND dialog, int id)
+{
+    HDC dc = ::CreateCompatibleDC(nullptr);
+    ::SetTextColor(dc, RGB(0, 0, 255));
+    ::SendMessageA(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    COLORREF color = ::GetTextColor(dc);
+    ::DeleteDC(dc);
+    return color == RGB(255, 0, 0);
+}
+
+std::vector<std::string> ComboEntries(HWND dialog, int id)
+{
+    HWND combo = ::GetDlgItem(dialog, id);
+    std::vector<std::string> entries;
+    int count = static_cast<int>(::SendMessageA(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        entries.push_back(text);
+    }
+    return entries;
+}
+
+class InvoiceSettingsDialog : public PropertiesDialogs {
+protected:
+    void SetUp() override
+    {
+        PropertiesDialogs::SetUp();
+        std::ifstream file(std::string("Z:") + TANDREL_DESKTOP_FIXTURES + "/invoice-settings-company.json");
+        std::stringstream text;
+        text << file.rdbuf();
+        std::string state = text.str();
+        ASSERT_FALSE(state.empty());
+        // One line per call.
+        std::replace(state.begin(), state.end(), '\n', ' ');
+        qbsim::Reply reply = qbsim::Control("load", "{\"state\": " + state + "}");
+        ASSERT_TRUE(reply.ok) << reply.error << reply.result;
+    }
+    void TearDown() override
+    {
+        qbsim::ClearFaults();
+        PropertiesDialogs::TearDown();
+    }
+
+    // Every choice of the block made, by ListID.
+    static void FillBlock(COrderSettings& block)
+    {
+        block.m_prefix = "W";
+        block.m_salesRep = kRaj;
+        block.m_customer = kKitchenJob;
+        block.m_syncTerms = 2;
+        block.m_syncTermsFixed = kTwoTenNet30;
+        block.m_syncShipping = 2;
+        block.m_syncShippingFixed = kPickUp;
+        block.m_syncShippingCreateInvoiceLine = 1;
+        block.m_syncShippingLineItem = kFreightShipping;
+        block.m_syncOtherCharges = 1;
+        block.m_syncOtherChargeLineItem = kCoupon;
+        block.m_syncTax = 1;
+        block.m_syncTaxLineItem = kCityTax;
+        block.m_syncTaxInvoice = kCountyTax;
+    }
+
+    void WriteBlock(int mode, const std::function<void(COrderSettings&)>& edit)
+    {
+        WriteStoreProfile();
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        ASSERT_EQ(profile.Reload(), 0);
+        edit(profile.GetOrderSettings(mode));
+        ASSERT_EQ(profile.Save(), 0);
+    }
+
+    INT_PTR RunSettings(int mode, ModalDriver driver)
+    {
+        CProgramSettings settings;
+        settings.Load();
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        SetModalDriver(driver);
+        CInvoiceSettingsDlg dialog(nullptr, &settings, &profile, &profile.GetOrderSettings(mode), mode);
+        INT_PTR result = dialog.DoModal();
+        SetModalDriver(nullptr);
+        if (result == IDOK)
+            EXPECT_EQ(profile.Save(), 0);
+        return result;
+    }
+
+    static std::string StoredBlock(int mode)
+    {
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        EXPECT_EQ(profile.Reload(), 0);
+        return BlockText(profile.GetOrderSettings(mode));
+    }
+};
+
+TEST_F(InvoiceSettingsDialog, ShowsTheStoredChoicesByListIDAndOkWritesTheBlock)
+{
+    WriteBlock(ORDER_INVOICE, FillBlock);
+    std::string receipts = StoredBlock(ORDER_SALES_RECEIPT);
+    INT_PTR result = RunSettings(ORDER_INVOICE, [&](HWND dialog) {
+        EXPECT_EQ(WindowText(dialog), "Properties: Orders: Invoice Settings");
+        EXPECT_EQ(ItemText(dialog, IDC_INV_TERMS_BOX), "Terms");
+        EXPECT_EQ(ItemText(dialog, IDC_INV_LOAD_STATUS), "");
+        EXPECT_EQ(ItemText(dialog, IDC_INV_PREFIX), "W");
+        EXPECT_EQ(ComboText(dialog, IDC_INV_SALES_REP), "Raj Patel");
+        EXPECT_EQ(ComboText(dialog, IDC_INV_CUSTOMER), "Baker, Ann & Co:Kitchen Remodel");
+        // The customers in QuickBooks' order after "<from order>".
+        EXPECT_EQ(ComboEntries(dialog, IDC_INV_CUSTOMER),
+                  (std::vector<std::string>{"<from order>", "Baker, Ann & Co", "Baker, Ann & Co:Kitchen Remodel",
+                                            "Carver, Tom", "Web Orders"}));
+        EXPECT_EQ(ComboText(dialog, IDC_INV_TERMS_FIXED_LIST), "2% 10 Net 30");
+        EXPECT_EQ(ComboText(dialog, IDC_INV_SHIPPING_FIXED_LIST), "Pick Up");
+        // Two items named Shipping: the stored one is the sub-item.
+        EXPECT_EQ(ComboText(dialog, IDC_INV_SHIPPING_ITEM), "Freight:Shipping");
+        EXPECT_EQ(ComboText(dialog, IDC_INV_OTHER_ITEM), "Coupon");
+        EXPECT_EQ(ComboText(dialog, IDC_INV_LINE_TAX), "City Tax");
+        EXPECT_EQ(ComboText(dialog, IDC_INV_INVOICE_TAX), "County Tax");
+        EXPECT_TRUE(Checked(dialog, IDC_INV_TERMS_FIXED));
+        EXPECT_TRUE(Checked(dialog, IDC_INV_SHIPPING_FIXED));
+        EXPECT_TRUE(Checked(dialog, IDC_INV_TAX_LINE));
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_INV_TERMS_FIXED_LIST));
+        EXPECT_TRUE(ItemEnabled(dialog, IDC_INV_LINE_TAX));
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+
+        Type(dialog, IDC_INV_PREFIX, "WEB-");
+        ChooseText(dialog, IDC_INV_SALES_REP, "<none>");
+        ChooseText(dialog, IDC_INV_CUSTOMER, "<from order>");
+        ChooseRadio(dialog, kTermsRadios, IDC_INV_TERMS_NONE);
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_INV_TERMS_FIXED_LIST));
+        ChooseRadio(dialog, kShippingRadios, IDC_INV_SHIPPING_FROM_STORE);
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_INV_SHIPPING_FIXED_LIST));
+        ChooseText(dialog, IDC_INV_SHIPPING_ITEM, "Shipping");
+        Click(dialog, IDC_INV_OTHER_CHARGES);
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_INV_OTHER_ITEM));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_INV_OTHER_ITEM_LABEL));
+        ChooseRadio(dialog, kTaxRadios, IDC_INV_TAX_BY_QB);
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_INV_LINE_TAX));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_INV_INVOICE_TAX_LABEL));
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    COrderSettings expected;
+    FillBlock(expected);
+    expected.m_prefix = "WEB-";
+    expected.m_salesRep = "";
+    expected.m_customer = "";
+    expected.m_syncTerms = 0;
+    expected.m_syncShipping = 1;
+    expected.m_syncShippingLineItem = kShippingItem;
+    expected.m_syncOtherCharges = 0;
+    expected.m_syncTax = 0;
+    // Greyed drop-downs that still show a choice keep it.
+    EXPECT_EQ(StoredBlock(ORDER_INVOICE), BlockText(expected));
+    EXPECT_EQ(StoredBlock(ORDER_SALES_RECEIPT), receipts);
+}
+
+TEST_F(InvoiceSettingsDialog, CancelLeavesTheBlockAsItWas)
+{
+    WriteBlock(ORDER_SALES_ORDER, FillBlock);
+    std::string before = StoredBlock(ORDER_SALES_ORDER);
+    INT_PTR result = RunSettings(ORDER_SALES_ORDER, [&](HWND dialog) {
+        Type(dialog, IDC_INV_PREFIX, "X");
+        ChooseText(dialog, IDC_INV_SALES_REP, "Jane Doe");
+        ChooseRadio(dialog, kTermsRadios, IDC_INV_TERMS_FROM_STORE);
+        Click(dialog, IDC_INV_SHIPPING_LINE);
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_EQ(StoredBlock(ORDER_SALES_ORDER), before);
+}
+
+// The sales receipt is paid: its fixed choice is a QuickBooks payment
+// method; the other two documents take terms.
+TEST_F(InvoiceSettingsDialog, EachModeHasItsTitleAndItsFixedList)
+{
+    struct Case {
+        int mode;
+        const char* title;
+        const char* group;
+        const char* stored;
+        std::vector<std::string> entries;
+        const char* chosen;
+    } cases[] = {
+        {ORDER_INVOICE, "Properties: Orders: Invoice Settings", "Terms", kTwoTenNet30, {"2% 10 Net 30", "Net 30"},
+         "2% 10 Net 30"},
+        {ORDER_SALES_RECEIPT, "Properties: Orders: Sales Receipt Settings", "Payment Method", kVisaMethod,
+         {"Check", "Visa"}, "Visa"},
+        {ORDER_SALES_ORDER, "Properties: Orders: Sales Order Settings", "Terms", kTwoTenNet30,
+         {"2% 10 Net 30", "Net 30"}, "2% 10 Net 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        WriteBlock(c.mode, [&](COrderSettings& block) {
+            block.m_syncTerms = 2;
+            block.m_syncTermsFixed = c.stored;
+        });
+        RunSettings(c.mode, [&](HWND dialog) {
+            EXPECT_EQ(WindowText(dialog), c.title);
+            EXPECT_EQ(ItemText(dialog, IDC_INV_TERMS_BOX), c.group);
+            EXPECT_EQ(ComboEntries(dialog, IDC_INV_TERMS_FIXED_LIST), c.entries);
+            EXPECT_EQ(ComboText(dialog, IDC_INV_TERMS_FIXED_LIST), c.chosen);
+            Press(dialog, IDCANCEL);
+        });
+    }
+}
+
+TEST_F(InvoiceSettingsDialog, MissingChoicesAreRedAndHoldOk)
+{
+    WriteBlock(ORDER_INVOICE, [](COrderSettings& block) {
+        block.m_syncTax = 1;
+        // Gone from QuickBooks: shown as no choice, stored empty on OK.
+        block.m_customer = "80000099-1700000000";
+        block.m_salesRep = "80000098-1600000000";
+    });
+    INT_PTR result = RunSettings(ORDER_INVOICE, [&](HWND dialog) {
+        EXPECT_EQ(ComboText(dialog, IDC_INV_CUSTOMER), "<from order>");
+        EXPECT_EQ(ComboText(dialog, IDC_INV_SALES_REP), "<none>");
+        EXPECT_TRUE(DrawnRed(dialog, IDC_INV_LINE_TAX_LABEL));
+        EXPECT_TRUE(DrawnRed(dialog, IDC_INV_INVOICE_TAX_LABEL));
+        EXPECT_FALSE(DrawnRed(dialog, IDC_INV_SALES_REP_LABEL));
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        ChooseRadio(dialog, kTaxRadios, IDC_INV_TAX_BY_QB);
+        EXPECT_FALSE(DrawnRed(dialog, IDC_INV_LINE_TAX_LABEL));
+        EXPECT_FALSE(DrawnRed(dialog, IDC_INV_INVOICE_TAX_LABEL));
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        // Each choice that a radio button or check box asks for.
+        ChooseRadio(dialog, kTermsRadios, IDC_INV_TERMS_FIXED);
+        EXPECT_TRUE(DrawnRed(dialog, IDC_INV_TERMS_FIXED));
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_INV_TERMS_FIXED_LIST, "Net 30");
+        EXPECT_FALSE(DrawnRed(dialog, IDC_INV_TERMS_FIXED));
+        ChooseRadio(dialog, kShippingRadios, IDC_INV_SHIPPING_FIXED);
+        EXPECT_TRUE(DrawnRed(dialog, IDC_INV_SHIPPING_FIXED));
+        ChooseText(dialog, IDC_INV_SHIPPING_FIXED_LIST, "UPS Ground");
+        Click(dialog, IDC_INV_SHIPPING_LINE);
+        EXPECT_TRUE(DrawnRed(dialog, IDC_INV_SHIPPING_ITEM_LABEL));
+        Click(dialog, IDC_INV_OTHER_CHARGES);
+        EXPECT_TRUE(DrawnRed(dialog, IDC_INV_OTHER_ITEM_LABEL));
+        EXPECT_FALSE(ItemEnabled(dialog, IDOK));
+        ChooseText(dialog, IDC_INV_SHIPPING_ITEM, "Freight:Shipping");
+        ChooseText(dialog, IDC_INV_OTHER_ITEM, "Coupon");
+        EXPECT_FALSE(DrawnRed(dialog, IDC_INV_OTHER_ITEM_LABEL));
+        EXPECT_TRUE(ItemEnabled(dialog, IDOK));
+        Press(dialog, IDOK);
+    });
+    ASSERT_EQ(result, IDOK);
+    CProgramSettings settings;
+    CStoreProfile profile(&settings, kStoreKey, 0);
+    ASSERT_EQ(profile.Reload(), 0);
+    const COrderSettings& block = profile.m_invoiceSettings;
+    EXPECT_EQ(block.m_customer, "");
+    EXPECT_EQ(block.m_salesRep, "");
+    EXPECT_EQ(block.m_syncTerms, 2);
+    EXPECT_EQ(block.m_syncTermsFixed, "80000030-1600000000");
+    EXPECT_EQ(block.m_syncShippingFixed, "80000032-1600000000");
+    EXPECT_EQ(block.m_syncShippingLineItem, kFreightShipping);
+    EXPECT_EQ(block.m_syncOtherChargeLineItem, kCoupon);
+    EXPECT_EQ(block.m_syncTax, 0);
+}
+
+// A QuickBooks list that could not be loaded is not an empty one: its
+// stored choices stay, the status line names it, OK keeps them. "No match"
+// is an empty list, whose stored choice is gone.
+TEST_F(InvoiceSettingsDialog, AListThatFailedToLoadKeepsItsStoredChoices)
+{
+    struct Case {
+        const char* request;
+        int mode;
+        const char* what;  // null: the list is simply empty
+        const char* statusCode;
+        std::string COrderSettings::*cleared;  // no match: the value that goes
+    } cases[] = {
+        {"SalesRepQueryRq", ORDER_INVOICE, "sales reps", "3100", nullptr},
+        {"CustomerQueryRq", ORDER_INVOICE, "customers", "3100", nullptr},
+        {"TermsQueryRq", ORDER_INVOICE, "terms", "3100", nullptr},
+        {"PaymentMethodQueryRq", ORDER_SALES_RECEIPT, "payment methods", "3100", nullptr},
+        {"ShipMethodQueryRq", ORDER_SALES_ORDER, "ship methods", "3100", nullptr},
+        {"ItemOtherChargeQueryRq", ORDER_INVOICE, "other charge items", "3100", nullptr},
+        {"ItemSalesTaxQueryRq", ORDER_INVOICE, "sales tax items", "3100", nullptr},
+        {"SalesRepQueryRq", ORDER_INVOICE, nullptr, "1", &COrderSettings::m_salesRep},
+        {"CustomerQueryRq", ORDER_INVOICE, nullptr, "1", &COrderSettings::m_customer},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " " + c.statusCode);
+        WriteBlock(c.mode, [&](COrderSettings& block) {
+            FillBlock(block);
+            if (c.mode == ORDER_SALES_RECEIPT)
+                block.m_syncTermsFixed = kVisaMethod;
+        });
+        std::string before = StoredBlock(c.mode);
+        ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"status\", \"request\": \"") + c.request +
+                                    "\", \"statusCode\": " + c.statusCode + ", \"repeat\": \"always\"}"));
+        std::string status;
+        bool okEnabled = false;
+        INT_PTR result = RunSettings(c.mode, [&](HWND dialog) {
+            status = ItemText(dialog, IDC_INV_LOAD_STATUS);
+            okEnabled = ItemEnabled(dialog, IDOK);
+            Press(dialog, okEnabled ? IDOK : IDCANCEL);
+        });
+        ASSERT_TRUE(qbsim::ClearFaults());
+        ASSERT_TRUE(okEnabled) << status;
+        ASSERT_EQ(result, IDOK);
+        if (c.what != nullptr) {
+            EXPECT_EQ(status.rfind(std::string("The ") + c.what + " could not be loaded", 0), 0u) << status;
+            EXPECT_NE(status.find("The stored choices are kept."), std::string::npos) << status;
+            EXPECT_EQ(StoredBlock(c.mode), before);
+        } else {
+            EXPECT_EQ(status, "");
+            COrderSettings expected;
+            FillBlock(expected);
+            expected.*c.cleared = "";
+            EXPECT_EQ(StoredBlock(c.mode), BlockText(expected));
+        }
+    }
+}
+
+TEST_F(InvoiceSettingsDialog, ASessionThatCannotBeginEndsTheDialogWithItsError)
+{
+    WriteBlock(ORDER_INVOICE, FillBlock);
+    std::string before = StoredBlock(ORDER_INVOICE);
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"hresult\", \"call\": \"BeginSession\", \"hresult\": \"0x80040408\"}"));
+    bool driven = false;
+    INT_PTR result = RunSettings(ORDER_INVOICE, [&](HWND) { driven = true; });
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_FALSE(driven);
+    ASSERT_EQ(m_boxes.size(), 1u);
+    EXPECT_EQ(m_boxes[0].rfind("Error|", 0), 0u) << m_boxes[0];
+    EXPECT_EQ(m_boxTypes[0], static_cast<UINT>(MB_OK | MB_ICONERROR));
+    EXPECT_EQ(StoredBlock(ORDER_INVOICE), before);
+}
+
+// The Orders dialog's three buttons open the settings of their own block;
+// a block confirmed there is in the profile even when the Orders dialog is
+// then cancelled, and reaches the registry with the next save.
+TEST_F(InvoiceSettingsDialog, TheOrdersDialogOpensEachBlocksSettings)
+{
+    WriteBlock(ORDER_INVOICE, [](COrderSettings& block) { block.m_syncShipping = 1; });
+    {
+        CProgramSettings settings;
+        CStoreProfile profile(&settings, kStoreKey, 0);
+        ASSERT_EQ(profile.Reload(), 0);
+        profile.m_orderSyncFlags = 1;
+        ASSERT_EQ(profile.Save(), 0);
+    }
+    std::vector<std::string> titles;
+    CProgramSettings settings;
+    settings.Load();
+    CStoreProfile profile(&settings, kStoreKey, 0);
+    ASSERT_EQ(profile.Reload(), 0);
+    SetModalDriver([&](HWND dialog) {
+        std::string title = WindowText(dialog);
+        titles.push_back(title);
+        if (title == "Properties: Orders") {
+            Press(dialog, IDC_ORD_INVOICES);
+            Press(dialog, IDC_ORD_SALES_RECEIPTS);
+            Press(dialog, IDC_ORD_SALES_ORDERS);
+            Press(dialog, IDCANCEL);
+        } else if (title == "Properties: Orders: Sales Receipt Settings") {
+            Type(dialog, IDC_INV_PREFIX, "SR-");
+            Press(dialog, IDOK);
+        } else {
+            Type(dialog, IDC_INV_PREFIX, "nope");
+            Press(dialog, IDCANCEL);
+        }
+    });
+    COrdersPropertiesDlg orders(nullptr, &settings, &profile);
+    EXPECT_EQ(orders.DoModal(), IDCANCEL);
+    SetModalDriver(nullptr);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Properties: Orders", "Properties: Orders: Invoice Settings",
+                                                "Properties: Orders: Sales Receipt Settings",
+                                                "Properties: Orders: Sales Order Settings"}));
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(profile.m_salesReceiptSettings.m_prefix, "SR-");
+    EXPECT_EQ(profile.m_invoiceSettings.m_prefix, "");
+    EXPECT_EQ(profile.m_invoiceSettings.m_syncShipping, 1);
+    EXPECT_EQ(profile.m_salesOrderSettings.m_prefix, "");
 }
 
 }  // namespace
