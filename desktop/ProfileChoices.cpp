@@ -8,6 +8,14 @@ int SyncFlagsFromChecks(int fromStore, int fromQB, int fullScan, int recreate)
            (recreate ? SYNC_RECREATE_DELETED : 0);
 }
 
+void ChecksFromSyncFlags(int flags, int& fromStore, int& fromQB, int& fullScan, int& recreate)
+{
+    fromStore = (flags & SYNC_FROM_STORE) ? 1 : 0;
+    fromQB = (flags & SYNC_FROM_QB) ? 1 : 0;
+    fullScan = (flags & SYNC_FULL_SCAN) ? 1 : 0;
+    recreate = (flags & SYNC_RECREATE_DELETED) ? 1 : 0;
+}
+
 void StoreChosenIds(CIntKeyedList& stored, bool listLoaded, const std::vector<int>& chosen)
 {
     if (!listLoaded)

@@ -20,6 +20,10 @@ enum ProfileSyncFlag {
 // is cleared.
 int SyncFlagsFromChecks(int fromStore, int fromQB, int fullScan, int recreate);
 
+// The four check boxes as the flags value sets them (1 or 0); the other
+// bits show in none of them.
+void ChecksFromSyncFlags(int flags, int& fromStore, int& fromQB, int& fullScan, int& recreate);
+
 // Refills a stored id list from the ids chosen in its list box. A list that
 // could not be loaded offered nothing to choose from: its stored ids stay,
 // so a failed request never erases the assignments.

@@ -9,7 +9,7 @@
 #include "desktop/PropertiesResource.h"
 #include "desktop/win32/ProfileConnections.h"
 #include "desktop/win32/StoreGroupLists.h"
-#include "framework/win32/ComboBox.h"
+#include "desktop/win32/SyncChoiceCombos.h"
 #include "framework/win32/WaitCursor.h"
 #include "store/StoreClient.h"
 
@@ -44,26 +44,11 @@ CCustomersPropertiesDlg::CCustomersPropertiesDlg(CWnd* parent, CProgramSettings*
 BOOL CCustomersPropertiesDlg::OnInitDialog()
 {
     CWaitCursor wait;
-    int flags = m_profile->m_customerSyncFlags;
-    m_fromStore = (flags & SYNC_FROM_STORE) ? 1 : 0;
-    m_fromQB = (flags & SYNC_FROM_QB) ? 1 : 0;
-    m_fullScan = (flags & SYNC_FULL_SCAN) ? 1 : 0;
-    m_recreate = (flags & SYNC_RECREATE_DELETED) ? 1 : 0;
+    ChecksFromSyncFlags(m_profile->m_customerSyncFlags, m_fromStore, m_fromQB, m_fullScan, m_recreate);
     m_resolution = m_profile->m_customerSyncResolution;
     m_direction = m_profile->m_customerSyncDirection;
 
-    CComboBox resolution;
-    resolution.Attach(GetItem(IDC_CUST_RESOLUTION));
-    resolution.ResetContent();
-    resolution.AddString("Kestrine Overwrites QuickBooks");
-    resolution.AddString("QuickBooks Overwrites Kestrine");
-    CComboBox direction;
-    direction.Attach(GetItem(IDC_CUST_DIRECTION));
-    direction.ResetContent();
-    direction.AddString("Both");
-    direction.AddString("Kestrine -> QuickBooks");
-    direction.AddString("QuickBooks -> Kestrine");
-    direction.AddString("Do Not Synchronize Customers");
+    FillSyncChoiceCombos(*this, IDC_CUST_RESOLUTION, IDC_CUST_DIRECTION, "Do Not Synchronize Customers");
 
     LoadStoreLists();
     UpdateData(FALSE);

@@ -10,6 +10,7 @@
 #include "desktop/PropertiesResource.h"
 #include "desktop/win32/ProfileConnections.h"
 #include "desktop/win32/StoreGroupLists.h"
+#include "desktop/win32/SyncChoiceCombos.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/WaitCursor.h"
 #include "quickbooks/QBSession.h"
@@ -67,25 +68,12 @@ CProductsPropertiesDlg::CProductsPropertiesDlg(CWnd* parent, CProgramSettings* s
 BOOL CProductsPropertiesDlg::OnInitDialog()
 {
     CWaitCursor wait;
-    int flags = m_profile->m_productSyncFlags;
-    m_fromStore = (flags & SYNC_FROM_STORE) ? 1 : 0;
-    m_fromQB = (flags & SYNC_FROM_QB) ? 1 : 0;
-    m_fullScan = (flags & SYNC_FULL_SCAN) ? 1 : 0;
-    m_recreate = (flags & SYNC_RECREATE_DELETED) ? 1 : 0;
+    ChecksFromSyncFlags(m_profile->m_productSyncFlags, m_fromStore, m_fromQB, m_fullScan, m_recreate);
     m_trackCost = m_profile->m_productNonInventoryCost ? 1 : 0;
     m_resolution = m_profile->m_productSyncResolution;
     m_direction = m_profile->m_productSyncDirection;
 
-    CComboBox resolution;
-    resolution.Attach(GetItem(IDC_PROD_RESOLUTION));
-    resolution.AddString("Kestrine Overwrites QuickBooks");
-    resolution.AddString("QuickBooks Overwrites Kestrine");
-    CComboBox direction;
-    direction.Attach(GetItem(IDC_PROD_DIRECTION));
-    direction.AddString("Both");
-    direction.AddString("Kestrine -> QuickBooks");
-    direction.AddString("QuickBooks -> Kestrine");
-    direction.AddString("Do Not Synchronize Products");
+    FillSyncChoiceCombos(*this, IDC_PROD_RESOLUTION, IDC_PROD_DIRECTION, "Do Not Synchronize Products");
     UpdateData(FALSE);
     ApplyEnablingRule();
 

@@ -34,6 +34,27 @@ TEST(ProfileChoices, SyncFlagsAreRebuiltFromTheFourChecks)
         EXPECT_EQ(c.flags, SyncFlagsFromChecks(c.fromStore, c.fromQB, c.fullScan, c.recreate));
 }
 
+TEST(ProfileChoices, TheFourChecksShowTheirBitsOnly)
+{
+    struct Case {
+        int flags, fromStore, fromQB, fullScan, recreate;
+    } cases[] = {
+        {0x00, 0, 0, 0, 0}, {0x01, 1, 0, 0, 0}, {0x02, 0, 1, 0, 0}, {0x10, 0, 0, 1, 0},
+        {0x20, 0, 0, 0, 1}, {0x33, 1, 1, 1, 1},
+        // Bits the dialogs do not edit, and a negative value read from a
+        // broken registry value, check nothing they do not hold.
+        {0x4C, 0, 0, 0, 0}, {-1, 1, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int checks[4] = {7, 7, 7, 7};
+        ChecksFromSyncFlags(c.flags, checks[0], checks[1], checks[2], checks[3]);
+        EXPECT_EQ(c.fromStore, checks[0]) << c.flags;
+        EXPECT_EQ(c.fromQB, checks[1]) << c.flags;
+        EXPECT_EQ(c.fullScan, checks[2]) << c.flags;
+        EXPECT_EQ(c.recreate, checks[3]) << c.flags;
+    }
+}
+
 TEST(ProfileChoices, ChosenIdsReplaceTheStoredOnesOnlyWhenTheListWasLoaded)
 {
     CIntKeyedList stored(1);
