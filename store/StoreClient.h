@@ -52,7 +52,8 @@ public:
     // UTF-8, else as it is held (cp1252). Through AddFormField. A text with
     // 8-bit characters, on a connection that has not yet seen a reply
     // declare its encoding, first has the connection ask the store for a
-    // reply (LearnStoreEncoding).
+    // reply (LearnStoreEncoding): builders call it before they set the
+    // reply root's destinations, as every action does.
     int AddFormText(char** body, int length, const char* name, const char* value);
     // 1 once a connector reply on this connection declared "utf-8", 0 again
     // after one declared another encoding; replies that declare none
@@ -194,7 +195,17 @@ private:
     int ScanAboutScreen(const char* start, const char* end, bool* found, std::string* match);
     // Product and customer sends share their shape.
     int AddIdList(char** body, int length, const char* name, CIntKeyedList* list);
-    int AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields);
+    // current: the store's own copy of the record, or null (see StoreCopyOf).
+    int AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields,
+                        const CStoreCustomFieldOwner* current);
+    // The store's own copy of an existing record, when an update is about
+    // to send a text with '?' to a store that writes UTF-8; else null. The
+    // store's records are read once per connection (its full product or
+    // customer list). A '?' may stand for a character that QuickBooks could
+    // not hold: where the store's own text reads the same in cp1252, the
+    // update leaves it out and the store keeps its characters.
+    template <class Record, class List>
+    const Record* StoreCopyOf(const Record& record, List& copies, int& read, int (CStoreClient::*readAll)(List*));
     int AddSyncFlags(char** body, int length, const char* prefix, int flags);
     int AddChangedField(char** body, int length, const char* name, const void* value, int type);
 
@@ -208,6 +219,12 @@ private:
     int m_storeEncoding;  // XML_ENCODING_ of the last reply that declared one
     int m_encodingAsked;
     CReplyRoot m_root;
+    // After the root: its records name the root as their parent.
+    // The store's own products and customers, read at most once (StoreCopyOf).
+    CStoreProductList m_storeProducts;
+    CStoreCustomerList m_storeCustomers;
+    int m_storeProductsRead;
+    int m_storeCustomersRead;
     CHttpClient* m_http;
     char* m_tracePath;
     CErrorText<8192> m_errorText;

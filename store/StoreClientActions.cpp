@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "common/Value.h"
@@ -18,7 +19,67 @@ struct BodyHolder {
     ~BodyHolder() { std::free(text); }
 };
 
+bool HasQuestionMark(const char* text)
+{
+    return text != nullptr && std::strchr(text, '?') != nullptr;
+}
+
+// The text fields of a record as a send would carry them, by form name.
+template <class Record>
+std::map<std::string, std::string> SentTexts(const Record* record)
+{
+    std::map<std::string, std::string> texts;
+    if (record != nullptr) {
+        record->WriteAllFields([&](const char* name, const void* value, int type) {
+            if (type == VALUE_TEXT)
+                texts[name] = static_cast<const char*>(value);
+        });
+    }
+    return texts;
+}
+
+// Whether a text that QuickBooks sends is what the store's own text already
+// reads as in cp1252; only texts with a '?' are looked at.
+bool StoreHoldsIt(const std::map<std::string, std::string>& storeTexts, const char* name, const char* text)
+{
+    if (!HasQuestionMark(text))
+        return false;
+    const auto found = storeTexts.find(name);
+    return found != storeTexts.end() && found->second == text;
+}
+
 }  // namespace
+
+template <class Record, class List>
+const Record* CStoreClient::StoreCopyOf(const Record& record, List& copies, int& read,
+                                        int (CStoreClient::*readAll)(List*))
+{
+    if (record.m_id == 0)
+        return nullptr;
+    bool question = false;
+    record.WriteChanges([&](const char*, const void* value, int type) {
+        question = question || (type == VALUE_TEXT && HasQuestionMark(static_cast<const char*>(value)));
+    });
+    CStoreCustomFieldList& fields = const_cast<Record&>(record).m_customFields;
+    for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext())
+        question = question || (field->m_changed && HasQuestionMark(field->GetValue()));
+    if (!question)
+        return nullptr;
+    // An 8-bit store holds nothing that cp1252 lacks.
+    if (m_storeEncoding == XML_ENCODING_UNKNOWN)
+        LearnStoreEncoding();
+    if (m_storeEncoding != XML_ENCODING_UTF8)
+        return nullptr;
+    if (!read) {
+        read = 1;
+        (this->*readAll)(&copies);
+    }
+    for (Record* copy = copies.GetFirst(); copy != nullptr; copy = copies.GetNext()) {
+        if (copy->m_id == record.m_id)
+            return copy;
+    }
+    return nullptr;
+}
 
 int CStoreClient::RunAction(const char* action, char** body, int length)
 {
@@ -113,13 +174,20 @@ int CStoreClient::AddIdList(char** body, int length, const char* name, CIntKeyed
     return AddFormField(body, length, name, joined.c_str());
 }
 
-int CStoreClient::AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields)
+int CStoreClient::AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields,
+                                  const CStoreCustomFieldOwner* current)
 {
     char name[96];
     int n = 0;
     for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext()) {
         if (!field->m_changed)
             continue;
+        if (current != nullptr && HasQuestionMark(field->GetValue())) {
+            int type = 0;
+            const void* held = const_cast<CStoreCustomFieldOwner*>(current)->GetField(field->m_id, &type);
+            if (held != nullptr && type == VALUE_TEXT && std::strcmp(static_cast<const char*>(held), field->GetValue()) == 0)
+                continue;
+        }
         ++n;
         std::snprintf(name, sizeof name, "%s_CustomField_%d_ID", prefix, n);
         length = AddFormText(body, length, name, field->m_id);
@@ -140,14 +208,18 @@ int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* 
     int length = 0;
     if (product->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Product_ID", product->m_id);
+    const CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, m_storeProductsRead, &CStoreClient::GetAllProducts);
+    const std::map<std::string, std::string> storeTexts = SentTexts(current);
     length = AddFormText(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
     product->WriteChanges([&](const char* name, const void* value, int type) {
+        if (type == VALUE_TEXT && StoreHoldsIt(storeTexts, name, static_cast<const char*>(value)))
+            return;
         length = AddChangedField(&body.text, length, name, value, type);
     });
     length = AddSyncFlags(&body.text, length, "Tandrel_Product", flags);
     length = AddIdList(&body.text, length, "Tandrel_Product_PriceGroups", priceGroups);
     length = AddIdList(&body.text, length, "Tandrel_Product_AvailabilityGroups", availabilityGroups);
-    length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields);
+    length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields, current);
 
     return RunWithDestination("PSYC", &body.text, length, &CStoreResponseRoot::SetProductTarget, product);
 }
@@ -159,15 +231,20 @@ int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedLis
     int length = 0;
     if (customer->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Customer_ID", customer->m_id);
+    const CStoreCustomer* current =
+        StoreCopyOf(*customer, m_storeCustomers, m_storeCustomersRead, &CStoreClient::GetAllCustomers);
+    const std::map<std::string, std::string> storeTexts = SentTexts(current);
     length = AddFormText(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
     customer->WriteChanges([&](const char* name, const void* value, int type) {
+        if (type == VALUE_TEXT && StoreHoldsIt(storeTexts, name, static_cast<const char*>(value)))
+            return;
         length = AddChangedField(&body.text, length, name, value, type);
     });
     length = AddSyncFlags(&body.text, length, "Tandrel_Customer", flags);
     length = AddIdList(&body.text, length, "Tandrel_Customer_PriceGroups", priceGroups);
     length = AddIdList(&body.text, length, "Tandrel_Customer_AvailabilityGroups", availabilityGroups);
     length = AddIdList(&body.text, length, "Tandrel_Customer_MailingLists", mailingLists);
-    length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields);
+    length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields, current);
 
     return RunWithDestination("CSYC", &body.text, length, &CStoreResponseRoot::SetCustomerTarget, customer);
 }

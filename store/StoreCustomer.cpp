@@ -70,3 +70,8 @@ void CStoreCustomer::WriteChanges(const StoreFormWriter& write) const
 {
     WriteChangedFields(kCustomerSendFields, static_cast<int>(std::size(kCustomerSendFields)), m_changeBits, write);
 }
+
+void CStoreCustomer::WriteAllFields(const StoreFormWriter& write) const
+{
+    WriteChangedFields(kCustomerSendFields, static_cast<int>(std::size(kCustomerSendFields)), ~0, write);
+}

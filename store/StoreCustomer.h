@@ -26,6 +26,8 @@ public:
 
     // The changed fields as the connector's customer send takes them.
     void WriteChanges(const StoreFormWriter& write) const;
+    // Every field that a send can carry, whatever the change bits say.
+    void WriteAllFields(const StoreFormWriter& write) const;
 
     CStoreDerivedNames m_names;
 

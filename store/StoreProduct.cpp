@@ -96,3 +96,8 @@ void CStoreProduct::WriteChanges(const StoreFormWriter& write) const
 {
     WriteChangedFields(kProductSendFields, static_cast<int>(std::size(kProductSendFields)), m_changeBits, write);
 }
+
+void CStoreProduct::WriteAllFields(const StoreFormWriter& write) const
+{
+    WriteChangedFields(kProductSendFields, static_cast<int>(std::size(kProductSendFields)), ~0, write);
+}

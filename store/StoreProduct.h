@@ -56,6 +56,8 @@ public:
 
     // The changed fields as the connector's product send takes them.
     void WriteChanges(const StoreFormWriter& write) const;
+    // Every field that a send can carry, whatever the change bits say.
+    void WriteAllFields(const StoreFormWriter& write) const;
 
 protected:
     // An inventory value also switches inventory on.

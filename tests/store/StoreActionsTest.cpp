@@ -506,4 +506,79 @@ TEST_F(StoreActionsTest, AStoreWhoseEncodingIsNotKnownYetIsAskedOnce)
     }
 }
 
+// A '?' that QuickBooks sends may stand for a character it could not hold.
+// An update of an existing record leaves out each text that the store's
+// own text (read once per connection) already reads as in cp1252, so a
+// UTF-8 store keeps its characters; a text that says something else goes.
+TEST_F(StoreActionsTest, AnUpdateLeavesTheStoresOwnTextsWhereQuickBooksHoldsThemWithQuestionMarks)
+{
+    // Łódź mug, of colour “Zółć”, and Wałęsa
+    const std::string products = Reply(
+        "<Status success=\"1\"/><Product id=\"7\" code=\"LODZ\" name=\"\xC5\x81\xC3\xB3" "d\xC5\xBA mug\">"
+        "<CustomField id=\"customfields:color\" value=\"Z\xC3\xB3\xC5\x82\xC4\x87\"/></Product>"
+        "<Product id=\"8\" code=\"WHY\" name=\"Why?\"/>");
+    const std::string customers = Reply(
+        "<Status success=\"1\"/><Customer id=\"3\" login=\"lech\" ship_lname=\"Wa\xC5\x82\xC4\x99sa\"/>");
+    Sent([&] { return client.GetPriceGroups(&items); });  // the store writes UTF-8
+
+    struct Case { const char* what; int id; const char* name; const char* color; std::string sent; };
+    const Case kCases[] = {
+        {"QuickBooks holds the store's texts", 7, "?\xF3" "d? mug", "Z\xF3??", ""},
+        {"the name really changed", 7, "?\xF3" "d? mug XL", "Z\xF3??",
+         "&Tandrel_Product_Name=%3F%C3%B3d%3F+mug+XL"},
+        {"the colour really changed", 7, "?\xF3" "d? mug", "?",
+         "&Tandrel_Product_CustomField_1_ID=customfields%3Acolor&Tandrel_Product_CustomField_1_Value=%3F"
+         "&Tandrel_Product_CustomField_Count=1"},
+        {"a text without '?' always goes", 8, "Why not", "",
+         "&Tandrel_Product_Name=Why+not"},
+        {"a '?' the store holds itself", 8, "Why?", "", ""},
+        {"a product the store does not list", 9, "?", "", "&Tandrel_Product_Name=%3F"},
+        {"a new product", 0, "?", "", "&Tandrel_Product_Name=%3F"},
+    };
+    bool first = true;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CStoreProduct product;
+        product.m_id = c.id;
+        product.SetField("name", c.name, VALUE_TEXT);
+        if (c.color[0] != 0)
+            product.SetField("customfields:color", c.color, VALUE_TEXT);
+        const size_t before = transport.Sent().size();
+        // The store's products are read once, for the first update that needs them.
+        if (first)
+            transport.AddReply(products);
+        const std::string id = c.id ? "Tandrel_Product_ID=" + std::to_string(c.id) + "&" : "";
+        transport.AddReply(kOk);
+        EXPECT_EQ(1, client.SyncProduct(&product, 0, nullptr, nullptr)) << client.ErrorText();
+        EXPECT_EQ(Golden(id + "Tandrel_Product_List_ID=" + c.sent, "PSYC"), transport.Sent().back().body);
+        EXPECT_EQ(first ? before + 2 : before + 1, transport.Sent().size());
+        if (first)
+            EXPECT_EQ(Golden("", "PRDA"), transport.Sent()[before].body);
+        first = false;
+    }
+
+    CStoreCustomer customer;
+    customer.m_id = 3;
+    customer.SetField("ship_fname", "Lech", VALUE_TEXT);
+    customer.SetField("ship_lname", "Wa??sa", VALUE_TEXT);
+    transport.AddReply(customers);
+    transport.AddReply(kOk);
+    EXPECT_EQ(1, client.SyncCustomer(&customer, 0, nullptr, nullptr, nullptr)) << client.ErrorText();
+    EXPECT_EQ(Golden("Tandrel_Customer_ID=3&Tandrel_Customer_List_ID=&Tandrel_Customer_ShipFirstName=Lech", "CSYC"),
+              transport.Sent().back().body);
+    EXPECT_EQ(Golden("", "CSTA"), transport.Sent()[transport.Sent().size() - 2].body);
+}
+
+TEST_F(StoreActionsTest, An8BitStoreGetsEveryTextAndIsNotReadFirst)
+{
+    Sent([&] { return client.GetPriceGroups(&items); }, kLatinReply);
+    CStoreProduct product;
+    product.m_id = 7;
+    product.SetField("name", "Why?", VALUE_TEXT);
+    const size_t before = transport.Sent().size();
+    EXPECT_EQ(Golden("Tandrel_Product_ID=7&Tandrel_Product_List_ID=&Tandrel_Product_Name=Why%3F", "PSYC"),
+              Sent([&] { return client.SyncProduct(&product, 0, nullptr, nullptr); }, kLatinReply));
+    EXPECT_EQ(before + 1, transport.Sent().size());
+}
+
 }  // namespace

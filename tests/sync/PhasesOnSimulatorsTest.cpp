@@ -282,21 +282,30 @@ TEST_F(SimulatorsTest, AccentedAndTypographicTextsCrossBothWaysUnchanged)
 }
 
 // A character that cp1252 lacks reaches QuickBooks as '?'. The store keeps
-// its own text until QuickBooks really sends that record back.
+// its own text whenever QuickBooks sends the record back with the same
+// text (as the run after one that wrote the record to QuickBooks does, when
+// runs are stamped with their start); a text really changed in QuickBooks
+// goes to the store with its '?'.
 TEST_F(SimulatorsTest, ACharacterQuickBooksCannotHoldLeavesTheStoresTextAlone)
 {
     m_profile.m_orderSyncFlags = 0;
     m_profile.m_productSyncDirection = 0;
     m_profile.m_productSyncFlags = 0x1 | 0x2;
-    // Łódź mug 😀
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x1;  // store customers get a QuickBooks customer
+    // Łódź mug 😀; Lech Wałęsa
     SetStore("\"products\": [{\"id\": 1, \"code\": \"LODZ\", \"name\": \"\xC5\x81\xC3\xB3" "d\xC5\xBA mug "
-             "\xF0\x9F\x98\x80\", \"price\": 5, \"modified\": true}]");
-    const std::string original = Store("ascii(st['products'][0]['name'])");
-    ASSERT_EQ("'\\u0141\\xf3d\\u017a mug \\U0001f600'", original);
+             "\xF0\x9F\x98\x80\", \"price\": 5, \"modified\": true}], "
+             "\"customers\": [{\"id\": 1, \"login\": \"lech\", \"ship_fname\": \"Lech\", \"ship_lname\": "
+             "\"Wa\xC5\x82\xC4\x99sa\", \"modified\": true}]");
+    const std::string texts = "ascii([st['products'][0]['name'], st['customers'][0]['ship_lname']])";
+    const std::string original = Store(texts);
+    ASSERT_EQ("['\\u0141\\xf3d\\u017a mug \\U0001f600', 'Wa\\u0142\\u0119sa']", original);
 
     ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
     EXPECT_EQ("'?\\xf3d? mug ?'", Company("ascii(" + SalesDesc("'LODZ'") + ")"));
-    EXPECT_EQ(original, Store("ascii(st['products'][0]['name'])"));
+    EXPECT_EQ("'Wa??sa'", Company("ascii([c.get('LastName') for c in d['customers'] if c['Name'] == 'lech'][0])"));
+    EXPECT_EQ(original, Store(texts));
 
     // The next run: nothing changed on either side, nothing is sent. (The
     // stamp falls after the second in which run 1 wrote: a record changed
@@ -306,12 +315,28 @@ TEST_F(SimulatorsTest, ACharacterQuickBooksCannotHoldLeavesTheStoresTextAlone)
     Sim()->Control("journal/clear", "{}");
     ASSERT_EQ(1, RunAll());
     EXPECT_EQ("", Query(Sim()->Journal(), "' '.join(e['action'] for e in d if e.get('action') in ('PSYC', 'CSYC'))"));
-    EXPECT_EQ(original, Store("ascii(st['products'][0]['name'])"));
+    EXPECT_EQ(original, Store(texts));
 
-    // Changed in QuickBooks: the item goes back with what QuickBooks holds.
+    // Every QuickBooks record goes back to the store, these two with their
+    // '?': the updates leave those texts out, the store keeps its own.
     m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+    Sim()->Control("journal/clear", "{}");
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+    EXPECT_TRUE(Logged("Updating Kestrine Product 'LODZ'/QB Item 'LODZ'"));
+    EXPECT_TRUE(Logged("Updating Kestrine Customer #1/QB Customer 'lech'"));
+    EXPECT_EQ(original, Store(texts));
+    EXPECT_EQ("['Tandrel_Product_Code']",
+              Query(Sim()->Journal(), "[n for e in d if e.get('action') == 'PSYC' for n, v in e['fields'] "
+                                      "if v.startswith('LODZ') or v.startswith('?')]"));
+
+    // Changed in QuickBooks, the text goes to the store as QuickBooks holds it.
+    const qbsim::Reply loaded = qbsim::Control(
+        "load", Query(qbsim::State(), "json.dumps({'state': dict(d, items=[dict(i, SalesOrPurchase=dict("
+                                      "i['SalesOrPurchase'], Desc=i['SalesOrPurchase']['Desc'] + ' XL')) "
+                                      "if i['Name'] == 'LODZ' else i for i in d['items']])})"));
+    ASSERT_TRUE(loaded.ok) << loaded.error;
     ASSERT_EQ(1, RunAll());
-    EXPECT_EQ("'?\\xf3d? mug ?'", Store("ascii(st['products'][0]['name'])"));
+    EXPECT_EQ("'?\\xf3d? mug ? XL'", Store("ascii(st['products'][0]['name'])"));
 }
 
 }  // namespace
