@@ -24,18 +24,6 @@ int64_t TestNow()
     return g_now;
 }
 
-// A local clock that moves one minute on at every reading, from
-// 2030-01-01 00:00:00.
-int g_localReadings = 0;
-void MovingLocalClock(struct tm* now)
-{
-    std::memset(now, 0, sizeof *now);
-    now->tm_year = 130;
-    now->tm_mday = 1;
-    now->tm_min = g_localReadings++;
-    now->tm_isdst = -1;
-}
-
 class AutoSyncTest : public AutoSyncWorkerTest {
 protected:
     int64_t Seconds(const char* stamp)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,6 +100,18 @@ private:
     CFakeQBProcessorFactory m_fake;
     std::vector<std::string> m_begun;
 };
+
+// A local clock that moves one minute on at every reading, from
+// 2030-01-01 00:00:00; a test that installs it sets the readings to 0.
+inline int g_localReadings = 0;
+inline void MovingLocalClock(struct tm* now)
+{
+    std::memset(now, 0, sizeof *now);
+    now->tm_year = 130;
+    now->tm_mday = 1;
+    now->tm_min = g_localReadings++;
+    now->tm_isdst = -1;
+}
 
 // A store as the tests write it: complete enough for the configuration
 // check, with every synchronization direction off, so that a run talks to

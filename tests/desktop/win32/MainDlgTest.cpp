@@ -532,17 +532,6 @@ TEST_F(MainDlgTest, AnAutomaticRunShowsInTheTitleAndKeepsSynchronizeAndResetOff)
 
 namespace {
 
-int g_localReadings = 0;
-// Moves one minute on at every reading, from 2030-01-01 00:00:00.
-void MovingLocalClock(struct tm* now)
-{
-    std::memset(now, 0, sizeof *now);
-    now->tm_year = 130;
-    now->tm_mday = 1;
-    now->tm_min = g_localReadings++;
-    now->tm_isdst = -1;
-}
-
 HWND FindProgress()
 {
     return FindOwnWindow(nullptr, "Synchronization Progress");
