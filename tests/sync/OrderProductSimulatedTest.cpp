@@ -278,4 +278,24 @@ TEST_F(OrderProductSimulated, AFoundDuplicateAndAGapAfterAnUnlinkedOrderKeepLast
     EXPECT_EQ(2u, Logged("Out of sequence order detected."));
 }
 
+// Download Orders of an order whose transaction is present without its
+// link: the link is written and nothing is added.
+TEST_F(OrderProductSimulated, DownloadingAnOrderAgainLinksItsTransaction)
+{
+    LoadLinkedCompany(", \"invoices\": [{\"TxnID\": \"5-1600000000\", \"RefNumber\": \"12\", \"TxnDate\": "
+                      "\"2024-03-01\", \"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}, "
+                      "\"ARAccountRef\": {\"ListID\": \"80000020-1600000000\"}}], \"customers\": "
+                      "[{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
+    LoadOrders({12});
+    OrdersOnly();
+    CIntList numbers(1);
+    numbers.Add(static_cast<int*>(new int(12)));
+    CSyncEngine& engine = MakeEngine(nullptr);
+    ASSERT_EQ(1, engine.SyncOrderList(numbers));
+    EXPECT_EQ(1, engine.HasNonFatalError());
+    m_engine.reset();
+    EXPECT_EQ("12", TxnLink("12"));
+    EXPECT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+}
+
 }  // namespace
