@@ -2,9 +2,9 @@
 // (empty, with three stores, during an automatic run), the About box and
 // the tray menu; then, against the sample store and company that the
 // script's simulators hold, every page of the Add Store Wizard, the store
-// it added, its Properties dialog with the Products, Customers, Orders and
-// Fields dialogs, the Settings dialog, and a synchronization's progress and
-// completion dialogs.
+// it added, its Properties dialog with the Products, Customers, Orders (and
+// its three order document settings) and Fields dialogs, the Settings
+// dialog, and a synchronization's progress and completion dialogs.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -289,9 +289,10 @@ TEST_F(Screenshots, DISABLED_SampleStore)
             }
             documentSettings = 0;
         } else if (documentSettings > 0) {
-            char name[160];
-            std::snprintf(name, sizeof name, "order_document_settings_%d_%s", documentSettings,
-                          FileNamePart(caption).c_str());
+            // "Properties: Orders: Invoice Settings" -> orders_invoice_settings
+            std::string name = FileNamePart(caption);
+            if (name.compare(0, 11, "properties_") == 0)
+                name.erase(0, 11);
             shot(dialog, name);
         } else if (caption == "Properties: Fields") {
             HWND views = ::GetDlgItem(dialog, IDC_FLD_VIEW);
