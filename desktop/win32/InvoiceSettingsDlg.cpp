@@ -12,6 +12,7 @@
 #include "common/TextCompare.h"
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
+#include "desktop/win32/ProfileConnections.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/WaitCursor.h"
 #include "quickbooks/QBSession.h"
@@ -156,14 +157,9 @@ BOOL CInvoiceSettingsDlg::OnInitDialog()
 
 BOOL CInvoiceSettingsDlg::LoadLists(std::string& firstError)
 {
-    std::unique_ptr<CQBSession> session(new CQBSession(nullptr, "Kestrine", m_settings->m_qbXmlLog.c_str()));
-    if (!session->BeginSession(m_profile->m_qbFile.c_str(), 2)) {
-        std::string error = session->GetLastError();
-        session.reset();
-        ShowMessageBox(error.c_str(), "Error", MB_OK | MB_ICONERROR);
-        EndDialog(IDCANCEL);
+    std::unique_ptr<CQBSession> session = BeginProfileSession(*this, *m_profile, *m_settings);
+    if (!session)
         return FALSE;
-    }
     for (int list = 0; list < LIST_COUNT; ++list) {
         int result = 0;
         switch (list) {

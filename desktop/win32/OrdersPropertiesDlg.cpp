@@ -10,6 +10,7 @@
 #include "desktop/ProfileChoices.h"
 #include "desktop/PropertiesResource.h"
 #include "desktop/win32/InvoiceSettingsDlg.h"
+#include "desktop/win32/ProfileConnections.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/WaitCursor.h"
 #include "quickbooks/QBSession.h"
@@ -62,14 +63,9 @@ BOOL COrdersPropertiesDlg::OnInitDialog()
     std::vector<std::string> failed;
     std::string firstError;
     {
-        std::unique_ptr<CQBSession> session(new CQBSession(nullptr, "Kestrine", m_settings->m_qbXmlLog.c_str()));
-        if (!session->BeginSession(m_profile->m_qbFile.c_str(), 2)) {
-            std::string error = session->GetLastError();
-            session.reset();
-            ShowMessageBox(error.c_str(), "Error", MB_OK | MB_ICONERROR);
-            EndDialog(IDCANCEL);
+        std::unique_ptr<CQBSession> session = BeginProfileSession(*this, *m_profile, *m_settings);
+        if (!session)
             return TRUE;
-        }
         // "No match" is an empty list; any other failure keeps the stored
         // accounts of the mappings.
         m_accountsLoaded = session->QueryAccounts(&m_accounts) != 0 || !session->LastRequestFailed();
@@ -79,10 +75,7 @@ BOOL COrdersPropertiesDlg::OnInitDialog()
         }
     }
     {
-        std::unique_ptr<CStoreClient> store(
-            new CStoreClient(m_profile->m_merchantUrl.c_str(), m_profile->m_merchantCode.c_str(),
-                             m_profile->m_merchantLogin.c_str(), m_profile->m_merchantPassword.c_str(),
-                             m_settings->m_storeXmlLog.c_str()));
+        std::unique_ptr<CStoreClient> store = OpenProfileStore(*m_profile, *m_settings);
         if (!store->GetPaymentMethods(&m_methods)) {
             if (failed.empty())
                 firstError = store->ErrorText();

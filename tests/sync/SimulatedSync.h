@@ -17,13 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "common/HttpClient.h"
 #include "common/MemoryRegistry.h"
 #include "common/ProgramSettings.h"
 #include "common/Registry.h"
 #include "common/StoreProfile.h"
 #include "support/QBSim.h"
-#include "support/SimFiles.h"
+#include "support/StoreSimControl.h"
 #include "support/TempPath.h"
 #include "sync/RecordingSyncWindow.h"
 #include "sync/SyncEngine.h"
@@ -87,14 +86,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(qbsim::UseInThisProcess()) << "the QuickBooks simulator is not running (QBSIM_DIR)";
-        m_storePort = ReadSimNumber("STORESIM_DIR", "port");
+        m_storePort = storesim::Port();
         ASSERT_NE(0, m_storePort) << "the store simulator is not running (STORESIM_DIR)";
         ASSERT_TRUE(qbsim::ClearFaults());
         ASSERT_NE("", StoreControl("reset", "{}"));
 
         m_profile.m_logFile = m_logPath;
         m_profile.m_merchantName = "Main Store";
-        m_profile.m_merchantUrl = "http://127.0.0.1:" + std::to_string(m_storePort) + "/mm5/admin.vnx";
+        m_profile.m_merchantUrl = storesim::AdminUrl();
         m_profile.m_merchantCode = "S1";
         m_profile.m_merchantLogin = "admin";
         m_profile.m_merchantPassword = "Secret 1!";
@@ -187,19 +186,7 @@ protected:
     // A control request to the store simulator; its reply body, "" on failure.
     std::string StoreControl(const std::string& what, const std::string& json)
     {
-        CHttpClient http;
-        http.SetRequestFactory(qbsim::HttpRequestFactory());
-        const std::string url = "http://127.0.0.1:" + std::to_string(m_storePort) + "/_storesim/" + what;
-        std::unique_ptr<CHttpRequest> request(
-            http.OpenUrl("POST", url.c_str(), json.c_str(), "application/json", static_cast<int>(json.size())));
-        if (!request)
-            return std::string();
-        std::string body;
-        char buffer[4096];
-        int n;
-        while ((n = request->Read(buffer, sizeof buffer)) > 0)
-            body.append(buffer, static_cast<size_t>(n));
-        return n == 0 ? body : std::string();
+        return storesim::Call("POST", what, json);
     }
     std::string StoreState() { return StoreControl("state", ""); }
     std::string CompanyState() { return qbsim::State(); }
