@@ -75,10 +75,6 @@ CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* l
       m_storeVersion(-1.0),
       m_storeEncoding(XML_ENCODING_UNKNOWN),
       m_encodingAsked(0),
-      m_storeProducts(1),
-      m_storeCustomers(1),
-      m_storeProductsRead(0),
-      m_storeCustomersRead(0),
       m_http(new CHttpClient),
       m_tracePath(tracePath && tracePath[0] ? DuplicateText(tracePath) : nullptr)
 {

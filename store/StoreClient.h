@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <string>
+#include <unordered_map>
 
 #include "common/ErrorText.h"
 #include "common/HttpClient.h"
@@ -204,8 +205,15 @@ private:
     // customer list). A '?' may stand for a character that QuickBooks could
     // not hold: where the store's own text reads the same in cp1252, the
     // update leaves it out and the store keeps its characters.
-    template <class Record, class List>
-    const Record* StoreCopyOf(const Record& record, List& copies, int& read, int (CStoreClient::*readAll)(List*));
+    template <class Record>
+    struct StoreCopies {
+        CLinkedList<Record> list{1};
+        std::unordered_map<int, const Record*> byId;  // filled once the list is read
+        bool read = false;
+    };
+    template <class Record>
+    const Record* StoreCopyOf(const Record& record, StoreCopies<Record>& copies,
+                              int (CStoreClient::*readAll)(CLinkedList<Record>*));
     int AddSyncFlags(char** body, int length, const char* prefix, int flags);
     int AddChangedField(char** body, int length, const char* name, const void* value, int type);
 
@@ -221,10 +229,8 @@ private:
     CReplyRoot m_root;
     // After the root: its records name the root as their parent.
     // The store's own products and customers, read at most once (StoreCopyOf).
-    CStoreProductList m_storeProducts;
-    CStoreCustomerList m_storeCustomers;
-    int m_storeProductsRead;
-    int m_storeCustomersRead;
+    StoreCopies<CStoreProduct> m_storeProducts;
+    StoreCopies<CStoreCustomer> m_storeCustomers;
     CHttpClient* m_http;
     char* m_tracePath;
     CErrorText<8192> m_errorText;

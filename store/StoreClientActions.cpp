@@ -50,9 +50,9 @@ bool StoreHoldsIt(const std::map<std::string, std::string>& storeTexts, const ch
 
 }  // namespace
 
-template <class Record, class List>
-const Record* CStoreClient::StoreCopyOf(const Record& record, List& copies, int& read,
-                                        int (CStoreClient::*readAll)(List*))
+template <class Record>
+const Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& copies,
+                                        int (CStoreClient::*readAll)(CLinkedList<Record>*))
 {
     if (record.m_id == 0)
         return nullptr;
@@ -70,15 +70,16 @@ const Record* CStoreClient::StoreCopyOf(const Record& record, List& copies, int&
         LearnStoreEncoding();
     if (m_storeEncoding != XML_ENCODING_UTF8)
         return nullptr;
-    if (!read) {
-        read = 1;
-        (this->*readAll)(&copies);
+    if (!copies.read) {
+        copies.read = true;
+        (this->*readAll)(&copies.list);
+        // A store whose names mostly lack in cp1252 sends such an update for
+        // nearly every record: each finds its copy without a walk.
+        for (Record* copy = copies.list.GetFirst(); copy != nullptr; copy = copies.list.GetNext())
+            copies.byId.emplace(copy->m_id, copy);
     }
-    for (Record* copy = copies.GetFirst(); copy != nullptr; copy = copies.GetNext()) {
-        if (copy->m_id == record.m_id)
-            return copy;
-    }
-    return nullptr;
+    const auto found = copies.byId.find(record.m_id);
+    return found != copies.byId.end() ? found->second : nullptr;
 }
 
 int CStoreClient::RunAction(const char* action, char** body, int length)
@@ -208,7 +209,7 @@ int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* 
     int length = 0;
     if (product->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Product_ID", product->m_id);
-    const CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, m_storeProductsRead, &CStoreClient::GetAllProducts);
+    const CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, &CStoreClient::GetAllProducts);
     const std::map<std::string, std::string> storeTexts = SentTexts(current);
     length = AddFormText(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
     product->WriteChanges([&](const char* name, const void* value, int type) {
@@ -232,7 +233,7 @@ int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedLis
     if (customer->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Customer_ID", customer->m_id);
     const CStoreCustomer* current =
-        StoreCopyOf(*customer, m_storeCustomers, m_storeCustomersRead, &CStoreClient::GetAllCustomers);
+        StoreCopyOf(*customer, m_storeCustomers, &CStoreClient::GetAllCustomers);
     const std::map<std::string, std::string> storeTexts = SentTexts(current);
     length = AddFormText(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
     customer->WriteChanges([&](const char* name, const void* value, int type) {

@@ -552,8 +552,9 @@ TEST_F(StoreActionsTest, AnUpdateLeavesTheStoresOwnTextsWhereQuickBooksHoldsThem
         EXPECT_EQ(1, client.SyncProduct(&product, 0, nullptr, nullptr)) << client.ErrorText();
         EXPECT_EQ(Golden(id + "Tandrel_Product_List_ID=" + c.sent, "PSYC"), transport.Sent().back().body);
         EXPECT_EQ(first ? before + 2 : before + 1, transport.Sent().size());
-        if (first)
+        if (first) {
             EXPECT_EQ(Golden("", "PRDA"), transport.Sent()[before].body);
+        }
         first = false;
     }
 
