@@ -184,4 +184,72 @@ TEST_F(RecordsKept, CustomersAPassDidNotFinishAreKeptWithoutARequestEach)
     EXPECT_EQ(0, m_profile.m_customerSyncFlags & 0x10);
 }
 
+// QuickBooks performs a customer add but its reply is cut (or the process
+// dies before reading it): the next run finds the customer by the name the
+// add used and links it, and both sides end as after a run without the
+// fault, with one customer each.
+TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadCompany("");
+    LoadStore("{\"id\": 5, \"login\": \"quinn\", \"pw_email\": \"quinn@example.com\", \"ship_fname\": \"Quinn\", "
+              "\"ship_lname\": \"Ames\", \"bill_fname\": \"Quinn\", \"modified\": true}");
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"cutoff\", \"call\": \"ProcessRequest\", \"request\": "
+                                "\"CustomerAddRq\", \"at\": 60}"));
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x3;
+    RunOnce();
+    qbsim::ClearFaults();
+    const std::string added = Field(sim::ObjectAround(CompanyState(), "\"FirstName\": \"Quinn\""), "Name");
+    ASSERT_NE("<none>", added);
+    // The store customer as the store held it before: no link yet.
+    CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+    Stored(stored);
+    EXPECT_EQ(5, stored.m_pendingAddId);
+    EXPECT_EQ(added, stored.m_pendingAddName);
+
+    ASSERT_EQ(1, RunOnce());
+    ASSERT_EQ(1, RunOnce());
+    const std::string company = CompanyState();
+    EXPECT_EQ(1u, CountOf(company, "\"FirstName\": \"Quinn\"")) << company;
+    const std::string customer = QBCustomerState(added);
+    EXPECT_EQ("5", SyncIdOf(customer));
+    const std::string store = StoreState();
+    EXPECT_EQ(1u, CountOf(store, "\"pw_email\": ")) << store;
+    EXPECT_EQ(Field(customer, "ListID"), Field(StoreRecord("login", "quinn"), "qb_listid"));
+    Stored(stored);
+    EXPECT_EQ(0, stored.m_pendingAddId);
+}
+
+// A product and a customer deleted in the store, whose QuickBooks records
+// changed since the last run: the QuickBooks-to-store pass meets "not found"
+// and drops the links, and the deletions still reach QuickBooks (inactive,
+// "-1"), so no later run makes them again.
+TEST_F(RecordsKept, RecordsDeletedInTheStoreStayDeleted)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadItems(Item("80000103-1", "GONE-1", "10.00", "3"), QBCustomer("80000031-1", "Dana", "7"));
+    LoadStore("{\"id\": 7, \"login\": \"dana\", \"qb_listid\": \"80000031-1\", \"deleted\": 1}",
+              "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"qb_listid\": \"80000103-1\", "
+              "\"deleted\": 1}");
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x3;
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x3;
+    m_profile.m_lastSynchronization.clear();
+    ASSERT_EQ(1, RunOnce());
+    const std::string item = QBItemState("GONE-1");
+    EXPECT_EQ("-1", SyncIdOf(item));
+    EXPECT_EQ("false", Field(item, "IsActive"));
+    const std::string dana = QBCustomerState("Dana");
+    EXPECT_EQ("-1", SyncIdOf(dana));
+    EXPECT_EQ("false", Field(dana, "IsActive"));
+
+    m_profile.m_lastSynchronization.clear();
+    ASSERT_EQ(1, RunOnce());
+    const std::string store = StoreState();
+    EXPECT_EQ(0u, CountOf(store, "\"code\": \"GONE-1\"")) << store;
+    EXPECT_EQ(0u, CountOf(store, "\"pw_email\": ")) << store;
+}
+
 }  // namespace
