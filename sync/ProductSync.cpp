@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "common/ItemNameForm.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
@@ -375,7 +377,42 @@ int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
     return AddItemOfKind(engine.Session(), item, engine.Profile().m_productNonInventoryCost != 0);
 }
 
+// QuickBooks' answer to a name that is in use.
+bool NameInUse(CQBSession& session)
+{
+    const CQBStatus* status = session.ResponseRoot().m_status;
+    return status != nullptr && std::strcmp(status->m_statusCode, "3100") == 0;
+}
+
+// Adds the new item under the first free numbered name of its code's first
+// 27 characters ("%s %03d", 001 to 010); a failure for another reason than
+// the name ends the tries. 0 with the session's error text.
+int AddNumberedItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
+{
+    char base[kNumberedItemBase + 1];
+    CopyTextBounded(base, sizeof base, product.m_code);
+    for (int i = 1; i <= 10; ++i) {
+        engine.Pump();
+        std::snprintf(item.m_name, sizeof item.m_name, "%s %03d", base, i);
+        if (AddNewItem(engine, item, product))
+            return 1;
+        if (!NameInUse(engine.Session()))
+            return 0;
+    }
+    return 0;
+}
+
 }  // namespace
+
+bool CSyncEngine::LinkedToOtherProduct(CQBItem& item, int productId)
+{
+    const CQBDataExt* link = item.FindDataExt(SyncIdName());
+    if (link == nullptr || link->m_dataExtValue[0] == 0)
+        return false;
+    const int linked = std::atoi(link->m_dataExtValue);
+    // "-1": its product was deleted, the item is free.
+    return linked != productId && linked != -1 && linked != 0;
+}
 
 int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
 {
@@ -477,6 +514,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             continue;
         }
 
+        bool nameTaken = false;
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;
@@ -484,6 +522,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             const Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
             if (found == Lookup::Failed)
                 return QuickBooksError();
+            // The item of that name (QuickBooks cuts names to 31 characters
+            // and ignores case) belongs to another product: this one gets an
+            // item of its own.
+            if (item && LinkedToOtherProduct(*item, product.m_id)) {
+                item.reset();
+                nameTaken = true;
+            }
             if (item && ParseIsoTime(item->m_header.m_timeModified) >= cutoff &&
                 m_profile.m_productSyncResolution == 1)
                 ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
@@ -507,7 +552,12 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         Pump();
 
         if (item) {
+            // An item named by number beside another product's keeps its
+            // name: the code's own form is that other item's.
+            const std::string itemName = item->m_name;
             ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
+            if (IsNumberedNameOf(itemName.c_str(), product.m_code))
+                CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
             SetItemTaxCode(product, *item);
             int modified = 1;
             const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
@@ -559,7 +609,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             Count(COUNT_QB_PRODUCTS_UPDATED);
         } else {
             item = NewItemForProduct(*this, product);
-            if (!AddNewItem(*this, *item, product))
+            if (!(nameTaken ? AddNumberedItem(*this, *item, product) : AddNewItem(*this, *item, product)))
                 return QuickBooksError();
             if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE))
                 return QuickBooksError();

@@ -151,6 +151,8 @@ public:
     int64_t LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table);
     int64_t LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table);
     void SetProductTaxable(CQBItem& item, CStoreProduct& product);
+    // The item's "SyncID-" names another store product (not "-1").
+    bool LinkedToOtherProduct(CQBItem& item, int productId);
     void SetItemTaxCode(CStoreProduct& product, CQBItem& item);
 
     // ---- customer phase (CustomerSync.cpp) ----

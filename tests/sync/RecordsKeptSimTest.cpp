@@ -252,4 +252,46 @@ TEST_F(RecordsKept, RecordsDeletedInTheStoreStayDeleted)
     EXPECT_EQ(0u, CountOf(store, "\"pw_email\": ")) << store;
 }
 
+// Two codes that meet in one QuickBooks name (equal in their first 31
+// characters, or but for case) get an item each; the second is numbered,
+// and no pass writes QuickBooks' form of a code back over the store's.
+TEST_F(RecordsKept, ProductsWhoseCodesMeetInOneItemNameKeepItemsAndCodesOfTheirOwn)
+{
+    const std::string black = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string silver = "TRAVEL-MUG-STAINLESS-INSULATED-2024-SLV";
+    LoadItems("");
+    LoadStore("", "{\"id\": 1, \"code\": \"" + black + "\", \"name\": \"Black\", \"price\": 20, \"modified\": true}, "
+                  "{\"id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", \"price\": 21, \"modified\": true}, "
+                  "{\"id\": 3, \"code\": \"Mug-Red\", \"name\": \"Red\", \"price\": 5, \"modified\": true}, "
+                  "{\"id\": 4, \"code\": \"MUG-RED\", \"name\": \"Red too\", \"price\": 6, \"modified\": true}");
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x3;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        // Every item goes to the store again.
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        const struct {
+            const char* code;
+            std::string item;
+            const char* id;
+        } expected[] = {
+            {black.c_str(), black.substr(0, 31), "1"},
+            {silver.c_str(), silver.substr(0, 27) + " 001", "2"},
+            {"Mug-Red", "Mug-Red", "3"},
+            {"MUG-RED", "MUG-RED 001", "4"},
+        };
+        for (const auto& e : expected) {
+            SCOPED_TRACE(e.code);
+            const std::string product = sim::ObjectAround(StoreState(), "\"id\": " + std::string(e.id) + ",");
+            EXPECT_EQ(e.code, Field(product, "code"));
+            const std::string item = QBItemState(e.item);
+            ASSERT_NE("", item);
+            EXPECT_EQ(e.id, SyncIdOf(item));
+            EXPECT_NE(std::string::npos, item.find("\"ListID\": \"" + Field(product, "qb_listid") + "\""));
+        }
+        EXPECT_EQ(4u, CountOf(CompanyState(), "\"_kind\": \"ItemNonInventory\""));
+    }
+}
+
 }  // namespace
