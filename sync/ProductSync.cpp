@@ -278,6 +278,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
             Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code, item.m_name);
         } else {
+            // The send may match an existing product by its code: empty
+            // fields stay out.
+            FillScope fill(*this, FILL_SKIP_EMPTY);
             ApplyQBToStoreItemFields(item, product, MAP_ON_CREATE);
             Log("Creating/Matching Kestrine Product for QB Item '%s'", item.m_name);
         }
@@ -515,6 +518,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         }
 
         bool nameTaken = false;
+        const bool firstLink = product.m_qbListId[0] == 0;
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;
@@ -530,8 +534,10 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 nameTaken = true;
             }
             if (item && ParseIsoTime(item->m_header.m_timeModified) >= cutoff &&
-                m_profile.m_productSyncResolution == 1)
+                m_profile.m_productSyncResolution == 1) {
+                FillScope fill(*this, FILL_KEEP_FILLED);
                 ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+            }
         } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
             // Found missing and told to the store before: "none" is no
             // ListID QuickBooks could look up.
@@ -555,7 +561,11 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             // An item named by number beside another product's keeps its
             // name: the code's own form is that other item's.
             const std::string itemName = item->m_name;
-            ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
+            {
+                // Found by name: the first link of the two.
+                FillScope fill(*this, firstLink ? FILL_KEEP_FILLED : FILL_ALL);
+                ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
+            }
             if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                 CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
             SetItemTaxCode(product, *item);

@@ -294,4 +294,51 @@ TEST_F(RecordsKept, ProductsWhoseCodesMeetInOneItemNameKeepItemsAndCodesOfTheirO
     }
 }
 
+// A store customer and a store product first linked by name to QuickBooks
+// records that lack some of their values: with QuickBooks winning, the
+// empty values blank nothing, in either pass, and the filled ones cross.
+TEST_F(RecordsKept, AFirstLinkByNameBlanksNoFilledField)
+{
+    CFieldMappingList& customers = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    CStoreProfile::SetDefaultCustomerMappings(customers);
+    // A QuickBooks customer sent to the store finds the store's by login.
+    customers.Add(new CFieldMapping("login", "name", MAP_QB_TO_STORE | MAP_ON_CREATE), LIST_TAIL);
+    for (const int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        LoadItems(Item("80000105-1", "WIDGET", "7.00", ""),
+                  QBCustomer("80000051-1", "Carver", "", ", \"FirstName\": \"Tom\""));
+        LoadStore("{\"id\": 4, \"login\": \"Carver\", \"ship_fname\": \"Thomas\", \"ship_phone\": \"555-1234\", "
+                  "\"ship_city\": \"Oslo\", \"modified\": true}",
+                  "{\"id\": 6, \"code\": \"WIDGET\", \"name\": \"Widget Deluxe\", \"price\": 9, \"modified\": true}");
+        m_profile.m_customerSyncDirection = direction;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_customerSyncResolution = 1;
+        m_profile.m_productSyncDirection = direction;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = 1;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+
+        const std::string store = StoreRecord("login", "Carver");
+        EXPECT_EQ("555-1234", Field(store, "ship_phone"));
+        EXPECT_EQ("Oslo", Field(store, "ship_city"));
+        EXPECT_EQ("Tom", Field(store, "ship_fname"));
+        const std::string customer = QBCustomerState("Carver");
+        EXPECT_EQ("4", SyncIdOf(customer));
+        EXPECT_EQ(1u, CountOf(StoreState(), "\"pw_email\": "));
+
+        const std::string product = StoreRecord("code", "WIDGET");
+        EXPECT_EQ("Widget Deluxe", Field(product, "name"));
+        const std::string item = QBItemState("WIDGET");
+        EXPECT_EQ("6", SyncIdOf(item));
+        // Store to QuickBooks, the store's filled values fill QuickBooks'
+        // empty ones. (Both ways, the QuickBooks-to-store pass linked the
+        // two first, QuickBooks winning: nothing is left to send.)
+        if (direction == 1) {
+            EXPECT_EQ("555-1234", Field(customer, "Phone"));
+            EXPECT_EQ("Widget Deluxe", Field(item, "Desc"));
+        }
+    }
+}
+
 }  // namespace
