@@ -407,6 +407,28 @@ int AddNumberedItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
 
 }  // namespace
 
+int CSyncEngine::FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components,
+                                     CQBItemTable& table)
+{
+    CQBItemGroupLineList* lines = group.m_groupLines.Peek();
+    if (lines == nullptr)
+        return 1;
+    for (CQBItemGroupLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext()) {
+        const char* listID = ListIDOf(line->m_itemRef);
+        if (listID[0] == 0 || table.Find(listID) != nullptr)
+            continue;
+        std::unique_ptr<CQBItem> component;
+        const Lookup found = Found(Session().FindItemByListID(listID), &component);
+        if (found == Lookup::Failed)
+            return 0;
+        if (found == Lookup::Found) {
+            table.Add(component.get());
+            components.push_back(std::move(component));
+        }
+    }
+    return 1;
+}
+
 bool CSyncEngine::LinkedToOtherProduct(CQBItem& item, int productId)
 {
     const CQBDataExt* link = item.FindDataExt(SyncIdName());
@@ -533,10 +555,21 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 item.reset();
                 nameTaken = true;
             }
-            if (item && ParseIsoTime(item->m_header.m_timeModified) >= cutoff &&
-                m_profile.m_productSyncResolution == 1) {
-                FillScope fill(*this, FILL_KEEP_FILLED);
-                ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+            if (item && m_profile.m_productSyncResolution == 1) {
+                // A group's values are its components': its price and
+                // cost, and its latest change.
+                std::vector<std::unique_ptr<CQBItem>> components;
+                CQBItemTable table;
+                if (item->m_kind == QB_ITEM_GROUP && !FindGroupComponents(*item, components, table))
+                    return QuickBooksError();
+                const int64_t changed = item->m_kind == QB_ITEM_GROUP ? LatestGroupChange(cutoff, *item, table)
+                                                                      : ParseIsoTime(item->m_header.m_timeModified);
+                if (changed >= cutoff) {
+                    if (item->m_kind == QB_ITEM_GROUP)
+                        TotalGroupItem(*item, table);
+                    FillScope fill(*this, FILL_KEEP_FILLED);
+                    ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+                }
             }
         } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
             // Found missing and told to the store before: "none" is no

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "common/AppendFile.h"
 #include "common/ErrorText.h"
@@ -192,6 +193,9 @@ public:
     int64_t LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table);
     int64_t LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table);
     void SetProductTaxable(CQBItem& item, CStoreProduct& product);
+    // The items a group's lines name, looked up one by one into table
+    // (which components owns); 0 after a failed look-up.
+    int FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components, CQBItemTable& table);
     // The item's "SyncID-" names another store product (not "-1").
     bool LinkedToOtherProduct(CQBItem& item, int productId);
     void SetItemTaxCode(CStoreProduct& product, CQBItem& item);

@@ -341,4 +341,41 @@ TEST_F(RecordsKept, AFirstLinkByNameBlanksNoFilledField)
     }
 }
 
+// A group's store price is its components' wherever QuickBooks' values go
+// to the store: a product first matched to a group, and a linked group
+// whose component's price changed since the last run.
+TEST_F(RecordsKept, GroupsArePricedFromTheirComponentsForTheStore)
+{
+    const std::string old = ", \"TimeModified\": \"2024-01-02T09:00:00+00:00\"";
+    auto company = [&](const std::string& shelfPrice, const std::string& shelfTime, const std::string& groupLink) {
+        const std::string group =
+            "{\"ListID\": \"80000110-1\", \"_kind\": \"ItemGroup\", \"Name\": \"KIT\", \"ItemDesc\": \"Kit\", "
+            "\"IsPrintItemsInGroup\": \"false\", \"ItemGroupLine\": [{\"ItemRef\": {\"ListID\": \"80000111-1\"}, "
+            "\"Quantity\": \"2\"}, {\"ItemRef\": {\"ListID\": \"80000112-1\"}, \"Quantity\": \"3\"}]" + old +
+            (groupLink.empty() ? std::string()
+                               : ", \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) +
+                                     "\", \"DataExtName\": \"" + SyncIdName() +
+                                     "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + groupLink + "\"}]") +
+            "}";
+        LoadItems(Item("80000111-1", "SHELF", shelfPrice, "", shelfTime) + ", " +
+                  Item("80000112-1", "BRACKET", "1.00", "", old) + ", " + group);
+    };
+    company("5.00", old, "");
+    LoadStore("", "{\"id\": 8, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 99, \"modified\": true}");
+    m_profile.m_productSyncDirection = 1;
+    m_profile.m_productSyncFlags = 0x1;
+    m_profile.m_productSyncResolution = 1;
+    m_profile.m_lastSynchronization.clear();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("13.0", Field(StoreRecord("code", "KIT"), "price"));
+    EXPECT_EQ("8", SyncIdOf(QBItemState("KIT")));
+
+    // The shelf's price changes in QuickBooks after the last run.
+    company("6.00", ", \"TimeModified\": \"2030-01-02T09:00:00+00:00\"", "8");
+    m_profile.m_productSyncDirection = 0;
+    m_profile.StampLastSynchronization();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("15.0", Field(StoreRecord("code", "KIT"), "price"));
+}
+
 }  // namespace
