@@ -9,6 +9,8 @@
 
 #include "sync/SimulatedSync.h"
 
+#include "common/PaymentMethodMapping.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -376,6 +378,48 @@ TEST_F(RecordsKept, GroupsArePricedFromTheirComponentsForTheStore)
     m_profile.StampLastSynchronization();
     ASSERT_EQ(1, RunOnce());
     EXPECT_EQ("15.0", Field(StoreRecord("code", "KIT"), "price"));
+}
+
+// Customers go from QuickBooks to the store only: the QuickBooks customer
+// an order's store customer gets (added, or found by name) is linked to
+// it, and the customer phase updates that store customer instead of
+// making a second account beside it.
+TEST_F(RecordsKept, AnOrdersCustomerMadeInQuickBooksStaysOneStoreCustomer)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadCompany(QBCustomer("80000061-1", "Ann Lee", ""));
+    auto order = [](int id, int customer, const char* first, const char* last) {
+        return "{\"id\": " + std::to_string(id) + ", \"date\": 1700000000, \"cust_id\": " + std::to_string(customer) +
+               ", \"ship_fname\": \"" + first + "\", \"ship_lname\": \"" + last + "\", \"bill_fname\": \"" + first +
+               "\", \"bill_lname\": \"" + last + "\", \"pay_method\": \"Check\", \"items\": [{\"product_id\": 1, "
+               "\"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}";
+    };
+    const std::string state =
+        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+        "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+        "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+        "\"customers\": [{\"id\": 1, \"login\": \"eve\", \"pw_email\": \"eve@example.com\", \"ship_fname\": "
+        "\"Eve\", \"ship_lname\": \"Stone\"}, {\"id\": 2, \"login\": \"ann\", \"pw_email\": \"ann@example.com\", "
+        "\"ship_fname\": \"Ann\", \"ship_lname\": \"Lee\"}], "
+        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
+        "\"orders\": [" + order(11, 1, "Eve", "Stone") + ", " + order(12, 2, "Ann", "Lee") + "]}]}";
+    ASSERT_NE("", StoreControl("state", state));
+    m_profile.m_orderSyncFlags = 1;
+    m_profile.m_lastOrder = 10;
+    m_profile.m_paymentMappings.RemoveAll();
+    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    m_profile.m_customerSyncDirection = 2;
+    m_profile.m_customerSyncFlags = 0x2;
+    m_profile.m_lastSynchronization.clear();
+    ASSERT_EQ(1, RunOnce());
+    ASSERT_EQ(1, RunOnce());
+
+    const std::string store = StoreState();
+    EXPECT_EQ(2u, CountOf(store, "\"pw_email\": ")) << store;
+    EXPECT_EQ("1", SyncIdOf(QBCustomerState("Eve Stone")));
+    EXPECT_EQ("2", SyncIdOf(QBCustomerState("Ann Lee")));
+    EXPECT_NE(std::string::npos, QBCustomerState("Eve Stone").find("\"ListID\": \"" +
+                                                                    Field(StoreRecord("login", "eve"), "qb_listid") + "\""));
 }
 
 }  // namespace
