@@ -109,7 +109,12 @@ TEST_F(SimulatedSync, TheConnectorModuleIsUpgradedWhenTooOld)
         m_settings.m_moduleVersion = c.required;
         m_profile.m_merchantMaintenanceMode = c.result == 0 ? 1 : 0;
         std::remove(m_logPath.c_str());
-        EXPECT_EQ(c.result, RunOnce());
+        // Attended: a failed upgrade ends the run without a completion
+        // dialog, so it is shown in the "Error" box.
+        CRecordingSyncWindow window(true, false);
+        EXPECT_EQ(c.result, RunOnce(&window));
+        EXPECT_EQ(c.result == 0 ? Lines{"error: " + c.log.back()} : Lines{}, window.Lines("error: "));
+        EXPECT_EQ(static_cast<size_t>(c.result), window.Lines("completion").size());
         Lines log = LogLines();
         Lines between;
         for (size_t i = 1; i < log.size() && log[i].find("Synchronization: Begin") == std::string::npos; ++i)
