@@ -187,6 +187,25 @@ TEST_F(SimulatedSync, OnlyANameInUseLeadsToANumberedName)
     }
 }
 
+// The same holds between numbered names: once "X 001" fails for another
+// reason than the name, no "X 002" is tried.
+TEST_F(SimulatedSync, ANumberedNameFailingForAnotherReasonEndsTheTries)
+{
+    LoadCompany(QBCustomer("80000301-1", "Ann Lee", ""));
+    CSyncEngine& engine = MakeEngine(nullptr);
+    ASSERT_EQ(1, engine.ConnectQuickBooks());
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerAddRq\", \"statusCode\": 3180, "
+                                "\"nth\": 2}"));
+    ClearJournals();
+    CQBCustomer customer(nullptr);
+    std::snprintf(customer.m_name, sizeof customer.m_name, "%s", "Ann Lee");
+    EXPECT_EQ(0, engine.AddQBCustomerUniqueName(customer));
+    EXPECT_STREQ("Ann Lee 001", customer.m_name);
+    const std::vector<std::string> requests = QBRequests();
+    EXPECT_EQ(2, std::count(requests.begin(), requests.end(), "CustomerAddRq"));
+    EXPECT_EQ(std::string::npos, CompanyState().find("Ann Lee 00"));
+}
+
 }  // namespace
 
 namespace {
