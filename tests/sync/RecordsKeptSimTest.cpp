@@ -422,4 +422,43 @@ TEST_F(RecordsKept, AnOrdersCustomerMadeInQuickBooksStaysOneStoreCustomer)
                                                                     Field(StoreRecord("login", "eve"), "qb_listid") + "\""));
 }
 
+// The incremental rule's boundary: an item changed exactly at the previous
+// run's start is sent to the store, one changed a second before is not.
+TEST_F(RecordsKept, AnItemChangedAtThePreviousRunsStartIsSent)
+{
+    LoadItems(Item("80000121-1", "AT-START", "12.00", "1", ", \"TimeModified\": \"2024-01-02T09:00:00+00:00\"") + ", " +
+              Item("80000122-1", "BEFORE", "13.00", "2", ", \"TimeModified\": \"2024-01-02T08:59:59+00:00\""));
+    LoadStore("", "{\"id\": 1, \"code\": \"AT-START\", \"name\": \"A\", \"price\": 1, \"qb_listid\": \"80000121-1\"}, "
+                  "{\"id\": 2, \"code\": \"BEFORE\", \"name\": \"B\", \"price\": 1, \"qb_listid\": \"80000122-1\"}");
+    m_profile.m_productSyncDirection = 2;
+    m_profile.m_lastSynchronization = "2024-01-02T09:00:00";
+    CSyncEngine& engine = MakeEngine(nullptr);
+    ASSERT_EQ(1, engine.ConnectQuickBooks());
+    ASSERT_EQ(1, engine.ConnectStore());
+    ASSERT_EQ(1, engine.SyncProductsFromQB(ParseIsoTime("2024-01-02T09:00:00+00:00"), 0));
+    EXPECT_EQ("12.0", Field(StoreRecord("code", "AT-START"), "price"));
+    EXPECT_EQ("1", Field(StoreRecord("code", "BEFORE"), "price"));
+}
+
+// The store-to-QuickBooks pass's final send of a product carries the
+// synchronization's mark and the overwrite flag, and not the flag that
+// would replace another item's link in the store.
+TEST_F(RecordsKept, TheFinalProductSendCarriesSyncAndOverwriteOnly)
+{
+    LoadItems(Item("80000131-1", "P-1", "12.00", "1"));
+    LoadStore("", "{\"id\": 1, \"code\": \"P-1\", \"name\": \"P\", \"price\": 14, \"qb_listid\": \"80000131-1\", "
+                  "\"modified\": true}");
+    m_profile.m_productSyncDirection = 1;
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("14.00", Field(QBItemState("P-1"), "Price"));
+    const std::vector<std::string> sends =
+        sim::Matches(StoreControl("journal", ""), "\"body\": \"([^\"]*Tandrel_Action=PSYC[^\"]*)\"");
+    ASSERT_EQ(1u, sends.size());
+    const std::string body = "&" + sends[0] + "&";
+    EXPECT_NE(std::string::npos, body.find("&Tandrel_Product_Sync=0&")) << body;
+    EXPECT_NE(std::string::npos, body.find("&Tandrel_Product_Overwrite=1&")) << body;
+    EXPECT_EQ(std::string::npos, body.find("Tandrel_Product_Overwrite_List_ID")) << body;
+    EXPECT_EQ(std::string::npos, body.find("&Tandrel_Product_Sync=1&")) << body;
+}
+
 }  // namespace
