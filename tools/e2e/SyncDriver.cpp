@@ -329,7 +329,11 @@ int Setup(const Options& options)
     profile.m_autoSyncType = 2;
     profile.m_autoSyncInterval = 0;
 
-    const int32_t saved = profile.Save();
+    // The wizard's Finish saves the schema version with the profile: a
+    // profile made today never runs the upgrade of older layouts.
+    int32_t saved = profile.Save();
+    if (saved == kRegOk)
+        saved = profile.SaveVersion();
     if (saved != kRegOk) {
         std::fprintf(stderr, "tandrel-e2e setup: the profile could not be saved (%d)\n", static_cast<int>(saved));
         return 2;

@@ -11,6 +11,7 @@ suite). Python 3 standard library only.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -532,6 +533,21 @@ def print_log(path):
             sys.stdout.write(log_text(raw.rstrip(b"\r\n")) + "\n")
 
 
+def schema_upgrade_requests(calls):
+    """The requests of the profile schema upgrade (renames and assignments of
+    custom-field definitions) among qbsim's journal entries: a profile as
+    the Add Store Wizard leaves it already has the current schema and sends
+    none."""
+    found = []
+    for call in calls:
+        if call.get("op") != "ProcessRequest":
+            continue
+        text = (call.get("args") or ["", ""])[1] or ""
+        for mod in re.findall(r"<DataExtDefMod>.*?</DataExtDefMod>", text, re.S):
+            found += re.findall(r"<DataExtNewName>|<AssignToObject>(?:Invoice|SalesReceipt)</AssignToObject>", mod)
+    return found
+
+
 def counts(summary):
     return {"transactions": len(summary["qb_transactions"]), "items": len(summary["qb_items"]),
             "qb_customers": len(summary["qb_customers"]), "products": len(summary["store_products"]),
@@ -622,6 +638,10 @@ def main_run(opts):
             print("== first synchronization (the automatic worker's run)", flush=True)
         code, _ = synchronize()
         ok = code == 0
+        upgrades = schema_upgrade_requests(sims.qb_calls())
+        if upgrades:
+            ok = False
+            print("The fresh profile ran the schema upgrade: %d requests" % len(upgrades))
         first = summarize(sims.company_state(), sims.store_state())
         print("\n== the log (%s)" % driver.log_path)
         print_log(driver.log_path)
