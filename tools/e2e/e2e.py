@@ -140,8 +140,11 @@ class StoreRelay:
 # The two simulators
 
 class Simulators:
-    def __init__(self, run_dir, wine_prefix=None, proxy=None, relay=False):
+    def __init__(self, run_dir, wine_prefix=None, proxy=None, relay=False, store_fixture=None,
+                 company_fixture=None):
         self.dir = run_dir
+        self.store_fixture = store_fixture or SAMPLE_STORE
+        self.company_fixture = company_fixture or SAMPLE_COMPANY
         self.qb_dir = os.path.join(run_dir, "qbsim")
         self.store_dir = os.path.join(run_dir, "storesim")
         self.wine_prefix = wine_prefix
@@ -154,7 +157,7 @@ class Simulators:
         os.makedirs(self.dir, exist_ok=True)
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
         args = [sys.executable, QBFIXTURE, "start", "--dir", self.qb_dir, "--qbsim", QBSIM,
-                "--state", SAMPLE_COMPANY]
+                "--state", self.company_fixture]
         if self.proxy:
             args += ["--proxy", self.proxy, "--wine-run", WINE_RUN]
             if self.event_helper:
@@ -163,7 +166,7 @@ class Simulators:
         subprocess.check_call(args, env=env, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         shutil.rmtree(self.store_dir, ignore_errors=True)
         subprocess.check_call([sys.executable, STORESIM, "start", "--dir", self.store_dir,
-                               "--fixture", SAMPLE_STORE], env=env, stdout=subprocess.DEVNULL,
+                               "--fixture", self.store_fixture], env=env, stdout=subprocess.DEVNULL,
                               stdin=subprocess.DEVNULL)
         self.store_port = int(_wait_file(os.path.join(self.store_dir, "port")))
         self.qb_address = _read(os.path.join(self.qb_dir, "address"))
@@ -280,15 +283,19 @@ class Driver:
         with open(out_path, "rb") as f:
             return code, f.read().decode("utf-8", "replace")
 
-    def fresh(self):
-        """A new store profile in an empty registry and an empty log."""
+    def fresh(self, profile_values=None):
+        """A new store profile in an empty registry and an empty log;
+        profile_values ({"Product Sync Direction": 2, ...}) as the
+        Properties dialog would change them."""
         if not self.wine and os.path.exists(self.registry):
             os.remove(self.registry)
         if os.path.exists(self.log_path):
             os.remove(self.log_path)
         os.makedirs(os.path.dirname(self.log_path), exist_ok=True)
         code, text = self.call("setup", "--url", self.sims.store_url(), "--login", LOGIN,
-                               "--password", PASSWORD, "--qb-file", QB_FILE, "--log", self.log_arg)
+                               "--password", PASSWORD, "--qb-file", QB_FILE, "--log", self.log_arg,
+                               *[arg for name, value in sorted((profile_values or {}).items())
+                                 for arg in ("--profile", "%s=%d" % (name, value))])
         if code != 0:
             raise RuntimeError("setup failed:\n" + text)
         return text
