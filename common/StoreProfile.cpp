@@ -687,6 +687,10 @@ bool CStoreProfile::Validate(std::string& errors)
                       " Configuration for Payment Method '" + name + "': " +
                       (receipt ? "No Deposit Account Specified\n" : "No AR Account Specified\n");
         }
+        // Without a default row, an order paid by a method no row names
+        // becomes an invoice: its charge and tax items are needed too.
+        if (GetDefaultPaymentMapping() == nullptr && inUse.Find(&m_invoiceSettings) == nullptr)
+            inUse.Add(&m_invoiceSettings, LIST_TAIL);
         for (COrderSettings* block = inUse.GetFirst(); block != nullptr; block = inUse.GetNext()) {
             const char* label = block == &m_salesReceiptSettings ? "Sales Receipt"
                                 : block == &m_salesOrderSettings ? "Sales Order"

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "common/AppendFile.h"
 #include "common/ErrorText.h"
@@ -267,6 +269,16 @@ private:
     // its link to the order and the next run's duplicate check can find it
     // again: SyncOrders then keeps "Last Order" before that order.
     bool m_orderLinkPending = false;
+    // Set by CreateTransactionFromOrder when the order's transaction was
+    // found in QuickBooks already: an earlier run created it, so a gap
+    // before it has had its one look.
+    bool m_orderFoundPresent = false;
+    // Per store product id, the quantity that the invoices and sales
+    // receipts of the orders still to be created in this phase will take
+    // off hand in QuickBooks; an item created for such a product starts
+    // with the store's stock plus this, and so ends holding the store's.
+    std::map<int, int> m_orderedStock;
+    void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 
 template <class QBRecordType>
