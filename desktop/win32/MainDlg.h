@@ -38,6 +38,10 @@ public:
     BOOL IsRefreshAllowed() const { return m_refreshAllowed; }
     BOOL IsCommandRunning() const { return m_commandDepth > 0; }
 
+    // The tray window dropped an Exit this dialog asked for (a command was
+    // running): Exit and Close take their state back.
+    void OnExitDropped();
+
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;
