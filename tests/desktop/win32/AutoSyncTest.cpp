@@ -269,8 +269,10 @@ TEST_F(AutoSyncTest, ABusyStoreIsSkippedUntilTheNextLookAndLoggedOnce)
     busy.logFile = log;
     WriteStore(busy);
     WriteStore({KeyOf('B'), "Store B", "B.qbw", "", 1, 2, 1});
-    // B, synchronized at the first look, is not due at the second.
-    g_now = static_cast<int64_t>(std::time(nullptr));
+    // B, synchronized at the first look, is not due at the second: "now"
+    // stays a few seconds after its stamp (a stamp after now would be a
+    // clock put back, and due).
+    g_now = static_cast<int64_t>(std::time(nullptr)) + 5;
     SetStoreRunLockWait(200);
     {
         CHeldStoreLock other(KeyOf('A'));
