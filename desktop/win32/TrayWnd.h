@@ -57,7 +57,6 @@ public:
     BOOL IsAutoSyncSuspended() const { return m_autoSyncSuspended; }
     int GetAnimationFrame() const { return m_animationFrame; }
     HICON GetFrameIcon(int frame) const { return m_icons[(frame - 1) & 3]; }
-    HMENU GetTrayPopup() const { return m_trayMenu.GetSubMenu(0); }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

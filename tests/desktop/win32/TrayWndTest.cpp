@@ -374,8 +374,10 @@ TEST_F(TrayWndTest, TheIconIsAddedAgainAfterARefusalAndWhenTheTaskbarIsCreated)
     for (int tick = 0; tick < 19; ++tick)
         Tick(TIMER_TRAY_ANIMATION);
     EXPECT_EQ(adds(), 1) << "not at every tick";
+    EXPECT_FALSE(tray->IsIconAdded());
     Tick(TIMER_TRAY_ANIMATION);
     ASSERT_EQ(adds(), 2) << "the refused add is tried again";
+    EXPECT_TRUE(tray->IsIconAdded());
     EXPECT_EQ(m_trayCalls.back().callback, static_cast<UINT>(WM_TRAY_NOTIFY));
     EXPECT_EQ(m_trayCalls.back().tip, "Vant Tandrel");
     for (int tick = 0; tick < 40; ++tick)
