@@ -12,6 +12,7 @@
 #include "companion/win32/RetrievePaymentDlg.h"
 #include "framework/win32/WinApp.h"
 #include "sync/SyncEngine.h"
+#include "sync/win32/StoreRunLock.h"
 #include "sync/win32/SyncProgressDlg.h"
 #include "sync/win32/Win32SyncWindow.h"
 
@@ -170,9 +171,20 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
 
     m_progressDlg = new CSyncProgressDlg(nullptr);
     {
-        CWin32SyncWindow window(m_progressDlg, nullptr);
-        CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
-        engine.Run();
+        // One run of a store at a time, across both programs: Tandrel's
+        // worker or its Synchronize may be running this store.
+        CSyncProgressDlg* progress = m_progressDlg;
+        CStoreRunLock lock(profile->GetStoreKey());
+        if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
+            if (!progress->IsCancelled())
+                progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+        } else if (profile->Reload() == 0) {
+            // Read again under the lock: a run that ended while this one
+            // waited has moved "Last Order".
+            CWin32SyncWindow window(m_progressDlg, nullptr);
+            CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
+            engine.Run();
+        }
     }
     // The progress dialog is not self-deleting: destroy its window first.
     CSyncProgressDlg* progress = m_progressDlg;

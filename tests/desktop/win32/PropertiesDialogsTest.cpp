@@ -214,8 +214,9 @@ protected:
         CCustomersPropertiesDlg dialog(nullptr, &settings, &profile);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
 
@@ -656,8 +657,9 @@ protected:
         CProductsPropertiesDlg dialog(nullptr, &settings, &profile);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
     void WriteProducts(const char* cogs, const char* income, int flags)
@@ -878,8 +880,9 @@ protected:
         CFieldsPropertiesDlg dialog(nullptr, &settings, &profile);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
     std::vector<std::string> StoredRows(int list)
@@ -1249,8 +1252,9 @@ protected:
         CInvoiceSettingsDlg dialog(nullptr, &settings, &profile, &profile.GetOrderSettings(mode), mode);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
 
