@@ -298,6 +298,30 @@ void CPaymentInfoWnd::OnMouseMove(int pointX, int pointY)
     }
 }
 
+namespace {
+
+// Puts a DWORD under a registered clipboard format; the clipboard is open.
+void SetClipboardDword(const char* formatName, DWORD value)
+{
+    const UINT format = ::RegisterClipboardFormatA(formatName);
+    if (format == 0)
+        return;
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, sizeof value);
+    if (block == nullptr)
+        return;
+    void* data = ::GlobalLock(block);
+    if (data == nullptr) {
+        ::GlobalFree(block);
+        return;
+    }
+    std::memcpy(data, &value, sizeof value);
+    ::GlobalUnlock(block);
+    if (::SetClipboardData(format, block) == nullptr)
+        ::GlobalFree(block);
+}
+
+}  // namespace
+
 void CPaymentInfoWnd::OnLButtonDown()
 {
     if (m_hovered < 0 || !::OpenClipboard(GetHwnd()))
@@ -317,6 +341,12 @@ void CPaymentInfoWnd::OnLButtonDown()
             ::GlobalFree(block);
         }
     }
+    // Card numbers and security codes: the formats Windows reads to keep a
+    // copy out of clipboard history, the cloud clipboard and clipboard
+    // monitors (remote-desktop redirection among them).
+    SetClipboardDword("ExcludeClipboardContentFromMonitorProcessing", 0);
+    SetClipboardDword("CanIncludeInClipboardHistory", 0);
+    SetClipboardDword("CanUploadToCloudClipboard", 0);
     ::CloseClipboard();
 }
 

@@ -56,7 +56,7 @@ BOOL CRetrievePaymentDlg::OnInitDialog()
     m_okButton.Enable(FALSE);
     m_settings->LoadRetrievePaymentOptions();
     m_recordType = m_settings->m_retrievePaymentType;
-    m_processing = m_settings->m_retrievePaymentProcessing;
+    m_processing = RememberedProcessing(m_settings->m_retrievePaymentProcessing);
     m_delegation->AddRef();
     m_holdsReference = true;
     UpdateData(FALSE);
@@ -160,7 +160,7 @@ void CRetrievePaymentDlg::OnOK()
     new CPaymentInfoWnd(m_delegation, transaction.release(), order.release());
 
     m_settings->m_retrievePaymentType = m_recordType;
-    m_settings->m_retrievePaymentProcessing = m_processing;
+    m_settings->m_retrievePaymentProcessing = RememberedProcessing(m_processing);
     m_settings->SaveRetrievePaymentOptions();
     Destroy();
 }

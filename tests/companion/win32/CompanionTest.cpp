@@ -440,6 +440,48 @@ TEST_F(RetrievePaymentTest, TheOrdersPaymentIsShownCopiedAndMarked)
     EXPECT_EQ(1, m_window->GetRefCount());
 }
 
+TEST_F(RetrievePaymentTest, ProcessIsNotKeptAndACopyStaysOutOfClipboardHistory)
+{
+    Retrieve("11", 0, 2);
+    for (const Box& box : m_boxes)
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    CPaymentInfoWnd* payment = PaymentWindow();
+    ASSERT_NE(nullptr, payment);
+    EXPECT_NE(std::string::npos, StoreOrderState(11).find("\"processed\": 1")) << StoreOrderState(11);
+    // OK on the next order must not charge it too.
+    CProgramSettings saved;
+    saved.LoadRetrievePaymentOptions();
+    EXPECT_EQ(0, saved.m_retrievePaymentProcessing);
+    Fire("RetrievePayment");
+    ASSERT_NE(nullptr, m_window->m_retrievePaymentDlg);
+    HWND next = m_window->m_retrievePaymentDlg->GetHwnd();
+    EXPECT_EQ(0, ::SendMessageA(::GetDlgItem(next, IDC_PROCESSING), CB_GETCURSEL, 0, 0));
+    ::SendMessageA(next, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+
+    // The card number goes to the clipboard marked for no history, no cloud
+    // upload and no monitor.
+    const auto& hits = payment->GetHitTable();
+    ASSERT_GT(hits.size(), 4u);
+    HWND window = payment->GetHwnd();
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(hits[4].left + 2, hits[4].top + 2));
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(hits[4].left + 2, hits[4].top + 2));
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    for (const char* name :
+         {"ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"}) {
+        HANDLE data = ::GetClipboardData(::RegisterClipboardFormatA(name));
+        ASSERT_NE(nullptr, data) << name;
+        ASSERT_GE(::GlobalSize(data), sizeof(DWORD)) << name;
+        EXPECT_EQ(0u, *static_cast<const DWORD*>(::GlobalLock(data))) << name;
+        ::GlobalUnlock(data);
+    }
+    HANDLE text = ::GetClipboardData(CF_TEXT);
+    ASSERT_NE(nullptr, text);
+    EXPECT_STREQ("4111 1111 1111 1111", static_cast<const char*>(::GlobalLock(text)));
+    ::GlobalUnlock(text);
+    ::CloseClipboard();
+    ::SendMessageA(window, WM_CLOSE, 0, 0);
+}
+
 TEST_F(RetrievePaymentTest, FailuresKeepTheDialogWithItsInputs)
 {
     struct Case {
