@@ -11,6 +11,7 @@
 #include "common/TextCopy.h"
 #include "common/TextScanner.h"
 #include "common/Utf8Text.h"
+#include "store/TraceMask.h"
 
 namespace {
 
@@ -232,11 +233,17 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     }
     *length = AddFormField(body, *length, "TemporarySession", "1");
 
-    // The trace ("Kestrine XML Log"): one block per request, appended.
-    CAppendFile trace(m_tracePath);
+    // The trace ("Kestrine XML Log"): one block per request, appended,
+    // without the credentials and payment data it would otherwise spell.
+    CAppendFile trace;
+    trace.OpenPrivate(m_tracePath);
+    CTraceReplyMask replyMask;
     trace.Write(m_currentUrl);
     trace.Write("\n");
-    trace.Write(*body, static_cast<size_t>(*length));
+    if (trace.IsOpen()) {
+        const std::string masked = MaskTraceBody(*body, static_cast<size_t>(*length), contentType);
+        trace.Write(masked.data(), masked.size());
+    }
     trace.Write("\n");
 
     std::unique_ptr<CHttpRequest> request(
@@ -252,7 +259,10 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     while ((count = request->Read(buffer, sizeof buffer)) > 0) {
         if (count > kReadBufferSize)
             count = kReadBufferSize;
-        trace.Write(buffer, static_cast<size_t>(count));
+        if (trace.IsOpen()) {
+            const std::string masked = replyMask.Feed(buffer, static_cast<size_t>(count));
+            trace.Write(masked.data(), masked.size());
+        }
         if (sink)
             sink->Feed(buffer, count);
         else

@@ -360,7 +360,7 @@ TEST_F(StoreClientSimTest, RefusedPortFailsAndLeavesTwoTraceLines)
     fclose(f);
     remove(trace);
     const std::string expected = "http://127.0.0.1:" + std::to_string(closed) +
-                                 "/mm5/admin.vnx\nUserName=admin&Password=Secret+1%21&Store_Code=S1"
+                                 "/mm5/admin.vnx\nUserName=********&Password=********&Store_Code=S1"
                                  "&Module_Code=tandrel&Action=SUTL&Tandrel_Action=MNT1&Screen=SUTL"
                                  "&TemporarySession=1\n";
     EXPECT_EQ(expected, std::string(text, n));
