@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "companion/CompanionMessages.h"
 #include "companion/win32/DelegationWindow.h"
@@ -48,6 +49,17 @@ IUnknown* CQBEventCallbackProxy::CreateObject()
 }
 
 HRESULT CQBEventCallbackProxy::OnQBEvent(BSTR eventText)
+{
+    // No exception may cross into COM: an event that cannot be read for
+    // want of memory is dropped like any other unreadable event.
+    try {
+        return PostEvent(eventText);
+    } catch (const std::bad_alloc&) {
+        return S_OK;
+    }
+}
+
+HRESULT CQBEventCallbackProxy::PostEvent(BSTR eventText)
 {
     std::unique_ptr<CQBSession> session(new CQBSession("", "Kestrine", nullptr));
     std::unique_ptr<CQBUIExtensionEvent> event(new CQBUIExtensionEvent(nullptr));

@@ -33,6 +33,7 @@ public:
     CDelegationWindow* GetDelegation() const { return m_delegation; }
 
 private:
+    HRESULT PostEvent(BSTR eventText);
     // The last COM reference is gone.
     virtual void OnFinalRelease();
 

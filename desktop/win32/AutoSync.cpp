@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <ctime>
+#include <new>
 
 #include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
@@ -52,9 +53,7 @@ bool RunStore(CStoreProfile& profile, CProgramSettings& settings, HWND owner)
     return succeeded;
 }
 
-}  // namespace
-
-DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
+DWORD RunDueStores(LPVOID parameter)
 {
     CWnd* dialog = static_cast<CWnd*>(parameter);
     // The dialog's handle does not change while the program runs; the
@@ -84,4 +83,18 @@ DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
     if (SUCCEEDED(com))
         ::CoUninitialize();
     return 0;
+}
+
+}  // namespace
+
+DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
+{
+    // Each store's run fails on its own when memory runs out; anything
+    // else of the pass (the store list) ends the pass, never the program:
+    // the next timer starts another.
+    try {
+        return RunDueStores(parameter);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
 }

@@ -437,6 +437,34 @@ TEST_F(StoreClientTest, TraceHoldsUrlBodyAndReplyOfEveryRequest)
     EXPECT_EQ(1, quiet.BeginMaintenance());
 }
 
+TEST_F(StoreClientTest, ARepliesBeyondTheLimitFailWithAClearTextAndTheConnectionGoesOn)
+{
+    // The limit is lowered here; the real one is 256 MB.
+    EXPECT_EQ(256u << 20, CStoreClient::kReplyLimit);
+    client.SetReplyLimit(1u << 20);
+    // An element that never ends: its attribute value would grow the parser.
+    const std::string endless = "<?xml version=\"1.0\"?><TandrelResponse><Status success=\"1\"/><Order x=\"" +
+                                std::string((1u << 20) + 1, 'A');
+    transport.AddReply(endless);
+    EXPECT_EQ(0, PostOne());
+    EXPECT_STREQ("The store's reply is larger than 1 MB; the request was stopped", client.ErrorText());
+
+    // A sink (JSON, administration pages) is held to it too.
+    transport.AddReply(std::string((1u << 20) + 10, '['));
+    CFirstMatchScanner scanner("<never>", "</never>");
+    EXPECT_EQ(0, SinkOne(&scanner));
+    EXPECT_STREQ("The store's reply is larger than 1 MB; the request was stopped", client.ErrorText());
+
+    // A reply of exactly the limit is whole; another limit says its bytes.
+    const std::string padded = kOk + std::string((1u << 20) - kOk.size(), ' ');
+    transport.AddReply(padded);
+    EXPECT_EQ(1, PostOne()) << client.ErrorText();
+    client.SetReplyLimit(1000);
+    transport.AddReply(std::string(1001, ' '));
+    EXPECT_EQ(0, PostOne());
+    EXPECT_STREQ("The store's reply is larger than 1000 bytes; the request was stopped", client.ErrorText());
+}
+
 TEST(TraceMask, RequestsKeepNoCredentialsNorTheirLength)
 {
     struct Case {

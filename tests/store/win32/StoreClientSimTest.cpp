@@ -416,4 +416,24 @@ TEST_F(StoreClientSimTest, SlowAndLargeRepliesArriveWhole)
     EXPECT_EQ(2, customers.GetCount());
 }
 
+TEST_F(StoreClientSimTest, AnEndlessReplyFailsAtTheLimitAndTheConnectionGoesOn)
+{
+    CStoreClient& c = *m_client;
+    c.SetReplyLimit(2u << 20);
+    // Cut inside the first order's element: the filler grows an attribute.
+    AddFault("{\"fault\": \"endless\", \"action\": \"ORDS\", \"at\": 200}");
+    CStoreOrderList orders(1);
+    EXPECT_EQ(0, c.GetNewOrders(0, &orders));
+    EXPECT_STREQ("The store's reply is larger than 2 MB; the request was stopped", c.ErrorText());
+    // The store list of later platforms (JSON, read through a sink).
+    AddFault("{\"fault\": \"endless\", \"script\": \"json.vnx\", \"at\": 10, \"filler\": \"[\"}");
+    CStoreEntryList stores(1);
+    EXPECT_EQ(0, c.LoadStoreListFromJson(&stores));
+    EXPECT_STREQ("The store's reply is larger than 2 MB; the request was stopped", c.ErrorText());
+
+    CStoreOrderList again(1);
+    ASSERT_EQ(1, c.GetNewOrders(0, &again)) << c.ErrorText();
+    EXPECT_EQ(2, again.GetCount());
+}
+
 }  // namespace
