@@ -69,6 +69,22 @@ const char* ProcessingText(int processingIndex)
     }
 }
 
+std::string PaymentOutcomeText(const char* kind, const char* refNumber, int orderNumber, int processingIndex,
+                               int processed)
+{
+    char head[600];
+    std::snprintf(head, sizeof head, "The payment information window could not be opened (%.40s %.200s, Order #%d).\n",
+                  kind ? kind : "", refNumber ? refNumber : "", orderNumber);
+    std::string text = head;
+    switch (processingIndex) {
+    case 2:  text += "The store has processed the payment.\n"; break;
+    case 1:  text += "The store has marked the payment as processed.\n"; break;
+    default: text += "The payment was only read; nothing was processed.\n"; break;
+    }
+    text += processed ? "Processed: Yes" : "Processed: No";
+    return text;
+}
+
 int RememberedProcessing(int processingIndex)
 {
     return processingIndex == 2 ? 0 : processingIndex;

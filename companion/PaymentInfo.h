@@ -24,6 +24,11 @@ const char* ProcessingText(int processingIndex);
 // the card, so it is never kept (nor taken from an older version's value)
 // and the next order opens on "None"; every other choice as it is.
 int RememberedProcessing(int processingIndex);
+// What a successful retrieval did, for the box that stands in for a
+// payment window that could not be opened: which transaction and order,
+// what the store was asked to do, and whether the order reads processed.
+std::string PaymentOutcomeText(const char* kind, const char* refNumber, int orderNumber, int processingIndex,
+                               int processed);
 // "Invoice", "Sales Receipt", "Sales Order"; null for any other index.
 const char* TransactionKindName(int recordTypeIndex);
 

@@ -39,7 +39,28 @@ CString Caption(CQBInvoice* transaction, CStoreOrder* order)
 }  // namespace
 
 CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order)
-    : m_delegation(delegation),
+    : CPaymentInfoWnd(delegation, transaction, order, nullptr)
+{
+}
+
+bool CPaymentInfoWnd::Open(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order)
+{
+    bool gone = false;
+    CPaymentInfoWnd* window = new CPaymentInfoWnd(delegation, transaction, order, &gone);
+    // Destroyed inside its own creation: it has deleted itself already.
+    if (gone)
+        return false;
+    window->m_gone = nullptr;
+    if (window->GetHwnd() != nullptr)
+        return true;
+    delete window;
+    return false;
+}
+
+CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order,
+                                 bool* gone)
+    : m_gone(gone),
+      m_delegation(delegation),
       m_transaction(transaction),
       m_order(order),
       m_settings(new CProgramSettings()),
@@ -80,6 +101,8 @@ CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* tran
 
 CPaymentInfoWnd::~CPaymentInfoWnd()
 {
+    if (m_gone != nullptr)
+        *m_gone = true;
     delete m_transaction;
     delete m_order;
     delete m_memoryDC;  // gives the bitmap back before it is deleted
@@ -388,6 +411,7 @@ void CPaymentInfoWnd::PostNcDestroy()
     CDelegationWindow* delegation = m_delegation;
     const bool holds = m_holdsReference;
     delete this;
-    if (holds)
+    // The window may outlive the delegation window (closed from outside).
+    if (holds && CDelegationWindow::IsAlive(delegation))
         delegation->Release();
 }

@@ -39,7 +39,9 @@ CQBEventCallbackProxy::CQBEventCallbackProxy(CDelegationWindow* delegation) : m_
 
 CQBEventCallbackProxy::~CQBEventCallbackProxy()
 {
-    if (m_delegation != nullptr)
+    // QuickBooks may let go of the object after the window has gone (closed
+    // from outside): there is then nothing to release.
+    if (CDelegationWindow::IsAlive(m_delegation))
         m_delegation->Release();
 }
 
@@ -67,7 +69,7 @@ HRESULT CQBEventCallbackProxy::PostEvent(BSTR eventText)
     session->ParseEvent(text, event.get());
 
     const unsigned message = MessageForEventTag(event->m_eventTag);
-    if (message == 0 || m_delegation == nullptr || m_delegation->GetHwnd() == nullptr)
+    if (message == 0 || !CDelegationWindow::IsAlive(m_delegation) || m_delegation->GetHwnd() == nullptr)
         return S_OK;
     char* path = nullptr;
     if (MessageCarriesPath(message)) {

@@ -230,7 +230,7 @@ LRESULT CWnd::Default()
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (IsModalDriverMessage(message)) {
+    if (IsModalDriverMessage(m_hWnd, message)) {
         RunModalDriver(m_hWnd);
         return 0;
     }

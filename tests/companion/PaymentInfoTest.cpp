@@ -132,6 +132,27 @@ TEST(PaymentInfo, ProcessIsNeverKeptAsTheNextChoice)
         EXPECT_EQ(c[1], RememberedProcessing(c[0])) << c[0];
 }
 
+TEST(PaymentInfo, TheOutcomeWithoutAWindowSaysWhatTheStoreDid)
+{
+    struct Case {
+        int processing;
+        int processed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 1, "The payment information window could not be opened (Invoice W-11, Order #11).\n"
+               "The store has processed the payment.\nProcessed: Yes"},
+        {1, 1, "The payment information window could not be opened (Invoice W-11, Order #11).\n"
+               "The store has marked the payment as processed.\nProcessed: Yes"},
+        {0, 0, "The payment information window could not be opened (Invoice W-11, Order #11).\n"
+               "The payment was only read; nothing was processed.\nProcessed: No"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, PaymentOutcomeText("Invoice", "W-11", 11, c.processing, c.processed));
+    // A long number typed by the user is cut, not overrun.
+    EXPECT_LT(PaymentOutcomeText("Sales Order", std::string(5000, '9').c_str(), 1, 0, 0).size(), 400u);
+}
+
 TEST(PaymentInfo, RowsUnderTheMouseNeverDivideByZero)
 {
     struct Case {
