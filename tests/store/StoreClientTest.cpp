@@ -437,7 +437,7 @@ TEST_F(StoreClientTest, TraceHoldsUrlBodyAndReplyOfEveryRequest)
     EXPECT_EQ(1, quiet.BeginMaintenance());
 }
 
-TEST_F(StoreClientTest, ARepliesBeyondTheLimitFailWithAClearTextAndTheConnectionGoesOn)
+TEST_F(StoreClientTest, RepliesBeyondTheLimitFailWithAClearTextAndTheConnectionGoesOn)
 {
     // The limit is lowered here; the real one is 256 MB.
     EXPECT_EQ(256u << 20, CStoreClient::kReplyLimit);
