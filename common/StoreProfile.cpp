@@ -376,7 +376,9 @@ void CStoreProfile::AttachStoreList(CStoreEntryList* list)
 void CStoreProfile::Load(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
-        if (value.text != nullptr)
+        if (value.text == &CStoreProfile::m_merchantPassword)
+            ReadRegSecret(key, value.name, this->*value.text);
+        else if (value.text != nullptr)
             ReadRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)
             ReadRegDword(key, value.name, this->*value.number);
@@ -561,7 +563,9 @@ void CStoreProfile::SetDefaultAssemblyMappings(CFieldMappingList& list) { FillLi
 void CStoreProfile::WriteValues(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
-        if (value.text != nullptr)
+        if (value.text == &CStoreProfile::m_merchantPassword)
+            WriteRegSecret(key, value.name, this->*value.text);
+        else if (value.text != nullptr)
             WriteRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)
             WriteRegDword(key, value.name, this->*value.number);

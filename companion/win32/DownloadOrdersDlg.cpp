@@ -160,9 +160,10 @@ void CDownloadOrdersDlg::PostNcDestroy()
 {
     CDelegationWindow* delegation = m_delegation;
     const bool holds = m_holdsReference;
-    if (delegation->m_downloadOrdersDlg == this)
+    const bool alive = CDelegationWindow::IsAlive(delegation);
+    if (alive && delegation->m_downloadOrdersDlg == this)
         delegation->m_downloadOrdersDlg = nullptr;
     delete this;
-    if (holds)
+    if (holds && alive)
         delegation->Release();
 }

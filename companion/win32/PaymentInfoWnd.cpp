@@ -39,7 +39,28 @@ CString Caption(CQBInvoice* transaction, CStoreOrder* order)
 }  // namespace
 
 CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order)
-    : m_delegation(delegation),
+    : CPaymentInfoWnd(delegation, transaction, order, nullptr)
+{
+}
+
+bool CPaymentInfoWnd::Open(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order)
+{
+    bool gone = false;
+    CPaymentInfoWnd* window = new CPaymentInfoWnd(delegation, transaction, order, &gone);
+    // Destroyed inside its own creation: it has deleted itself already.
+    if (gone)
+        return false;
+    window->m_gone = nullptr;
+    if (window->GetHwnd() != nullptr)
+        return true;
+    delete window;
+    return false;
+}
+
+CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order,
+                                 bool* gone)
+    : m_gone(gone),
+      m_delegation(delegation),
       m_transaction(transaction),
       m_order(order),
       m_settings(new CProgramSettings()),
@@ -80,6 +101,8 @@ CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* tran
 
 CPaymentInfoWnd::~CPaymentInfoWnd()
 {
+    if (m_gone != nullptr)
+        *m_gone = true;
     delete m_transaction;
     delete m_order;
     delete m_memoryDC;  // gives the bitmap back before it is deleted
@@ -298,6 +321,30 @@ void CPaymentInfoWnd::OnMouseMove(int pointX, int pointY)
     }
 }
 
+namespace {
+
+// Puts a DWORD under a registered clipboard format; the clipboard is open.
+void SetClipboardDword(const char* formatName, DWORD value)
+{
+    const UINT format = ::RegisterClipboardFormatA(formatName);
+    if (format == 0)
+        return;
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, sizeof value);
+    if (block == nullptr)
+        return;
+    void* data = ::GlobalLock(block);
+    if (data == nullptr) {
+        ::GlobalFree(block);
+        return;
+    }
+    std::memcpy(data, &value, sizeof value);
+    ::GlobalUnlock(block);
+    if (::SetClipboardData(format, block) == nullptr)
+        ::GlobalFree(block);
+}
+
+}  // namespace
+
 void CPaymentInfoWnd::OnLButtonDown()
 {
     if (m_hovered < 0 || !::OpenClipboard(GetHwnd()))
@@ -317,6 +364,12 @@ void CPaymentInfoWnd::OnLButtonDown()
             ::GlobalFree(block);
         }
     }
+    // Card numbers and security codes: the formats Windows reads to keep a
+    // copy out of clipboard history, the cloud clipboard and clipboard
+    // monitors (remote-desktop redirection among them).
+    SetClipboardDword("ExcludeClipboardContentFromMonitorProcessing", 0);
+    SetClipboardDword("CanIncludeInClipboardHistory", 0);
+    SetClipboardDword("CanUploadToCloudClipboard", 0);
     ::CloseClipboard();
 }
 
@@ -358,6 +411,7 @@ void CPaymentInfoWnd::PostNcDestroy()
     CDelegationWindow* delegation = m_delegation;
     const bool holds = m_holdsReference;
     delete this;
-    if (holds)
+    // The window may outlive the delegation window (closed from outside).
+    if (holds && CDelegationWindow::IsAlive(delegation))
         delegation->Release();
 }

@@ -31,6 +31,7 @@ public:
     HRESULT STDMETHODCALLTYPE inform(BSTR eventXML) override;
 
 private:
+    HRESULT PostEvent(BSTR eventText);
     // The last COM reference is gone.
     virtual void OnFinalRelease();
 

@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "common/PlatformHooks.h"
@@ -70,9 +71,7 @@ bool RunStore(CStoreProfile& profile, CProgramSettings& settings, HWND owner)
     return succeeded;
 }
 
-}  // namespace
-
-DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
+DWORD RunDueStores(LPVOID parameter)
 {
     CWnd* dialog = static_cast<CWnd*>(parameter);
     // The dialog's handle does not change while the program runs; the
@@ -120,4 +119,18 @@ DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
     if (SUCCEEDED(com))
         ::CoUninitialize();
     return 0;
+}
+
+}  // namespace
+
+DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
+{
+    // Each store's run fails on its own when memory runs out; anything
+    // else of the pass (the store list) ends the pass, never the program:
+    // the next timer starts another.
+    try {
+        return RunDueStores(parameter);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
 }

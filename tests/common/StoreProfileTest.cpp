@@ -10,6 +10,7 @@
 #include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
 #include "common/Registry.h"
+#include "common/SecretProtection.h"
 #include "common/XmlParser.h"
 #include "FailingAllocations.h"
 #include "TestRegistry.h"
@@ -174,12 +175,17 @@ TEST_F(StoreProfileRegistry, EveryValueRoundTripsWithItsType)
         uint32_t type = 0;
         std::string bytes;
         ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), StorePath(kStore), v.name, &type, &bytes)) << v.name;
-        EXPECT_EQ(v.number != nullptr ? kRegDword : kRegSz, type) << v.name;
+        const bool secret = v.text == &CStoreProfile::m_merchantPassword;
+        EXPECT_EQ(v.number != nullptr ? kRegDword : secret ? kRegBinary : kRegSz, type) << v.name;
     }
     int first = *out.m_customerPriceGroups.GetFirst();
     EXPECT_EQ(std::to_string(first) + "," + std::to_string(-first - 1),
               reg::GetText(RegCurrentUser(), StorePath(kStore), "Customer Price Groups"));
-    EXPECT_EQ("text of Merchant Password", reg::GetText(RegCurrentUser(), StorePath(kStore), "Merchant Password"));
+    // The password is stored protected, never as its text.
+    uint32_t passwordType = 0;
+    std::string passwordBytes;
+    ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), StorePath(kStore), "Merchant Password", &passwordType, &passwordBytes));
+    EXPECT_EQ(std::string::npos, passwordBytes.find("text of Merchant Password"));
 
     CStoreProfile in(&m_settings, kStore.c_str(), 0);
     ASSERT_EQ(kRegOk, in.Reload());
@@ -206,6 +212,65 @@ TEST_F(StoreProfileRegistry, EveryValueRoundTripsWithItsType)
                 EXPECT_EQ(out.GetOrderSettings(type).*v.number, in.GetOrderSettings(type).*v.number);
         }
     }
+}
+
+TEST_F(StoreProfileRegistry, AClearPasswordOfAnEarlierVersionIsReadAndProtectedAtTheNextSave)
+{
+    const std::string path = StorePath(kStore);
+    reg::SetText(RegCurrentUser(), path, "Merchant Password", "Secret 1!");
+    reg::SetText(RegCurrentUser(), path, "Merchant Login", "admin");
+    reg::SetDword(RegCurrentUser(), path, "AutoSync Interval", 7);
+    CStoreProfile profile(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, profile.Reload());
+    EXPECT_EQ("Secret 1!", profile.m_merchantPassword);
+    ASSERT_EQ(kRegOk, profile.Save());
+
+    uint32_t type = 0;
+    std::string bytes;
+    ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), path, "Merchant Password", &type, &bytes));
+    EXPECT_EQ(kRegBinary, type);
+    EXPECT_EQ(std::string::npos, bytes.find("Secret 1!"));
+    // The profile's other values stay as they were.
+    EXPECT_EQ("admin", reg::GetText(RegCurrentUser(), path, "Merchant Login"));
+    EXPECT_EQ(7, reg::GetDword(RegCurrentUser(), path, "AutoSync Interval"));
+    CStoreProfile again(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, again.Reload());
+    EXPECT_EQ("Secret 1!", again.m_merchantPassword);
+    EXPECT_EQ("admin", again.m_merchantLogin);
+}
+
+bool FailToProtect(const std::string&, std::string*)
+{
+    return false;
+}
+
+bool FailToUnprotect(const std::string&, std::string*)
+{
+    return false;
+}
+
+TEST_F(StoreProfileRegistry, APasswordThatCannotBeProtectedOrUnprotectedLosesNothingElse)
+{
+    const std::string path = StorePath(kStore);
+    // Protection unavailable: written in clear as before, never lost.
+    SetSecretProtection(&FailToProtect, nullptr);
+    CStoreProfile profile(&m_settings, kStore.c_str(), 0);
+    profile.m_merchantPassword = "Secret 1!";
+    profile.m_merchantLogin = "admin";
+    const int32_t saved = profile.Save();
+    SetSecretProtection(nullptr, nullptr);
+    ASSERT_EQ(kRegOk, saved);
+    EXPECT_EQ("Secret 1!", reg::GetText(RegCurrentUser(), path, "Merchant Password"));
+
+    // A blob of another user (or damaged) reads as no password; the rest loads.
+    ASSERT_EQ(kRegOk, profile.Save());
+    SetSecretProtection(nullptr, &FailToUnprotect);
+    CStoreProfile other(&m_settings, kStore.c_str(), 0);
+    const int32_t loaded = other.Reload();
+    SetSecretProtection(nullptr, nullptr);
+    EXPECT_EQ(kRegOk, loaded);
+    EXPECT_EQ("", other.m_merchantPassword);
+    EXPECT_EQ("admin", other.m_merchantLogin);
 }
 
 TEST_F(StoreProfileRegistry, SavingLeavesVersionLastSynchronizationAndLastOrderAlone)

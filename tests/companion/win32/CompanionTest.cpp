@@ -173,6 +173,51 @@ TEST_F(CompanionTest, TheLastReleaseEndsTheWindowAndUnknownEventsDoNothing)
     m_window = nullptr;
 }
 
+TEST_F(CompanionTest, ACloseEndsTheWindowAfterTheRunningOperationAndLeavesNoCallbackDangling)
+{
+    // Asked while a Synchronize runs (here from inside its completion
+    // dialog): the run ends normally first.
+    bool aliveDuringRun = false;
+    m_modalAction = [&](HWND complete, const std::string&) {
+        ::SendMessageA(m_hwnd, WM_CLOSE, 0, 0);
+        aliveDuringRun = ::IsWindow(m_hwnd) && CDelegationWindow::IsAlive(m_window);
+        ::SendMessageA(complete, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    Fire("Synchronize");
+    EXPECT_TRUE(aliveDuringRun);
+    EXPECT_EQ(std::vector<std::string>{"Synchronization Complete"}, m_modals);
+    for (const Box& box : m_boxes)
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    // Then the window goes, though QuickBooks still holds the callback.
+    EXPECT_FALSE(::IsWindow(m_hwnd));
+    EXPECT_FALSE(CDelegationWindow::IsAlive(m_window));
+    m_window = nullptr;
+    // A late event and the late release find no window and touch none.
+    Fire("RetrievePayment");
+    ReleaseProxy();
+}
+
+TEST_F(CompanionTest, ACloseWaitsForAnOpenOperationWindow)
+{
+    Fire("RetrievePayment");
+    ASSERT_NE(nullptr, m_window->m_retrievePaymentDlg);
+    HWND dialog = m_window->m_retrievePaymentDlg->GetHwnd();
+    ::SendMessageA(m_hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(::IsWindow(m_hwnd));
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(::IsWindow(m_hwnd));
+    m_window = nullptr;
+    ReleaseProxy();
+
+    // With nothing running, a close ends the window at once.
+    CDelegationWindow* idle = new CDelegationWindow();
+    HWND idleHwnd = idle->GetHwnd();
+    CQBEventCallbackProxy* held = new CQBEventCallbackProxy(idle);
+    ::SendMessageA(idleHwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(idleHwnd));
+    held->Release();
+}
+
 TEST_F(CompanionTest, ACompanyFileNoProfileNamesIsReported)
 {
     for (const char* tag : {"synchronize", "DownloadOrders"}) {
@@ -440,6 +485,81 @@ TEST_F(RetrievePaymentTest, TheOrdersPaymentIsShownCopiedAndMarked)
     // Closing the payment window lets go of its reference.
     ::SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(nullptr, PaymentWindow());
+    EXPECT_EQ(1, m_window->GetRefCount());
+}
+
+TEST_F(RetrievePaymentTest, ProcessIsNotKeptAndACopyStaysOutOfClipboardHistory)
+{
+    Retrieve("11", 0, 2);
+    for (const Box& box : m_boxes)
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    CPaymentInfoWnd* payment = PaymentWindow();
+    ASSERT_NE(nullptr, payment);
+    EXPECT_NE(std::string::npos, StoreOrderState(11).find("\"processed\": 1")) << StoreOrderState(11);
+    // OK on the next order must not charge it too.
+    CProgramSettings saved;
+    saved.LoadRetrievePaymentOptions();
+    EXPECT_EQ(0, saved.m_retrievePaymentProcessing);
+    Fire("RetrievePayment");
+    ASSERT_NE(nullptr, m_window->m_retrievePaymentDlg);
+    HWND next = m_window->m_retrievePaymentDlg->GetHwnd();
+    EXPECT_EQ(0, ::SendMessageA(::GetDlgItem(next, IDC_PROCESSING), CB_GETCURSEL, 0, 0));
+    ::SendMessageA(next, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+
+    // The card number goes to the clipboard marked for no history, no cloud
+    // upload and no monitor.
+    const auto& hits = payment->GetHitTable();
+    ASSERT_GT(hits.size(), 4u);
+    HWND window = payment->GetHwnd();
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(hits[4].left + 2, hits[4].top + 2));
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(hits[4].left + 2, hits[4].top + 2));
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    for (const char* name :
+         {"ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"}) {
+        HANDLE data = ::GetClipboardData(::RegisterClipboardFormatA(name));
+        ASSERT_NE(nullptr, data) << name;
+        ASSERT_GE(::GlobalSize(data), sizeof(DWORD)) << name;
+        EXPECT_EQ(0u, *static_cast<const DWORD*>(::GlobalLock(data))) << name;
+        ::GlobalUnlock(data);
+    }
+    HANDLE text = ::GetClipboardData(CF_TEXT);
+    ASSERT_NE(nullptr, text);
+    EXPECT_STREQ("4111 1111 1111 1111", static_cast<const char*>(::GlobalLock(text)));
+    ::GlobalUnlock(text);
+    ::CloseClipboard();
+    ::SendMessageA(window, WM_CLOSE, 0, 0);
+}
+
+HHOOK g_refuseHook = nullptr;
+
+// Refuses the creation of the payment window, as a system out of window
+// resources would.
+LRESULT CALLBACK RefusePaymentWindow(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CBT_CREATEWNDA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+        const char* name = create->lpcs->lpszClass;
+        if (!IS_INTRESOURCE(name) && std::string(name) == "QuilletPaymentInfo")
+            return 1;
+    }
+    return ::CallNextHookEx(g_refuseHook, code, wParam, lParam);
+}
+
+TEST_F(RetrievePaymentTest, APaymentWindowThatCannotOpenStillTellsWhatTheStoreDid)
+{
+    g_refuseHook = ::SetWindowsHookExA(WH_CBT, RefusePaymentWindow, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(nullptr, g_refuseHook);
+    Retrieve("11", 0, 2);
+    ::UnhookWindowsHookEx(g_refuseHook);
+    g_refuseHook = nullptr;
+    EXPECT_EQ(nullptr, PaymentWindow());
+    EXPECT_NE(std::string::npos, StoreOrderState(11).find("\"processed\": 1")) << StoreOrderState(11);
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ("The payment information window could not be opened (Invoice 11, Order #11).\n"
+              "The store has processed the payment.\nProcessed: Yes",
+              m_boxes[0].text);
+    // The dialog is done, as after any success: OK cannot process twice.
+    EXPECT_EQ(nullptr, m_window->m_retrievePaymentDlg);
     EXPECT_EQ(1, m_window->GetRefCount());
 }
 

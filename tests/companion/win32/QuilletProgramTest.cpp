@@ -62,6 +62,16 @@ std::string DefaultValue(const std::string& path)
     return value;
 }
 
+void SetDefaultValue(const std::string& path, const char* name, const std::string& value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
+    ::RegCloseKey(key);
+}
+
 // Starts the program with arguments; the process handle, or null.
 HANDLE Start(const std::string& arguments)
 {
@@ -404,6 +414,82 @@ TEST_F(QuilletProgramTest, TheRetrievePaymentSwitchOpensTheDialogWithCaseCountin
     ::TerminateProcess(other, 0);
     ::WaitForSingleObject(other, 5000);
     ::CloseHandle(other);
+}
+
+// Runs the program with a switch that ends it (registration).
+void RunToEnd(const std::string& arguments)
+{
+    HANDLE process = Start(arguments);
+    ASSERT_NE(nullptr, process);
+    ASSERT_TRUE(Ended(process, 30000)) << arguments;
+    ::CloseHandle(process);
+}
+
+TEST_F(QuilletProgramTest, AnotherLibrarysRegistrationOfTheCallbackInterfaceIsNeverTouched)
+{
+    // QuickBooks' own event library (or another add-on's) owns the key.
+    const std::string typeLib = std::string(kInterfaceKey) + "\\TypeLib";
+    const char kOtherLibrary[] = "{11111111-2222-3333-4444-555555555555}";
+    RunToEnd("/UnregServer");
+    SetDefaultValue(kInterfaceKey, nullptr, "IQBEventCallback");
+    SetDefaultValue(typeLib, nullptr, kOtherLibrary);
+    SetDefaultValue(typeLib, "Version", "1.0");
+    SetDefaultValue(std::string(kInterfaceKey) + "\\ProxyStubClsid32", nullptr, "{00020424-0000-0000-C000-000000000046}");
+
+    RunToEnd("/RegServer");
+    EXPECT_EQ(kOtherLibrary, DefaultValue(typeLib));
+    EXPECT_EQ("Quillet", DefaultValue(std::string(kTypeLibKey) + "\\1.0"));
+    RunToEnd("/UnregServer");
+    EXPECT_TRUE(KeyExists(kInterfaceKey)) << "the other programs' menu events travel through it";
+    EXPECT_EQ(kOtherLibrary, DefaultValue(typeLib));
+    for (const char* key : {kClassKey, kProgIdKey, kTypeLibKey})
+        EXPECT_FALSE(KeyExists(key)) << key;
+
+    // Without another owner the key is Quillet's own: written and removed.
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_CLASSES_ROOT, kInterfaceKey));
+    RunToEnd("/RegServer");
+    EXPECT_EQ("{96459E35-4B95-493C-8835-0F218E60B5B6}", DefaultValue(typeLib));
+    RunToEnd("/UnregServer");
+    EXPECT_FALSE(KeyExists(kInterfaceKey));
+    RunToEnd("/RegServer");
+}
+
+TEST_F(QuilletProgramTest, AnOrdinaryStartRewritesOnlyARegistrationOfItsOwnPath)
+{
+    const std::string server = std::string(kClassKey) + "\\LocalServer32";
+    const std::string own = "\"" + ProgramPath() + "\"";
+    // Another copy's registration: an ordinary start leaves all of it alone.
+    const std::string elsewhere = "\"C:\\Shared Folder\\Quillet.exe\"";
+    SetDefaultValue(server, nullptr, elsewhere);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_CLASSES_ROOT, kProgIdKey));
+    HANDLE process = Track(Start("/RetrievePayment"));
+    ASSERT_NE(nullptr, process);
+    HWND dialog = WaitForWindow("Vant Tandrel: Retrieve Payment");
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(elsewhere, DefaultValue(server));
+    EXPECT_FALSE(KeyExists(kProgIdKey));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(Ended(process, 15000));
+
+    // /RegServer is the administrator's word: it takes the class over.
+    RunToEnd("/RegServer");
+    EXPECT_EQ(own, DefaultValue(server));
+    EXPECT_EQ("Quillet Class", DefaultValue(kProgIdKey));
+
+    // Its own registration (any letter case of the path) is refreshed.
+    std::string lower = own;
+    for (char& c : lower)
+        c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    SetDefaultValue(server, nullptr, lower);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_CLASSES_ROOT, kProgIdKey));
+    process = Track(Start("/RetrievePayment"));
+    ASSERT_NE(nullptr, process);
+    dialog = WaitForWindow("Vant Tandrel: Retrieve Payment");
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(own, DefaultValue(server));
+    EXPECT_EQ("Quillet Class", DefaultValue(kProgIdKey));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(Ended(process, 15000));
 }
 
 }  // namespace
