@@ -46,6 +46,7 @@ private:
     void OnMove();
     void SavePlace();
     void OnMouseMove(int x, int y);
+    void OnMouseLeave();
     void OnLButtonDown();
     RECT ClientRectOf(int entry) const;
 
@@ -66,4 +67,5 @@ private:
     std::vector<HitEntry> m_hits;
     int m_hovered;
     bool m_holdsReference;
+    bool m_trackingLeave;  // the mouse's leaving is asked for
 };
