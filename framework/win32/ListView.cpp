@@ -60,21 +60,30 @@ void CListView::FitColumns()
     ::SelectObject(dc, old);
     ::ReleaseDC(header, dc);
 
-    RECT client;
-    ::GetClientRect(m_hWnd, &client);
-    int spare = client.right - client.left - total;
-    if (spare > 0 && total > 0) {
-        int given = 0;
-        for (int column = 0; column < count; ++column) {
-            int share = column == count - 1 ? spare - given
-                                            : static_cast<int>(static_cast<long long>(spare) *
-                                                               widths[static_cast<size_t>(column)] / total);
-            widths[static_cast<size_t>(column)] += share;
-            given += share;
+    // Sizing may show or hide a scroll bar, which changes the room: share
+    // it again once for the room that is left.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        const int room = client.right - client.left;
+        const int spare = room - total;
+        std::vector<int> shared = widths;
+        if (spare > 0 && total > 0) {
+            int given = 0;
+            for (int column = 0; column < count; ++column) {
+                int share = column == count - 1 ? spare - given
+                                                : static_cast<int>(static_cast<long long>(spare) *
+                                                                   widths[static_cast<size_t>(column)] / total);
+                shared[static_cast<size_t>(column)] += share;
+                given += share;
+            }
         }
+        for (int column = 0; column < count; ++column)
+            SetColumnWidth(column, shared[static_cast<size_t>(column)]);
+        ::GetClientRect(m_hWnd, &client);
+        if (client.right - client.left == room)
+            break;
     }
-    for (int column = 0; column < count; ++column)
-        SetColumnWidth(column, widths[static_cast<size_t>(column)]);
 }
 
 int CListView::InsertItem(int row, const char* text, LPARAM data)
