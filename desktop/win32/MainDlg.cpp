@@ -240,17 +240,9 @@ void CMainDlg::EnableCommandButtons(BOOL enable)
 
 void CMainDlg::SizeColumns()
 {
-    // The widest entry, but never narrower than the column's title: an
-    // empty list would otherwise show its columns without headings.
-    static const char* const kTitles[3] = {"Last Sync", "Store", "QuickBooks File"};
-    for (int column = 0; column < 3; ++column) {
-        m_list.SetColumnWidth(column, LVSCW_AUTOSIZE);
-        int entries = m_list.GetColumnWidth(column);
-        int title = static_cast<int>(m_list.SendMsg(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(kTitles[column])));
-        // The header pads its text on both sides.
-        title += 16;
-        m_list.SetColumnWidth(column, entries > title ? entries : title);
-    }
+    // Never narrower than the column's title: an empty list would otherwise
+    // show its columns without headings.
+    m_list.FitColumns();
 }
 
 void CMainDlg::FillStoreList()

@@ -443,6 +443,11 @@ TEST_F(RetrievePaymentTest, TheOrdersPaymentIsShownCopiedAndMarked)
     EXPECT_STREQ("4111 1111 1111 1111", static_cast<const char*>(::GlobalLock(data)));
     ::GlobalUnlock(data);
     ::CloseClipboard();
+    // The mouse leaving the window ends the highlight.
+    ::SendMessageA(window, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(-1, payment->GetHovered());
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(number.left + 2, number.top + 2));
+    EXPECT_EQ(4, payment->GetHovered());
     // The empty row cannot be hovered; neither can the space past a value.
     ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(hits[2].left + 1, hits[2].top + 1));
     EXPECT_EQ(-1, payment->GetHovered());

@@ -19,6 +19,7 @@
 #include "desktop/DesktopResource.h"
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/PropertySheet.h"
+#include "support/win32/ClippedLabels.h"
 #include "support/win32/HeldStoreLock.h"
 #include "support/win32/OwnWindow.h"
 #include "support/win32/Press.h"
@@ -180,8 +181,18 @@ TEST_F(MainDlgTest, ListsTheStoresInReverseLoadOrderWithTheirLastSync)
     EXPECT_EQ(Selected(), -1);
     EXPECT_FALSE(SelectionButtonsEnabled());
     EXPECT_TRUE(ItemEnabled(m_hwnd, IDC_CLOSE));
+    // Every cell and title fits its column, and the columns share the
+    // list's width.
+    int measured = 0;
+    for (const std::string& problem : clipped::CheckListView(m_hwnd, "the store list", IDC_STORE_LIST, &measured))
+        ADD_FAILURE() << problem;
+    EXPECT_EQ(measured, 3 + 3 * 3);
+    RECT client;
+    ::GetClientRect(m_list, &client);
+    int total = 0;
     for (int column = 0; column < 3; ++column)
-        EXPECT_GT(::SendMessageA(m_list, LVM_GETCOLUMNWIDTH, column, 0), 20) << column;
+        total += static_cast<int>(::SendMessageA(m_list, LVM_GETCOLUMNWIDTH, column, 0));
+    EXPECT_EQ(total, client.right);
     EXPECT_TRUE(::GetWindowLongA(m_list, GWL_STYLE) & LVS_SINGLESEL);
     EXPECT_TRUE(::SendMessageA(m_list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
     EXPECT_TRUE(::GetWindowLongA(m_hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
@@ -231,6 +242,11 @@ TEST_F(MainDlgTest, CountersShowAsTheRegistryHoldsThemAndResetClearsThemAtOnce)
     Start();
     EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "1234.50",
                                                     "Salt && Pepper", "Smith &&&& Sons", "1001"}));
+    // Each last text has its label, with a colon as its neighbours have.
+    for (int id : {IDC_LAST_PRODUCT, IDC_LAST_CUSTOMER, IDC_LAST_ORDER}) {
+        const std::string label = WindowText(::GetWindow(::GetDlgItem(m_hwnd, id), GW_HWNDPREV));
+        EXPECT_TRUE(!label.empty() && label.back() == ':') << label;
+    }
 
     // A worker saved new counters: 2 reloads them, 4 shows them.
     counters.m_ordersDownloaded = 10;
