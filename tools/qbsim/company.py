@@ -366,12 +366,16 @@ class Company:
         """Runs every request of a parsed message; returns one answer per request
         that ran: (Rs tag, requestID or None, status, [(Ret tag, record)])."""
         answers = []
-        for request in parsed.requests:
+        faults = getattr(parsed, "value_faults", None) or {}
+        for index, request in enumerate(parsed.requests):
             rs_tag = request.tag[:-2] + "Rs"
             request_id = request.get("requestID")
             status, rets = None, []
             if override is not None:
                 status = override(request)
+            if status is None and index in faults:
+                # A value QuickBooks cannot convert: the request does not run.
+                status = faults[index]
             if status is None:
                 status, rets = self.run(request, parsed.version)
             answers.append((rs_tag, request_id, status, rets))

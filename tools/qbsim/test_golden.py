@@ -93,10 +93,8 @@ class GoldenRequests(unittest.TestCase):
     def setUpClass(cls):
         # QuickBooks' schema checks every text too: one xmllint run for all of
         # them instead of one per text.
-        validate.schema_check(golden("QueryHost.xml"), "2.0")
-        texts = [golden(os.path.basename(p)) for p in glob.glob(os.path.join(GOLDEN, "*.xml"))]
-        validate._schema_checker[0].check_many(
-            [validate._XML_DECL_ENCODING.sub(r"\1", t, count=1).encode("utf-8") for t in texts])
+        validate.schema_check_many([golden(os.path.basename(p))
+                                    for p in glob.glob(os.path.join(GOLDEN, "*.xml"))])
 
     def test_every_golden_text_succeeds(self):
         names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(GOLDEN, "*.xml")))
