@@ -21,7 +21,10 @@ from qbxml_tables import RESPONSE_ORDER
 from validate import max_length
 
 LISTS = ("accounts", "customers", "items", "sales_reps", "sales_tax_codes", "terms",
-         "payment_methods", "ship_methods")
+         "payment_methods", "ship_methods", "vendors", "employees", "other_names")
+# Customers share their name space with these lists (a customer named like a
+# vendor, an employee or an other name is 3100).
+NAME_SHARERS = {"customers": ("vendors", "employees", "other_names")}
 TXN_LISTS = {"Invoice": "invoices", "SalesReceipt": "sales_receipts", "SalesOrder": "sales_orders"}
 
 ITEM_KINDS = ("ItemService", "ItemNonInventory", "ItemOtherCharge", "ItemInventory",
@@ -82,8 +85,12 @@ for _tag in ("Quantity", "QuantityOnHand", "ReorderPoint", "BuildPoint", "StdDue
 AMOUNT_FIELDS = {"SalesPrice", "PurchaseCost", "Price", "Amount", "Rate", "CreditLimit",
                  "TotalValue", "AverageCost", "Balance", "TotalBalance"}
 
+# How QuickBooks names a list in its messages about parents.
+PARENT_LISTS = {"customers": "Customers", "items": "Items", "accounts": "Accounts"}
+
 # Object types a data extension can belong to, by the list that holds them.
 LIST_DATAEXT_TYPES = {"Account": "accounts", "Customer": "customers", "Item": "items",
+                      "Vendor": "vendors", "Employee": "employees", "OtherName": "other_names",
                       "SalesRep": "sales_reps", "Terms": "terms",
                       "PaymentMethod": "payment_methods", "ShipMethod": "ship_methods",
                       "SalesTaxCode": "sales_tax_codes"}
@@ -144,6 +151,29 @@ def bad_reference(list_name, ident, where):
     return error(3140, 'There is an invalid reference to QuickBooks %s "%s" in the %s.  '
                        'QuickBooks error message: Invalid argument.  The specified record '
                        'does not exist in the list.' % (list_name, ident, where))
+
+
+# What QuickBooks takes for an object ID: hexadecimal digits, a hyphen and
+# the decimal stamp ("80000123-1704214800", "10000-933270541", "1A2B-1704214800").
+OBJECT_ID = re.compile(r"[0-9A-Fa-f]{1,8}-[0-9]{1,10}\Z")
+
+
+def bad_object_id(value, field):
+    return error(3000, 'The given object ID "%s" in the field "%s" is invalid.' % (value, field))
+
+
+def check_object_ids(request):
+    """Every ListID and TxnID a request names, in a reference, a query, a
+    change or a filter, must have the form of an object ID (3000)."""
+    for element in request.iter():
+        if element.tag in ("ListID", "TxnID") and not OBJECT_ID.match(element.text or ""):
+            raise bad_object_id(element.text or "", element.tag)
+
+
+def bad_parent(name, list_label):
+    return error(3130, 'There is an invalid reference to a parent "%s" in the %s list.  QuickBooks '
+                       'error message: Invalid argument.  The specified record does not exist in '
+                       'the list.' % (name, list_label))
 
 
 def name_in_use(name):
@@ -356,9 +386,10 @@ class Company:
         return {"ListID": record["ListID"], "FullName": full_name_of(record)}
 
     def check_name_free(self, list_name, full_name, own=None):
-        for record in self.candidates(list_name, "name", full_name.lower()):
-            if record is not own:
-                raise name_in_use(full_name)
+        for name in (list_name,) + NAME_SHARERS.get(list_name, ()):
+            for record in self.candidates(name, "name", full_name.lower()):
+                if record is not own:
+                    raise name_in_use(full_name)
 
     # -- the message ------------------------------------------------------------
 
@@ -398,6 +429,7 @@ class Company:
             snapshot = copy.deepcopy(self.state)
         failed = True
         try:
+            check_object_ids(request)
             handler = getattr(self, "do_" + request.tag[:-2])
             status, rets = handler(request, version)
             failed = False
@@ -555,10 +587,8 @@ class Company:
     def filter_records(self, request, records):
         active = child_text(request, "ActiveStatus", "ActiveOnly")
         result = []
-        start = child_text(request, "FromModifiedDate")
-        end = child_text(request, "ToModifiedDate")
-        start = parse_time(start, self.zone) if start else None
-        end = parse_time(end, self.zone) if end else None
+        start = self.date_value(child_text(request, "FromModifiedDate"), "FromModifiedDate")
+        end = self.date_value(child_text(request, "ToModifiedDate"), "ToModifiedDate")
         name_filter = request.find("NameFilter")
         name_range = request.find("NameRangeFilter")
         for record in records:
@@ -587,6 +617,16 @@ class Company:
         if limit and limit.strip().isdigit():
             result = result[:int(limit)]
         return result
+
+    def date_value(self, text, field):
+        """A date or time of a filter; one that does not exist is 3020."""
+        if not text:
+            return None
+        moment = parse_time(text, self.zone)
+        if moment is None:
+            raise error(3020, 'There was an error when converting the date value "%s" in the '
+                              'field "%s".' % (text, field))
+        return moment
 
     def answer_record(self, record, owners, request=None):
         answer = {k: copy.deepcopy(v) for k, v in record.items() if k != "DataExtRet"}
@@ -702,7 +742,11 @@ class Company:
         if parent_element is not None:
             value = element_value(parent_element)
             if ref_given(value):
-                ref = self.resolve_ref("ParentRef", value, where, list_name=list_name)
+                try:
+                    ref = self.resolve_ref("ParentRef", value, where, list_name=list_name)
+                except RequestError:
+                    raise bad_parent((value.get("ListID") or "").strip() or value.get("FullName"),
+                                     PARENT_LISTS.get(list_name, where))
                 parent = self.find(list_name, list_id=ref["ListID"])
                 if parent is own and own is not None:
                     raise error(3180, 'There was an error when saving a %s list, element '
@@ -984,6 +1028,11 @@ class Company:
         for tag in ("Desc", "Quantity", "Rate", "RatePercent", "Amount", "ServiceDate"):
             if tag in value and value[tag] != "":
                 entry[tag] = self.field_value(path + tag, tag, value[tag])
+        if item is None and any((value.get(tag) or "").strip()
+                                for tag in ("Quantity", "Rate", "RatePercent", "Amount")):
+            # Only a description line may go without an item.
+            raise error(3180, 'There was an error when saving a %s.  QuickBooks error message: '
+                              'A line with an amount, quantity or rate must name an item.' % kind)
         if ref_given(value.get("SalesTaxCodeRef")):
             entry["SalesTaxCodeRef"] = self.resolve_ref("SalesTaxCodeRef",
                                                         value["SalesTaxCodeRef"], where)
@@ -1100,13 +1149,18 @@ class Company:
         dates = request.find("TxnDateRangeFilter")
         entity = request.find("EntityFilter")
         ref_filter = request.find("RefNumberFilter")
+        bounds = {}
+        for block, names in ((modified, ("FromModifiedDate", "ToModifiedDate")),
+                             (dates, ("FromTxnDate", "ToTxnDate"))):
+            for name in names:
+                bounds[name] = self.date_value(child_text(block, name) if block is not None else None,
+                                               name)
         for record in records:
             if modified is not None:
                 moment = parse_time(record["TimeModified"], self.zone)
-                low = child_text(modified, "FromModifiedDate")
-                high = child_text(modified, "ToModifiedDate")
-                if low and moment < parse_time(low, self.zone) or \
-                        high and moment > parse_time(high, self.zone):
+                low = bounds["FromModifiedDate"]
+                high = bounds["ToModifiedDate"]
+                if low and moment < low or high and moment > high:
                     continue
             if dates is not None:
                 day = record.get("TxnDate", "")

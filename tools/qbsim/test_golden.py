@@ -1,6 +1,8 @@
 """Every request text the product sends today (tests/quickbooks/golden) is
 accepted and answered with success by a company that holds what the text
-names."""
+names, except the texts that carry an empty ListID (QuickBooks answers
+3000 for it): the builders still write what they are given, and the rest of
+those texts succeeds."""
 
 import glob
 import os
@@ -8,7 +10,7 @@ import re
 import unittest
 
 from company import Company, render
-from support import GOLDEN, OWNER, answers, golden, program_defs, sample
+from support import GOLDEN, OWNER, accepted, answers, golden, program_defs, sample
 import validate
 from validate import validate_request
 
@@ -36,10 +38,16 @@ def with_value(list_name, list_id, name):
     return prepare
 
 
+# Texts with a reference whose ListID is empty (a line without its item, an
+# item without a tax code): QuickBooks refuses them with status 3000.
+REFUSED = {"AddInvoice.xml": 3000, "AddSalesOrder.xml": 3000, "AddSalesReceipt.xml": 3000,
+           "ModifyInventoryItem_bare.xml": 3000}
+
+
 def after(*texts):
     def prepare(company):
         for text in texts:
-            send(company, golden(text))
+            send(company, accepted(golden(text)))
     return prepare
 
 
@@ -105,7 +113,11 @@ class GoldenRequests(unittest.TestCase):
                 # Variants of a text (another qbXML version) need what the text needs.
                 base = re.sub(r"_v\d+(?=\.xml$)", "", name)
                 PREPARE.get(base, lambda c: None)(company)
-                response = answers(send(company, golden(name)))
+                if name in REFUSED:
+                    refused = answers(send(Company(company.state), golden(name)))
+                    self.assertEqual(refused[0][1]["statusCode"], str(REFUSED[name]))
+                    self.assertIn('The given object ID ""', refused[0][1]["statusMessage"])
+                response = answers(send(company, accepted(golden(name))))
                 for rs, attributes, rets in response:
                     self.assertEqual(attributes["statusCode"], "0",
                                      "%s: %s" % (rs, attributes["statusMessage"]))
