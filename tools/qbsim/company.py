@@ -77,7 +77,9 @@ for _tag in ("Amount", "CreditLimit", "TotalValue", "Balance", "TotalBalance"):
     NUMBER_KINDS[_tag] = (3040, "amount", 2)
 for _tag in ("SalesPrice", "PurchaseCost", "Price", "Rate", "AverageCost"):
     NUMBER_KINDS[_tag] = (3045, "price", 5)
-for _tag in ("DiscountPct", "TaxRate", "RatePercent", "PricePercent"):
+PERCENT_FIELDS = ("DiscountPct", "TaxRate", "RatePercent", "PricePercent", "DiscountRate",
+                  "DiscountRatePercent", "SalesTaxPercentage")
+for _tag in PERCENT_FIELDS[:4]:
     NUMBER_KINDS[_tag] = (3050, "percent", None)
 for _tag in ("Quantity", "QuantityOnHand", "ReorderPoint", "BuildPoint", "StdDueDays",
              "StdDiscountDays", "DayOfMonthDue", "DueNextMonthDays", "DiscountDayOfMonth"):
@@ -199,6 +201,15 @@ def price(value):
     text = format(Decimal(value).quantize(Decimal("0.00001"), rounding=ROUND_HALF_UP), "f")
     whole, _, decimals = text.partition(".")
     return whole + "." + decimals.rstrip("0").ljust(2, "0")
+
+
+def percent(value):
+    """A percentage as QuickBooks writes it: two decimals at least ("7.50")."""
+    text = str(value).strip().rstrip("%")
+    try:
+        return price(Decimal(text))
+    except InvalidOperation:
+        return text
 
 
 def quantity(value):
@@ -396,7 +407,7 @@ class Company:
     def process(self, parsed, override=None):
         """Runs every request of a parsed message; returns one answer per request
         that ran: (Rs tag, requestID or None, status, [(Ret tag, record)])."""
-        answers = []
+        answers = Answers(version=parsed.version)
         faults = getattr(parsed, "value_faults", None) or {}
         for index, request in enumerate(parsed.requests):
             rs_tag = request.tag[:-2] + "Rs"
@@ -536,6 +547,8 @@ class Company:
                 return money(number)
             if code == 3045:
                 return price(number)
+            if code == 3050:
+                return percent(number)
             return quantity(number)
         return value
 
@@ -946,7 +959,7 @@ class Company:
         tax = (taxable * rate / 100).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)
         record["Subtotal"] = money(subtotal)
         if "ItemSalesTaxRef" in record:
-            record["SalesTaxPercentage"] = quantity(rate)
+            record["SalesTaxPercentage"] = percent(rate)
         record["SalesTaxTotal"] = money(tax)
         total = money(subtotal + tax)
         if kind == "Invoice":
@@ -1478,6 +1491,8 @@ def normalize_state(state):
             record.setdefault("EditSequence", str(stamp))
             record.setdefault("_lines", [])
     counters["last_stamp"] = max(counters["last_stamp"], stamp)
+    for list_name in LISTS + tuple(TXN_LISTS.values()):
+        _normalize_percentages(state[list_name])
     numbers = [int(r["TxnNumber"]) for n in TXN_LISTS.values() for r in state[n]
                if str(r.get("TxnNumber", "")).isdigit()]
     counters["txn_number"] = max([counters["txn_number"]] + numbers)
@@ -1487,6 +1502,19 @@ def normalize_state(state):
             definition["DataExtID"] = str(counters["data_ext"])
         definition.setdefault("AssignToObject", [])
     return state
+
+
+def _normalize_percentages(value):
+    """Percentages of a fixture in QuickBooks' form: "7.5" and "10.0%" are 7.50 and 10.00."""
+    if isinstance(value, list):
+        for v in value:
+            _normalize_percentages(v)
+    elif isinstance(value, dict):
+        for key, v in value.items():
+            if key in PERCENT_FIELDS and isinstance(v, str) and v.strip():
+                value[key] = percent(v)
+            else:
+                _normalize_percentages(v)
 
 
 def _fill_full_name(state, list_name, record):
@@ -1587,8 +1615,134 @@ def _write(out, tag, value):
     out.append("</%s>" % tag)
 
 
-def render(answers, subscription=False):
-    """The response document for the answers of one message."""
+# -- per-version shapes ----------------------------------------------------------------
+#
+# QuickBooks writes a record in the qbXML version of the request: only the
+# elements that version has, in its order (the onscreen reference of that
+# version, tools/qbxmlcheck), and from 11.0 on every element the schema
+# requires, with QuickBooks' empty value when the record has none.
+
+_REFERENCES = {}
+REQUIRED_FROM = (11, 0)
+
+
+def _qbxmlcheck():
+    import sys
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qbxmlcheck")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    import qbxmlcheck
+    return qbxmlcheck
+
+
+class Shapes:
+    """The response shapes of one qbXML version: Rs element -> Ret element ->
+    the reference element that lists its children."""
+
+    def __init__(self, version):
+        check = _qbxmlcheck()
+        self.version = version
+        self.key = check.version_key(version)
+        _, reference = check.reference_for(version)
+        self.rs = {}
+        self.any = {}
+        if reference is None:
+            return
+        for message_set in reference.children:
+            if message_set.name != "QBXMLMsgsRs":
+                continue
+            for rs in message_set.children:
+                self.rs.setdefault(rs.name, rs)
+                for ret in rs.children:
+                    self.any.setdefault(ret.name, ret)
+
+    def ret(self, rs_tag, ret_tag):
+        """The shape of a Ret element in this Rs, None when the version does not
+        have it there, or False when the reference does not know the Rs."""
+        rs = self.rs.get(rs_tag)
+        if rs is None:
+            return False
+        for child in rs.children:
+            if child.name == ret_tag:
+                return child if self.has(child) else None
+        return None
+
+    def has(self, ref):
+        return not ref.since or _qbxmlcheck().version_key(ref.since) <= self.key
+
+
+def shapes_for(version):
+    if version not in _REFERENCES:
+        try:
+            _REFERENCES[version] = Shapes(version)
+        except Exception:           # no reference: the 13.0 order of RESPONSE_ORDER
+            _REFERENCES[version] = None
+    return _REFERENCES[version]
+
+
+_KINDS = []
+
+
+def _empty_value(ref):
+    """What QuickBooks writes for a required simple element it has no value for."""
+    if ref.values:
+        return ref.values[0]
+    if not _KINDS:
+        check = _qbxmlcheck()
+        _KINDS.append(check.ValueKinds(check.SCHEMA_DIR))
+    bases = _KINDS[0].bases(ref.name)
+    if "BOOLTYPE" in bases:
+        return "false"
+    if "AMTTYPE" in bases:
+        return "0.00"
+    if bases & {"INTTYPE", "QUANTYPE", "PRICETYPE", "PERCENTTYPE", "xsd:integer"}:
+        return "0"
+    return ""
+
+
+def _write_shaped(out, ref, value, shapes):
+    if isinstance(value, list):
+        for v in value:
+            _write_shaped(out, ref, v, shapes)
+        return
+    tag = ref.name
+    if not isinstance(value, dict):
+        if value is None:
+            return
+        out.append("<%s>%s</%s>" % (tag, _escape(value), tag))
+        return
+    if not ref.children:
+        # The reference writes this block as a simple element: leave it out.
+        return
+    out.append("<%s>" % tag)
+    lines_written = False
+    required = shapes.key >= REQUIRED_FROM
+    for child in ref.children:
+        if not shapes.has(child):
+            continue
+        name = child.name
+        if "_lines" in value and (name.endswith("LineRet") or name.endswith("LineGroupRet")):
+            if not lines_written:
+                lines_written = True
+                for line_tag, line in value["_lines"]:
+                    line_ref = next((c for c in ref.children if c.name == line_tag), None)
+                    if line_ref is not None and shapes.has(line_ref):
+                        _write_shaped(out, line_ref, line, shapes)
+            continue
+        v = value.get(name)
+        if v is None or v == "" or v == [] or v == {}:
+            if required and not child.opt and not child.in_or and child.leaf and v is None:
+                out.append("<%s>%s</%s>" % (name, _escape(_empty_value(child)), name))
+            continue
+        _write_shaped(out, child, v, shapes)
+    out.append("</%s>" % tag)
+
+
+def render(answers, subscription=False, version=None):
+    """The response document for the answers of one message, in the shapes
+    of the message's qbXML version."""
+    version = version or getattr(answers, "version", None) or "13.0"
+    shapes = None if subscription else shapes_for(version)
     message_set = "QBXMLSubscriptionMsgsRs" if subscription else "QBXMLMsgsRs"
     out = ['<?xml version="1.0" ?>', "<QBXML>", "<%s>" % message_set]
     for rs_tag, request_id, status, rets in answers:
@@ -1600,7 +1754,11 @@ def render(answers, subscription=False):
                 status[0], _escape(status[1]), _escape(status[2]))
         body = []
         for ret_tag, record in rets:
-            _write(body, ret_tag, record)
+            ref = shapes.ret(rs_tag, ret_tag) if shapes is not None else False
+            if ref is False:
+                _write(body, ret_tag, record)
+            elif ref is not None:
+                _write_shaped(body, ref, record, shapes)
         if body:
             out.append("<%s%s>" % (rs_tag, attributes))
             out.extend(body)
@@ -1610,6 +1768,14 @@ def render(answers, subscription=False):
     out.append("</%s>" % message_set)
     out.append("</QBXML>")
     return "\n".join(out) + "\n"
+
+
+class Answers(list):
+    """The answers of one message, and the qbXML version they are written in."""
+
+    def __init__(self, items=(), version=None):
+        super().__init__(items)
+        self.version = version
 
 
 def matches(pattern, name):

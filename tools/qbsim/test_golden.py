@@ -71,7 +71,10 @@ PREPARE = {
     "ModifyNonInventoryItem.xml": as_kind(
         "ItemNonInventory", SalesOrPurchase={"Desc": "Gift wrap", "Price": "1.00"}),
     "ModifyNonInventoryItemSalesAndPurchase.xml": as_kind(
-        "ItemNonInventory", SalesAndPurchase={"SalesDesc": "Shelf", "SalesPrice": "1.00"}),
+        "ItemNonInventory", SalesAndPurchase={
+            "SalesDesc": "Shelf", "SalesPrice": "1.00",
+            "IncomeAccountRef": {"ListID": "80000010-1600000000", "FullName": "Merchandise Sales"},
+            "ExpenseAccountRef": {"ListID": "80000014-1600000000", "FullName": "Purchases"}}),
     "FindInvoiceByRefNumber.xml": after("AddInvoice.xml"),
     "FindSalesReceiptByRefNumber.xml": after("AddSalesReceipt.xml"),
     "FindSalesOrderByRefNumber.xml": after("AddSalesOrder.xml"),
