@@ -160,6 +160,51 @@ def bad_reference(list_name, ident, where):
 OBJECT_ID = re.compile(r"[0-9A-Fa-f]{1,8}-[0-9]{1,10}\Z")
 
 
+# The built-in form templates QuickBooks names in every sales transaction.
+TEMPLATES = {"Invoice": {"ListID": "10000-933270541", "FullName": "Intuit Product Invoice"},
+             "SalesReceipt": {"ListID": "20000-933270541", "FullName": "Custom Sales Receipt"},
+             "SalesOrder": {"ListID": "30000-933270541", "FullName": "Custom Sales Order"}}
+# How QuickBooks classifies an account of each type for its cash flow report.
+CASH_FLOW = {"AccountsPayable": "Operating", "AccountsReceivable": "Operating", "CreditCard": "Operating",
+             "OtherCurrentLiability": "Operating", "OtherCurrentAsset": "Operating",
+             "Equity": "Financing", "LongTermLiability": "Financing", "FixedAsset": "Investing",
+             "OtherAsset": "Investing", "Bank": "NotApplicable", "NonPosting": "NotApplicable"}
+
+
+def address_block(address):
+    """The address as QuickBooks prints it (BillAddressBlock): its lines, then
+    "City State PostalCode", then the country; five lines at most."""
+    lines = [address.get("Addr%d" % n) for n in range(1, 6)]
+    lines = [line for line in lines if line]
+    city = " ".join(v for v in (address.get("City"), address.get("State"), address.get("PostalCode")) if v)
+    if city:
+        lines.append(city)
+    if address.get("Country"):
+        lines.append(address["Country"])
+    return {"Addr%d" % (n + 1): line for n, line in enumerate(lines[:5])}
+
+
+def with_real_shapes(record):
+    """The fields QuickBooks derives for every answer: the printed address blocks."""
+    for tag in ("BillAddress", "ShipAddress"):
+        if isinstance(record.get(tag), dict) and record[tag]:
+            record[tag + "Block"] = address_block(record[tag])
+    return record
+
+
+def real_defaults(list_name, record):
+    """What QuickBooks keeps in a record that a fixture or an add leaves out."""
+    if list_name == "customers":
+        record.setdefault("Balance", "0.00")
+        record.setdefault("TotalBalance", "0.00")
+        record.setdefault("JobStatus", "None")
+        record.setdefault("PreferredDeliveryMethod", "None")
+    elif list_name == "accounts":
+        record.setdefault("Balance", "0.00")
+        record.setdefault("TotalBalance", record["Balance"])
+        record.setdefault("CashFlowClassification", CASH_FLOW.get(record.get("AccountType"), "None"))
+
+
 def bad_object_id(value, field):
     return error(3000, 'The given object ID "%s" in the field "%s" is invalid.' % (value, field))
 
@@ -642,7 +687,7 @@ class Company:
         return moment
 
     def answer_record(self, record, owners, request=None):
-        answer = {k: copy.deepcopy(v) for k, v in record.items() if k != "DataExtRet"}
+        answer = with_real_shapes({k: copy.deepcopy(v) for k, v in record.items() if k != "DataExtRet"})
         answer["DataExtRet"] = self.owned_dataext(record.get("DataExtRet", []), owners)
         if request is not None:
             keep = [c.text for c in children_of(request, "IncludeRetElement")]
@@ -741,9 +786,7 @@ class Company:
                          skip=("ParentRef",))
         record.setdefault("IsActive", "true")
         self.place_in_tree("customers", record, element.find("ParentRef"), "Customer")
-        record.setdefault("Balance", "0.00")
-        record.setdefault("TotalBalance", "0.00")
-        record.setdefault("JobStatus", "None")
+        real_defaults("customers", record)
         stamp = self.touch(record, new=True)
         record["ListID"] = self.new_list_id(stamp)
         self.state["customers"].append(record)
@@ -911,6 +954,9 @@ class Company:
                               'field "TxnDate".' % record["TxnDate"])
         if "BillAddress" not in record and customer.get("BillAddress"):
             record["BillAddress"] = dict(customer["BillAddress"])
+        record.setdefault("TemplateRef", dict(TEMPLATES[kind]))
+        if "CustomerSalesTaxCodeRef" not in record and customer.get("SalesTaxCodeRef"):
+            record["CustomerSalesTaxCodeRef"] = dict(customer["SalesTaxCodeRef"])
         inherited = ("SalesRepRef", "ItemSalesTaxRef") if kind == "SalesReceipt" else \
             ("TermsRef", "SalesRepRef", "ItemSalesTaxRef")
         for tag in inherited:
@@ -972,9 +1018,18 @@ class Company:
             record["IsManuallyClosed"] = "false"
             record["IsFullyInvoiced"] = "false"
         record.setdefault("IsToBePrinted", "false")
+        record.setdefault("IsToBeEmailed", "false")
+        record.setdefault("ShipDate", record["TxnDate"])
+        if kind == "Invoice":
+            record.setdefault("IsPending", "false")
+            record.setdefault("IsFinanceCharge", "false")
         record["_lines"] = lines
         moment_stamp = self.touch(record, new=True)
         record["TxnID"] = self.new_txn_id(moment_stamp)
+        # A line's TxnLineID carries its transaction's stamp.
+        for _, line in lines:
+            for entry in [line] + line.get(kind + "LineRet", []):
+                entry["TxnLineID"] = "%s-%d" % (entry["TxnLineID"].split("-")[0], moment_stamp)
         self.state["counters"]["txn_number"] += 1
         record["TxnNumber"] = str(self.state["counters"]["txn_number"])
         self.state[TXN_LISTS[kind]].append(record)
@@ -1493,6 +1548,8 @@ def normalize_state(state):
     counters["last_stamp"] = max(counters["last_stamp"], stamp)
     for list_name in LISTS + tuple(TXN_LISTS.values()):
         _normalize_percentages(state[list_name])
+        for record in state[list_name]:
+            real_defaults(list_name, record)
     numbers = [int(r["TxnNumber"]) for n in TXN_LISTS.values() for r in state[n]
                if str(r.get("TxnNumber", "")).isdigit()]
     counters["txn_number"] = max([counters["txn_number"]] + numbers)

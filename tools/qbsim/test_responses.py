@@ -109,6 +109,56 @@ class ResponseVersions(unittest.TestCase):
                                                                    version))
 
 
+class RealShapes(unittest.TestCase):
+    """What real QuickBooks responses carry beside the fields a request sets."""
+
+    @classmethod
+    def setUpClass(cls):
+        support.without_schema_gate()
+
+    @classmethod
+    def tearDownClass(cls):
+        support.restore_schema_gate()
+
+    def test_records_carry_what_quickbooks_derives(self):
+        company = Company(sample())
+        text = send(company, request(
+            "<CustomerAddRq><CustomerAdd><Name>Ivy Lane</Name><BillAddress><Addr1>Ivy Lane</Addr1>"
+            "<Addr2>4 Elm St</Addr2><City>Salem</City><State>OR</State><PostalCode>97301</PostalCode>"
+            "</BillAddress><SalesTaxCodeRef><FullName>Tax</FullName></SalesTaxCodeRef></CustomerAdd>"
+            "</CustomerAddRq><AccountQueryRq />"))
+        customer = next(rets(text, "CustomerRet"))
+        self.assertEqual([(c.tag, c.text) for c in customer.find("BillAddressBlock")],
+                         [("Addr1", "Ivy Lane"), ("Addr2", "4 Elm St"), ("Addr3", "Salem OR 97301")])
+        self.assertEqual(customer.findtext("PreferredDeliveryMethod"), "None")
+        self.assertEqual((customer.findtext("Balance"), customer.findtext("TotalBalance")), ("0.00", "0.00"))
+        accounts = {a.findtext("Name"): a for a in rets(text, "AccountRet")}
+        self.assertEqual(accounts["Accounts Receivable"].findtext("CashFlowClassification"), "Operating")
+        self.assertEqual(accounts["Merchandise Sales"].findtext("CashFlowClassification"), "None")
+        for account in accounts.values():
+            self.assertRegex(account.findtext("Balance"), r"^-?\d+\.\d\d$")
+            self.assertIsNotNone(account.find("TotalBalance"))
+        invoice = next(rets(send(company, request(
+            "<InvoiceAddRq><InvoiceAdd><CustomerRef><FullName>Ivy Lane</FullName></CustomerRef>"
+            "<TxnDate>2024-03-01</TxnDate><InvoiceLineAdd><ItemRef><ListID>80000042-1700000000</ListID>"
+            "</ItemRef><Quantity>1</Quantity></InvoiceLineAdd></InvoiceAdd></InvoiceAddRq>")), "InvoiceRet"))
+        self.assertEqual(invoice.find("TemplateRef").findtext("FullName"), "Intuit Product Invoice")
+        self.assertEqual([invoice.findtext(t) for t in ("IsFinanceCharge", "ShipDate", "IsToBeEmailed")],
+                         ["false", "2024-03-01", "false"])
+        self.assertEqual(invoice.find("CustomerSalesTaxCodeRef").findtext("FullName"), "Tax")
+        self.assertIsNotNone(invoice.find("BillAddressBlock"))
+        stamp = invoice.findtext("TxnID").split("-")[1]
+        self.assertEqual(invoice.find("InvoiceLineRet").findtext("TxnLineID").split("-")[1], stamp)
+        self.assertRegex(invoice.findtext("TxnID"), r"^[0-9A-F]{1,6}-\d+$")
+
+    def test_percentages_have_two_decimals(self):
+        text = send(Company(sample()), request("<ItemQueryRq><ActiveStatus>All</ActiveStatus></ItemQueryRq>"))
+        values = [e.text for tag in ("TaxRate", "DiscountRate") for e in rets(text, tag)]
+        self.assertTrue(values)
+        for value in values:
+            self.assertRegex(value, r"^-?\d+\.\d{2,5}$")
+
+
 class ResponseSchema(unittest.TestCase):
     def test_every_response_validates_against_the_13_0_schema(self):
         support.without_schema_gate()
