@@ -1,8 +1,8 @@
 """Every request text the product sends today (tests/quickbooks/golden) is
 accepted and answered with success by a company that holds what the text
-names, except the texts that carry an empty ListID (QuickBooks answers
-3000 for it): the builders still write what they are given, and the rest of
-those texts succeeds."""
+names, except the texts QuickBooks refuses (an empty ListID, a line with an
+amount and no item): the builders still write what they are given, and the
+rest of those texts succeeds."""
 
 import glob
 import os
@@ -38,10 +38,12 @@ def with_value(list_name, list_id, name):
     return prepare
 
 
-# Texts with a reference whose ListID is empty (a line without its item, an
-# item without a tax code): QuickBooks refuses them with status 3000.
-REFUSED = {"AddInvoice.xml": 3000, "AddSalesOrder.xml": 3000, "AddSalesReceipt.xml": 3000,
-           "ModifyInventoryItem_bare.xml": 3000}
+# Texts that QuickBooks refuses: a line with an amount and no item (3180), a
+# reference whose ListID is empty (an item without a tax code, 3000). The
+# builders write what they are given; the engine gives them neither.
+REFUSED = {"AddInvoice.xml": (3180, "must name an item"), "AddSalesOrder.xml": (3180, "must name an item"),
+           "AddSalesReceipt.xml": (3180, "must name an item"),
+           "ModifyInventoryItem_bare.xml": (3000, 'The given object ID ""')}
 
 
 def after(*texts):
@@ -118,8 +120,8 @@ class GoldenRequests(unittest.TestCase):
                 PREPARE.get(base, lambda c: None)(company)
                 if name in REFUSED:
                     refused = answers(send(Company(company.state), golden(name)))
-                    self.assertEqual(refused[0][1]["statusCode"], str(REFUSED[name]))
-                    self.assertIn('The given object ID ""', refused[0][1]["statusMessage"])
+                    self.assertEqual(refused[0][1]["statusCode"], str(REFUSED[name][0]))
+                    self.assertIn(REFUSED[name][1], refused[0][1]["statusMessage"])
                 response = answers(send(company, accepted(golden(name))))
                 for rs, attributes, rets in response:
                     self.assertEqual(attributes["statusCode"], "0",
