@@ -628,7 +628,10 @@ class Company:
         if ids or names:
             for list_id in ids:
                 record = self.first(list_name, "id", list_id, order, kind)
-                (found.append(record) if record else missing.append(list_id))
+                if record is None:
+                    # An object ID that names nothing is an error, not a warning.
+                    raise not_found(list_id)
+                found.append(record)
             for name in names:
                 record = self.first(list_name, "name", name.lower(), order, kind)
                 (found.append(record) if record else missing.append(name))
@@ -1189,9 +1192,9 @@ class Company:
         if ids or refs:
             for txn_id in ids:
                 match = self.candidates(list_name, "txn", txn_id)
-                found += match
                 if not match:
-                    missing.append(txn_id)
+                    raise not_found(txn_id)
+                found += match
             for ref in refs:
                 match = [r for r in self.candidates(list_name, "ref", ref.lower())
                          if not exact or r.get("RefNumber", "") == ref]

@@ -110,7 +110,7 @@ class OnError(CompanyTest):
         self.assertEqual(self.names(), ["Air", "Pick Up", "Sea", "UPS Ground"])
 
     def test_warnings_do_not_stop(self):
-        body = ("<CustomerQueryRq><ListID>8000FFFF-1</ListID></CustomerQueryRq>"
+        body = ("<CustomerQueryRq><FullName>Nobody</FullName></CustomerQueryRq>"
                 "<HostQueryRq />")
         self.assertEqual([a[0] for a in answers(self.send(request(body)))],
                          ["CustomerQueryRs", "HostQueryRs"])
@@ -310,13 +310,16 @@ class Queries(CompanyTest):
             ("<ItemQueryRq><NameFilter><MatchCriterion>StartsWith</MatchCriterion><Name>zz</Name>"
              "</NameFilter></ItemQueryRq>", (1, "Info", "A query request did not find a matching "
                                                         "object in QuickBooks")),
+            # An object ID that names nothing is an error (as QuickBooks answers a
+            # CustomerQuery by an unknown ListID); a name that names nothing a warning.
             ("<ItemQueryRq><ListID>8000FFFF-1</ListID></ItemQueryRq>",
-             (500, "Warn", 'The query request has not been fully completed. There was a required '
-                           'element ("8000FFFF-1") that could not be found in QuickBooks.')),
+             (3120, "Error", 'Object "8000FFFF-1" specified in the request cannot be found.  '
+                             'QuickBooks error message: Invalid argument.  The specified record '
+                             'does not exist in the list.')),
             ("<CustomerQueryRq><FullName>Nobody</FullName></CustomerQueryRq>",
              (500, "Warn", 'The query request has not been fully completed. There was a required '
                            'element ("Nobody") that could not be found in QuickBooks.')),
-            ("<InvoiceQueryRq><TxnID>FFFF-1</TxnID></InvoiceQueryRq>", (500, "Warn", None)),
+            ("<InvoiceQueryRq><TxnID>FFFF-1</TxnID></InvoiceQueryRq>", (3120, "Error", None)),
         ]
         for body, expected in cases:
             with self.subTest(body):
