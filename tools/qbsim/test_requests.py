@@ -198,8 +198,9 @@ class Names(CompanyTest):
                                   % (value, field)))
 
     def test_booleans_and_numbers_are_checked(self):
-        # With QuickBooks' schema in front (test_schema.py) these texts do not
-        # even parse; the company refuses them on its own as well.
+        # QuickBooks' schema (test_schema.py) answers most of these with the
+        # same statuses before the company runs; the company refuses them on
+        # its own as well.
         result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
                           "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
         self.assertEqual(result, (3010, "Error", 'There was an error when converting the boolean '
