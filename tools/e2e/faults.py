@@ -295,9 +295,30 @@ def compact(lines):
     return "; ".join("%s x%d" % (k, v) if v > 1 else k for k, v in sorted(counts.items()))
 
 
-def writes(calls, requests):
-    """The writes a run made: QuickBooks requests that add, change or delete,
-    and store actions that change the store."""
+def _flat(value, path=""):
+    out = {}
+    if isinstance(value, dict):
+        for k, v in value.items():
+            out.update(_flat(v, "%s/%s" % (path, k)))
+    elif isinstance(value, list):
+        for i, v in enumerate(value):
+            out.update(_flat(v, "%s[%d]" % (path, i)))
+    else:
+        out[path] = value
+    return out
+
+
+def raw_states(worker):
+    return _flat({"company": worker.sims.company_state(), "store": worker.sims.store_state()})
+
+
+def writes(before, after, calls, requests):
+    """What a run wrote: the records of either side it changed (an edit
+    sequence, a modified time or a mark counts), the QuickBooks requests that
+    added, changed or deleted something and the store's writing actions."""
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+    if not changed and not any((r.get("action") or "") in STORE_WRITES for r in requests):
+        return []
     out = []
     for call in calls:
         answer = call.get("answer") or {}
@@ -308,6 +329,9 @@ def writes(calls, requests):
     for request in requests:
         if (request.get("action") or "") in STORE_WRITES:
             out.append("store %s" % request["action"])
+    out += ["changed %s" % k for k in changed[:6]]
+    if len(changed) > 6:
+        out.append("and %d more values" % (len(changed) - 6))
     return out
 
 
@@ -491,8 +515,9 @@ class Worker:
         self.clean("the fault-free rerun")
         self.journals()
         state = worker_state(self, started)
+        before = raw_states(self)
         self.clean("the third fault-free run")
-        extra = writes(*self.journals())
+        extra = writes(before, raw_states(self), *self.journals())
         return {"calls": calls, "requests": requests, "state": state, "writes": extra,
                 "last_order": self.driver.last_order()}
 
@@ -551,8 +576,9 @@ class Worker:
         self.journals()
         state = worker_state(self, started)
         last = self.driver.last_order()
+        before = raw_states(self)
         code3, out3 = self.driver.run()
-        extra = writes(*self.journals())
+        extra = writes(before, raw_states(self), *self.journals())
         return {"what": what, "fired": fired, "code1": code1, "code2": code2, "code3": code3, "out1": out1,
                 "out2": out2, "state": state, "last_order": last, "writes": extra}
 
@@ -607,11 +633,10 @@ def check_point(base, result):
     if result["code2"] != 0:
         tail = (result["out2"] or "").strip().splitlines()[-1:]
         diffs.append("the clean rerun failed" + (": " + tail[0] if tail else ""))
-    extra = [w for w in result["writes"] if w not in base["writes"]]
     if result["code3"] != 0:
         diffs.append("one more clean run failed")
-    if extra:
-        diffs.append("one more clean run wrote: %s" % ", ".join(sorted(set(extra))))
+    if result["writes"]:
+        diffs.append("one more clean run wrote: %s" % ", ".join(result["writes"]))
     if not result["fired"]:
         diffs.append("the fault did not fire")
     return diffs
