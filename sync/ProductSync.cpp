@@ -717,13 +717,23 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
         Pump();
         // Only the association goes back: the order line raised the product's
         // stock for the new item, and the store has already taken the order
-        // off its own.
+        // off its own. Not as a synchronization either, which would clear
+        // the store's change mark: an edit made in the store before the run
+        // must still win over QuickBooks and reach it in the product phase.
         CStoreProduct link;
         link.m_id = product.m_id;
         CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, product.m_qbListId);
-        if (!Store().SyncProduct(&link, kSendFromSync | kSendOverwrite | kSendOverwriteListId, nullptr, nullptr)) {
-            StoreError();
-            return nullptr;
+        if (!Store().SyncProduct(&link, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr)) {
+            // A product deleted in the store since it was ordered: the order
+            // still becomes a transaction, and the product phase acknowledges
+            // the deletion.
+            if (ClassifyStoreFailure("Tandrel_Product") != StoreRefusal::NotFound) {
+                StoreError();
+                return nullptr;
+            }
+            SetNonFatalError();
+            Log("Unable to link QB Item '%s' to Kestrine Product #%d: %.1000s", item->m_name, product.m_id,
+                Store().ErrorText());
         }
     }
     return item;

@@ -404,7 +404,12 @@ Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreO
     char name[210];
     if (!MappedCustomerName(list, record, name, sizeof name))
         return Lookup::None;
-    return Found(m_session->FindCustomerByName(name), found);
+    // Looked up by exactly the name an add stores (QuickBooks keeps 41
+    // characters): a guest with a longer name finds the customer its first
+    // order added instead of adding a numbered one at every order.
+    CQBCustomer stored(nullptr);
+    CopyTextBounded(stored.m_name, sizeof stored.m_name, name);
+    return Found(m_session->FindCustomerByName(stored.m_name), found);
 }
 
 namespace {

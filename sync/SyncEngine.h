@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -296,6 +297,9 @@ private:
     void CloseLog();
     void WriteLogLine(const char* text);
     int CheckConfiguration();
+    // Run's steps; Run itself only turns an allocation failure into a
+    // failed run.
+    int RunSteps();
     int RunPhases();
     // Both custom-field writers on the record's own list.
     int SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields, const char* owner,
@@ -315,12 +319,24 @@ private:
     int m_counters[SYNC_COUNTER_COUNT];
     double m_orderTotal;
     int m_nonFatalError;
+    // Maintenance mode was asked for and not yet switched off again.
+    bool m_switchedMaintenance = false;
     bool m_cancelled;
     // Set by CreateTransactionFromOrder when a transaction stands without
     // its link to the order and the next run's duplicate check can find it
     // again: SyncOrders then keeps "Last Order" before that order.
     bool m_orderLinkPending = false;
     FillMode m_fillMode = FILL_ALL;
+    // Set by CreateTransactionFromOrder when the order's transaction was
+    // found in QuickBooks already: an earlier run created it, so a gap
+    // before it has had its one look.
+    bool m_orderFoundPresent = false;
+    // Per store product id, the quantity that the invoices and sales
+    // receipts of the orders still to be created in this phase will take
+    // off hand in QuickBooks; an item created for such a product starts
+    // with the store's stock plus this, and so ends holding the store's.
+    std::map<int, int> m_orderedStock;
+    void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 
 template <class QBRecordType>

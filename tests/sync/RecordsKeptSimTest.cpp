@@ -163,6 +163,7 @@ TEST_F(RecordsKept, CustomersAPassDidNotFinishAreKeptWithoutARequestEach)
     m_profile.m_customerSyncDirection = 1;
     m_profile.m_customerSyncFlags = 0x1;
     m_profile.StampLastSynchronization();
+    ASSERT_EQ(kRegOk, m_profile.Save());
     CRecordingSyncWindow window(true, false);
     window.m_cancelOnStatus = [](const std::string& status) {
         return status == "Synchronizing customers from Kestrine: 2 of 10";
@@ -200,6 +201,7 @@ TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
                                 "\"CustomerAddRq\", \"at\": 60}"));
     m_profile.m_customerSyncDirection = 0;
     m_profile.m_customerSyncFlags = 0x3;
+    ASSERT_EQ(kRegOk, m_profile.Save());
     RunOnce();
     qbsim::ClearFaults();
     const std::string added = Field(sim::ObjectAround(CompanyState(), "\"FirstName\": \"Quinn\""), "Name");
