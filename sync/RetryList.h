@@ -65,15 +65,20 @@ private:
 // listing) and, after an incremental list, the records the retry list still
 // owes, taken from the store's full list (read only then). The listed
 // records are kept in the retry list, and the list saved, before the pass
-// works on any of them. 0 when a list could not be read.
+// works on any of them. 0 when a list could not be read; *listLost is then
+// set when the changed records' list itself failed (the store may have
+// stopped listing them as changed all the same).
 template <class Record>
 int ListPassRecords(CStoreClient& store, bool fullScan, CLinkedList<Record>& listed, CLinkedList<Record>& all,
                     int (CStoreClient::*getAll)(CLinkedList<Record>*),
                     int (CStoreClient::*getModified)(CLinkedList<Record>*), CRetryList& retry,
-                    std::vector<Record*>& records)
+                    std::vector<Record*>& records, bool* listLost)
 {
-    if (!(store.*(fullScan ? getAll : getModified))(&listed))
+    *listLost = false;
+    if (!(store.*(fullScan ? getAll : getModified))(&listed)) {
+        *listLost = !fullScan;
         return 0;
+    }
     std::set<int> seen;
     for (Record* record = listed.GetFirst(); record != nullptr; record = listed.GetNext()) {
         records.push_back(record);
@@ -81,21 +86,23 @@ int ListPassRecords(CStoreClient& store, bool fullScan, CLinkedList<Record>& lis
     }
     if (fullScan)
         return 1;
-    if (!retry.Empty()) {
-        if (!(store.*getAll)(&all))
-            return 0;
-        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext()) {
-            if (retry.Has(record->m_id) && !record->m_deleted && seen.insert(record->m_id).second)
-                records.push_back(record);
-        }
-        std::set<int> present;
-        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext())
-            present.insert(record->m_id);
-        retry.KeepOnly(present);
-    }
+    // Kept at once: the full list read below may fail.
+    const bool owed = !retry.Empty();
     for (Record* record : records) {
         if (!record->m_deleted)
             retry.Keep(record->m_id);
+    }
+    retry.Save();
+    if (owed) {
+        if (!(store.*getAll)(&all))
+            return 0;
+        std::set<int> present;
+        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext()) {
+            present.insert(record->m_id);
+            if (retry.Has(record->m_id) && !record->m_deleted && seen.insert(record->m_id).second)
+                records.push_back(record);
+        }
+        retry.KeepOnly(present);
     }
     retry.Save();
     return 1;
