@@ -83,8 +83,6 @@ public:
     // "Customer Sync Flags" alone: a full scan asked for during a run must
     // outlast a run that fails afterwards.
     int32_t SaveCustomerSyncFlags();
-    // The same for "Product Sync Flags".
-    int32_t SaveProductSyncFlags();
     // The two retry lists alone: what a run keeps to retry must outlast a
     // run that fails or is killed afterwards.
     int32_t SaveRetryLists();

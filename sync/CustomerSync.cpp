@@ -176,13 +176,9 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     std::vector<CStoreCustomer*> customers;
     Status(fullScan ? "Downloading list of customers from Kestrine"
                     : "Downloading list of modified customers from Kestrine");
-    bool listLost = false;
     if (!ListPassRecords(*m_store, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
-                         &CStoreClient::GetModifiedCustomers, retry, customers, &listLost)) {
-        if (listLost)
-            RequestFullScan(&CStoreProfile::m_customerSyncFlags);
+                         &CStoreClient::GetModifiedCustomers, retry, customers))
         return StoreError();
-    }
 
     const int count = static_cast<int>(customers.size());
     Status("Synchronizing customers from Kestrine");

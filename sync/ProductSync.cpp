@@ -447,13 +447,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     std::vector<CStoreProduct*> products;
     Status(fullScan ? "Downloading list of products from Kestrine"
                     : "Downloading list of modified products from Kestrine");
-    bool listLost = false;
     if (!ListPassRecords(Store(), fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
-                         &CStoreClient::GetModifiedProducts, retry, products, &listLost)) {
-        if (listLost)
-            RequestFullScan(&CStoreProfile::m_productSyncFlags);
+                         &CStoreClient::GetModifiedProducts, retry, products))
         return StoreError();
-    }
 
     Status("Synchronizing products from Kestrine");
     const int count = static_cast<int>(products.size());

@@ -65,20 +65,15 @@ private:
 // listing) and, after an incremental list, the records the retry list still
 // owes, taken from the store's full list (read only then). The listed
 // records are kept in the retry list, and the list saved, before the pass
-// works on any of them. 0 when a list could not be read; *listLost is then
-// set when the changed records' list itself failed (the store may have
-// stopped listing them as changed all the same).
+// works on any of them. 0 when a list could not be read.
 template <class Record>
 int ListPassRecords(CStoreClient& store, bool fullScan, CLinkedList<Record>& listed, CLinkedList<Record>& all,
                     int (CStoreClient::*getAll)(CLinkedList<Record>*),
                     int (CStoreClient::*getModified)(CLinkedList<Record>*), CRetryList& retry,
-                    std::vector<Record*>& records, bool* listLost)
+                    std::vector<Record*>& records)
 {
-    *listLost = false;
-    if (!(store.*(fullScan ? getAll : getModified))(&listed)) {
-        *listLost = !fullScan;
+    if (!(store.*(fullScan ? getAll : getModified))(&listed))
         return 0;
-    }
     std::set<int> seen;
     for (Record* record = listed.GetFirst(); record != nullptr; record = listed.GetNext()) {
         records.push_back(record);

@@ -316,16 +316,6 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
     return 1;
 }
 
-void CSyncEngine::RequestFullScan(int CStoreProfile::*flags)
-{
-    m_profile.*flags |= kFullScanFlag;
-    // Kept at once: the failing run's caller saves nothing.
-    if (flags == &CStoreProfile::m_productSyncFlags)
-        m_profile.SaveProductSyncFlags();
-    else
-        m_profile.SaveCustomerSyncFlags();
-}
-
 int CSyncEngine::SyncProducts()
 {
     return RunDriver(*this, kProductDriver);

@@ -278,10 +278,6 @@ private:
     // to the store customer before anything is created for either. 0 after
     // a reported error.
     int SettlePendingCustomerAdd();
-    // A list of changed records whose reply was lost may have cleared the
-    // store's changed marks of records no one saw: the next run looks at
-    // every record of that kind (the full-scan bit, kept at once).
-    void RequestFullScan(int CStoreProfile::*flags);
     void ClearPendingCustomerAdd();
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).

@@ -139,41 +139,6 @@ TEST_F(RecordsKept, ProductsAPassDidNotFinishReachQuickBooksLater)
     }
 }
 
-// The store performs a list of changed records (and stops listing them as
-// changed) but its reply is lost: no one saw which records it listed, so
-// the next run looks at every product and customer once.
-TEST_F(RecordsKept, ChangesWhoseListWasLostReachQuickBooksLater)
-{
-    for (const char* action : {"PRDS", "CSTS"}) {
-        SCOPED_TRACE(action);
-        LoadItems(Item("80000141-1", "L-1", "10.00", "1"), QBCustomer("80000071-1", "Lou", "3"));
-        LoadStore("{\"id\": 3, \"login\": \"Lou\", \"ship_fname\": \"Louis\", \"qb_listid\": \"80000071-1\", "
-                  "\"modified\": true}",
-                  "{\"id\": 1, \"code\": \"L-1\", \"name\": \"L\", \"price\": 11, \"qb_listid\": \"80000141-1\", "
-                  "\"modified\": true}");
-        CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
-        m_profile.m_productSyncDirection = 1;
-        m_profile.m_productSyncFlags = 0x1;
-        m_profile.m_customerSyncDirection = 1;
-        m_profile.m_customerSyncFlags = 0x1;
-        m_profile.StampLastSynchronization();
-        ASSERT_EQ(kRegOk, m_profile.Save());
-        ASSERT_NE("", StoreControl("faults", std::string("{\"fault\": \"truncate\", \"action\": \"") + action +
-                                                 "\", \"at\": 40}"));
-        ASSERT_EQ(0, RunOnce());
-        StoreControl("faults/clear", "{}");
-        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
-        Stored(stored);
-        EXPECT_EQ(0x10, (std::string(action) == "PRDS" ? stored.m_productSyncFlags : stored.m_customerSyncFlags) & 0x10);
-
-        ASSERT_EQ(1, RunOnce());
-        EXPECT_EQ("11.00", Field(QBItemState("L-1"), "Price"));
-        EXPECT_EQ("Louis", Field(QBCustomerState("Lou"), "FirstName"));
-        EXPECT_EQ(0, m_profile.m_productSyncFlags & 0x10);
-        EXPECT_EQ(0, m_profile.m_customerSyncFlags & 0x10);
-    }
-}
-
 // The same for customers; a cancelled pass ends without one store request
 // per customer left (they stay in the retry list), and a customer that
 // QuickBooks refused is tried again without a full scan.
