@@ -391,6 +391,8 @@ TEST_F(OrderRuns, LastOrderIsSavedAfterEachOrder)
     for (bool whole : {true, false}) {
         SCOPED_TRACE(whole ? "run" : "download");
         m_profile.m_lastOrder = 10;
+        // A run's write-backs go only into a store key that exists.
+        ASSERT_EQ(kRegOk, m_profile.Save());
         ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
         LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
                   "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
