@@ -1,5 +1,7 @@
 #include "companion/win32/DownloadOrdersDlg.h"
 
+#include <new>
+
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "companion/OrderList.h"
@@ -120,13 +122,17 @@ void CDownloadOrdersDlg::OnOK()
     m_running = true;
     EnableControls(FALSE);
     CSyncProgressDlg* progress = new CSyncProgressDlg(this);
-    {
+    // Out of memory the download fails; the dialog must not stay disabled
+    // and running, holding the program for ever.
+    try {
         CWin32SyncWindow window(progress, nullptr);
         CSyncEngine engine(*m_profile, &window, REFRESH_SHOW_COUNTERS);
         progress->ResetProgress(100);
         const int result = m_radio == 1 ? engine.SyncOrderList(list) : engine.SyncOrders();
         if (result)
             engine.ShowCompletion();
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox("Out of memory: the operation was stopped.", "Error", MB_OK | MB_ICONSTOP);
     }
     progress->Destroy();
     delete progress;
