@@ -153,3 +153,20 @@ WindowPlace ClampToWorkArea(WindowPlace place, int areaLeft, int areaTop, int ar
         y = areaTop;
     return WindowPlace{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
 }
+
+namespace {
+
+int AtDpi(int value, int dpi)
+{
+    if (dpi <= 0)
+        dpi = 96;
+    const long long scaled = (static_cast<long long>(value) * dpi * 2 + (value >= 0 ? 96 : -96)) / (96 * 2);
+    return static_cast<int>(scaled);
+}
+
+}  // namespace
+
+WindowPlace DefaultPlaceAtDpi(WindowPlace place, int dpiX, int dpiY)
+{
+    return WindowPlace{AtDpi(place.x, dpiX), AtDpi(place.y, dpiY), AtDpi(place.width, dpiX), AtDpi(place.height, dpiY)};
+}

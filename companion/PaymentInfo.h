@@ -48,3 +48,7 @@ struct WindowPlace {
 // A saved window place made visible on a work area: no bigger than the
 // area, moved inside it, and at least minimum wide and high.
 WindowPlace ClampToWorkArea(WindowPlace place, int areaLeft, int areaTop, int areaRight, int areaBottom, int minimum);
+// A built-in place given for 96 dots per inch at the display's horizontal
+// and vertical dots per inch (rounded to the nearest pixel); a resolution
+// that is not positive counts as 96.
+WindowPlace DefaultPlaceAtDpi(WindowPlace place, int dpiX, int dpiY);

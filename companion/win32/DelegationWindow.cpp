@@ -13,6 +13,7 @@
 #include "companion/win32/RetrievePaymentDlg.h"
 #include "framework/win32/WinApp.h"
 #include "sync/SyncEngine.h"
+#include "sync/win32/StoreRunLock.h"
 #include "sync/win32/SyncProgressDlg.h"
 #include "sync/win32/Win32SyncWindow.h"
 
@@ -229,9 +230,20 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
     // The record must go whatever happens, or every later request would be
     // turned away as busy.
     try {
-        CWin32SyncWindow window(m_progressDlg, nullptr);
-        CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
-        engine.Run();
+        // One run of a store at a time, across both programs: Tandrel's
+        // worker or its Synchronize may be running this store.
+        CSyncProgressDlg* progress = m_progressDlg;
+        CStoreRunLock lock(profile->GetStoreKey());
+        if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
+            if (!progress->IsCancelled())
+                progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+        } else if (profile->Reload() == 0) {
+            // Read again under the lock: a run that ended while this one
+            // waited has moved "Last Order".
+            CWin32SyncWindow window(m_progressDlg, nullptr);
+            CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
+            engine.Run();
+        }
     } catch (const std::bad_alloc&) {
         ShowMessageBox("Out of memory: the operation was stopped.", "Error", MB_OK | MB_ICONSTOP);
     }

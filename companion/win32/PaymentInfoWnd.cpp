@@ -71,13 +71,21 @@ CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* tran
       m_hPosition(0),
       m_vPosition(0),
       m_hovered(-1),
-      m_holdsReference(false)
+      m_holdsReference(false),
+      m_trackingLeave(false)
 {
     const CString caption = Caption(transaction, order);
-    m_settings->m_paymentWindowX = 0;
-    m_settings->m_paymentWindowY = 0;
-    m_settings->m_paymentWindowWidth = kDefaultWidth;
-    m_settings->m_paymentWindowHeight = kDefaultHeight;
+    // The built-in size is for 96 dots per inch; a saved one is in pixels
+    // of the screen it was saved on already.
+    HDC screen = ::GetDC(nullptr);
+    const WindowPlace initial = DefaultPlaceAtDpi(WindowPlace{0, 0, kDefaultWidth, kDefaultHeight},
+                                                  ::GetDeviceCaps(screen, LOGPIXELSX),
+                                                  ::GetDeviceCaps(screen, LOGPIXELSY));
+    ::ReleaseDC(nullptr, screen);
+    m_settings->m_paymentWindowX = initial.x;
+    m_settings->m_paymentWindowY = initial.y;
+    m_settings->m_paymentWindowWidth = initial.width;
+    m_settings->m_paymentWindowHeight = initial.height;
     m_settings->LoadRetrievePaymentWindow();
     // A place saved on a screen that is no longer there (or a broken value)
     // must not open the window where nobody can see it.
@@ -319,6 +327,22 @@ void CPaymentInfoWnd::OnMouseMove(int pointX, int pointY)
         }
         m_hovered = candidate;
     }
+    // Without it the window hears nothing once the mouse is gone, and the
+    // last value would stay blue.
+    if (!m_trackingLeave) {
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, GetHwnd(), 0};
+        m_trackingLeave = ::TrackMouseEvent(&track) != FALSE;
+    }
+}
+
+void CPaymentInfoWnd::OnMouseLeave()
+{
+    m_trackingLeave = false;
+    if (m_hovered >= 0) {
+        RECT old = ClientRectOf(m_hovered);
+        ::InvalidateRect(GetHwnd(), &old, FALSE);
+        m_hovered = -1;
+    }
 }
 
 namespace {
@@ -394,6 +418,9 @@ LRESULT CPaymentInfoWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_MOUSEMOVE:
         OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        return Default();
+    case WM_MOUSELEAVE:
+        OnMouseLeave();
         return Default();
     case WM_LBUTTONDOWN:
         OnLButtonDown();

@@ -49,6 +49,7 @@ private:
     void OnMove();
     void SavePlace();
     void OnMouseMove(int x, int y);
+    void OnMouseLeave();
     void OnLButtonDown();
     RECT ClientRectOf(int entry) const;
 
@@ -73,4 +74,5 @@ private:
     std::vector<HitEntry> m_hits;
     int m_hovered;
     bool m_holdsReference;
+    bool m_trackingLeave;  // the mouse's leaving is asked for
 };

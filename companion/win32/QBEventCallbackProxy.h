@@ -30,8 +30,6 @@ public:
     // IQBEventCallback
     HRESULT STDMETHODCALLTYPE inform(BSTR eventXML) override;
 
-    CDelegationWindow* GetDelegation() const { return m_delegation; }
-
 private:
     HRESULT PostEvent(BSTR eventText);
     // The last COM reference is gone.

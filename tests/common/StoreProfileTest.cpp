@@ -293,7 +293,9 @@ TEST_F(StoreProfileRegistry, SavingLeavesVersionLastSynchronizationAndLastOrderA
     EXPECT_EQ(2000, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Last Order"));
 }
 
-TEST_F(StoreProfileRegistry, SaveSyncStateRecreatesADeletedSubkeyWithItsFiveValues)
+// A run's write-back opens the store's key and never creates it: a store
+// deleted while it ran must not come back as a key without a name.
+TEST_F(StoreProfileRegistry, TheRunsWriteBacksLeaveADeletedStoreDeleted)
 {
     CStoreProfile profile(&m_settings, kStore.c_str(), 0);
     ASSERT_EQ(kRegOk, profile.Save());
@@ -303,16 +305,44 @@ TEST_F(StoreProfileRegistry, SaveSyncStateRecreatesADeletedSubkeyWithItsFiveValu
     profile.m_lastSynchronization = "2024-05-06T07:08:09";
     profile.m_lastOrder = 17;
     profile.m_customerSyncFlags = 0x11;
-    profile.m_productSyncFlags = 0x2;
-    profile.m_orderSyncFlags = 0x1;
-    EXPECT_EQ(kRegOk, profile.SaveSyncState());
-    std::vector<std::string> names = reg::ValueNames(RegCurrentUser(), StorePath(kStore));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Customer Sync Flags", "Last Order", "Last Synchronization",
-                                        "Order Sync Flags", "Product Sync Flags"}),
-              names);
-    EXPECT_EQ(0x11, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
-    EXPECT_TRUE(reg::SubkeyNames(RegCurrentUser(), StorePath(kStore)).empty());
+    EXPECT_EQ(kRegNotFound, profile.SaveSyncState());
+    EXPECT_EQ(kRegNotFound, profile.SaveLastOrder());
+    EXPECT_EQ(kRegNotFound, profile.SaveCustomerSyncFlags());
+    EXPECT_FALSE(reg::KeyExists(RegCurrentUser(), StorePath(kStore)));
+}
+
+// The run loaded its flags at its start; Properties may have changed them
+// since. The write-back keeps the stored settings and replaces only the
+// run's own bit (0x10, the next run's full scan), both ways.
+TEST_F(StoreProfileRegistry, SaveSyncStateWritesTheRunsBitOverTheSettingsStoredNow)
+{
+    CStoreProfile run(&m_settings, kStore.c_str(), 0);
+    run.m_customerSyncFlags = 0x03;
+    run.m_productSyncFlags = 0x13;
+    run.m_orderSyncFlags = 0x01;
+    ASSERT_EQ(kRegOk, run.Save());
+    // Edited in Properties during the run: customer settings 0x07, product
+    // settings 0x01, order download switched off.
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags", 0x07);
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Product Sync Flags", 0x11);
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Order Sync Flags", 0x00);
+
+    // The run asked for a customer full scan and finished the product one.
+    run.m_customerSyncFlags = 0x13;
+    run.m_productSyncFlags = 0x03;
+    run.m_lastSynchronization = "2024-05-06T07:08:09";
+    run.m_lastOrder = 17;
+    EXPECT_EQ(kRegOk, run.SaveSyncState());
+    EXPECT_EQ(0x17, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
+    EXPECT_EQ(0x01, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Product Sync Flags"));
+    EXPECT_EQ(0x00, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Order Sync Flags"));
+    EXPECT_EQ("2024-05-06T07:08:09", reg::GetText(RegCurrentUser(), StorePath(kStore), "Last Synchronization"));
+    EXPECT_EQ(17, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Last Order"));
+
+    // The full scan asked for in the middle of a run, alone.
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags", 0x02);
+    EXPECT_EQ(kRegOk, run.SaveCustomerSyncFlags());
+    EXPECT_EQ(0x12, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
 }
 
 // A profile made from an id that does not decode has no store key; opening

@@ -203,3 +203,28 @@ TEST(PaymentInfo, ASavedPlaceIsBroughtBackOntoTheWorkArea)
         EXPECT_EQ(c.expected.height, place.height);
     }
 }
+
+// The built-in 440 by 240 is for 96 dots per inch: at 150 % the window
+// opens half as large again, so its caption and values are not cut.
+TEST(PaymentInfo, TheBuiltInPlaceGrowsWithTheDisplaysScaling)
+{
+    struct Case {
+        int dpiX, dpiY;
+        WindowPlace expected;
+    };
+    const Case cases[] = {
+        {96, 96, {0, 0, 440, 240}},
+        {144, 144, {0, 0, 660, 360}},
+        {120, 120, {0, 0, 550, 300}},
+        {192, 96, {0, 0, 880, 240}},
+        {0, -1, {0, 0, 440, 240}},  // no usable resolution
+    };
+    for (const Case& c : cases) {
+        WindowPlace place = DefaultPlaceAtDpi(WindowPlace{0, 0, 440, 240}, c.dpiX, c.dpiY);
+        EXPECT_EQ(c.expected.x, place.x) << c.dpiX;
+        EXPECT_EQ(c.expected.y, place.y) << c.dpiX;
+        EXPECT_EQ(c.expected.width, place.width) << c.dpiX;
+        EXPECT_EQ(c.expected.height, place.height) << c.dpiY;
+    }
+    EXPECT_EQ(15, DefaultPlaceAtDpi(WindowPlace{10, 10, 1, 1}, 144, 144).x);
+}

@@ -8,6 +8,7 @@ import copy
 import json
 import os
 import socket
+import signal
 import socketserver
 import struct
 import threading
@@ -21,7 +22,7 @@ from store import normalize_state
 CONTROL_PREFIX = "/_storesim/"
 
 CONTENT_FAULTS = ("attention", "error", "no_status", "pad", "replace", "status")
-DELIVERY_FAULTS = ("truncate", "abort", "slow", "split", "drop", "reset", "delay", "endless")
+DELIVERY_FAULTS = ("truncate", "abort", "slow", "split", "drop", "reset", "delay", "endless", "kill")
 MATCH_KEYS = ("action", "screen", "function", "script", "request", "path")
 
 
@@ -230,10 +231,19 @@ class StoreSimulator:
                 entry["script"] = ""
             form.read.clear()
 
-            page = self._answer(entry["script"], form)
+            chosen = self._choose_faults(entry)
+            killed = [r for r in chosen if r["fault"] == "kill" and r.get("when", "after") == "before"]
+            if killed:
+                # The client dies before the store saw its request.
+                _kill(killed[0])
+                page = pages.Page(b"", "text/plain", 200)
+            else:
+                page = self._answer(entry["script"], form)
             entry["unread"] = form.unread()
             reply = Reply(page)
-            entry["faults"] = self._apply_faults(entry, reply)
+            entry["faults"] = self._apply_faults(chosen, reply)
+            if killed:
+                reply.drop = "close"
             entry["status"] = reply.status
             entry["reply"] = reply.body.decode("latin-1")
             self.journal.append(entry)
@@ -276,7 +286,7 @@ class StoreSimulator:
                 return False
         return True
 
-    def _apply_faults(self, entry, reply):
+    def _choose_faults(self, entry):
         chosen = []
         for rule in list(self.rules):
             if not self._matches(rule, entry):
@@ -289,6 +299,9 @@ class StoreSimulator:
                 rule["times"] -= 1
                 if rule["times"] == 0:
                     self.rules.remove(rule)
+        return chosen
+
+    def _apply_faults(self, chosen, reply):
         # What is sent is settled first; how it is sent works on the result.
         for rule in chosen:
             if rule["fault"] in CONTENT_FAULTS:
@@ -450,6 +463,18 @@ def _apply_fault(rule, reply, state):
         reply.send_length = False
         reply.endless = rule.get("filler", "A").encode("latin-1") or b"A"
         reply.endless_limit = int(rule.get("limit", 4 << 30))
+    elif kind == "kill":
+        if rule.get("when", "after") == "after":
+            # The store did the work; its client dies before the reply.
+            _kill(rule)
+            reply.drop = "close"
+
+
+def _kill(rule):
+    try:
+        os.kill(int(rule["pid"]), signal.SIGKILL)
+    except (KeyError, ValueError, OSError):
+        pass
 
 
 # ---------------------------------------------------------------------------

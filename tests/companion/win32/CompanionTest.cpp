@@ -20,6 +20,7 @@
 #include "companion/win32/RetrievePaymentDlg.h"
 #include "framework/win32/ComServer.h"
 #include "store/StorePaymentField.h"
+#include "support/win32/HeldStoreLock.h"
 #include "support/win32/OwnWindow.h"
 #include "sync/SyncResource.h"
 
@@ -66,6 +67,7 @@ protected:
         FillProfile(profile, m_storePort, m_logPath);
         ASSERT_EQ(0, profile.Save());
         m_storeCode = profile.GetStoreCode();
+        m_storeKey = profile.GetStoreKey();
         ASSERT_TRUE(DefineAssociationFields(m_storeCode));
 
         SetMessageBoxResponder([this](const char* text, const char* caption, UINT type) {
@@ -136,6 +138,7 @@ protected:
     CProgramSettings m_settings;
     std::string m_logPath;
     std::string m_storeCode;
+    std::string m_storeKey;
     int m_storePort = 0;
     std::vector<Box> m_boxes;
     std::vector<std::string> m_modals;
@@ -440,6 +443,11 @@ TEST_F(RetrievePaymentTest, TheOrdersPaymentIsShownCopiedAndMarked)
     EXPECT_STREQ("4111 1111 1111 1111", static_cast<const char*>(::GlobalLock(data)));
     ::GlobalUnlock(data);
     ::CloseClipboard();
+    // The mouse leaving the window ends the highlight.
+    ::SendMessageA(window, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(-1, payment->GetHovered());
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(number.left + 2, number.top + 2));
+    EXPECT_EQ(4, payment->GetHovered());
     // The empty row cannot be hovered; neither can the space past a value.
     ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(hits[2].left + 1, hits[2].top + 1));
     EXPECT_EQ(-1, payment->GetHovered());
@@ -634,3 +642,75 @@ TEST_F(RetrievePaymentTest, APassphraseIsAskedForUntilItIsRight)
 }
 
 }  // namespace
+
+namespace {
+
+// The store's "Last Order" as another run leaves it.
+void StoreLastOrder(const std::string& key, int lastOrder)
+{
+    CProgramSettings settings;
+    CStoreProfile profile(&settings, key.c_str(), 0);
+    ASSERT_EQ(0, profile.Reload());
+    profile.m_lastOrder = lastOrder;
+    ASSERT_EQ(0, profile.SaveLastOrder());
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// The dialog was opened before a run downloaded the orders (Tandrel's
+// worker, or Synchronize): "All New Orders" starts from "Last Order" as it
+// is at OK, and downloads nothing twice.
+TEST_F(CompanionTest, DownloadOrdersStartsFromTheLastOrderStoredAtOk)
+{
+    Fire("DownloadOrders");
+    ASSERT_NE(nullptr, m_window->m_downloadOrdersDlg);
+    StoreLastOrder(m_storeKey, 12);
+    HWND dialog = m_window->m_downloadOrdersDlg->GetHwnd();
+    ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    for (const Box& box : m_boxes)
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_EQ(std::vector<std::string>{"Synchronization Complete"}, m_modals);
+    const std::string state = QBState();
+    EXPECT_EQ(std::string::npos, state.find("\"RefNumber\": \"11\"")) << "order 11 was downloaded already";
+    EXPECT_EQ(std::string::npos, state.find("\"RefNumber\": \"12\""));
+    EXPECT_EQ(1u, Occurrences(state, "\"RefNumber\": \"13\""));
+}
+
+// Another program runs the store: Synchronize and Download Orders wait a
+// short while, say so and run nothing; after the other run they run.
+TEST_F(CompanionTest, SynchronizeAndDownloadOrdersOfAStoreRunningElsewhereAreRefused)
+{
+    SetStoreRunLockWait(300);
+    {
+        CHeldStoreLock other(m_storeKey);
+        ASSERT_TRUE(other.IsHeld());
+        Fire("Synchronize");
+        PumpUntil([this] { return m_window->m_progressDlg == nullptr && !m_boxes.empty(); });
+        Fire("DownloadOrders");
+        ASSERT_NE(nullptr, m_window->m_downloadOrdersDlg);
+        HWND dialog = m_window->m_downloadOrdersDlg->GetHwnd();
+        ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        EXPECT_EQ(nullptr, m_window->m_downloadOrdersDlg) << "the dialog closes as after a failed run";
+    }
+    ASSERT_EQ(2u, m_boxes.size());
+    for (const Box& box : m_boxes) {
+        EXPECT_EQ("A synchronization of this store is already running", box.text);
+        EXPECT_EQ("Error", box.caption);
+    }
+    EXPECT_TRUE(m_modals.empty()) << "no completion without a run";
+    EXPECT_EQ(std::string::npos, QBState().find("\"RefNumber\": \"11\"")) << "nothing ran";
+
+    Fire("Synchronize");
+    SetStoreRunLockWait(0);
+    EXPECT_EQ(2u, m_boxes.size());
+    EXPECT_EQ(std::vector<std::string>{"Synchronization Complete"}, m_modals);
+    EXPECT_EQ(1u, Occurrences(QBState(), "\"RefNumber\": \"11\""));
+}
