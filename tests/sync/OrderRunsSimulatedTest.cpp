@@ -391,7 +391,8 @@ TEST_F(OrderRuns, LastOrderIsSavedAfterEachOrder)
     for (bool whole : {true, false}) {
         SCOPED_TRACE(whole ? "run" : "download");
         m_profile.m_lastOrder = 10;
-        // A run's write-backs go only into a store key that exists.
+        // The store exists in the registry, as every profile a run works on
+        // does; the run's own saves open its key and never create one.
         ASSERT_EQ(kRegOk, m_profile.Save());
         ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
         LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
