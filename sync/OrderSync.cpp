@@ -187,6 +187,7 @@ int CSyncEngine::SyncOrders()
         const int lastOrder = m_profile.m_lastOrder;
         m_orderLinkPending = false;
         m_orderFoundPresent = false;
+        m_orderCheckable = false;
         if (!CreateTransactionFromOrder(order))
             return 0;
         // An order whose transaction is in QuickBooks already was created
@@ -199,7 +200,10 @@ int CSyncEngine::SyncOrders()
             Log("Out of sequence order detected.");
             gapFound = true;
         }
-        if (frozen || gap || m_orderLinkPending) {
+        // Held back, the orders after the gap are downloaded again at the
+        // next run; without a duplicate check that could find them there,
+        // that would only create each of them a second time.
+        if (frozen || (gap && m_orderCheckable) || m_orderLinkPending) {
             // A duplicate skipped after the freeze has moved "Last Order" to
             // its own number in memory, and the caller saves the profile
             // after the run: it goes back to where it was held.
@@ -373,6 +377,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // Already in QuickBooks?
     char refNumber[22];
     const bool refMapped = GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber);
+    m_orderCheckable = refMapped;
     if (refMapped) {
         std::unique_ptr<CQBInvoice> existing;
         Lookup found;
