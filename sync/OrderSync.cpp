@@ -290,7 +290,8 @@ const char* ForeignLink(CQBInvoice& txn, const char* ownName)
     if (fields == nullptr)
         return nullptr;
     for (CQBDataExt* field = fields->GetFirst(); field != nullptr; field = fields->GetNext()) {
-        if (TextEqualsNoCase(field->m_ownerID, QB_OWNER_ID) && TextCompareNoCaseN(field->m_dataExtName, "SyncID-", prefix) == 0 &&
+        if (TextEqualsNoCase(field->m_ownerID, QB_OWNER_ID) &&
+            TextCompareNoCaseN(field->m_dataExtName, "SyncID-", prefix) == 0 &&
             std::strlen(field->m_dataExtName) > prefix && !TextEqualsNoCase(field->m_dataExtName, ownName) &&
             field->m_dataExtValue[0] != 0)
             return field->m_dataExtName;
