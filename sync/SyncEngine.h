@@ -227,11 +227,17 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
-    // Marks from (the list's current customer) and every later one changed
-    // again, for a pass that stops before their end.
-    void KeepCustomersListed(CLinkedList<CStoreCustomer>& customers, CStoreCustomer* from);
-    // The next run looks at every customer ("Customer Sync Flags" 0x10).
-    void RequestFullCustomerScan();
+    // A customer add whose reply never came (a lost reply, a killed run):
+    // the customer QuickBooks holds under the name the add used is linked
+    // to the store customer before anything is created for either. 0 after
+    // a reported error.
+    int SettlePendingCustomerAdd();
+    void ClearPendingCustomerAdd();
+    // AddQBCustomerUniqueName keeps each name it sends for this store
+    // customer with the profile first (0: none).
+    int m_pendingAddFor = 0;
+    // Set by ReceiveCustomerFromStore when QuickBooks refused the customer.
+    bool m_customerRefused = false;
 
     // Writes a QuickBooks field by mapping name.
     typedef std::function<void(const char* name, const void* value, int type)> QBFieldSetter;

@@ -263,14 +263,15 @@ class Company:
 
     def now(self):
         """The company's clock (real time, or the state's fixed clock that moves
-        one second per change) and the stamp of this change, which is the
+        "clock_step" seconds per change, default 1) and the stamp of this change, which is the
         clock's Unix time or one more than the last stamp when that is not
         later."""
         counters = self.state["counters"]
         clock = self.state.get("clock")
         if clock:
             moment = parse_time(clock, self.zone)
-            self.state["clock"] = (moment + datetime.timedelta(seconds=1)).strftime(
+            step = self.state.get("clock_step", 1)
+            self.state["clock"] = (moment + datetime.timedelta(seconds=step)).strftime(
                 "%Y-%m-%dT%H:%M:%S")
         else:
             moment = datetime.datetime.now(self.zone).replace(microsecond=0)
