@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
@@ -226,7 +227,9 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
         return 1;
 
     m_progressDlg = new CSyncProgressDlg(nullptr);
-    {
+    // The record must go whatever happens, or every later request would be
+    // turned away as busy.
+    try {
         // One run of a store at a time, across both programs: Tandrel's
         // worker or its Synchronize may be running this store.
         CSyncProgressDlg* progress = m_progressDlg;
@@ -241,6 +244,8 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
             CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
             engine.Run();
         }
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox("Out of memory: the operation was stopped.", "Error", MB_OK | MB_ICONSTOP);
     }
     // The progress dialog is not self-deleting: destroy its window first.
     CSyncProgressDlg* progress = m_progressDlg;
