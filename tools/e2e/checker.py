@@ -276,6 +276,7 @@ class Checker:
         # Product lines, in order: the item linked to the product, the
         # quantity, and the amount the customer paid for the line.
         lines = []
+        after_group = False
         for tag, line in txn.get("_lines", []):
             if tag.endswith("GroupRet"):
                 ref = line.get("ItemGroupRef") or {}
@@ -283,12 +284,20 @@ class Checker:
                 if amount is None:
                     amount = round(sum(money(l.get("Amount")) or 0 for l in line.get(tag.replace("GroupRet", "Ret"), [])), 2)
                 lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")), amount))
-            else:
-                ref = line.get("ItemRef") or {}
-                if ref.get("FullName") in CHARGE_ITEMS:
-                    continue
-                lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
-                              money(line.get("Amount"))))
+                after_group = True
+                continue
+            ref = line.get("ItemRef") or {}
+            if ref.get("FullName") in CHARGE_ITEMS:
+                # A bundle's price adjustment right after its group line
+                # belongs to that line: together they are what was paid.
+                if after_group and (line.get("Desc") or "").startswith("Bundle price adjustment: "):
+                    list_id, name, quantity, amount = lines[-1]
+                    lines[-1] = (list_id, name, quantity, round((amount or 0) + (money(line.get("Amount")) or 0), 2))
+                after_group = False
+                continue
+            after_group = False
+            lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
+                          money(line.get("Amount"))))
         if len(lines) != len(order["items"]):
             self.add("order-lines", key, "%d product lines in QuickBooks, %d in the order" % (len(lines), len(order["items"])))
         for n, (item, line) in enumerate(zip(order["items"], lines), start=1):
