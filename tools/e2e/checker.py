@@ -497,8 +497,9 @@ class Checker:
                        None, None if qb_edits.get((original, "active")) is None else bool(qb_edits[(original, "active")])),
         }
         if not group:
-            pairs["price"] = (money(p["price"]), Side.item_price(item), money(before_p["price"]),
-                              Side.item_price(before_i), store_edits.get((code, "price")), qb_edits.get((original, "price")))
+            # An item without a price sells at 0.00.
+            pairs["price"] = (money(p["price"]), Side.item_price(item) or 0.0, money(before_p["price"]),
+                              Side.item_price(before_i) or 0.0, store_edits.get((code, "price")), qb_edits.get((original, "price")))
         for field, (s_now, q_now, s_before, q_before, s_edit, q_edit) in pairs.items():
             if self.product_direction == 3:
                 continue

@@ -297,6 +297,9 @@ def main():
     parser.add_argument("--known", default=KNOWN, help="the known-findings file (empty: none)")
     parser.add_argument("--report", help="also write every finding to this file")
     parser.add_argument("--keep", action="store_true", help="leave the simulators running")
+    parser.add_argument("--update-known", action="store_true",
+                        help="rewrite the known-findings file: drop the keys no longer found in the scenarios "
+                             "that ran, add the new ones as unclassified")
     opts = parser.parse_args()
     opts.build = os.path.abspath(opts.build)
     opts.dir = os.path.abspath(opts.dir)
@@ -325,7 +328,27 @@ def main():
         for key in stale:
             print("  " + key)
     print("%d findings, %d known, %d new" % (len(everything), len(everything) - len(new), len(new)))
+    if opts.update_known and opts.known:
+        update_known(opts.known, known, everything, ran)
+        return 0
     return 1 if new else 0
+
+
+def update_known(path, known, findings, ran):
+    found = {f.key for f in findings}
+    header = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            header = [line.rstrip("\n") for line in f if line.startswith("#")]
+    keys = {k: r for k, r in known.items() if k.split("/")[0] not in ran or k in found}
+    for finding in findings:
+        keys.setdefault(finding.key, "unclassified: " + finding.detail)
+    with open(path, "w", encoding="utf-8") as f:
+        for line in header:
+            f.write(line + "\n")
+        for key in sorted(keys):
+            f.write("%s  %s\n" % (key, keys[key]))
+    print("wrote %s (%d keys)" % (path, len(keys)))
 
 
 if __name__ == "__main__":

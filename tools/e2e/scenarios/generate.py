@@ -115,6 +115,10 @@ SCENARIOS = {
 }
 
 
+# The scenarios with orders naming a product the store deleted or no longer has.
+GONE_IN_ORDERS = ("teahouse", "small")
+
+
 def money(x):
     return round(x + 1e-9, 2)
 
@@ -122,6 +126,7 @@ def money(x):
 class Builder:
     def __init__(self, name):
         business, seed, n_products, n_customers, n_orders, settings = SCENARIOS[name]
+        self.gone_in_orders = name in GONE_IN_ORDERS
         self.name = name
         self.b = BUSINESSES[business]
         self.rng = random.Random(seed)
@@ -416,13 +421,17 @@ class Builder:
         self.build_qb_customers()
         self.orders = self.build_orders(5001, self.n_orders, gap=5001 + self.n_orders // 2)
         # An order naming the product deleted after it was placed, and one
-        # naming a product the store no longer has at all.
-        gone = self.product(self.notes["deleted_product"])
-        self.orders[3]["items"].append(self.line(gone, 1))
-        vanished = {"product_id": 99977, "code": "%s-VANISHED" % self.b["prefix"], "name": "Discontinued sampler",
-                    "sku": "SKU-GONE", "price": 12.0, "quantity": 2, "taxable": 1, "weight": 0.5, "options": []}
-        self.orders[5]["items"].append(vanished)
-        self.notes["vanished_code"] = vanished["code"]
+        # naming a product the store no longer has at all. (Not in every
+        # scenario: while such an order stops every run, the others still
+        # show what the later phases do.)
+        if self.gone_in_orders:
+            gone = self.product(self.notes["deleted_product"])
+            self.orders[3]["items"].append(self.line(gone, 1))
+            vanished = {"product_id": 99977, "code": "%s-VANISHED" % self.b["prefix"],
+                        "name": "Discontinued sampler", "sku": "SKU-GONE", "price": 12.0, "quantity": 2,
+                        "taxable": 1, "weight": 0.5, "options": []}
+            self.orders[5]["items"].append(vanished)
+            self.notes["vanished_code"] = vanished["code"]
         for o in self.orders:
             for n, line in enumerate(o["items"], 1):
                 line["line_id"] = o["id"] * 100 + n
