@@ -92,11 +92,11 @@ BUSINESSES = {
 
 # name: (business, seed, products, customers, orders, profile values)
 SCENARIOS = {
-    # Both directions, QuickBooks wins product conflicts, the store wins
-    # customer conflicts.
+    # Products both ways, QuickBooks wins their conflicts; customers are
+    # not synchronized (orders still make theirs).
     "teahouse": ("teahouse", 11, 320, 110, 48,
                  {"Product Sync Direction": 0, "Product Sync Resolution": 1,
-                  "Customer Sync Direction": 0, "Customer Sync Resolution": 0}),
+                  "Customer Sync Direction": 3, "Customer Sync Resolution": 0}),
     # Products only to QuickBooks (the store wins), customers only to the
     # store (QuickBooks wins).
     "outfitter": ("outfitter", 23, 360, 100, 44,
@@ -108,10 +108,11 @@ SCENARIOS = {
                   {"Product Sync Direction": 2, "Product Sync Resolution": 1,
                    "Customer Sync Direction": 1, "Customer Sync Resolution": 0,
                    "Order Detect Out of Sequence": 0}),
-    # Small enough for scripts/test: both directions, the store wins.
+    # Small enough for scripts/test: both directions, the store wins
+    # product conflicts, QuickBooks customer conflicts.
     "small": ("small", 5, 48, 24, 14,
               {"Product Sync Direction": 0, "Product Sync Resolution": 0,
-               "Customer Sync Direction": 0, "Customer Sync Resolution": 0}),
+               "Customer Sync Direction": 0, "Customer Sync Resolution": 1}),
 }
 
 
