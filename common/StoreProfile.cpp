@@ -1,6 +1,7 @@
 #include "common/StoreProfile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -61,6 +62,37 @@ const StoreProfileValue kStoreProfileValues[32] = {
 #undef PROFILE_LIST
 
 namespace {
+
+std::string IdListText(const std::vector<int>& ids)
+{
+    std::string text;
+    for (int id : ids) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
+{
+    ids.clear();
+    std::string text;
+    if (ReadRegString(key, name, text) != kRegOk)
+        return;
+    const char* at = text.c_str();
+    while (*at != 0) {
+        char* end = nullptr;
+        const long id = std::strtol(at, &end, 10);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        if (id > 0 && id <= 0x7fffffff)
+            ids.push_back(static_cast<int>(id));
+        at = end;
+    }
+}
 
 const char kPaymentMappingsKey[] = "Payment Method Mappings";
 const char kFieldMappingsKey[] = "Field Mappings";
@@ -356,6 +388,15 @@ void CStoreProfile::Load(RegKey key)
     m_version = version / 100.0;
     ReadRegString(key, "Last Synchronization", m_lastSynchronization);
     ReadRegDword(key, "Last Order", m_lastOrder);
+    ReadIdList(key, "Product Retry List", m_productRetry);
+    ReadIdList(key, "Customer Retry List", m_customerRetry);
+    std::string pending;
+    ReadRegString(key, "Pending Customer Add", pending);
+    const size_t comma = pending.find(',');
+    m_pendingAddId = comma == std::string::npos ? 0 : std::atoi(pending.substr(0, comma).c_str());
+    m_pendingAddName = m_pendingAddId > 0 ? pending.substr(comma + 1) : std::string();
+    if (m_pendingAddId <= 0)
+        m_pendingAddId = 0;
 
     for (int type = 0; type < 3; ++type) {
         CRegKeyHolder block;
@@ -611,6 +652,29 @@ int32_t CStoreProfile::SaveCustomerSyncFlags()
     return status;
 }
 
+int32_t CStoreProfile::SaveRetryLists()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile) {
+        WriteRegString(profile.Get(), "Product Retry List", IdListText(m_productRetry));
+        WriteRegString(profile.Get(), "Customer Retry List", IdListText(m_customerRetry));
+    }
+    return status;
+}
+
+int32_t CStoreProfile::SavePendingCustomerAdd()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile) {
+        const std::string text =
+            m_pendingAddId > 0 ? std::to_string(m_pendingAddId) + "," + m_pendingAddName : std::string();
+        WriteRegString(profile.Get(), "Pending Customer Add", text);
+    }
+    return status;
+}
+
 int32_t CStoreProfile::SaveVersion()
 {
     CRegKeyHolder program, profile;
@@ -687,6 +751,10 @@ bool CStoreProfile::Validate(std::string& errors)
                       " Configuration for Payment Method '" + name + "': " +
                       (receipt ? "No Deposit Account Specified\n" : "No AR Account Specified\n");
         }
+        // Without a default row, an order paid by a method no row names
+        // becomes an invoice: its charge and tax items are needed too.
+        if (GetDefaultPaymentMapping() == nullptr && inUse.Find(&m_invoiceSettings) == nullptr)
+            inUse.Add(&m_invoiceSettings, LIST_TAIL);
         for (COrderSettings* block = inUse.GetFirst(); block != nullptr; block = inUse.GetNext()) {
             const char* label = block == &m_salesReceiptSettings ? "Sales Receipt"
                                 : block == &m_salesOrderSettings ? "Sales Order"

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "common/FieldMapping.h"
 #include "common/LinkedList.h"
@@ -76,6 +77,12 @@ public:
     // "Customer Sync Flags" alone: a full scan asked for during a run must
     // outlast a run that fails afterwards.
     int32_t SaveCustomerSyncFlags();
+    // The two retry lists alone: what a run keeps to retry must outlast a
+    // run that fails or is killed afterwards.
+    int32_t SaveRetryLists();
+    // The customer add in flight alone (written before the add request,
+    // cleared once the new customer is linked).
+    int32_t SavePendingCustomerAdd();
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 
@@ -153,6 +160,20 @@ public:
 
     std::string m_lastSynchronization; // "%04d-%02d-%02dT%02d:%02d:%02d"; empty: never
     int m_lastOrder;
+
+    // Store ids of products and customers that a run listed as changed (the
+    // store no longer lists them so) or that QuickBooks refused, and that
+    // no run has finished yet: the next store-to-QuickBooks pass takes them
+    // besides what the store lists. "Product Retry List", "Customer Retry
+    // List" (comma-separated), written only by SaveRetryLists.
+    std::vector<int> m_productRetry;
+    std::vector<int> m_customerRetry;
+    // A QuickBooks customer add whose reply may never have arrived: the
+    // store customer's id and the name the add used; id 0 for none.
+    // "Pending Customer Add" ("id,name"), written only by
+    // SavePendingCustomerAdd.
+    int m_pendingAddId = 0;
+    std::string m_pendingAddName;
 
     COrderSettings m_invoiceSettings;
     COrderSettings m_salesReceiptSettings;
