@@ -57,6 +57,10 @@ RULES = {
     "failed-run": "a run that failed stopped at its failure: the phases after it did not run, so "
                   "links, fields, deletions and stock are judged only after a run that completed; "
                   "what it wrote (duplicates, merges, renames, resurrections, orders) always is",
+    "bundle-adjustment": "QuickBooks prices a group line from its components: a bundle the store "
+                         "sold at another price carries, right after its group line, an other-charge "
+                         "line \"Bundle price adjustment: ...\" for the difference; the two together "
+                         "are the bundle's line",
     "direction": "a field only follows the direction the profile names: an edit made on the side "
                  "the direction does not read stays on that side",
     "stock": "QuickBooks sends its quantity on hand to the store; the store sends its stock only "
@@ -286,6 +290,10 @@ class Checker:
             else:
                 ref = line.get("ItemRef") or {}
                 if ref.get("FullName") in CHARGE_ITEMS:
+                    if lines and (line.get("Desc") or "").startswith("Bundle price adjustment"):
+                        # RULES["bundle-adjustment"]
+                        last = lines[-1]
+                        lines[-1] = last[:3] + (round((last[3] or 0) + (money(line.get("Amount")) or 0), 2),)
                     continue
                 lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
                               money(line.get("Amount"))))

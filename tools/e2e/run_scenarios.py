@@ -13,8 +13,9 @@ checker compares both sides with what the profile's settings ask.
     run_scenarios.py --build build/native [--wine] [NAME ...] [--dir D]
                      [--known FILE] [--report FILE]
 
---wine runs the Windows build's driver under Wine (WinInet and COM), whose
-"worker" command is Tandrel.exe's own automatic worker (AutoSyncThreadProc).
+--wine runs the Windows build under Wine (WinInet and COM): each run is
+Tandrel.exe started in the prefix, followed until its automatic worker has
+synchronized the store, and ended from its notification-area menu.
 Exit status 0 when every finding is in the known-findings file.
 """
 
@@ -257,7 +258,12 @@ def run_scenario(name, opts, out):
                       "last_order": driver.last_order() or 0}
             sims.clear_journals()
             started = time.time()
-            code, output = driver.run()
+            if opts.wine:
+                # Tandrel.exe itself, until its automatic worker has
+                # synchronized the store, then ended from its tray menu.
+                code, output = driver.desktop_run(os.path.join(opts.build, "desktop", "Tandrel.exe"))
+            else:
+                code, output = driver.run()
             ended = time.time()
             log, log_offset = read_new_log(driver.log_path, log_offset)
             after = {"company": sims.company_state(), "store": sims.store_state(),

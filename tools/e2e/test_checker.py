@@ -116,6 +116,13 @@ class Judgement(unittest.TestCase):
             shop["customers"][0]["ship_lname"] = "W\u0105s"
             company["customers"][0]["LastName"] = "W?s"
         self.assertEqual(judge(outside_code_page), [])
+
+        def bundle_adjusted(company, shop):
+            lines = company["sales_receipts"][0]["_lines"]
+            lines[0][1]["Amount"] = "23.00"
+            lines.insert(1, ["SalesReceiptLineRet", {"ItemRef": {"FullName": "kx-other"}, "Amount": "-4.00",
+                                                     "Desc": "Bundle price adjustment: Sencha"}])
+        self.assertEqual(judge(bundle_adjusted), [])
         long_name = "Maximiliane-Josephine Wittelsbach-Hohenzollern"
         self.assertTrue(checker.Checker.customer_name_fits(long_name[:41], long_name, None))
         self.assertTrue(checker.Checker.customer_name_fits(long_name[:30] + " 002", long_name, None))
