@@ -31,6 +31,8 @@ known-findings list.
 
 import re
 
+from e2e import schema_upgrade_requests
+
 # ---------------------------------------------------------------------------
 # The rules by which a value may differ between the two sides, with the
 # reason each is so. Everything else must be equal.
@@ -98,6 +100,15 @@ def ansi(text):
     if not isinstance(text, str):
         return text
     return text.encode("cp1252", "replace").decode("cp1252")
+
+
+def agree(a, b):
+    """Equal values; for texts, a '?' that the code page put in place of a
+    character stands for any one character (Windows' conversion may write
+    the nearest letter instead)."""
+    if not (isinstance(a, str) and isinstance(b, str)):
+        return a == b
+    return len(a) == len(b) and all(x == y or "?" in (x, y) for x, y in zip(a, b))
 
 
 class Finding:
@@ -226,6 +237,9 @@ class Checker:
         self.check_customers(b, a, applied)
         self.check_erased(b, a, applied)
         self.check_log(log, qb_calls, store_requests)
+        if run == 1:
+            for request in schema_upgrade_requests(qb_calls):
+                self.add("schema-upgrade", "profile", "a profile as the Add Store Wizard leaves it sent %s" % request)
         if rerun:
             self.check_nothing_written(qb_calls, store_requests)
         return self.findings
@@ -527,13 +541,13 @@ class Checker:
             if wanted is None:
                 if (key, field) in self.diverged:
                     continue
-                if s_now != q_now:
+                if not agree(s_now, q_now):
                     self.add("product-field-%s" % field, code, "store %r, QuickBooks %r" % (s_now, q_now))
                 continue
-            if s_now != wanted[0]:
+            if not agree(s_now, wanted[0]):
                 self.add("product-field-%s" % field, code, "store %r, wanted %r (store edit %r, QuickBooks edit %r)"
                          % (s_now, wanted[0], s_edit, q_edit))
-            if q_now != wanted[1]:
+            if not agree(q_now, wanted[1]):
                 self.add("product-field-%s" % field, code, "QuickBooks %r, wanted %r (store edit %r, QuickBooks edit %r)"
                          % (q_now, wanted[1], s_edit, q_edit))
         if group and self.product_direction in (0, 2) and str(p["id"]) in self.sent_products:
@@ -622,15 +636,15 @@ class Checker:
                                        ansi(before_q.get(qb_field) or ""), ansi(store_edits.get((login, field))),
                                        qb_edits.get((login, field)), key)
                 if wanted is None:
-                    if (key, field) in self.diverged or s_now == q_now:
+                    if (key, field) in self.diverged or agree(s_now, q_now):
                         continue
                     # A field one side left empty is not a difference the
                     # mappings make when the other side had no value to give.
                     self.add("customer-field-%s" % field, login, "store %r, QuickBooks %r" % (s_now, q_now))
                     continue
-                if s_now != wanted[0]:
+                if not agree(s_now, wanted[0]):
                     self.add("customer-field-%s" % field, login, "store %r, wanted %r" % (s_now, wanted[0]))
-                if q_now != wanted[1]:
+                if not agree(q_now, wanted[1]):
                     self.add("customer-field-%s" % field, login, "QuickBooks %r, wanted %r" % (q_now, wanted[1]))
 
         if direction in (0, 2):

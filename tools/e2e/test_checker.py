@@ -117,6 +117,11 @@ class Judgement(unittest.TestCase):
             company["customers"][0]["LastName"] = "W?s"
         self.assertEqual(judge(outside_code_page), [])
 
+        def nearest_letter(company, shop):  # Windows' conversion, under Wine
+            shop["customers"][0]["ship_lname"] = "W\u0105s"
+            company["customers"][0]["LastName"] = "Was"
+        self.assertEqual(judge(nearest_letter), [])
+
         def bundle_adjusted(company, shop):
             lines = company["sales_receipts"][0]["_lines"]
             lines[0][1]["Amount"] = "23.00"
