@@ -409,8 +409,9 @@ class Checker:
         deleted_in_qb = {k for (k, f) in qb_edits if f == "deleted"}
         self.deleted_codes |= deleted_in_store
         self.deleted_items |= deleted_in_qb
-        ordered = {item["code"].lower() for o in a.shop["orders"] if o["id"] not in b.orders or True
-                   for item in o["items"]}
+        # Codes some order names: an item made for an order line is no
+        # resurrection of a deleted one.
+        ordered = {item["code"].lower() for o in a.shop["orders"] for item in o["items"]}
         cut_group = {}
         for p in a.shop["products"] + list(b.shop["products"]):
             cut_group.setdefault(cut(p["code"], 31).lower(), set()).add(p["code"])

@@ -32,6 +32,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import checker  # noqa: E402
 import e2e  # noqa: E402
+sys.path.insert(0, os.path.join(e2e.ROOT, "tools", "qbsim"))
+import server as qbsim_server  # noqa: E402
 
 SCENARIOS = os.path.join(HERE, "scenarios")
 KNOWN = os.path.join(SCENARIOS, "known.txt")
@@ -76,9 +78,7 @@ class QBUser:
 
 
 def e2e_server_send(address, message):
-    sys.path.insert(0, os.path.join(e2e.ROOT, "tools", "qbsim"))
-    import server  # noqa: E402
-    return server.send(address, message, timeout=60)
+    return qbsim_server.send(address, message, timeout=60)
 
 
 def xml_text(value):
@@ -184,7 +184,9 @@ def set_company_clock(sims, after):
     not). The company's clock stands still one second after the last run
     ended, and the next run starts two seconds later at the earliest."""
     company = sims.company_state()
-    moment = datetime.datetime.utcfromtimestamp(int(after) + 1)
+    # The programs read QuickBooks' times as local times, whatever offset
+    # they carry, and stamp their runs in local time.
+    moment = datetime.datetime.fromtimestamp(int(after) + 1)
     company["clock"] = moment.strftime("%Y-%m-%dT%H:%M:%S")
     company["clock_step"] = 0
     sims.qb_control("load", {"state": company})
