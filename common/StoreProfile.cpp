@@ -1,6 +1,7 @@
 #include "common/StoreProfile.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -61,6 +62,37 @@ const StoreProfileValue kStoreProfileValues[32] = {
 #undef PROFILE_LIST
 
 namespace {
+
+std::string IdListText(const std::vector<int>& ids)
+{
+    std::string text;
+    for (int id : ids) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(id);
+    }
+    return text;
+}
+
+void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
+{
+    ids.clear();
+    std::string text;
+    if (ReadRegString(key, name, text) != kRegOk)
+        return;
+    const char* at = text.c_str();
+    while (*at != 0) {
+        char* end = nullptr;
+        const long id = std::strtol(at, &end, 10);
+        if (end == at) {
+            ++at;
+            continue;
+        }
+        if (id > 0 && id <= 0x7fffffff)
+            ids.push_back(static_cast<int>(id));
+        at = end;
+    }
+}
 
 const char kPaymentMappingsKey[] = "Payment Method Mappings";
 const char kFieldMappingsKey[] = "Field Mappings";
@@ -344,7 +376,9 @@ void CStoreProfile::AttachStoreList(CStoreEntryList* list)
 void CStoreProfile::Load(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
-        if (value.text != nullptr)
+        if (value.text == &CStoreProfile::m_merchantPassword)
+            ReadRegSecret(key, value.name, this->*value.text);
+        else if (value.text != nullptr)
             ReadRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)
             ReadRegDword(key, value.name, this->*value.number);
@@ -356,6 +390,15 @@ void CStoreProfile::Load(RegKey key)
     m_version = version / 100.0;
     ReadRegString(key, "Last Synchronization", m_lastSynchronization);
     ReadRegDword(key, "Last Order", m_lastOrder);
+    ReadIdList(key, "Product Retry List", m_productRetry);
+    ReadIdList(key, "Customer Retry List", m_customerRetry);
+    std::string pending;
+    ReadRegString(key, "Pending Customer Add", pending);
+    const size_t comma = pending.find(',');
+    m_pendingAddId = comma == std::string::npos ? 0 : std::atoi(pending.substr(0, comma).c_str());
+    m_pendingAddName = m_pendingAddId > 0 ? pending.substr(comma + 1) : std::string();
+    if (m_pendingAddId <= 0)
+        m_pendingAddId = 0;
 
     for (int type = 0; type < 3; ++type) {
         CRegKeyHolder block;
@@ -520,7 +563,9 @@ void CStoreProfile::SetDefaultAssemblyMappings(CFieldMappingList& list) { FillLi
 void CStoreProfile::WriteValues(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
-        if (value.text != nullptr)
+        if (value.text == &CStoreProfile::m_merchantPassword)
+            WriteRegSecret(key, value.name, this->*value.text);
+        else if (value.text != nullptr)
             WriteRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)
             WriteRegDword(key, value.name, this->*value.number);
@@ -579,16 +624,49 @@ int32_t CStoreProfile::Reload()
     return status;
 }
 
+// What a run writes goes into the store's key only while it exists: a store
+// deleted during the run stays deleted instead of coming back as a key with
+// nothing but these values (a store without a name).
+int32_t CStoreProfile::OpenExistingProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey)
+{
+    if (!HasUsableKey())
+        return kRegInvalidParameter;
+    int32_t status = programKey.Open(RegCurrentUser(), kProgramKeyPath, 1);
+    if (status != kRegOk)
+        return status;
+    return profileKey.Open(programKey.Get(), m_storeKey.c_str(), 1);
+}
+
+namespace {
+
+// The bit of "Customer Sync Flags" and "Product Sync Flags" that a run sets
+// and clears (the next run looks at every record); every other bit is a
+// setting of the Properties dialogs.
+const int kRunStateFlagBits = 0x10;
+
+// Writes the run-state bits of a sync-flags value over the stored value,
+// keeping the settings as they are stored now: they may have been changed
+// in Properties while the run went on.
+void WriteRunStateBits(RegKey key, const char* name, int flags, int runBits)
+{
+    int stored = flags;
+    ReadRegDword(key, name, stored);
+    WriteRegDword(key, name, (stored & ~runBits) | (flags & runBits));
+}
+
+}  // namespace
+
 int32_t CStoreProfile::SaveSyncState()
 {
     CRegKeyHolder program, profile;
-    int32_t status = OpenProfileKey(program, profile);
-    if (profile) {
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk) {
         WriteRegString(profile.Get(), "Last Synchronization", m_lastSynchronization);
         WriteRegDword(profile.Get(), "Last Order", m_lastOrder);
-        WriteRegDword(profile.Get(), "Customer Sync Flags", m_customerSyncFlags);
-        WriteRegDword(profile.Get(), "Product Sync Flags", m_productSyncFlags);
-        WriteRegDword(profile.Get(), "Order Sync Flags", m_orderSyncFlags);
+        WriteRunStateBits(profile.Get(), "Customer Sync Flags", m_customerSyncFlags, kRunStateFlagBits);
+        WriteRunStateBits(profile.Get(), "Product Sync Flags", m_productSyncFlags, kRunStateFlagBits);
+        // A run changes no bit of the order flags.
+        WriteRunStateBits(profile.Get(), "Order Sync Flags", m_orderSyncFlags, 0);
     }
     return status;
 }
@@ -596,8 +674,8 @@ int32_t CStoreProfile::SaveSyncState()
 int32_t CStoreProfile::SaveLastOrder()
 {
     CRegKeyHolder program, profile;
-    int32_t status = OpenProfileKey(program, profile);
-    if (profile)
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk)
         WriteRegDword(profile.Get(), "Last Order", m_lastOrder);
     return status;
 }
@@ -605,9 +683,32 @@ int32_t CStoreProfile::SaveLastOrder()
 int32_t CStoreProfile::SaveCustomerSyncFlags()
 {
     CRegKeyHolder program, profile;
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk)
+        WriteRunStateBits(profile.Get(), "Customer Sync Flags", m_customerSyncFlags, kRunStateFlagBits);
+    return status;
+}
+
+int32_t CStoreProfile::SaveRetryLists()
+{
+    CRegKeyHolder program, profile;
     int32_t status = OpenProfileKey(program, profile);
-    if (profile)
-        WriteRegDword(profile.Get(), "Customer Sync Flags", m_customerSyncFlags);
+    if (profile) {
+        WriteRegString(profile.Get(), "Product Retry List", IdListText(m_productRetry));
+        WriteRegString(profile.Get(), "Customer Retry List", IdListText(m_customerRetry));
+    }
+    return status;
+}
+
+int32_t CStoreProfile::SavePendingCustomerAdd()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenProfileKey(program, profile);
+    if (profile) {
+        const std::string text =
+            m_pendingAddId > 0 ? std::to_string(m_pendingAddId) + "," + m_pendingAddName : std::string();
+        WriteRegString(profile.Get(), "Pending Customer Add", text);
+    }
     return status;
 }
 
@@ -687,6 +788,10 @@ bool CStoreProfile::Validate(std::string& errors)
                       " Configuration for Payment Method '" + name + "': " +
                       (receipt ? "No Deposit Account Specified\n" : "No AR Account Specified\n");
         }
+        // Without a default row, an order paid by a method no row names
+        // becomes an invoice: its charge and tax items are needed too.
+        if (GetDefaultPaymentMapping() == nullptr && inUse.Find(&m_invoiceSettings) == nullptr)
+            inUse.Add(&m_invoiceSettings, LIST_TAIL);
         for (COrderSettings* block = inUse.GetFirst(); block != nullptr; block = inUse.GetNext()) {
             const char* label = block == &m_salesReceiptSettings ? "Sales Receipt"
                                 : block == &m_salesOrderSettings ? "Sales Order"

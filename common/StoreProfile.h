@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "common/FieldMapping.h"
 #include "common/LinkedList.h"
@@ -71,11 +72,23 @@ public:
     // refuses with kRegInvalidParameter and touches nothing.
     int32_t Save();
     int32_t Reload();
+    // What a run writes back. These open the profile's subkey and never
+    // create it (a store deleted meanwhile stays deleted: kRegNotFound).
+    // "Last Synchronization" and "Last Order" are written whole; of the
+    // sync flags only the run's own bit (0x10 of the customer and product
+    // flags, the full scan of the next run) replaces the stored one, so a
+    // setting changed in Properties during the run is kept.
     int32_t SaveSyncState();
     int32_t SaveLastOrder();
     // "Customer Sync Flags" alone: a full scan asked for during a run must
     // outlast a run that fails afterwards.
     int32_t SaveCustomerSyncFlags();
+    // The two retry lists alone: what a run keeps to retry must outlast a
+    // run that fails or is killed afterwards.
+    int32_t SaveRetryLists();
+    // The customer add in flight alone (written before the add request,
+    // cleared once the new customer is linked).
+    int32_t SavePendingCustomerAdd();
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 
@@ -154,6 +167,20 @@ public:
     std::string m_lastSynchronization; // "%04d-%02d-%02dT%02d:%02d:%02d"; empty: never
     int m_lastOrder;
 
+    // Store ids of products and customers that a run listed as changed (the
+    // store no longer lists them so) or that QuickBooks refused, and that
+    // no run has finished yet: the next store-to-QuickBooks pass takes them
+    // besides what the store lists. "Product Retry List", "Customer Retry
+    // List" (comma-separated), written only by SaveRetryLists.
+    std::vector<int> m_productRetry;
+    std::vector<int> m_customerRetry;
+    // A QuickBooks customer add whose reply may never have arrived: the
+    // store customer's id and the name the add used; id 0 for none.
+    // "Pending Customer Add" ("id,name"), written only by
+    // SavePendingCustomerAdd.
+    int m_pendingAddId = 0;
+    std::string m_pendingAddName;
+
     COrderSettings m_invoiceSettings;
     COrderSettings m_salesReceiptSettings;
     COrderSettings m_salesOrderSettings;
@@ -162,6 +189,7 @@ public:
 
 private:
     int32_t OpenProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
+    int32_t OpenExistingProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
     void MigrateOrderValues(RegKey key);
     void AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block);
 

@@ -219,6 +219,18 @@ void CQBSession::ParseResponse(const std::string& response, int restart)
     Parse(response.c_str(), static_cast<int>(response.size()), restart);
 }
 
+namespace {
+
+// QuickBooks' status for an object ID that names no record.
+const int kObjectNotFound = 3120;
+
+bool IsQuery(const char* request)
+{
+    return std::strstr(request, "QueryRq") != nullptr;
+}
+
+}  // namespace
+
 int CQBSession::SendRequest(const char* request)
 {
     // Opened and closed around every request: the trace is best effort.
@@ -240,7 +252,10 @@ int CQBSession::SendRequest(const char* request)
     int statusCode = StatusCode(status);
     if (statusCode != 0 && !TextEqualsNoCase(status->m_statusSeverity, "Warn")) {
         // statusCode 1 is QuickBooks' "no match": not a failure of QuickBooks.
-        m_lastRequestFailed = statusCode != 1;
+        // Neither is 3120 in answer to a query: QuickBooks answers a query by
+        // a ListID or TxnID that names nothing (a record deleted there) with
+        // that error, where a query by name gets a warning.
+        m_lastRequestFailed = statusCode != 1 && !(statusCode == kObjectNotFound && IsQuery(request));
         return SetError("%.2048s", status->m_statusMessage);
     }
     m_lastRequestFailed = 0;

@@ -44,8 +44,10 @@ void WriteLine(CQBRequestText& text, const std::string& lineAdd, const std::stri
     const char* groupID = line.m_itemGroupRef.Get().m_listID;
     if (line.m_quantity == 0) {
         // A charge or a comment line: the amount alone, whatever the item.
+        // QuickBooks refuses an empty reference.
         text.Open(lineAdd.c_str());
-        text.Ref("ItemRef", itemID);
+        if (IsSet(itemID))
+            text.Ref("ItemRef", itemID);
         text.Literal("Desc", desc.c_str());
         text.Money("Amount", line.m_amount);
     } else if (IsSet(groupID)) {
@@ -78,7 +80,7 @@ std::string TxnAddText(const TxnLayout& layout, CQBInvoice& txn, const QBSalesRe
     text.Open((name + "AddRq").c_str()).Open((name + "Add").c_str());
     text.Ref("CustomerRef", txn.m_customerRef.Get().m_listID);
     if (invoice)
-        text.Ref("ARAccountRef", txn.m_arAccountRef.Get().m_listID);
+        WriteRefIfSet(text, "ARAccountRef", txn.m_arAccountRef);
     text.Text("TxnDate", txn.m_txnDate);
     if (IsSet(txn.m_refNumber))
         text.Text("RefNumber", txn.m_refNumber);

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCopy.h"
 #include "store/StoreCustomer.h"
+#include "sync/RetryList.h"
 #include "sync/SyncEngine.h"
 
 namespace {
@@ -17,7 +19,6 @@ namespace {
 // "Customer Sync Flags".
 const int kCreateQBCustomers = 0x1;     // store customers without one get a QuickBooks customer
 const int kCreateStoreCustomers = 0x2;  // unlinked QuickBooks customers get a store customer
-const int kFullScanNextRun = 0x10;      // the next run looks at every customer
 const int kRecreateDeleted = 0x20;      // ... also those whose store customer was deleted
 
 // The bits of a customer send (SyncCustomer's flags argument).
@@ -44,6 +45,8 @@ int LinkedId(const CQBDataExt& link)
 
 int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
 {
+    if (!SettlePendingCustomerAdd())
+        return 0;
     const int sendFlags = kSendFromSync | (m_profile.m_customerSyncResolution == 1 ? kSendOverwrite : 0);
     CQBCustomerList customers(1);
     int queried;
@@ -160,35 +163,37 @@ int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
 
 int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
 {
-    CStoreCustomerList customers(1);
-    int downloaded;
-    if (fullScan) {
-        Status("Downloading list of customers from Kestrine");
-        downloaded = m_store->GetAllCustomers(&customers);
-    } else {
-        Status("Downloading list of modified customers from Kestrine");
-        downloaded = m_store->GetModifiedCustomers(&customers);
-    }
-    if (!downloaded)
+    if (!SettlePendingCustomerAdd())
+        return 0;
+    CStoreCustomerList listed(1);
+    CStoreCustomerList all(1);
+    CRetryList retry(m_profile.m_customerRetry, [this] { m_profile.SaveRetryLists(); });
+    std::vector<CStoreCustomer*> customers;
+    Status(fullScan ? "Downloading list of customers from Kestrine"
+                    : "Downloading list of modified customers from Kestrine");
+    if (!ListPassRecords(*m_store, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
+                         &CStoreClient::GetModifiedCustomers, retry, customers))
         return StoreError();
 
-    const int count = customers.GetCount();
+    const int count = static_cast<int>(customers.size());
     Status("Synchronizing customers from Kestrine");
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
     int index = 0;
-    for (CStoreCustomer* customer = customers.GetFirst(); customer != nullptr; customer = customers.GetNext()) {
-        if (Cancelled()) {
-            KeepCustomersListed(customers, customer);
+    for (CStoreCustomer* customer : customers) {
+        // What is left stays in the retry list: no request per customer.
+        if (Cancelled())
             break;
-        }
         Status("Synchronizing customers from Kestrine: %d of %d", ++index, count);
         Step(step);
+        m_customerRefused = false;
         const int done = customer->m_deleted ? AcknowledgeDeletedCustomer(*customer)
                                              : ReceiveCustomerFromStore(*customer, cutoff);
-        if (!done) {
-            KeepCustomersListed(customers, customer);
+        if (!done)
             return 0;
-        }
+        if (m_customerRefused)
+            retry.Keep(customer->m_id);
+        else
+            retry.Done(customer->m_id);
     }
     Step(step);
     return 1;
@@ -206,17 +211,27 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
         Log("Removing association between QB Customer '%s' and Deleted Kestrine Customer #%d", customer->m_name,
             store.m_id);
         const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
-        if (link != nullptr && LinkedId(*link) == store.m_id) {
+        // Without a link the customer is still this store customer's: the
+        // run's QuickBooks-to-store pass dropped it when the store answered
+        // "not found" for the deleted customer.
+        if (link == nullptr || LinkedId(*link) == store.m_id) {
             // Built first: a reply to the modification that carries the
             // customer's custom fields replaces the entries of its list.
             CQBDataExt deleted(nullptr);
-            deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
+            if (link != nullptr)
+                deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
             customer->m_isActive = 0;
             if (!m_session->ModifyCustomer(customer.get())) {
                 SetNonFatalError();
                 Log("Unable to set customer '%s' as inactive", customer->m_name);
             }
-            m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted);
+            // Unmarked, the deletion would be undone by the next run: it is
+            // acknowledged only once QuickBooks holds the mark.
+            const int marked = link != nullptr
+                                   ? m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted)
+                                   : SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, kDeletedInStore);
+            if (!marked)
+                return QuickBooksError();
         }
     } else {
         Log("Acknowledging Deletion of Non-Synchronized Kestrine Customer #%d", store.m_id);
@@ -272,14 +287,17 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         customer = std::make_unique<CQBCustomer>(nullptr);
         ApplyStoreToQBFields(store, *customer, MAP_ON_CREATE);
         Log("Adding QB Customer '%s' for Kestrine Customer '%s'", customer->m_name, store.m_login);
-        if (!AddQBCustomerUniqueName(*customer)) {
+        m_pendingAddFor = store.m_id;
+        const int added = AddQBCustomerUniqueName(*customer);
+        m_pendingAddFor = 0;
+        if (!added) {
             SetNonFatalError();
             Log("Unable to add customer '%s' to QuickBooks.  Please verify that the customer's information is "
                 "complete.",
                 customer->m_name);
             // Later runs ask the store only for what changed since, and this
-            // customer has not: the next run looks at every customer.
-            RequestFullCustomerScan();
+            // customer has not: it stays in the retry list for the next run.
+            m_customerRefused = true;
             return 1;
         }
     }
@@ -296,12 +314,47 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             LinkStoreCustomer(store, *customer);
         return QuickBooksError();
     }
+    if (create)
+        ClearPendingCustomerAdd();
     Count(create ? COUNT_QB_CUSTOMERS_ADDED : COUNT_QB_CUSTOMERS_UPDATED);
     Settings().m_lastCustomer = customer->m_fullName;
     NotifyOwner();
 
     if (!LinkStoreCustomer(store, *customer))
         return StoreError();
+    return 1;
+}
+
+void CSyncEngine::ClearPendingCustomerAdd()
+{
+    if (m_profile.m_pendingAddId == 0)
+        return;
+    m_profile.m_pendingAddId = 0;
+    m_profile.m_pendingAddName.clear();
+    m_profile.SavePendingCustomerAdd();
+}
+
+int CSyncEngine::SettlePendingCustomerAdd()
+{
+    const int id = m_profile.m_pendingAddId;
+    if (id == 0)
+        return 1;
+    std::unique_ptr<CQBCustomer> customer;
+    switch (Found(m_session->FindCustomerByName(m_profile.m_pendingAddName.c_str()), &customer)) {
+    case Lookup::Failed: return QuickBooksError();
+    case Lookup::None: break;
+    case Lookup::Found: {
+        // Linked to nothing (or already to this store customer): it is the
+        // one the add made. The passes then treat both as linked.
+        const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
+        if (link == nullptr || LinkedId(*link) == id) {
+            if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, id))
+                return QuickBooksError();
+        }
+        break;
+    }
+    }
+    ClearPendingCustomerAdd();
     return 1;
 }
 
@@ -327,29 +380,6 @@ int CSyncEngine::SendChangedMark(int id, const char* listId)
     mark.m_id = id;
     CopyTextBounded(mark.m_qbListId, sizeof mark.m_qbListId, listId);
     return m_store->SyncCustomer(&mark, kSendMarkChanged, nullptr, nullptr, nullptr);
-}
-
-void CSyncEngine::KeepCustomersListed(CStoreCustomerList& customers, CStoreCustomer* from)
-{
-    // The store cleared the changed marks of every customer it listed: the
-    // ones this pass did not finish would not be listed again. The first
-    // failure ends the marks (the store is then likely out of reach); the
-    // run's error has been reported already.
-    for (CStoreCustomer* customer = from; customer != nullptr; customer = customers.GetNext()) {
-        // A deleted customer stays listed until its deletion is acknowledged.
-        if (customer->m_deleted)
-            continue;
-        Pump();
-        if (!SendChangedMark(customer->m_id, customer->m_qbListId))
-            return;
-    }
-}
-
-void CSyncEngine::RequestFullCustomerScan()
-{
-    m_profile.m_customerSyncFlags |= kFullScanNextRun;
-    // Kept at once: the run may still fail, and its caller then saves nothing.
-    m_profile.SaveCustomerSyncFlags();
 }
 
 void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff)

@@ -3,6 +3,8 @@
 #include "sync/SyncEngine.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -97,7 +99,49 @@ bool StoreRefused(CStoreClient& store)
     return status != nullptr && status->m_success == 0 && std::strcmp(status->m_error, store.ErrorText()) == 0;
 }
 
+// The payment method mapping of an order (its own, else the default) and
+// the document type it chooses.
+int DocumentTypeOf(CStoreProfile& profile, const CStoreOrder& order, const CPaymentMethodMapping** mapping)
+{
+    const CPaymentMethodMapping* payment = profile.m_paymentMappings.FindName(order.m_payMethod);
+    if (payment == nullptr)
+        payment = profile.GetDefaultPaymentMapping();
+    if (mapping != nullptr)
+        *mapping = payment;
+    const int type = payment ? payment->m_recordType : ORDER_INVOICE;
+    return type == ORDER_SALES_RECEIPT || type == ORDER_SALES_ORDER ? type : ORDER_INVOICE;
+}
+
 }  // namespace
+
+namespace {
+
+// Adds what the order's transaction takes off hand in QuickBooks, per
+// store product: a sales order puts its items on order and takes nothing.
+void AddOrderedStock(CStoreProfile& profile, CStoreOrder& order, std::map<int, int>& stock)
+{
+    if (DocumentTypeOf(profile, order, nullptr) == ORDER_SALES_ORDER)
+        return;
+    for (CStoreOrderItem* line = order.m_items.GetFirst(); line != nullptr; line = order.m_items.GetNext()) {
+        if (line->m_product.m_id > 0)
+            stock[line->m_product.m_id] += line->m_quantity;
+    }
+}
+
+}  // namespace
+
+void CSyncEngine::CountOrderedStock(const std::vector<CStoreOrder*>& orders)
+{
+    m_orderedStock.clear();
+    std::vector<int> seen;
+    for (CStoreOrder* order : orders) {
+        // An order listed twice is created once.
+        if (std::find(seen.begin(), seen.end(), order->m_id) != seen.end())
+            continue;
+        seen.push_back(order->m_id);
+        AddOrderedStock(m_profile, *order, m_orderedStock);
+    }
+}
 
 int CSyncEngine::SyncOrders()
 {
@@ -120,6 +164,8 @@ int CSyncEngine::SyncOrders()
     std::stable_sort(orders.begin(), orders.end(),
                      [](const CStoreOrder* a, const CStoreOrder* b) { return a->m_id < b->m_id; });
 
+    CountOrderedStock(orders);
+
     Status("Synchronizing orders");
     const int count = static_cast<int>(orders.size());
     const double step = 100.0 / (count + 1);
@@ -140,16 +186,24 @@ int CSyncEngine::SyncOrders()
         CStoreOrder& order = *orders[static_cast<size_t>(i - 1)];
         const int lastOrder = m_profile.m_lastOrder;
         m_orderLinkPending = false;
+        m_orderFoundPresent = false;
+        m_orderCheckable = false;
         if (!CreateTransactionFromOrder(order))
             return 0;
-        const bool gap = !gapFound && m_profile.m_orderDetectOutOfSequence && previous != 0 &&
-                         static_cast<long long>(order.m_id) > previous + 1;
+        // An order whose transaction is in QuickBooks already was created
+        // by an earlier run, which judged the gap before it: judged again,
+        // the gap would hold "Last Order" back at every run for ever.
+        const bool gap = !gapFound && !m_orderFoundPresent && m_profile.m_orderDetectOutOfSequence &&
+                         previous != 0 && static_cast<long long>(order.m_id) > previous + 1;
         previous = order.m_id;
         if (gap) {
             Log("Out of sequence order detected.");
             gapFound = true;
         }
-        if (frozen || gap || m_orderLinkPending) {
+        // Held back, the orders after the gap are downloaded again at the
+        // next run; without a duplicate check that could find them there,
+        // that would only create each of them a second time.
+        if (frozen || (gap && m_orderCheckable) || m_orderLinkPending) {
             // A duplicate skipped after the freeze has moved "Last Order" to
             // its own number in memory, and the caller saves the profile
             // after the run: it goes back to where it was held.
@@ -181,20 +235,33 @@ int CSyncEngine::SyncOrderList(const CIntList& numbers)
     Status("Synchronizing orders");
     const int count = static_cast<int>(ids.size());
     const double step = 100.0 / (count + 1);
+    // Every order is fetched before the first is created: an item created
+    // for an ordered product starts with the stock that all of them take
+    // off in QuickBooks.
+    CStoreOrderList fetched(1);
+    std::vector<CStoreOrder*> orders;
     for (int i = 1; i <= count; ++i) {
         if (Cancelled())
             break;
         Status("Synchronizing orders: %d of %d", i, count);
         Step(step);
-        CStoreOrder order;
-        if (!Store().GetOrder(ids[static_cast<size_t>(i - 1)], &order)) {
+        auto order = std::make_unique<CStoreOrder>();
+        if (!Store().GetOrder(ids[static_cast<size_t>(i - 1)], order.get())) {
             // Only the store's refusal of the number skips it; a failed
             // connection must not pass for an order that does not exist.
             if (StoreRefused(Store()))
                 continue;
             return StoreError();
         }
-        if (!CreateTransactionFromOrder(order))
+        orders.push_back(order.get());
+        fetched.Add(order.release(), LIST_TAIL);
+    }
+    CountOrderedStock(orders);
+    for (CStoreOrder* order : orders) {
+        if (Cancelled())
+            break;
+        Pump();
+        if (!CreateTransactionFromOrder(*order))
             return 0;
     }
     Log("Order Synchronization: Normal Completion");
@@ -210,17 +277,96 @@ struct Transaction {
     CQBSalesReceipt* receipt = nullptr;  // the same record when it is a sales receipt
 };
 
+double Cents(double amount)
+{
+    return std::round(amount * 100) / 100;
+}
+
+// The name of a link of another store's orders on a transaction, or null.
+const char* ForeignLink(CQBInvoice& txn, const char* ownName)
+{
+    const size_t prefix = std::strlen("SyncID-");
+    CQBDataExtList* fields = txn.m_dataExts.Peek();
+    if (fields == nullptr)
+        return nullptr;
+    for (CQBDataExt* field = fields->GetFirst(); field != nullptr; field = fields->GetNext()) {
+        if (TextEqualsNoCase(field->m_ownerID, QB_OWNER_ID) &&
+            TextCompareNoCaseN(field->m_dataExtName, "SyncID-", prefix) == 0 &&
+            std::strlen(field->m_dataExtName) > prefix && !TextEqualsNoCase(field->m_dataExtName, ownName) &&
+            field->m_dataExtValue[0] != 0)
+            return field->m_dataExtName;
+    }
+    return nullptr;
+}
+
+// Whether a transaction found by the order's number carries the date that a
+// transaction created from the order gets (the order's date, or the mapped
+// one): one made by hand under that number seldom does.
+bool MadeFromOrder(CSyncEngine& engine, CQBInvoice& found, CStoreOrder& order, CFieldMappingList& mappings, int type)
+{
+    std::unique_ptr<CQBInvoice> fresh;
+    if (type == ORDER_SALES_RECEIPT)
+        fresh = NewSalesReceiptForOrder(order);
+    else if (type == ORDER_SALES_ORDER)
+        fresh = NewSalesOrderForOrder(order);
+    else
+        fresh = NewInvoiceForOrder(order);
+    engine.ApplyStoreToQBOnCreate(mappings, order, *fresh);
+    return std::strcmp(fresh->m_txnDate, found.m_txnDate) == 0;
+}
+
+// The price of an item as QuickBooks puts it on a transaction line.
+double ItemPrice(CQBItem& item)
+{
+    if (item.m_salesOrPurchase.Peek() != nullptr)
+        return item.m_salesOrPurchase.Get().m_price;
+    if (item.m_salesAndPurchase.Peek() != nullptr)
+        return item.m_salesAndPurchase.Get().m_salesPrice;
+    return item.m_salesPrice;
+}
+
+// What QuickBooks will charge for quantity of a group: each component at
+// its own price, rounded per line as QuickBooks does. False after a failed
+// look-up (the session holds the error).
+bool PriceGroupLine(CSyncEngine& engine, CQBItem& group, int quantity, double* total)
+{
+    *total = 0;
+    CQBItemGroupLineList* lines = group.m_groupLines.Peek();
+    if (lines == nullptr)
+        return true;
+    std::vector<std::pair<std::string, double>> components;
+    for (CQBItemGroupLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext())
+        components.emplace_back(line->m_itemRef.Get().m_listID, static_cast<double>(line->m_quantity));
+    for (const auto& component : components) {
+        if (component.first.empty())
+            continue;
+        std::unique_ptr<CQBItem> item;
+        const Lookup found = engine.Found(engine.Session().FindItemByListID(component.first.c_str()), &item);
+        if (found == Lookup::Failed)
+            return false;
+        if (found == Lookup::Found)
+            *total += Cents(component.second * quantity * ItemPrice(*item));
+    }
+    *total = Cents(*total);
+    return true;
+}
+
+// An order that the profile's choices cannot turn into a transaction
+// QuickBooks takes: reported in the configuration check's words; the order
+// is not created and the phase stops before it.
+int ConfigurationError(CSyncEngine& engine, const CStoreOrder& order, const char* label, const char* problem)
+{
+    engine.ReportError("Order: %s Configuration: %s (Kestrine Order #%d)", label, problem, order.m_id);
+    return 0;
+}
+
 }  // namespace
 
 int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
 {
     // The document type and its settings by the payment method.
-    const CPaymentMethodMapping* payment = m_profile.m_paymentMappings.FindName(order.m_payMethod);
-    if (payment == nullptr)
-        payment = m_profile.GetDefaultPaymentMapping();
-    int type = payment ? payment->m_recordType : ORDER_INVOICE;
-    if (type != ORDER_SALES_RECEIPT && type != ORDER_SALES_ORDER)
-        type = ORDER_INVOICE;
+    const CPaymentMethodMapping* payment = nullptr;
+    const int type = DocumentTypeOf(m_profile, order, &payment);
     const std::string account = payment ? payment->m_account : std::string();
     const DocumentKind& document = kDocuments[type];
     COrderSettings& block = m_profile.GetOrderSettings(type);
@@ -232,6 +378,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // Already in QuickBooks?
     char refNumber[22];
     const bool refMapped = GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber);
+    m_orderCheckable = refMapped;
     if (refMapped) {
         std::unique_ptr<CQBInvoice> existing;
         Lookup found;
@@ -251,10 +398,24 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         if (found == Lookup::Found) {
             // A transaction that an earlier run added but could not link to
             // its order gets the link now; without it the order cannot be
-            // traced back from QuickBooks.
-            if (existing->FindDataExt(SyncIdName()) == nullptr &&
-                !AddTxnCustomFieldInt(existing->m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id))
-                return QuickBooksError();
+            // traced back from QuickBooks. One that another store's orders
+            // own, or that no order of this one made (its date is not the
+            // order's), keeps what it has: Retrieve Payment would otherwise
+            // open the wrong order.
+            const CQBDataExt* own = existing->FindDataExt(SyncIdName());
+            const char* foreign = ForeignLink(*existing, SyncIdName());
+            if (own == nullptr && foreign == nullptr && MadeFromOrder(*this, *existing, order, mappings, type)) {
+                if (!AddTxnCustomFieldInt(existing->m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(),
+                                          order.m_id))
+                    return QuickBooksError();
+            } else if (own == nullptr || std::atoi(own->m_dataExtValue) != order.m_id) {
+                Log("Not linking %s '%s' to Kestrine Order #%d: %s", document.label, existing->m_refNumber,
+                    order.m_id,
+                    own != nullptr       ? "it is linked to another order of this store"
+                    : foreign != nullptr ? "it is linked to an order of another store"
+                                         : "it was not created from this order");
+            }
+            m_orderFoundPresent = true;
             SetNonFatalError();
             Log("Skipping Kestrine Order #%d as %s '%s' already exists", order.m_id, document.label,
                 existing->m_refNumber);
@@ -321,6 +482,8 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     SetRef(record.m_salesRepRef, block.m_salesRep.c_str());
 
     // One line per ordered item, with its options.
+    std::map<int, int> ownStock;
+    AddOrderedStock(m_profile, order, ownStock);
     for (CStoreOrderItem* orderItem = order.m_items.GetFirst(); orderItem != nullptr;
          orderItem = order.m_items.GetNext()) {
         CStoreProduct& product = orderItem->m_product;
@@ -334,10 +497,18 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
                 product.m_id = -1;
                 product.CopyFromOrderItem(*orderItem);
             } else {
-                // The new item starts with the stock the store had before
-                // it took this order off; the field's change bit stays
+                // The store has taken the orders off its stock already; a
+                // new item starts with that stock plus what this phase's
+                // invoices and sales receipts will take off it, so that it
+                // ends holding the store's. The field's change bit stays
                 // clear, so the raised number never goes back to the store.
-                product.m_inventoryStock += orderItem->m_quantity;
+                auto ordered = m_orderedStock.find(product.m_id);
+                if (ordered != m_orderedStock.end()) {
+                    product.m_inventoryStock += ordered->second;
+                } else {
+                    // An order handed over alone.
+                    product.m_inventoryStock += ownStock[product.m_id];
+                }
             }
             item = AddQBItemForProduct(product);
             if (!item)
@@ -364,6 +535,28 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         line->m_quantity = orderItem->m_quantity;
         line->m_rate = rate;
         line->m_amount = line->m_quantity * rate;
+        if (item->m_kind == QB_ITEM_GROUP) {
+            // QuickBooks prices a group line from its components, whatever
+            // the store charged for the bundle: a line on the other-charge
+            // item right after it makes up the difference, so that the
+            // transaction holds what the customer paid. The group line stays
+            // for the components' stock.
+            double components = 0;
+            if (!PriceGroupLine(*this, *item, orderItem->m_quantity, &components))
+                return QuickBooksError();
+            const double adjustment = Cents(line->m_amount) - components;
+            if (std::fabs(adjustment) >= 0.005) {
+                if (block.m_syncOtherChargeLineItem.empty())
+                    return ConfigurationError(*this, order, document.label,
+                                              "Bundle priced differently from its items but no Other Charge Item "
+                                              "Specified");
+                CStoreOrderCharge charge(nullptr);
+                std::snprintf(charge.m_desc, sizeof charge.m_desc, "Bundle price adjustment: %.70s",
+                              orderItem->m_name);
+                charge.m_amount = adjustment;
+                record.m_lines.Add(ChargeLine(block.m_syncOtherChargeLineItem, charge, 0), LIST_TAIL);
+            }
+        }
     }
 
     // Ship method.
@@ -404,19 +597,31 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
                 record.m_lines.Add(ChargeLine(block.m_syncOtherChargeLineItem, *charge, 1), LIST_TAIL);
         }
     }
+    // A charge line needs its item: QuickBooks refuses an empty reference
+    // and a line with an amount but no item. The order waits, whole, until
+    // the item is chosen.
     if (block.m_syncShippingCreateInvoiceLine) {
         for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
              charge = order.m_charges.GetNext()) {
-            if (IsShipping(*charge))
-                record.m_lines.Add(ChargeLine(block.m_syncShippingLineItem, *charge, 1), LIST_TAIL);
+            if (!IsShipping(*charge))
+                continue;
+            if (block.m_syncShippingLineItem.empty())
+                return ConfigurationError(*this, order, document.label,
+                                          "Create Line Items for Shipping Charges Selected but no Shipping Charge "
+                                          "Item Specified");
+            record.m_lines.Add(ChargeLine(block.m_syncShippingLineItem, *charge, 1), LIST_TAIL);
         }
     }
     if (block.m_syncTax == 1) {
         SetRef(record.m_itemSalesTaxRef, block.m_syncTaxInvoice.c_str());
         for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
              charge = order.m_charges.GetNext()) {
-            if (IsTax(*charge))
-                record.m_lines.Add(ChargeLine(block.m_syncTaxLineItem, *charge, 0), LIST_TAIL);
+            if (!IsTax(*charge))
+                continue;
+            if (block.m_syncTaxLineItem.empty())
+                return ConfigurationError(*this, order, document.label,
+                                          "Sales Tax Line Item Selected but no Sales Tax Item Specified");
+            record.m_lines.Add(ChargeLine(block.m_syncTaxLineItem, *charge, 0), LIST_TAIL);
         }
     }
 

@@ -14,6 +14,7 @@
 #include "common/TextCopy.h"
 #include "common/Value.h"
 #include "store/StoreProduct.h"
+#include "sync/RetryList.h"
 
 namespace {
 
@@ -378,24 +379,25 @@ int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
 
 int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
 {
-    CStoreProductList productList(1);
-    int listed;
-    if (fullScan) {
-        Status("Downloading list of products from Kestrine");
-        listed = Store().GetAllProducts(&productList);
-    } else {
-        Status("Downloading list of modified products from Kestrine");
-        listed = Store().GetModifiedProducts(&productList);
-    }
-    if (!listed)
+    CStoreProductList listed(1);
+    CStoreProductList all(1);
+    CRetryList retry(m_profile.m_productRetry, [this] { m_profile.SaveRetryLists(); });
+    std::vector<CStoreProduct*> products;
+    Status(fullScan ? "Downloading list of products from Kestrine"
+                    : "Downloading list of modified products from Kestrine");
+    if (!ListPassRecords(Store(), fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
+                         &CStoreClient::GetModifiedProducts, retry, products))
         return StoreError();
-    std::vector<CStoreProduct*> products = ProductsOf(productList);
 
     Status("Synchronizing products from Kestrine");
     const int count = static_cast<int>(products.size());
     const double step = PassStep(count, m_profile.m_productSyncDirection);
 
     for (int i = 1; i <= count; ++i) {
+        // Every way to the next product finished the one before.
+        if (i > 1)
+            retry.Done(products[static_cast<size_t>(i - 2)]->m_id);
+        // What is left stays in the retry list for the next run.
         if (Cancelled())
             return 1;
         Status("Synchronizing products from Kestrine: %d of %d", i, count);
@@ -419,11 +421,17 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     Log("Removing association between QB Item '%s' and Deleted Kestrine Product #%d", item->m_name,
                         product.m_id);
                     CQBDataExt* link = item->FindDataExt(SyncIdName());
-                    if (link != nullptr && link->m_dataExtValue[0] != 0 && std::atoi(link->m_dataExtValue) == product.m_id) {
+                    // Without a link the item is still this product's: the
+                    // run's QuickBooks-to-store pass dropped it when the store
+                    // answered "not found" for the deleted product.
+                    const bool linked = link != nullptr;
+                    if (!linked ||
+                        (link->m_dataExtValue[0] != 0 && std::atoi(link->m_dataExtValue) == product.m_id)) {
                         // The modification's response refills the item's
                         // custom fields: keep the link's own copy.
                         CQBDataExt deleted(nullptr);
-                        deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
+                        if (linked)
+                            deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
                         link = nullptr;
                         item->m_isActive = 0;
                         int modified = -1;
@@ -449,10 +457,17 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             SetNonFatalError();
                             Log("Failed to update QB Item '%s' as inactive", item->m_name);
                         }
-                        if (item->m_kind == QB_ITEM_INVENTORY)
+                        if (item->m_kind == QB_ITEM_INVENTORY && (linked || item->FindDataExt(SyncIvName()) != nullptr))
                             Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item->m_header.m_listID,
                                                         kItemListType);
-                        Session().ModifyListDataExt(item->m_header.m_listID, kItemListType, &deleted);
+                        // Unmarked, the deletion would be undone by the next
+                        // run: it is acknowledged only once QuickBooks holds
+                        // the mark.
+                        const int marked =
+                            linked ? Session().ModifyListDataExt(item->m_header.m_listID, kItemListType, &deleted)
+                                   : SetItemCustomField(*item, QB_OWNER_ID, SyncIdName(), "-1");
+                        if (!marked)
+                            return QuickBooksError();
                         Pump();
                     }
                 }
@@ -564,6 +579,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         if (!Store().SyncProduct(&product, kSendFromSync | kSendOverwrite, nullptr, nullptr))
             return StoreError();
     }
+    if (count > 0)
+        retry.Done(products[static_cast<size_t>(count - 1)]->m_id);
     Step(step);
     return 1;
 }
@@ -607,13 +624,23 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
         Pump();
         // Only the association goes back: the order line raised the product's
         // stock for the new item, and the store has already taken the order
-        // off its own.
+        // off its own. Not as a synchronization either, which would clear
+        // the store's change mark: an edit made in the store before the run
+        // must still win over QuickBooks and reach it in the product phase.
         CStoreProduct link;
         link.m_id = product.m_id;
         CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, product.m_qbListId);
-        if (!Store().SyncProduct(&link, kSendFromSync | kSendOverwrite | kSendOverwriteListId, nullptr, nullptr)) {
-            StoreError();
-            return nullptr;
+        if (!Store().SyncProduct(&link, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr)) {
+            // A product deleted in the store since it was ordered: the order
+            // still becomes a transaction, and the product phase acknowledges
+            // the deletion.
+            if (ClassifyStoreFailure("Tandrel_Product") != StoreRefusal::NotFound) {
+                StoreError();
+                return nullptr;
+            }
+            SetNonFatalError();
+            Log("Unable to link QB Item '%s' to Kestrine Product #%d: %.1000s", item->m_name, product.m_id,
+                Store().ErrorText());
         }
     }
     return item;

@@ -384,7 +384,12 @@ Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreO
     char name[210];
     if (!MappedCustomerName(list, record, name, sizeof name))
         return Lookup::None;
-    return Found(m_session->FindCustomerByName(name), found);
+    // Looked up by exactly the name an add stores (QuickBooks keeps 41
+    // characters): a guest with a longer name finds the customer its first
+    // order added instead of adding a numbered one at every order.
+    CQBCustomer stored(nullptr);
+    CopyTextBounded(stored.m_name, sizeof stored.m_name, name);
+    return Found(m_session->FindCustomerByName(stored.m_name), found);
 }
 
 namespace {
@@ -403,7 +408,17 @@ bool NameInUse(CQBSession& session)
 
 int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
 {
-    if (m_session->AddCustomer(&customer))
+    // Each name is kept before its add goes out: when the reply never
+    // arrives, the next run finds the customer by it (SettlePendingCustomerAdd).
+    auto add = [this, &customer]() {
+        if (m_pendingAddFor != 0) {
+            m_profile.m_pendingAddId = m_pendingAddFor;
+            m_profile.m_pendingAddName = customer.m_name;
+            m_profile.SavePendingCustomerAdd();
+        }
+        return m_session->AddCustomer(&customer);
+    };
+    if (add())
         return 1;
     if (!NameInUse(*m_session))
         return 0;
@@ -416,7 +431,7 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
     for (int i = 1; i <= 10; ++i) {
         Pump();
         std::snprintf(customer.m_name, sizeof customer.m_name, "%s %03d", base, i);
-        if (m_session->AddCustomer(&customer))
+        if (add())
             return 1;
         if (!NameInUse(*m_session))
             return 0;

@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "common/AppendFile.h"
 #include "common/ErrorText.h"
@@ -225,11 +227,17 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
-    // Marks from (the list's current customer) and every later one changed
-    // again, for a pass that stops before their end.
-    void KeepCustomersListed(CLinkedList<CStoreCustomer>& customers, CStoreCustomer* from);
-    // The next run looks at every customer ("Customer Sync Flags" 0x10).
-    void RequestFullCustomerScan();
+    // A customer add whose reply never came (a lost reply, a killed run):
+    // the customer QuickBooks holds under the name the add used is linked
+    // to the store customer before anything is created for either. 0 after
+    // a reported error.
+    int SettlePendingCustomerAdd();
+    void ClearPendingCustomerAdd();
+    // AddQBCustomerUniqueName keeps each name it sends for this store
+    // customer with the profile first (0: none).
+    int m_pendingAddFor = 0;
+    // Set by ReceiveCustomerFromStore when QuickBooks refused the customer.
+    bool m_customerRefused = false;
 
     // Writes a QuickBooks field by mapping name.
     typedef std::function<void(const char* name, const void* value, int type)> QBFieldSetter;
@@ -243,6 +251,9 @@ private:
     void CloseLog();
     void WriteLogLine(const char* text);
     int CheckConfiguration();
+    // Run's steps; Run itself only turns an allocation failure into a
+    // failed run.
+    int RunSteps();
     int RunPhases();
     // Both custom-field writers on the record's own list.
     int SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields, const char* owner,
@@ -262,11 +273,26 @@ private:
     int m_counters[SYNC_COUNTER_COUNT];
     double m_orderTotal;
     int m_nonFatalError;
+    // Maintenance mode was asked for and not yet switched off again.
+    bool m_switchedMaintenance = false;
     bool m_cancelled;
     // Set by CreateTransactionFromOrder when a transaction stands without
     // its link to the order and the next run's duplicate check can find it
     // again: SyncOrders then keeps "Last Order" before that order.
     bool m_orderLinkPending = false;
+    // Set by CreateTransactionFromOrder when the order's transaction was
+    // found in QuickBooks already: an earlier run created it, so a gap
+    // before it has had its one look.
+    bool m_orderFoundPresent = false;
+    // Set by CreateTransactionFromOrder when the duplicate check could look
+    // the order's transaction up (its document maps "refnumber").
+    bool m_orderCheckable = false;
+    // Per store product id, the quantity that the invoices and sales
+    // receipts of the orders still to be created in this phase will take
+    // off hand in QuickBooks; an item created for such a product starts
+    // with the store's stock plus this, and so ends holding the store's.
+    std::map<int, int> m_orderedStock;
+    void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 
 template <class QBRecordType>

@@ -684,7 +684,15 @@ const FindOutcome kFindOutcomes[] = {
     {"a match", Ok("CustomerQueryRs", "<CustomerRet><ListID>C-1</ListID></CustomerRet>"), true, 0, nullptr},
     {"no match", Status("CustomerQueryRs", "1", "Info", "A query request did not find a matching object in QuickBooks"),
      false, 0, "A query request did not find a matching object in QuickBooks"},
-    {"a failure", Status("CustomerQueryRs", "3120", "Error", "Object cannot be used"), false, 1, "Object cannot be used"},
+    {"a failure", Status("CustomerQueryRs", "3170", "Error", "Object cannot be used"), false, 1, "Object cannot be used"},
+    // QuickBooks' answer to a query by a ListID that names nothing (a record
+    // deleted in QuickBooks) is an error status, but it means "not found".
+    {"an object ID that names nothing",
+     Status("CustomerQueryRs", "3120", "Error",
+            "Object &quot;C-1&quot; specified in the request cannot be found.  QuickBooks error message: "
+            "Invalid argument.  The specified record does not exist in the list."),
+     false, 0, "Object \"C-1\" specified in the request cannot be found.  QuickBooks error message: "
+               "Invalid argument.  The specified record does not exist in the list."},
     {"a match after a failure", Ok("CustomerQueryRs", "<CustomerRet><ListID>C-1</ListID></CustomerRet>"), true, 0,
      nullptr},
     {"a warning without a record", Status("CustomerQueryRs", "500", "Warn", "The query request has not been fully completed"),
@@ -722,6 +730,20 @@ TEST_F(QBRequests, AQueryTellsAnEmptyListFromAFailureThroughLastRequestFailed)
     EXPECT_EQ(0, session->QueryAllItems(&items));
     EXPECT_EQ(1, session->LastRequestFailed());
     EXPECT_EQ(0, items.GetCount());
+}
+
+TEST_F(QBRequests, AnUnknownObjectIDIsNotFoundForAQueryOnly)
+{
+    const std::string unknown = Status("ItemQueryRs", "3120", "Error", "Object &quot;I-9&quot; specified in the request cannot be found.");
+    factory.SetResponse("ItemQueryRq", unknown);
+    std::unique_ptr<CQBItem> item(session->FindItemByListID("I-9"));
+    EXPECT_EQ(nullptr, item.get());
+    EXPECT_EQ(0, session->LastRequestFailed());
+    // The same status in answer to a change is the change's failure.
+    factory.SetResponse("CustomerModRq", Status("CustomerModRs", "3120", "Error", "Object &quot;C-1&quot; specified in the request cannot be found."));
+    CQBCustomer customer(nullptr);
+    EXPECT_EQ(0, session->ModifyCustomer(&customer));
+    EXPECT_EQ(1, session->LastRequestFailed());
 }
 
 struct StatusCase {

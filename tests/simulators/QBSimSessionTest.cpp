@@ -102,6 +102,8 @@ TEST_F(QBSimSession, AddsFindsAndReadsBackWhatTheCompanyKeeps)
     ASSERT_EQ(1, s.EnsureDataExtDefs(kSyncID, kSyncIV, kSyncCI)) << s.GetLastError();
     CQBInvoice invoice(nullptr);
     invoice.m_customerRef.Edit().SetListID(customer.m_header.m_listID);
+    // QuickBooks refuses the empty ListID of an account left unset (3000).
+    invoice.m_arAccountRef.Edit().SetListID("80000020-1600000000");
     Put(invoice.m_txnDate, "2024-03-01");
     Put(invoice.m_refNumber, "W10452");
     CQBInvoiceLine* line = new CQBInvoiceLine(nullptr);

@@ -201,8 +201,9 @@ TEST_F(CustomerSim, AModificationQuickBooksRefusesIsLoggedAndSkipped)
 }
 
 // The store lists a change once. A customer QuickBooks refused to add is
-// found again by a full scan of the next run, asked for at once (a run
-// that fails later keeps the request); one whose update was refused is
+// kept in the profile's retry list at once (a run that fails later keeps
+// it) and taken again by the next run without a full scan; one whose
+// update was refused is
 // marked changed in the store again, so that the QuickBooks customer's
 // older values do not overwrite it on the way and the update is tried
 // again.
@@ -222,10 +223,10 @@ TEST_F(CustomerSim, RefusedCustomersAreTriedAgainByTheNextRun)
     EXPECT_EQ("Hank", Field(QBCustomerState("Hal"), "FirstName"));
     EXPECT_EQ("Harold", Field(StoreCustomerState("Hal"), "bill_fname"));
     EXPECT_EQ("", QBCustomerState("Pat"));
-    EXPECT_EQ(0x11, m_profile.m_customerSyncFlags);
+    EXPECT_EQ(0x1, m_profile.m_customerSyncFlags);
     CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
     ASSERT_EQ(kRegOk, stored.Reload());
-    EXPECT_EQ(0x11, stored.m_customerSyncFlags);
+    EXPECT_EQ(std::vector<int>{7}, stored.m_customerRetry);
 
     qbsim::ClearFaults();
     ASSERT_EQ(1, RunOnce());
@@ -239,11 +240,14 @@ TEST_F(CustomerSim, RefusedCustomersAreTriedAgainByTheNextRun)
     EXPECT_EQ("7", SyncIdOf(pat));
     EXPECT_EQ(Field(pat, "ListID"), Field(StoreCustomerState("Pat"), "qb_listid"));
     EXPECT_EQ(0x1, m_profile.m_customerSyncFlags);
+    EXPECT_TRUE(m_profile.m_customerRetry.empty());
+    ASSERT_EQ(kRegOk, stored.Reload());
+    EXPECT_TRUE(stored.m_customerRetry.empty());
 }
 
 // The store clears the changed marks of the customers it lists: those a
-// pass did not finish, because it failed or was cancelled, are marked
-// changed again and reach QuickBooks with the next run.
+// pass did not finish, because it failed or was cancelled, stay in the
+// profile's retry list and reach QuickBooks with the next run.
 TEST_F(CustomerSim, CustomersAPassDidNotFinishAreListedAgain)
 {
     for (const bool cancel : {false, true}) {

@@ -247,14 +247,15 @@ TEST_F(OrderProductSimulated, AnUnlinkedTransactionWithoutAReferenceNumberMovesL
 }
 
 // With the gap rule on: order 11 stays unlinked, 12 is in QuickBooks
-// already without its link, 14 leaves a gap. All three end as transactions
-// once, 12 is linked when it is found, and neither the found 12 nor the gap
-// moves "Last Order" past the unlinked 11; the next run links 11 and stops
-// before the gap.
+// already without its link (made from the order: it carries the order's
+// date), 14 leaves a gap. All three end as transactions once, 12 is linked
+// when it is found, and neither the found 12 nor the gap moves "Last Order"
+// past the unlinked 11; the next run links 11 and, finding 12 and 14
+// present, moves past the gap that the first run judged.
 TEST_F(OrderProductSimulated, AFoundDuplicateAndAGapAfterAnUnlinkedOrderKeepLastOrderBeforeIt)
 {
     LoadLinkedCompany(", \"invoices\": [{\"TxnID\": \"5-1600000000\", \"RefNumber\": \"12\", \"TxnDate\": "
-                      "\"2024-03-01\", \"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}, "
+                      "\"2023-11-14\", \"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}, "
                       "\"ARAccountRef\": {\"ListID\": \"80000020-1600000000\"}}], \"customers\": "
                       "[{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
     LoadOrders({11, 12, 14});
@@ -272,10 +273,10 @@ TEST_F(OrderProductSimulated, AFoundDuplicateAndAGapAfterAnUnlinkedOrderKeepLast
     EXPECT_EQ(1u, Logged("Out of sequence order detected."));
 
     ASSERT_EQ(1, Run(&nonFatal));
-    EXPECT_EQ(12, m_profile.m_lastOrder);
+    EXPECT_EQ(14, m_profile.m_lastOrder);
     EXPECT_EQ("11", TxnLink("11"));
     EXPECT_EQ(3u, Count(CompanyState(), "\"(TxnID)\""));
-    EXPECT_EQ(2u, Logged("Out of sequence order detected."));
+    EXPECT_EQ(1u, Logged("Out of sequence order detected."));
 }
 
 // Download Orders of an order whose transaction is present without its
@@ -283,7 +284,7 @@ TEST_F(OrderProductSimulated, AFoundDuplicateAndAGapAfterAnUnlinkedOrderKeepLast
 TEST_F(OrderProductSimulated, DownloadingAnOrderAgainLinksItsTransaction)
 {
     LoadLinkedCompany(", \"invoices\": [{\"TxnID\": \"5-1600000000\", \"RefNumber\": \"12\", \"TxnDate\": "
-                      "\"2024-03-01\", \"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}, "
+                      "\"2023-11-14\", \"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}, "
                       "\"ARAccountRef\": {\"ListID\": \"80000020-1600000000\"}}], \"customers\": "
                       "[{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
     LoadOrders({12});

@@ -71,7 +71,8 @@ protected:
 
 // Orders listed out of order, with a gap: each is created in the order of
 // its number, "Last Order" stops before the gap, and the next run finds
-// the orders after the gap as already present without moving it past.
+// the orders after the gap as already present and moves it past them: the
+// gap holds "Last Order" back for one run, not for ever.
 TEST_F(OrderSyncTest, OrdersAfterAGapAreCreatedOnceAndLastOrderStaysBeforeTheGap)
 {
     m_profile.m_orderDetectOutOfSequence = 1;
@@ -93,10 +94,11 @@ TEST_F(OrderSyncTest, OrdersAfterAGapAreCreatedOnceAndLastOrderStaysBeforeTheGap
     EXPECT_EQ(4, m_engine->GetCounter(COUNT_ORDERS));
     EXPECT_EQ("Order #15/Invoice W15 - Cy Moe - $20.00", m_settings.m_lastOrder);
 
-    // The new item started with the stock before the order; the store's own
-    // stock is not raised by the link it gets back.
+    // The new item started with the store's stock plus what the four
+    // invoices take off it (this QuickBooks does not book them); the
+    // store's own stock is not raised by the link it gets back.
     ASSERT_NE(nullptr, m_qb.FindItem("A-1"));
-    EXPECT_EQ(7, m_qb.FindItem("A-1")->quantityOnHand);
+    EXPECT_EQ(13, m_qb.FindItem("A-1")->quantityOnHand);
     EXPECT_EQ("5", Store("st['products'][0]['inventory_stock']"));
     EXPECT_EQ(m_qb.FindItem("A-1")->listID, Store("st['products'][0]['qb_listid']"));
     EXPECT_EQ("1", m_qb.ExtValue(m_qb.FindItem("A-1")->exts, "SyncID-" + m_profile.GetStoreCode()));
@@ -107,9 +109,15 @@ TEST_F(OrderSyncTest, OrdersAfterAGapAreCreatedOnceAndLastOrderStaysBeforeTheGap
     EXPECT_EQ(4u, m_qb.txns.size());
     EXPECT_TRUE(Logged("Skipping Kestrine Order #14 as Invoice 'W14' already exists"));
     EXPECT_TRUE(Logged("Skipping Kestrine Order #15 as Invoice 'W15' already exists"));
-    EXPECT_EQ(12, m_profile.m_lastOrder);
+    EXPECT_EQ(15, m_profile.m_lastOrder);
     EXPECT_EQ(1, m_qb.Count("ItemInventoryAddRq"));
-    EXPECT_EQ(2, LogCount("Out of sequence order detected."));
+    EXPECT_EQ(1, LogCount("Out of sequence order detected."));
+
+    // And the run after that asks after 15: nothing is downloaded again.
+    ASSERT_EQ(1, Engine().Run());
+    EXPECT_EQ(4u, m_qb.txns.size());
+    EXPECT_EQ(1, LogCount("Skipping Kestrine Order #14 as Invoice 'W14' already exists"));
+    EXPECT_EQ(15, m_profile.m_lastOrder);
 }
 
 TEST_F(OrderSyncTest, WithoutDetectionLastOrderFollowsEveryOrder)

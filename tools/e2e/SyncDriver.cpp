@@ -8,6 +8,7 @@
 // program's worker function on a thread of its own (worker).
 //
 //   tandrel-e2e [--registry FILE] setup --url URL --login L --password P --qb-file F --log F [--store CODE]
+//               [--profile "Product Sync Direction=2" ...]
 //   tandrel-e2e [--registry FILE] run [--force]
 //   tandrel-e2e worker                      (Windows: the desktop program's own worker)
 //   tandrel-e2e watch [--timeout S]         (Windows: follows a running Tandrel.exe's worker)
@@ -148,6 +149,7 @@ struct Options {
     std::string registryFile;
     std::string command;
     std::string url, login, password, qbFile, logFile, storeCode, quillet;
+    std::vector<std::string> profileValues;  // setup --profile "NAME=NUMBER"
     bool force = false;
     int timeout = 600;  // seconds
 };
@@ -179,6 +181,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
             ok = value(options.storeCode);
         else if (arg == "--quillet")
             ok = value(options.quillet);
+        else if (arg == "--profile") {
+            std::string setting;
+            ok = value(setting) && setting.find('=') != std::string::npos;
+            if (ok)
+                options.profileValues.push_back(setting);
+        }
         else if (arg == "--force")
             options.force = true;
         else if (arg == "--timeout") {
@@ -329,7 +337,43 @@ int Setup(const Options& options)
     profile.m_autoSyncType = 2;
     profile.m_autoSyncInterval = 0;
 
-    const int32_t saved = profile.Save();
+    // The Properties dialog's choices a scenario names (directions, conflict
+    // rules, flags), by their registry names.
+    for (const std::string& setting : options.profileValues) {
+        const size_t equals = setting.find('=');
+        const std::string name = setting.substr(0, equals);
+        const int number = std::atoi(setting.c_str() + equals + 1);
+        const struct {
+            const char* name;
+            int CStoreProfile::*member;
+        } kSettable[] = {
+            {"Product Sync Flags", &CStoreProfile::m_productSyncFlags},
+            {"Product Sync Resolution", &CStoreProfile::m_productSyncResolution},
+            {"Product Sync Direction", &CStoreProfile::m_productSyncDirection},
+            {"Customer Sync Flags", &CStoreProfile::m_customerSyncFlags},
+            {"Customer Sync Resolution", &CStoreProfile::m_customerSyncResolution},
+            {"Customer Sync Direction", &CStoreProfile::m_customerSyncDirection},
+            {"Order Sync Flags", &CStoreProfile::m_orderSyncFlags},
+            {"Order Detect Out of Sequence", &CStoreProfile::m_orderDetectOutOfSequence},
+        };
+        bool known = false;
+        for (const auto& entry : kSettable) {
+            if (name == entry.name) {
+                profile.*entry.member = number;
+                known = true;
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "tandrel-e2e setup: no profile value \"%s\" to set\n", name.c_str());
+            return 2;
+        }
+    }
+
+    // The wizard's Finish saves the schema version with the profile: a
+    // profile made today never runs the upgrade of older layouts.
+    int32_t saved = profile.Save();
+    if (saved == kRegOk)
+        saved = profile.SaveVersion();
     if (saved != kRegOk) {
         std::fprintf(stderr, "tandrel-e2e setup: the profile could not be saved (%d)\n", static_cast<int>(saved));
         return 2;

@@ -11,6 +11,7 @@ suite). Python 3 standard library only.
 import argparse
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -139,8 +140,11 @@ class StoreRelay:
 # The two simulators
 
 class Simulators:
-    def __init__(self, run_dir, wine_prefix=None, proxy=None, relay=False):
+    def __init__(self, run_dir, wine_prefix=None, proxy=None, relay=False, store_fixture=None,
+                 company_fixture=None):
         self.dir = run_dir
+        self.store_fixture = store_fixture or SAMPLE_STORE
+        self.company_fixture = company_fixture or SAMPLE_COMPANY
         self.qb_dir = os.path.join(run_dir, "qbsim")
         self.store_dir = os.path.join(run_dir, "storesim")
         self.wine_prefix = wine_prefix
@@ -153,7 +157,7 @@ class Simulators:
         os.makedirs(self.dir, exist_ok=True)
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
         args = [sys.executable, QBFIXTURE, "start", "--dir", self.qb_dir, "--qbsim", QBSIM,
-                "--state", SAMPLE_COMPANY]
+                "--state", self.company_fixture]
         if self.proxy:
             args += ["--proxy", self.proxy, "--wine-run", WINE_RUN]
             if self.event_helper:
@@ -162,7 +166,7 @@ class Simulators:
         subprocess.check_call(args, env=env, stdout=subprocess.DEVNULL, stdin=subprocess.DEVNULL)
         shutil.rmtree(self.store_dir, ignore_errors=True)
         subprocess.check_call([sys.executable, STORESIM, "start", "--dir", self.store_dir,
-                               "--fixture", SAMPLE_STORE], env=env, stdout=subprocess.DEVNULL,
+                               "--fixture", self.store_fixture], env=env, stdout=subprocess.DEVNULL,
                               stdin=subprocess.DEVNULL)
         self.store_port = int(_wait_file(os.path.join(self.store_dir, "port")))
         self.qb_address = _read(os.path.join(self.qb_dir, "address"))
@@ -279,15 +283,19 @@ class Driver:
         with open(out_path, "rb") as f:
             return code, f.read().decode("utf-8", "replace")
 
-    def fresh(self):
-        """A new store profile in an empty registry and an empty log."""
+    def fresh(self, profile_values=None):
+        """A new store profile in an empty registry and an empty log;
+        profile_values ({"Product Sync Direction": 2, ...}) as the
+        Properties dialog would change them."""
         if not self.wine and os.path.exists(self.registry):
             os.remove(self.registry)
         if os.path.exists(self.log_path):
             os.remove(self.log_path)
         os.makedirs(os.path.dirname(self.log_path), exist_ok=True)
         code, text = self.call("setup", "--url", self.sims.store_url(), "--login", LOGIN,
-                               "--password", PASSWORD, "--qb-file", QB_FILE, "--log", self.log_arg)
+                               "--password", PASSWORD, "--qb-file", QB_FILE, "--log", self.log_arg,
+                               *[arg for name, value in sorted((profile_values or {}).items())
+                                 for arg in ("--profile", "%s=%d" % (name, value))])
         if code != 0:
             raise RuntimeError("setup failed:\n" + text)
         return text
@@ -532,6 +540,21 @@ def print_log(path):
             sys.stdout.write(log_text(raw.rstrip(b"\r\n")) + "\n")
 
 
+def schema_upgrade_requests(calls):
+    """The requests of the profile schema upgrade (renames and assignments of
+    custom-field definitions) among qbsim's journal entries: a profile as
+    the Add Store Wizard leaves it already has the current schema and sends
+    none."""
+    found = []
+    for call in calls:
+        if call.get("op") != "ProcessRequest":
+            continue
+        text = (call.get("args") or ["", ""])[1] or ""
+        for mod in re.findall(r"<DataExtDefMod>.*?</DataExtDefMod>", text, re.S):
+            found += re.findall(r"<DataExtNewName>|<AssignToObject>(?:Invoice|SalesReceipt)</AssignToObject>", mod)
+    return found
+
+
 def counts(summary):
     return {"transactions": len(summary["qb_transactions"]), "items": len(summary["qb_items"]),
             "qb_customers": len(summary["qb_customers"]), "products": len(summary["store_products"]),
@@ -622,6 +645,10 @@ def main_run(opts):
             print("== first synchronization (the automatic worker's run)", flush=True)
         code, _ = synchronize()
         ok = code == 0
+        upgrades = schema_upgrade_requests(sims.qb_calls())
+        if upgrades:
+            ok = False
+            print("The fresh profile ran the schema upgrade: %d requests" % len(upgrades))
         first = summarize(sims.company_state(), sims.store_state())
         print("\n== the log (%s)" % driver.log_path)
         print_log(driver.log_path)

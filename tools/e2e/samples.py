@@ -239,11 +239,11 @@ def ref(list_id):
     return {"ListID": list_id}
 
 
-INCOME = "80000010-1600000000"
-COGS = "80000011-1600000000"
-ASSET = "80000012-1600000000"
-TAX = "80000001-1600000000"
-NON = "80000002-1600000000"
+INCOME = "30000-1600000000"
+COGS = "40000-1600000000"
+ASSET = "50000-1600000000"
+TAX = "10000-1600000000"
+NON = "20000-1600000000"
 
 
 def company():
@@ -270,21 +270,21 @@ def company():
         "company": {"CompanyName": "Maison \u00c9lodie", "LegalCompanyName": "Maison \u00c9lodie LLC"},
         "accounts": [
             {"ListID": INCOME, "Name": "Merchandise Sales", "AccountType": "Income", "AccountNumber": "4000"},
-            {"ListID": "80000013-1600000000", "Name": "Shipping Income", "AccountType": "Income",
+            {"ListID": "60000-1600000000", "Name": "Shipping Income", "AccountType": "Income",
              "AccountNumber": "4100"},
             {"ListID": COGS, "Name": "Cost of Goods Sold", "AccountType": "CostOfGoodsSold",
              "AccountNumber": "5000", "SpecialAccountType": "CostOfGoodsSold"},
-            {"ListID": "80000014-1600000000", "Name": "Purchases", "AccountType": "Expense",
+            {"ListID": "70000-1600000000", "Name": "Purchases", "AccountType": "Expense",
              "AccountNumber": "6100"},
             {"ListID": ASSET, "Name": "Inventory Asset", "AccountType": "OtherCurrentAsset",
              "AccountNumber": "1120", "SpecialAccountType": "InventoryAssets"},
-            {"ListID": "80000020-1600000000", "Name": "Accounts Receivable", "AccountType": "AccountsReceivable",
+            {"ListID": "A0000-1600000000", "Name": "Accounts Receivable", "AccountType": "AccountsReceivable",
              "AccountNumber": "1200", "SpecialAccountType": "AccountsReceivable"},
-            {"ListID": "80000041-1600000000", "Name": "Undeposited Funds", "AccountType": "OtherCurrentAsset",
+            {"ListID": "F0000-1600000000", "Name": "Undeposited Funds", "AccountType": "OtherCurrentAsset",
              "AccountNumber": "1499", "SpecialAccountType": "UndepositedFunds"},
-            {"ListID": "80000015-1600000000", "Name": "Checking", "AccountType": "Bank",
+            {"ListID": "80000-1600000000", "Name": "Checking", "AccountType": "Bank",
              "AccountNumber": "1000"},
-            {"ListID": "80000016-1600000000", "Name": "Sales Tax Payable", "AccountType": "OtherCurrentLiability",
+            {"ListID": "90000-1600000000", "Name": "Sales Tax Payable", "AccountType": "OtherCurrentLiability",
              "AccountNumber": "2200", "SpecialAccountType": "SalesTaxPayable"},
         ],
         "sales_tax_codes": [
@@ -292,17 +292,17 @@ def company():
             {"ListID": NON, "Name": "Non", "IsTaxable": "false", "Desc": "Non-Taxable Sales"},
         ],
         "terms": [
-            {"ListID": "80000030-1600000000", "_kind": "StandardTerms", "Name": "Net 30", "StdDueDays": "30",
+            {"ListID": "B0000-1600000000", "_kind": "StandardTerms", "Name": "Net 30", "StdDueDays": "30",
              "StdDiscountDays": "0", "DiscountPct": "0.00"},
-            {"ListID": "80000031-1600000000", "_kind": "StandardTerms", "Name": "Due on receipt",
+            {"ListID": "C0000-1600000000", "_kind": "StandardTerms", "Name": "Due on receipt",
              "StdDueDays": "0", "StdDiscountDays": "0", "DiscountPct": "0.00"},
         ],
         "payment_methods": [
-            {"ListID": "80000040-1600000000", "Name": "Visa"},
-            {"ListID": "80000042-1600000000", "Name": "Check"},
-            {"ListID": "80000043-1600000000", "Name": "Cash"},
+            {"ListID": "E0000-1600000000", "Name": "Visa"},
+            {"ListID": "100000-1600000000", "Name": "Check"},
+            {"ListID": "110000-1600000000", "Name": "Cash"},
         ],
-        "ship_methods": [{"ListID": "80000032-1600000000", "Name": "UPS Ground"}],
+        "ship_methods": [{"ListID": "D0000-1600000000", "Name": "UPS Ground"}],
         "items": [
             {"ListID": "80000101-1700000000", "_kind": "ItemOtherCharge", "Name": "kx-shipping",
              "SalesTaxCodeRef": ref(NON),
@@ -311,9 +311,9 @@ def company():
              "SalesTaxCodeRef": ref(NON),
              "SalesOrPurchase": {"Desc": "Miscellaneous", "Price": "0.00", "AccountRef": ref(INCOME)}},
             {"ListID": "80000103-1700000000", "_kind": "ItemSalesTax", "Name": "kx-tax-invoice",
-             "ItemDesc": "Sales Tax", "TaxRate": "0.0"},
+             "ItemDesc": "Sales Tax", "TaxRate": "0.00"},
             {"ListID": "80000104-1700000000", "_kind": "ItemSalesTax", "Name": "kx-tax-item",
-             "ItemDesc": "Sales Tax", "TaxRate": "0.0"},
+             "ItemDesc": "Sales Tax", "TaxRate": "0.00"},
             inventory("80000111-1700000000", "CHISEL-SET", "Chisel Set", 49.00, 21.50, 12),
             inventory("80000112-1700000000", "MALLET", "Beech Mallet", 18.75, 7.00, 20),
             {"ListID": "80000113-1700000000", "_kind": "ItemNonInventory", "Name": "WOOD-GLUE",
@@ -340,6 +340,15 @@ def company():
              "BillAddress": {"Addr1": "Greta M\u00fcller", "Addr2": "3 Birch Lane", "City": "Salem", "State": "OR",
                              "PostalCode": "97301", "Country": "US"}},
         ],
+        # Customers share their name space with these three lists.
+        "vendors": [
+            {"ListID": "80000301-1700000000", "Name": "Cascade Timber Supply", "CompanyName": "Cascade Timber Supply"},
+            {"ListID": "80000302-1700000000", "Name": "Oregon Dept. of Revenue"},
+        ],
+        "employees": [
+            {"ListID": "80000303-1700000000", "Name": "Nora Whitfield", "FirstName": "Nora", "LastName": "Whitfield"},
+        ],
+        "other_names": [{"ListID": "80000304-1700000000", "Name": "Petty Cash"}],
         "invoices": [], "sales_receipts": [], "sales_orders": [],
         "data_ext_defs": [],
         "subscriptions": [], "faults": [],

@@ -21,7 +21,10 @@ from qbxml_tables import RESPONSE_ORDER
 from validate import max_length
 
 LISTS = ("accounts", "customers", "items", "sales_reps", "sales_tax_codes", "terms",
-         "payment_methods", "ship_methods")
+         "payment_methods", "ship_methods", "vendors", "employees", "other_names")
+# Customers share their name space with these lists (a customer named like a
+# vendor, an employee or an other name is 3100).
+NAME_SHARERS = {"customers": ("vendors", "employees", "other_names")}
 TXN_LISTS = {"Invoice": "invoices", "SalesReceipt": "sales_receipts", "SalesOrder": "sales_orders"}
 
 ITEM_KINDS = ("ItemService", "ItemNonInventory", "ItemOtherCharge", "ItemInventory",
@@ -74,7 +77,9 @@ for _tag in ("Amount", "CreditLimit", "TotalValue", "Balance", "TotalBalance"):
     NUMBER_KINDS[_tag] = (3040, "amount", 2)
 for _tag in ("SalesPrice", "PurchaseCost", "Price", "Rate", "AverageCost"):
     NUMBER_KINDS[_tag] = (3045, "price", 5)
-for _tag in ("DiscountPct", "TaxRate", "RatePercent", "PricePercent"):
+PERCENT_FIELDS = ("DiscountPct", "TaxRate", "RatePercent", "PricePercent", "DiscountRate",
+                  "DiscountRatePercent", "SalesTaxPercentage")
+for _tag in PERCENT_FIELDS[:4]:
     NUMBER_KINDS[_tag] = (3050, "percent", None)
 for _tag in ("Quantity", "QuantityOnHand", "ReorderPoint", "BuildPoint", "StdDueDays",
              "StdDiscountDays", "DayOfMonthDue", "DueNextMonthDays", "DiscountDayOfMonth"):
@@ -82,8 +87,12 @@ for _tag in ("Quantity", "QuantityOnHand", "ReorderPoint", "BuildPoint", "StdDue
 AMOUNT_FIELDS = {"SalesPrice", "PurchaseCost", "Price", "Amount", "Rate", "CreditLimit",
                  "TotalValue", "AverageCost", "Balance", "TotalBalance"}
 
+# How QuickBooks names a list in its messages about parents.
+PARENT_LISTS = {"customers": "Customers", "items": "Items", "accounts": "Accounts"}
+
 # Object types a data extension can belong to, by the list that holds them.
 LIST_DATAEXT_TYPES = {"Account": "accounts", "Customer": "customers", "Item": "items",
+                      "Vendor": "vendors", "Employee": "employees", "OtherName": "other_names",
                       "SalesRep": "sales_reps", "Terms": "terms",
                       "PaymentMethod": "payment_methods", "ShipMethod": "ship_methods",
                       "SalesTaxCode": "sales_tax_codes"}
@@ -146,6 +155,74 @@ def bad_reference(list_name, ident, where):
                        'does not exist in the list.' % (list_name, ident, where))
 
 
+# What QuickBooks takes for an object ID: hexadecimal digits, a hyphen and
+# the decimal stamp ("80000123-1704214800", "10000-933270541", "1A2B-1704214800").
+OBJECT_ID = re.compile(r"[0-9A-Fa-f]{1,8}-[0-9]{1,10}\Z")
+
+
+# The built-in form templates QuickBooks names in every sales transaction.
+TEMPLATES = {"Invoice": {"ListID": "10000-933270541", "FullName": "Intuit Product Invoice"},
+             "SalesReceipt": {"ListID": "20000-933270541", "FullName": "Custom Sales Receipt"},
+             "SalesOrder": {"ListID": "30000-933270541", "FullName": "Custom Sales Order"}}
+# How QuickBooks classifies an account of each type for its cash flow report.
+CASH_FLOW = {"AccountsPayable": "Operating", "AccountsReceivable": "Operating", "CreditCard": "Operating",
+             "OtherCurrentLiability": "Operating", "OtherCurrentAsset": "Operating",
+             "Equity": "Financing", "LongTermLiability": "Financing", "FixedAsset": "Investing",
+             "OtherAsset": "Investing", "Bank": "NotApplicable", "NonPosting": "NotApplicable"}
+
+
+def address_block(address):
+    """The address as QuickBooks prints it (BillAddressBlock): its lines, then
+    "City State PostalCode", then the country; five lines at most."""
+    lines = [address.get("Addr%d" % n) for n in range(1, 6)]
+    lines = [line for line in lines if line]
+    city = " ".join(v for v in (address.get("City"), address.get("State"), address.get("PostalCode")) if v)
+    if city:
+        lines.append(city)
+    if address.get("Country"):
+        lines.append(address["Country"])
+    return {"Addr%d" % (n + 1): line for n, line in enumerate(lines[:5])}
+
+
+def with_real_shapes(record):
+    """The fields QuickBooks derives for every answer: the printed address blocks."""
+    for tag in ("BillAddress", "ShipAddress"):
+        if isinstance(record.get(tag), dict) and record[tag]:
+            record[tag + "Block"] = address_block(record[tag])
+    return record
+
+
+def real_defaults(list_name, record):
+    """What QuickBooks keeps in a record that a fixture or an add leaves out."""
+    if list_name == "customers":
+        record.setdefault("Balance", "0.00")
+        record.setdefault("TotalBalance", "0.00")
+        record.setdefault("JobStatus", "None")
+        record.setdefault("PreferredDeliveryMethod", "None")
+    elif list_name == "accounts":
+        record.setdefault("Balance", "0.00")
+        record.setdefault("TotalBalance", record["Balance"])
+        record.setdefault("CashFlowClassification", CASH_FLOW.get(record.get("AccountType"), "None"))
+
+
+def bad_object_id(value, field):
+    return error(3000, 'The given object ID "%s" in the field "%s" is invalid.' % (value, field))
+
+
+def check_object_ids(request):
+    """Every ListID and TxnID a request names, in a reference, a query, a
+    change or a filter, must have the form of an object ID (3000)."""
+    for element in request.iter():
+        if element.tag in ("ListID", "TxnID") and not OBJECT_ID.match(element.text or ""):
+            raise bad_object_id(element.text or "", element.tag)
+
+
+def bad_parent(name, list_label):
+    return error(3130, 'There is an invalid reference to a parent "%s" in the %s list.  QuickBooks '
+                       'error message: Invalid argument.  The specified record does not exist in '
+                       'the list.' % (name, list_label))
+
+
 def name_in_use(name):
     return error(3100, 'The name "%s" of the list element is already in use.' % name)
 
@@ -169,6 +246,15 @@ def price(value):
     text = format(Decimal(value).quantize(Decimal("0.00001"), rounding=ROUND_HALF_UP), "f")
     whole, _, decimals = text.partition(".")
     return whole + "." + decimals.rstrip("0").ljust(2, "0")
+
+
+def percent(value):
+    """A percentage as QuickBooks writes it: two decimals at least ("7.50")."""
+    text = str(value).strip().rstrip("%")
+    try:
+        return price(Decimal(text))
+    except InvalidOperation:
+        return text
 
 
 def quantity(value):
@@ -263,14 +349,15 @@ class Company:
 
     def now(self):
         """The company's clock (real time, or the state's fixed clock that moves
-        one second per change) and the stamp of this change, which is the
+        "clock_step" seconds per change, default 1) and the stamp of this change, which is the
         clock's Unix time or one more than the last stamp when that is not
         later."""
         counters = self.state["counters"]
         clock = self.state.get("clock")
         if clock:
             moment = parse_time(clock, self.zone)
-            self.state["clock"] = (moment + datetime.timedelta(seconds=1)).strftime(
+            step = self.state.get("clock_step", 1)
+            self.state["clock"] = (moment + datetime.timedelta(seconds=step)).strftime(
                 "%Y-%m-%dT%H:%M:%S")
         else:
             moment = datetime.datetime.now(self.zone).replace(microsecond=0)
@@ -356,22 +443,27 @@ class Company:
         return {"ListID": record["ListID"], "FullName": full_name_of(record)}
 
     def check_name_free(self, list_name, full_name, own=None):
-        for record in self.candidates(list_name, "name", full_name.lower()):
-            if record is not own:
-                raise name_in_use(full_name)
+        for name in (list_name,) + NAME_SHARERS.get(list_name, ()):
+            for record in self.candidates(name, "name", full_name.lower()):
+                if record is not own:
+                    raise name_in_use(full_name)
 
     # -- the message ------------------------------------------------------------
 
     def process(self, parsed, override=None):
         """Runs every request of a parsed message; returns one answer per request
         that ran: (Rs tag, requestID or None, status, [(Ret tag, record)])."""
-        answers = []
-        for request in parsed.requests:
+        answers = Answers(version=parsed.version)
+        faults = getattr(parsed, "value_faults", None) or {}
+        for index, request in enumerate(parsed.requests):
             rs_tag = request.tag[:-2] + "Rs"
             request_id = request.get("requestID")
             status, rets = None, []
             if override is not None:
                 status = override(request)
+            if status is None and index in faults:
+                # A value QuickBooks cannot convert: the request does not run.
+                status = faults[index]
             if status is None:
                 status, rets = self.run(request, parsed.version)
             answers.append((rs_tag, request_id, status, rets))
@@ -394,6 +486,7 @@ class Company:
             snapshot = copy.deepcopy(self.state)
         failed = True
         try:
+            check_object_ids(request)
             handler = getattr(self, "do_" + request.tag[:-2])
             status, rets = handler(request, version)
             failed = False
@@ -500,6 +593,8 @@ class Company:
                 return money(number)
             if code == 3045:
                 return price(number)
+            if code == 3050:
+                return percent(number)
             return quantity(number)
         return value
 
@@ -533,7 +628,10 @@ class Company:
         if ids or names:
             for list_id in ids:
                 record = self.first(list_name, "id", list_id, order, kind)
-                (found.append(record) if record else missing.append(list_id))
+                if record is None:
+                    # An object ID that names nothing is an error, not a warning.
+                    raise not_found(list_id)
+                found.append(record)
             for name in names:
                 record = self.first(list_name, "name", name.lower(), order, kind)
                 (found.append(record) if record else missing.append(name))
@@ -551,10 +649,8 @@ class Company:
     def filter_records(self, request, records):
         active = child_text(request, "ActiveStatus", "ActiveOnly")
         result = []
-        start = child_text(request, "FromModifiedDate")
-        end = child_text(request, "ToModifiedDate")
-        start = parse_time(start, self.zone) if start else None
-        end = parse_time(end, self.zone) if end else None
+        start = self.date_value(child_text(request, "FromModifiedDate"), "FromModifiedDate")
+        end = self.date_value(child_text(request, "ToModifiedDate"), "ToModifiedDate")
         name_filter = request.find("NameFilter")
         name_range = request.find("NameRangeFilter")
         for record in records:
@@ -584,8 +680,18 @@ class Company:
             result = result[:int(limit)]
         return result
 
+    def date_value(self, text, field):
+        """A date or time of a filter; one that does not exist is 3020."""
+        if not text:
+            return None
+        moment = parse_time(text, self.zone)
+        if moment is None:
+            raise error(3020, 'There was an error when converting the date value "%s" in the '
+                              'field "%s".' % (text, field))
+        return moment
+
     def answer_record(self, record, owners, request=None):
-        answer = {k: copy.deepcopy(v) for k, v in record.items() if k != "DataExtRet"}
+        answer = with_real_shapes({k: copy.deepcopy(v) for k, v in record.items() if k != "DataExtRet"})
         answer["DataExtRet"] = self.owned_dataext(record.get("DataExtRet", []), owners)
         if request is not None:
             keep = [c.text for c in children_of(request, "IncludeRetElement")]
@@ -684,9 +790,7 @@ class Company:
                          skip=("ParentRef",))
         record.setdefault("IsActive", "true")
         self.place_in_tree("customers", record, element.find("ParentRef"), "Customer")
-        record.setdefault("Balance", "0.00")
-        record.setdefault("TotalBalance", "0.00")
-        record.setdefault("JobStatus", "None")
+        real_defaults("customers", record)
         stamp = self.touch(record, new=True)
         record["ListID"] = self.new_list_id(stamp)
         self.state["customers"].append(record)
@@ -698,7 +802,11 @@ class Company:
         if parent_element is not None:
             value = element_value(parent_element)
             if ref_given(value):
-                ref = self.resolve_ref("ParentRef", value, where, list_name=list_name)
+                try:
+                    ref = self.resolve_ref("ParentRef", value, where, list_name=list_name)
+                except RequestError:
+                    raise bad_parent((value.get("ListID") or "").strip() or value.get("FullName"),
+                                     PARENT_LISTS.get(list_name, where))
                 parent = self.find(list_name, list_id=ref["ListID"])
                 if parent is own and own is not None:
                     raise error(3180, 'There was an error when saving a %s list, element '
@@ -850,6 +958,9 @@ class Company:
                               'field "TxnDate".' % record["TxnDate"])
         if "BillAddress" not in record and customer.get("BillAddress"):
             record["BillAddress"] = dict(customer["BillAddress"])
+        record.setdefault("TemplateRef", dict(TEMPLATES[kind]))
+        if "CustomerSalesTaxCodeRef" not in record and customer.get("SalesTaxCodeRef"):
+            record["CustomerSalesTaxCodeRef"] = dict(customer["SalesTaxCodeRef"])
         inherited = ("SalesRepRef", "ItemSalesTaxRef") if kind == "SalesReceipt" else \
             ("TermsRef", "SalesRepRef", "ItemSalesTaxRef")
         for tag in inherited:
@@ -898,7 +1009,7 @@ class Company:
         tax = (taxable * rate / 100).quantize(Decimal("0.01"), rounding=ROUND_HALF_UP)
         record["Subtotal"] = money(subtotal)
         if "ItemSalesTaxRef" in record:
-            record["SalesTaxPercentage"] = quantity(rate)
+            record["SalesTaxPercentage"] = percent(rate)
         record["SalesTaxTotal"] = money(tax)
         total = money(subtotal + tax)
         if kind == "Invoice":
@@ -911,9 +1022,18 @@ class Company:
             record["IsManuallyClosed"] = "false"
             record["IsFullyInvoiced"] = "false"
         record.setdefault("IsToBePrinted", "false")
+        record.setdefault("IsToBeEmailed", "false")
+        record.setdefault("ShipDate", record["TxnDate"])
+        if kind == "Invoice":
+            record.setdefault("IsPending", "false")
+            record.setdefault("IsFinanceCharge", "false")
         record["_lines"] = lines
         moment_stamp = self.touch(record, new=True)
         record["TxnID"] = self.new_txn_id(moment_stamp)
+        # A line's TxnLineID carries its transaction's stamp.
+        for _, line in lines:
+            for entry in [line] + line.get(kind + "LineRet", []):
+                entry["TxnLineID"] = "%s-%d" % (entry["TxnLineID"].split("-")[0], moment_stamp)
         self.state["counters"]["txn_number"] += 1
         record["TxnNumber"] = str(self.state["counters"]["txn_number"])
         self.state[TXN_LISTS[kind]].append(record)
@@ -980,6 +1100,11 @@ class Company:
         for tag in ("Desc", "Quantity", "Rate", "RatePercent", "Amount", "ServiceDate"):
             if tag in value and value[tag] != "":
                 entry[tag] = self.field_value(path + tag, tag, value[tag])
+        if item is None and any((value.get(tag) or "").strip()
+                                for tag in ("Quantity", "Rate", "RatePercent", "Amount")):
+            # Only a description line may go without an item.
+            raise error(3180, 'There was an error when saving a %s.  QuickBooks error message: '
+                              'A line with an amount, quantity or rate must name an item.' % kind)
         if ref_given(value.get("SalesTaxCodeRef")):
             entry["SalesTaxCodeRef"] = self.resolve_ref("SalesTaxCodeRef",
                                                         value["SalesTaxCodeRef"], where)
@@ -1067,9 +1192,9 @@ class Company:
         if ids or refs:
             for txn_id in ids:
                 match = self.candidates(list_name, "txn", txn_id)
-                found += match
                 if not match:
-                    missing.append(txn_id)
+                    raise not_found(txn_id)
+                found += match
             for ref in refs:
                 match = [r for r in self.candidates(list_name, "ref", ref.lower())
                          if not exact or r.get("RefNumber", "") == ref]
@@ -1096,13 +1221,18 @@ class Company:
         dates = request.find("TxnDateRangeFilter")
         entity = request.find("EntityFilter")
         ref_filter = request.find("RefNumberFilter")
+        bounds = {}
+        for block, names in ((modified, ("FromModifiedDate", "ToModifiedDate")),
+                             (dates, ("FromTxnDate", "ToTxnDate"))):
+            for name in names:
+                bounds[name] = self.date_value(child_text(block, name) if block is not None else None,
+                                               name)
         for record in records:
             if modified is not None:
                 moment = parse_time(record["TimeModified"], self.zone)
-                low = child_text(modified, "FromModifiedDate")
-                high = child_text(modified, "ToModifiedDate")
-                if low and moment < parse_time(low, self.zone) or \
-                        high and moment > parse_time(high, self.zone):
+                low = bounds["FromModifiedDate"]
+                high = bounds["ToModifiedDate"]
+                if low and moment < low or high and moment > high:
                     continue
             if dates is not None:
                 day = record.get("TxnDate", "")
@@ -1420,6 +1550,10 @@ def normalize_state(state):
             record.setdefault("EditSequence", str(stamp))
             record.setdefault("_lines", [])
     counters["last_stamp"] = max(counters["last_stamp"], stamp)
+    for list_name in LISTS + tuple(TXN_LISTS.values()):
+        _normalize_percentages(state[list_name])
+        for record in state[list_name]:
+            real_defaults(list_name, record)
     numbers = [int(r["TxnNumber"]) for n in TXN_LISTS.values() for r in state[n]
                if str(r.get("TxnNumber", "")).isdigit()]
     counters["txn_number"] = max([counters["txn_number"]] + numbers)
@@ -1429,6 +1563,19 @@ def normalize_state(state):
             definition["DataExtID"] = str(counters["data_ext"])
         definition.setdefault("AssignToObject", [])
     return state
+
+
+def _normalize_percentages(value):
+    """Percentages of a fixture in QuickBooks' form: "7.5" and "10.0%" are 7.50 and 10.00."""
+    if isinstance(value, list):
+        for v in value:
+            _normalize_percentages(v)
+    elif isinstance(value, dict):
+        for key, v in value.items():
+            if key in PERCENT_FIELDS and isinstance(v, str) and v.strip():
+                value[key] = percent(v)
+            else:
+                _normalize_percentages(v)
 
 
 def _fill_full_name(state, list_name, record):
@@ -1529,8 +1676,134 @@ def _write(out, tag, value):
     out.append("</%s>" % tag)
 
 
-def render(answers, subscription=False):
-    """The response document for the answers of one message."""
+# -- per-version shapes ----------------------------------------------------------------
+#
+# QuickBooks writes a record in the qbXML version of the request: only the
+# elements that version has, in its order (the onscreen reference of that
+# version, tools/qbxmlcheck), and from 11.0 on every element the schema
+# requires, with QuickBooks' empty value when the record has none.
+
+_REFERENCES = {}
+REQUIRED_FROM = (11, 0)
+
+
+def _qbxmlcheck():
+    import sys
+    folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qbxmlcheck")
+    if folder not in sys.path:
+        sys.path.insert(0, folder)
+    import qbxmlcheck
+    return qbxmlcheck
+
+
+class Shapes:
+    """The response shapes of one qbXML version: Rs element -> Ret element ->
+    the reference element that lists its children."""
+
+    def __init__(self, version):
+        check = _qbxmlcheck()
+        self.version = version
+        self.key = check.version_key(version)
+        _, reference = check.reference_for(version)
+        self.rs = {}
+        self.any = {}
+        if reference is None:
+            return
+        for message_set in reference.children:
+            if message_set.name != "QBXMLMsgsRs":
+                continue
+            for rs in message_set.children:
+                self.rs.setdefault(rs.name, rs)
+                for ret in rs.children:
+                    self.any.setdefault(ret.name, ret)
+
+    def ret(self, rs_tag, ret_tag):
+        """The shape of a Ret element in this Rs, None when the version does not
+        have it there, or False when the reference does not know the Rs."""
+        rs = self.rs.get(rs_tag)
+        if rs is None:
+            return False
+        for child in rs.children:
+            if child.name == ret_tag:
+                return child if self.has(child) else None
+        return None
+
+    def has(self, ref):
+        return not ref.since or _qbxmlcheck().version_key(ref.since) <= self.key
+
+
+def shapes_for(version):
+    if version not in _REFERENCES:
+        try:
+            _REFERENCES[version] = Shapes(version)
+        except Exception:           # no reference: the 13.0 order of RESPONSE_ORDER
+            _REFERENCES[version] = None
+    return _REFERENCES[version]
+
+
+_KINDS = []
+
+
+def _empty_value(ref):
+    """What QuickBooks writes for a required simple element it has no value for."""
+    if ref.values:
+        return ref.values[0]
+    if not _KINDS:
+        check = _qbxmlcheck()
+        _KINDS.append(check.ValueKinds(check.SCHEMA_DIR))
+    bases = _KINDS[0].bases(ref.name)
+    if "BOOLTYPE" in bases:
+        return "false"
+    if "AMTTYPE" in bases:
+        return "0.00"
+    if bases & {"INTTYPE", "QUANTYPE", "PRICETYPE", "PERCENTTYPE", "xsd:integer"}:
+        return "0"
+    return ""
+
+
+def _write_shaped(out, ref, value, shapes):
+    if isinstance(value, list):
+        for v in value:
+            _write_shaped(out, ref, v, shapes)
+        return
+    tag = ref.name
+    if not isinstance(value, dict):
+        if value is None:
+            return
+        out.append("<%s>%s</%s>" % (tag, _escape(value), tag))
+        return
+    if not ref.children:
+        # The reference writes this block as a simple element: leave it out.
+        return
+    out.append("<%s>" % tag)
+    lines_written = False
+    required = shapes.key >= REQUIRED_FROM
+    for child in ref.children:
+        if not shapes.has(child):
+            continue
+        name = child.name
+        if "_lines" in value and (name.endswith("LineRet") or name.endswith("LineGroupRet")):
+            if not lines_written:
+                lines_written = True
+                for line_tag, line in value["_lines"]:
+                    line_ref = next((c for c in ref.children if c.name == line_tag), None)
+                    if line_ref is not None and shapes.has(line_ref):
+                        _write_shaped(out, line_ref, line, shapes)
+            continue
+        v = value.get(name)
+        if v is None or v == "" or v == [] or v == {}:
+            if required and not child.opt and not child.in_or and child.leaf and v is None:
+                out.append("<%s>%s</%s>" % (name, _escape(_empty_value(child)), name))
+            continue
+        _write_shaped(out, child, v, shapes)
+    out.append("</%s>" % tag)
+
+
+def render(answers, subscription=False, version=None):
+    """The response document for the answers of one message, in the shapes
+    of the message's qbXML version."""
+    version = version or getattr(answers, "version", None) or "13.0"
+    shapes = None if subscription else shapes_for(version)
     message_set = "QBXMLSubscriptionMsgsRs" if subscription else "QBXMLMsgsRs"
     out = ['<?xml version="1.0" ?>', "<QBXML>", "<%s>" % message_set]
     for rs_tag, request_id, status, rets in answers:
@@ -1542,7 +1815,11 @@ def render(answers, subscription=False):
                 status[0], _escape(status[1]), _escape(status[2]))
         body = []
         for ret_tag, record in rets:
-            _write(body, ret_tag, record)
+            ref = shapes.ret(rs_tag, ret_tag) if shapes is not None else False
+            if ref is False:
+                _write(body, ret_tag, record)
+            elif ref is not None:
+                _write_shaped(body, ref, record, shapes)
         if body:
             out.append("<%s%s>" % (rs_tag, attributes))
             out.extend(body)
@@ -1552,6 +1829,14 @@ def render(answers, subscription=False):
     out.append("</%s>" % message_set)
     out.append("</QBXML>")
     return "\n".join(out) + "\n"
+
+
+class Answers(list):
+    """The answers of one message, and the qbXML version they are written in."""
+
+    def __init__(self, items=(), version=None):
+        super().__init__(items)
+        self.version = version
 
 
 def matches(pattern, name):

@@ -358,7 +358,7 @@ class QBSimulator:
         for i in strip:
             if i < len(answers):
                 answers[i][2] = None
-        response = render(answers, subscription=subscription)
+        response = render(answers, subscription=subscription, version=parsed.version)
         for rule in self._fired(op, None, names, ("cutoff",)):
             fired.append(rule["id"])
             at = rule.get("at")

@@ -4,6 +4,7 @@ texts in the product's layout, and reading answers."""
 import copy
 import json
 import os
+import re
 import xml.etree.ElementTree as ET
 
 import validate
@@ -35,6 +36,17 @@ def subscription(body, version="3.0"):
 def golden(name):
     with open(os.path.join(GOLDEN, name), encoding="utf-8") as f:
         return f.read()
+
+
+_LINE = re.compile(r"\t*<(\w+)LineAdd>(?:(?!</\1LineAdd>).)*</\1LineAdd>\n", re.S)
+
+
+def accepted(text):
+    """A golden text without its lines that name no item and without its
+    references with an empty ListID, which QuickBooks refuses (3000, 3180)."""
+    text = _LINE.sub(lambda m: m.group(0) if re.search(r"<ListID>[^<]+</ListID>", m.group(0)) else "",
+                     text)
+    return re.sub(r"\t*<(\w+Ref)>\s*<ListID></ListID>\s*</\1>\n", "", text)
 
 
 def answers(text):

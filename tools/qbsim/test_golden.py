@@ -1,6 +1,8 @@
 """Every request text the product sends today (tests/quickbooks/golden) is
 accepted and answered with success by a company that holds what the text
-names."""
+names, except the texts QuickBooks refuses (an empty ListID, a line with an
+amount and no item): the builders still write what they are given, and the
+rest of those texts succeeds."""
 
 import glob
 import os
@@ -8,7 +10,7 @@ import re
 import unittest
 
 from company import Company, render
-from support import GOLDEN, OWNER, answers, golden, program_defs, sample
+from support import GOLDEN, OWNER, accepted, answers, golden, program_defs, sample
 import validate
 from validate import validate_request
 
@@ -36,10 +38,18 @@ def with_value(list_name, list_id, name):
     return prepare
 
 
+# Texts that QuickBooks refuses: a line with an amount and no item (3180), a
+# reference whose ListID is empty (an item without a tax code, 3000). The
+# builders write what they are given; the engine gives them neither.
+REFUSED = {"AddInvoice.xml": (3180, "must name an item"), "AddSalesOrder.xml": (3180, "must name an item"),
+           "AddSalesReceipt.xml": (3180, "must name an item"),
+           "ModifyInventoryItem_bare.xml": (3000, 'The given object ID ""')}
+
+
 def after(*texts):
     def prepare(company):
         for text in texts:
-            send(company, golden(text))
+            send(company, accepted(golden(text)))
     return prepare
 
 
@@ -63,7 +73,10 @@ PREPARE = {
     "ModifyNonInventoryItem.xml": as_kind(
         "ItemNonInventory", SalesOrPurchase={"Desc": "Gift wrap", "Price": "1.00"}),
     "ModifyNonInventoryItemSalesAndPurchase.xml": as_kind(
-        "ItemNonInventory", SalesAndPurchase={"SalesDesc": "Shelf", "SalesPrice": "1.00"}),
+        "ItemNonInventory", SalesAndPurchase={
+            "SalesDesc": "Shelf", "SalesPrice": "1.00",
+            "IncomeAccountRef": {"ListID": "80000010-1600000000", "FullName": "Merchandise Sales"},
+            "ExpenseAccountRef": {"ListID": "80000014-1600000000", "FullName": "Purchases"}}),
     "FindInvoiceByRefNumber.xml": after("AddInvoice.xml"),
     "FindSalesReceiptByRefNumber.xml": after("AddSalesReceipt.xml"),
     "FindSalesOrderByRefNumber.xml": after("AddSalesOrder.xml"),
@@ -93,10 +106,8 @@ class GoldenRequests(unittest.TestCase):
     def setUpClass(cls):
         # QuickBooks' schema checks every text too: one xmllint run for all of
         # them instead of one per text.
-        validate.schema_check(golden("QueryHost.xml"), "2.0")
-        texts = [golden(os.path.basename(p)) for p in glob.glob(os.path.join(GOLDEN, "*.xml"))]
-        validate._schema_checker[0].check_many(
-            [validate._XML_DECL_ENCODING.sub(r"\1", t, count=1).encode("utf-8") for t in texts])
+        validate.schema_check_many([golden(os.path.basename(p))
+                                    for p in glob.glob(os.path.join(GOLDEN, "*.xml"))])
 
     def test_every_golden_text_succeeds(self):
         names = sorted(os.path.basename(p) for p in glob.glob(os.path.join(GOLDEN, "*.xml")))
@@ -107,7 +118,11 @@ class GoldenRequests(unittest.TestCase):
                 # Variants of a text (another qbXML version) need what the text needs.
                 base = re.sub(r"_v\d+(?=\.xml$)", "", name)
                 PREPARE.get(base, lambda c: None)(company)
-                response = answers(send(company, golden(name)))
+                if name in REFUSED:
+                    refused = answers(send(Company(company.state), golden(name)))
+                    self.assertEqual(refused[0][1]["statusCode"], str(REFUSED[name][0]))
+                    self.assertIn(REFUSED[name][1], refused[0][1]["statusMessage"])
+                response = answers(send(company, accepted(golden(name))))
                 for rs, attributes, rets in response:
                     self.assertEqual(attributes["statusCode"], "0",
                                      "%s: %s" % (rs, attributes["statusMessage"]))

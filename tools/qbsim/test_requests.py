@@ -8,7 +8,7 @@ import unittest
 from company import LISTS, TXN_LISTS, Company, render
 from qbxml_tables import RESPONSE_ORDER
 import support
-from support import OWNER, answers, golden, program_defs, request, sample, status, subscription
+from support import OWNER, accepted, answers, golden, program_defs, request, sample, status, subscription
 from validate import CallFailure, validate_request
 
 ITEM = "80000042-1700000000"      # inventory "Cabinets:Oak & Pine", EditSequence 1700000123
@@ -110,7 +110,7 @@ class OnError(CompanyTest):
         self.assertEqual(self.names(), ["Air", "Pick Up", "Sea", "UPS Ground"])
 
     def test_warnings_do_not_stop(self):
-        body = ("<CustomerQueryRq><ListID>8000FFFF-1</ListID></CustomerQueryRq>"
+        body = ("<CustomerQueryRq><FullName>Nobody</FullName></CustomerQueryRq>"
                 "<HostQueryRq />")
         self.assertEqual([a[0] for a in answers(self.send(request(body)))],
                          ["CustomerQueryRs", "HostQueryRs"])
@@ -146,6 +146,28 @@ class Names(CompanyTest):
         top = "<CustomerAddRq><CustomerAdd><Name>Deck</Name></CustomerAdd></CustomerAddRq>"
         self.assertEqual(self.one(top)[0][0], 0)
 
+    def test_customers_share_their_name_space_with_vendors_employees_and_other_names(self):
+        for name in ("Timber Wholesale", "ellis, mara", "County Recycling"):
+            with self.subTest(name=name):
+                self.assertEqual(self.one("<CustomerAddRq><CustomerAdd><Name>%s</Name></CustomerAdd>"
+                                          "</CustomerAddRq>" % name)[0],
+                                 (3100, "Error", 'The name "%s" of the list element is already '
+                                                 'in use.' % name))
+        rename = ("<CustomerModRq><CustomerMod><ListID>%s</ListID><EditSequence>1700000555"
+                  "</EditSequence><Name>Timber Wholesale</Name></CustomerMod></CustomerModRq>" % CUSTOMER)
+        self.assertEqual(self.one(rename)[0][0], 3100)
+        # Items have a name space of their own.
+        self.assertEqual(self.add_item("Service", "Timber Wholesale")[0][0], 0)
+
+    def test_an_unknown_parent_is_3130(self):
+        for ref in ("<ListID>8000FFFF-1</ListID>", "<FullName>Nobody</FullName>"):
+            with self.subTest(ref=ref):
+                result = self.one("<CustomerAddRq><CustomerAdd><Name>Deck</Name><ParentRef>%s"
+                                  "</ParentRef></CustomerAdd></CustomerAddRq>" % ref)[0]
+                self.assertEqual(result[:2], (3130, "Error"))
+                self.assertIn("There is an invalid reference to a parent", result[2])
+                self.assertIn("in the Customers list.", result[2])
+
     def test_renaming_a_customer_renames_its_jobs(self):
         self.one("<CustomerModRq><CustomerMod><ListID>%s</ListID><EditSequence>1700000555"
                  "</EditSequence><Name>Baker Ltd</Name></CustomerMod></CustomerModRq>" % CUSTOMER)
@@ -176,8 +198,9 @@ class Names(CompanyTest):
                                   % (value, field)))
 
     def test_booleans_and_numbers_are_checked(self):
-        # With QuickBooks' schema in front (test_schema.py) these texts do not
-        # even parse; the company refuses them on its own as well.
+        # QuickBooks' schema (test_schema.py) answers most of these with the
+        # same statuses before the company runs; the company refuses them on
+        # its own as well.
         result = self.one("<ShipMethodAddRq><ShipMethodAdd><Name>Air</Name><IsActive>yes"
                           "</IsActive></ShipMethodAdd></ShipMethodAddRq>")[0]
         self.assertEqual(result, (3010, "Error", 'There was an error when converting the boolean '
@@ -202,7 +225,7 @@ class Identifiers(CompanyTest):
         self.assertEqual(ret.findtext("TimeCreated"), "2024-03-01T10:00:00-05:00")
         self.assertEqual(ret.findtext("EditSequence"), "1709305200")
         self.assertRegex(ret.findtext("ListID"), r"^[0-9A-F]{8}-1709305200$")
-        ret = self.one(golden("AddSalesReceipt.xml").split('"stopOnError">')[1]
+        ret = self.one(accepted(golden("AddSalesReceipt.xml")).split('"stopOnError">')[1]
                        .split("</QBXMLMsgsRq>")[0], "6.0")[1][0]
         self.assertEqual(ret.findtext("TimeModified"), "2024-03-01T10:00:01-05:00")
         self.assertRegex(ret.findtext("TxnID"), r"^[0-9A-F]+-1709305201$")
@@ -256,12 +279,28 @@ class Modifications(CompanyTest):
         self.assertEqual(block.findtext("SalesPrice"), "1.00")
         self.assertEqual(block.findtext("PurchaseCost"), "31.25")   # kept
 
-    def test_empty_reference_leaves_the_field_alone(self):
-        self.one(golden("ModifyInventoryItem_bare.xml").split("<QBXMLMsgsRq")[1]
-                 .split(">", 1)[1].split("</QBXMLMsgsRq>")[0], "7.0")
-        item = self.item("80000043-1700000000")
-        self.assertEqual(item["SalesTaxCodeRef"]["FullName"], "Tax")
-        self.assertEqual(item["Name"], "State Tax")
+    def test_an_empty_or_malformed_id_is_refused(self):
+        # QuickBooks checks the form of every ListID and TxnID it is given:
+        # an empty one names nothing and is refused (3000), as is one that is
+        # not hexadecimal digits, a hyphen and a number.
+        before = dict(self.item("80000043-1700000000"))
+        result = self.one(golden("ModifyInventoryItem_bare.xml").split("<QBXMLMsgsRq")[1]
+                          .split(">", 1)[1].split("</QBXMLMsgsRq>")[0], "7.0")[0]
+        self.assertEqual(result, (3000, "Error", 'The given object ID "" in the field "ListID" is invalid.'))
+        self.assertEqual(self.item("80000043-1700000000"), before)
+        for body, value, field in (
+                ("<CustomerQueryRq><ListID>Baker</ListID></CustomerQueryRq>", "Baker", "ListID"),
+                ("<InvoiceQueryRq><TxnID>12</TxnID></InvoiceQueryRq>", "12", "TxnID"),
+                ("<InvoiceQueryRq><EntityFilter><ListID></ListID></EntityFilter></InvoiceQueryRq>", "", "ListID"),
+                ("<DataExtDelRq><DataExtDel><OwnerID>0</OwnerID><DataExtName>Color</DataExtName>"
+                 "<ListDataExtType>Customer</ListDataExtType><ListObjRef><ListID>8000 0005</ListID>"
+                 "</ListObjRef></DataExtDel></DataExtDelRq>", "8000 0005", "ListID")):
+            with self.subTest(body=body[:40]):
+                self.assertEqual(self.one(body)[0][:2], (3000, "Error"))
+                self.assertIn('"%s" in the field "%s"' % (value, field), self.one(body)[0][2])
+        # A reference by full name alone is still fine.
+        self.assertEqual(self.one("<CustomerQueryRq><FullName>Baker, Ann &amp; Co</FullName>"
+                                  "</CustomerQueryRq>")[0][0], 0)
 
 
 class Queries(CompanyTest):
@@ -272,13 +311,16 @@ class Queries(CompanyTest):
             ("<ItemQueryRq><NameFilter><MatchCriterion>StartsWith</MatchCriterion><Name>zz</Name>"
              "</NameFilter></ItemQueryRq>", (1, "Info", "A query request did not find a matching "
                                                         "object in QuickBooks")),
+            # An object ID that names nothing is an error (as QuickBooks answers a
+            # CustomerQuery by an unknown ListID); a name that names nothing a warning.
             ("<ItemQueryRq><ListID>8000FFFF-1</ListID></ItemQueryRq>",
-             (500, "Warn", 'The query request has not been fully completed. There was a required '
-                           'element ("8000FFFF-1") that could not be found in QuickBooks.')),
+             (3120, "Error", 'Object "8000FFFF-1" specified in the request cannot be found.  '
+                             'QuickBooks error message: Invalid argument.  The specified record '
+                             'does not exist in the list.')),
             ("<CustomerQueryRq><FullName>Nobody</FullName></CustomerQueryRq>",
              (500, "Warn", 'The query request has not been fully completed. There was a required '
                            'element ("Nobody") that could not be found in QuickBooks.')),
-            ("<InvoiceQueryRq><TxnID>FFFF-1</TxnID></InvoiceQueryRq>", (500, "Warn", None)),
+            ("<InvoiceQueryRq><TxnID>FFFF-1</TxnID></InvoiceQueryRq>", (3120, "Error", None)),
         ]
         for body, expected in cases:
             with self.subTest(body):
@@ -347,24 +389,37 @@ class Queries(CompanyTest):
 
 class Transactions(CompanyTest):
     def test_invoice_totals_group_expansion_and_lines(self):
-        result, rets = self.one(golden("AddInvoice.xml").split('"stopOnError">')[1]
+        # The golden invoice without its lines that name no item (which
+        # QuickBooks refuses, see test_a_line_with_an_amount_needs_an_item).
+        result, rets = self.one(accepted(golden("AddInvoice.xml")).split('"stopOnError">')[1]
                                 .split("</QBXMLMsgsRq>")[0], "6.0")
         self.assertEqual(result[0], 0)
         invoice = rets[0]
         self.assertEqual(invoice.findtext("RefNumber"), "W10452")
-        # 2 x 100 + group (2 x cabinet 100 + 4 x shelf 59.90) + 12.50 shipping + 0
-        self.assertEqual(invoice.findtext("Subtotal"), "652.10")
-        # Tax on the taxable lines only (the shipping line has no item).
+        # 2 x 100 + group (2 x cabinet 100 + 4 x shelf 59.90)
+        self.assertEqual(invoice.findtext("Subtotal"), "639.60")
         self.assertEqual(invoice.findtext("SalesTaxTotal"), "47.97")
-        self.assertEqual(invoice.findtext("BalanceRemaining"), "700.07")
+        self.assertEqual(invoice.findtext("BalanceRemaining"), "687.57")
         self.assertEqual(invoice.findtext("DueDate"), "2024-03-31")
         group = invoice.find("InvoiceLineGroupRet")
         self.assertEqual([(l.find("ItemRef").findtext("FullName"), l.findtext("Quantity"))
                           for l in group.findall("InvoiceLineRet")],
                          [("Oak Cabinet", "2"), ("Walnut Shelf", "4")])
         self.assertEqual([c.tag for c in invoice if "Line" in c.tag],
-                         ["InvoiceLineRet", "InvoiceLineGroupRet", "InvoiceLineRet",
-                          "InvoiceLineRet"])
+                         ["InvoiceLineRet", "InvoiceLineGroupRet"])
+
+    def test_a_line_with_an_amount_needs_an_item(self):
+        add = ("<SalesReceiptAddRq><SalesReceiptAdd><CustomerRef><ListID>%s</ListID></CustomerRef>"
+               "<SalesReceiptLineAdd><Desc>Gift note</Desc>%%s</SalesReceiptLineAdd></SalesReceiptAdd>"
+               "</SalesReceiptAddRq>" % CUSTOMER)
+        for extra, code in (("", 0), ("<Amount>0.00</Amount>", 3180), ("<Quantity>1</Quantity>", 3180),
+                            ("<Rate>2.00</Rate>", 3180),
+                            ("<ItemRef><ListID></ListID></ItemRef>", 3000)):
+            with self.subTest(extra=extra):
+                body = add % extra if "ItemRef" not in extra else add.replace(
+                    "<Desc>Gift note</Desc>%s", extra + "<Desc>Gift note</Desc><Amount>12.50</Amount>")
+                self.assertEqual(self.one(body)[0][0], code)
+        self.assertEqual(len(self.company.state["sales_receipts"]), 1)
 
     def test_balances_and_quantities_follow_the_transactions(self):
         def on_hand(list_id):
@@ -407,7 +462,7 @@ class Transactions(CompanyTest):
 
     def test_ref_numbers_may_repeat_and_are_found_with_their_data_extensions(self):
         self.company = Company(program_defs(sample()))
-        add = golden("AddSalesOrder.xml").split('"stopOnError">')[1].split("</QBXMLMsgsRq>")[0]
+        add = accepted(golden("AddSalesOrder.xml")).split('"stopOnError">')[1].split("</QBXMLMsgsRq>")[0]
         first = self.one(add, "6.0")[1][0].findtext("TxnID")
         second = self.one(add, "6.0")[1][0].findtext("TxnID")
         self.assertNotEqual(first, second)
@@ -524,7 +579,8 @@ class Fixtures(unittest.TestCase):
     def test_every_fixture_field_is_answered(self):
         tags = {"accounts": "AccountRet", "customers": "CustomerRet",
                 "sales_reps": "SalesRepRet", "sales_tax_codes": "SalesTaxCodeRet",
-                "payment_methods": "PaymentMethodRet", "ship_methods": "ShipMethodRet"}
+                "payment_methods": "PaymentMethodRet", "ship_methods": "ShipMethodRet",
+                "vendors": "VendorRet", "employees": "EmployeeRet", "other_names": "OtherNameRet"}
         for path in glob.glob(os.path.join(os.path.dirname(__file__), "fixtures", "*.json")):
             with open(path, encoding="utf-8") as f:
                 state = Company(json.load(f)).state

@@ -7,7 +7,9 @@ the qbXML version each child appeared in) and the children it requires.
 Stricter checks (a full schema check with element order and types) plug in
 through `EXTRA_CHECKS`: each is called as check(text, version) and raises
 `CallFailure` (or returns a description of the fault, which becomes a parse
-failure) when it refuses the text.
+failure) when it refuses the text, or returns a `ValueFaults` when only
+values of some requests are wrong: QuickBooks answers each of those
+requests with a status and runs the others as the message's onError says.
 """
 
 import re
@@ -40,13 +42,19 @@ class CallFailure(Exception):
         self.detail = detail      # why, for the journal only
 
 
+class ValueFaults(dict):
+    """Request index -> (statusCode, statusSeverity, statusMessage) for the
+    requests whose values QuickBooks cannot convert."""
+
+
 class ParsedRequest:
-    def __init__(self, version, root, message_set, on_error, requests):
+    def __init__(self, version, root, message_set, on_error, requests, value_faults=None):
         self.version = version            # text, "6.0"
         self.root = root                  # the QBXML element
         self.message_set = message_set    # QBXMLMsgsRq or QBXMLSubscriptionMsgsRq
         self.on_error = on_error          # stopOnError / continueOnError (None for subscriptions)
         self.requests = requests          # the request elements in order
+        self.value_faults = value_faults or ValueFaults()
 
 
 def version_number(text):
@@ -108,11 +116,15 @@ def validate_request(text, host_versions, subscription=False):
         if row[4] and version_number(row[4]) > wanted:
             raise _parse_failure("%s needs qbXML %s" % (request.tag, row[4]))
         _check_children(request, request.tag, wanted)
+    value_faults = ValueFaults()
     for check in EXTRA_CHECKS:
         fault = check(text, version)
-        if fault:
+        if isinstance(fault, ValueFaults):
+            for index, status in fault.items():
+                value_faults.setdefault(index, status)
+        elif fault:
             raise _parse_failure(str(fault))
-    return ParsedRequest(version, root, message_set.tag, on_error, requests)
+    return ParsedRequest(version, root, message_set.tag, on_error, requests, value_faults)
 
 
 def _check_children(element, path, wanted):
@@ -151,21 +163,94 @@ def max_length(path):
 # QuickBooks validates each request against the qbXML schema of the version
 # it declares: the 13.0 XSD for order, names and types, and the onscreen
 # reference of the declared version for elements and values that did not
-# exist yet. A text that fails either fails the call with the parse code.
+# exist yet. A misplaced, unknown or missing element fails the whole call
+# with the parse code; a value that its type refuses (an amount with one
+# decimal, a boolean "2", a date that does not exist, a word outside an
+# enumeration) is that request's status, as QuickBooks' status table says.
 
 _schema_checker = []
 
+# Status of a refused value by the element's simple type: code, and what
+# QuickBooks calls the value in its message.
+VALUE_STATUS = (("BOOLTYPE", 3010, "boolean value"), ("DATETYPE", 3020, "date value"),
+                ("DATETIMETYPE", 3020, "date value"), ("AMTTYPE", 3040, "amount"),
+                ("PRICETYPE", 3045, "price"), ("PERCENTTYPE", 3050, "percent"),
+                ("QUANTYPE", 3060, "quantity"), ("INTTYPE", 3060, "quantity"),
+                ("xsd:integer", 3060, "quantity"), ("FLOATTYPE", 3060, "quantity"),
+                ("ENUMTYPE", 3010, "enumerated value"))
 
-def schema_check(text, version):
+
+def value_status(bases, element, value):
+    for base, code, word in VALUE_STATUS:
+        if base in bases:
+            break
+    else:
+        code, word = 3010, "value"
+    # (The company's own check writes the boolean message without a full stop.)
+    stop = "" if code == 3010 and word == "boolean value" else "."
+    return (code, "Error", 'There was an error when converting the %s "%s" in the field "%s"%s'
+            % (word, value, element, stop))
+
+
+def _checker():
     if not _schema_checker:
         import os
         import sys
         sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "qbxmlcheck"))
         import qbxmlcheck
-        _schema_checker.append(qbxmlcheck.Checker())
+        _schema_checker.append((qbxmlcheck, qbxmlcheck.Checker()))
+    return _schema_checker[0]
+
+
+def _split(text, version):
+    """The message's requests, each as a text of its own in the same envelope."""
     body = _XML_DECL_ENCODING.sub(r"\1", text, count=1)
-    errors = _schema_checker[0].check(body.encode("utf-8"))
-    return "; ".join(errors[:5]) if errors else None
+    root = ET.fromstring(body.encode("utf-8"))
+    message_set = root[0]
+    head = '<?xml version="1.0" ?>\n<?qbxml version="%s" ?>\n<QBXML><%s%s>' % (
+        version, message_set.tag,
+        "".join(' %s="%s"' % item for item in message_set.attrib.items()))
+    tail = "</%s></QBXML>\n" % message_set.tag
+    texts = []
+    for request in message_set:
+        saved, request.tail = request.tail, None
+        texts.append((head + ET.tostring(request, encoding="unicode") + tail).encode("utf-8"))
+        request.tail = saved
+    return body, texts
+
+
+def schema_check_many(texts):
+    """Checks many request texts in one xmllint run (it fills the verdict cache)."""
+    _, checker = _checker()
+    pieces = []
+    for text in texts:
+        m = _QBXML_PI.search(text)
+        pieces += _split(text, m.group(1) if m else "13.0")[1]
+    return checker.check_many(pieces)
+
+
+def schema_check(text, version):
+    """Checks each request of the message on its own (one xmllint run for all
+    of them): a fault of structure anywhere refuses the whole text, faults of
+    values only are statuses of their requests."""
+    qbxmlcheck, checker = _checker()
+    body, texts = _split(text, version)
+    if not texts:
+        errors = checker.check(body.encode("utf-8"))
+        return "; ".join(errors[:5]) if errors else None
+    structural = []
+    faults = ValueFaults()
+    kinds = checker.kinds()
+    for index, errors in enumerate(checker.check_many(texts)):
+        for message in errors:
+            fault = qbxmlcheck.value_fault(message) or qbxmlcheck.reference_value_fault(message)
+            if fault is None:
+                structural.append(message)
+            elif index not in faults:
+                faults[index] = value_status(kinds.bases(fault[0]), fault[0], fault[1])
+    if structural:
+        return "; ".join(structural[:5])
+    return faults
 
 
 EXTRA_CHECKS.append(schema_check)

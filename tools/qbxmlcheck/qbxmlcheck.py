@@ -342,7 +342,7 @@ class ValueKinds:
     a text longer than its field with a status, not as a parse failure."""
 
     def __init__(self, schema_dir):
-        self.kinds = {}  # name -> [exact, types, max lengths]
+        self.kinds = {}  # name -> [exact, types, max lengths, simple base types]
         for name in ("qbxml130.xsd", "qbxmlops130.xsd", "qbxmlso130.xsd"):
             path = os.path.join(schema_dir, name)
             for element in ET.parse(path).getroot().iter(XS + "element"):
@@ -350,7 +350,7 @@ class ValueKinds:
                     self.note(element)
 
     def note(self, element):
-        entry = self.kinds.setdefault(element.get("name"), [False, set(), set()])
+        entry = self.kinds.setdefault(element.get("name"), [False, set(), set(), set()])
         type_name = element.get("type")
         if type_name:
             self.note_base(entry, type_name)
@@ -367,6 +367,8 @@ class ValueKinds:
         if restriction is None:
             entry[0] = True
             return
+        if restriction.find(XS + "enumeration") is not None:
+            entry[3].add("ENUMTYPE")
         self.note_base(entry, restriction.get("base", ""))
         for facet in restriction:
             tag = facet.tag[len(XS):]
@@ -377,6 +379,8 @@ class ValueKinds:
 
     @staticmethod
     def note_base(entry, base):
+        if base and (base.isupper() or base.startswith("xsd:")):
+            entry[3].add(base)
         if base == "IDTYPE":
             entry[2].add(36)
         elif base in _PATTERNS:
@@ -387,6 +391,11 @@ class ValueKinds:
             pass  # a complex type ("...RqType"): the element holds elements
         elif base:
             entry[0] = True
+
+    def bases(self, name):
+        """The simple types an element of this name is declared with."""
+        entry = self.kinds.get(name)
+        return set(entry[3]) if entry else set()
 
     def token(self, name, value):
         entry = self.kinds.get(name)
@@ -412,6 +421,37 @@ def structure_signature(tree, kinds):
 
     walk(tree)
     return "".join(out)
+
+
+# What xmllint says of a value its type refuses (and nothing else): the
+# element, the value and, for a pattern or a set, the facet.
+_VALUE_FAULT = (
+    re.compile(r"^Element '([\w:]+)': '(.*)' is not a valid value of the (?:atomic|union|list) type '([\w:]+)'\.$", re.S),
+    re.compile(r"^Element '([\w:]+)': \[facet '(\w+)'\] The value '(.*)' (?:is not accepted by the pattern|is not an "
+               r"element of the set|is (?:less|greater) than)", re.S),
+)
+
+
+def value_fault(message):
+    """(element, value) when an error of the XSD check is about a simple
+    element's value alone (its type, pattern, set or range), else None."""
+    m = _VALUE_FAULT[0].match(message)
+    if m:
+        return m.group(1), m.group(2)
+    m = _VALUE_FAULT[1].match(message)
+    if m:
+        return m.group(1), m.group(3)
+    return None
+
+
+_REFERENCE_VALUE = re.compile(r'^(?:.*/)?(\w+): "(.*)" is not one of its values in qbXML [\d.]+$', re.S)
+
+
+def reference_value_fault(message):
+    """(element, value) when an error of the reference check is a value that
+    the declared version does not have, else None."""
+    m = _REFERENCE_VALUE.match(message)
+    return (m.group(1), m.group(2)) if m else None
 
 
 XMLLINT_LINE = re.compile(r"^(.*?):(\d+): (.*)$")
@@ -479,6 +519,9 @@ class Checker:
             raise CheckError("the qbXML 13.0 schema is missing: " + self.schema)
         self._kinds = None
         self._verdicts = {}
+        # A refusal names the text's own values: it is handed only to the very
+        # same text, while an acceptance holds for every text of its shape.
+        self._refusals = {}
         self._lock = threading.Lock()
         self.xmllint_runs = 0
 
@@ -503,20 +546,41 @@ class Checker:
             if signature is not None:
                 with self._lock:
                     cached = self._verdicts.get(signature)
+                    if cached:
+                        cached = self._refusals.get((signature, data))
                 if cached is None:
                     misses.setdefault(signature, []).append((i, data))
                 else:
                     errors.extend(cached)
         if misses:
-            signatures = list(misses)
-            verdicts = run_xmllint([misses[s][0][1] for s in signatures], self.schema)
+            # One text per signature, and every text of a refused shape on its own:
+            # a refusal names the values of the text it was made for.
+            batch = []
+            for signature, texts in misses.items():
+                seen = set()
+                for i, data in texts:
+                    if data not in seen:
+                        seen.add(data)
+                        batch.append((signature, data))
+            first = {}
+            for signature, data in batch:
+                first.setdefault(signature, data)
+            todo = [(s, d) for s, d in batch if first[s] == d]
+            verdicts = run_xmllint([d for _, d in todo], self.schema)
+            known = {key: verdict for key, verdict in zip(todo, verdicts)}
+            again = [(s, d) for s, d in batch if (s, d) not in known and known[(s, first[s])]]
+            if again:
+                for key, verdict in zip(again, run_xmllint([d for _, d in again], self.schema)):
+                    known[key] = verdict
             with self._lock:
-                self.xmllint_runs += 1
-                for signature, verdict in zip(signatures, verdicts):
+                self.xmllint_runs += 2 if again else 1
+                for (signature, data), verdict in known.items():
                     self._verdicts[signature] = verdict
-            for signature, verdict in zip(signatures, verdicts):
-                for i, _ in misses[signature]:
-                    results[i].extend(verdict)
+                    if verdict:
+                        self._refusals[(signature, data)] = verdict
+            for signature, texts in misses.items():
+                for i, data in texts:
+                    results[i].extend(known.get((signature, data), known[(signature, first[signature])]))
         return results
 
     def _prepare(self, data, as_version):

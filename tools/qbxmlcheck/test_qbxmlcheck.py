@@ -133,6 +133,17 @@ class Cache(unittest.TestCase):
         for text in (item(price="1.x0"), item(price="12345678901.5")):
             self.assertTrue(checker.check(text))
 
+    def test_a_refusal_names_the_values_of_its_own_text(self):
+        checker = qbxmlcheck.Checker()
+        # One shape (a price with one decimal too many), asked one by one and
+        # in one batch: each verdict quotes its own text's price.
+        for price in ("1.123456", "2.123456"):
+            errors = checker.check(item(price=price))
+            self.assertEqual([qbxmlcheck.value_fault(e) for e in errors], [("SalesPrice", price)])
+        prices = ("3.123456", "4.123456", "3.123456")
+        for price, errors in zip(prices, checker.check_many([item(price=p) for p in prices])):
+            self.assertEqual([qbxmlcheck.value_fault(e) for e in errors], [("SalesPrice", price)])
+
     def test_lengths_are_no_parse_failure(self):
         # QuickBooks answers a text longer than its field with a status.
         self.assertEqual([], qbxmlcheck.Checker().check(item(name="x" * 300)))

@@ -22,7 +22,7 @@ from store import normalize_state
 CONTROL_PREFIX = "/_storesim/"
 
 CONTENT_FAULTS = ("attention", "error", "no_status", "pad", "replace", "status")
-DELIVERY_FAULTS = ("truncate", "abort", "slow", "split", "drop", "reset", "delay", "kill")
+DELIVERY_FAULTS = ("truncate", "abort", "slow", "split", "drop", "reset", "delay", "endless", "kill")
 MATCH_KEYS = ("action", "screen", "function", "script", "request", "path")
 
 
@@ -44,6 +44,8 @@ class Reply:
         self.end = "close"       # "close" (FIN) or "abort" (RST)
         self.send_length = True
         self.drop = None         # "close" or "reset": no reply at all
+        self.endless = None      # filler streamed after the cut until the client hangs up
+        self.endless_limit = 0
 
 
 def closed_port():
@@ -456,6 +458,11 @@ def _apply_fault(rule, reply, state):
         reply.end = "abort"
     elif kind in ("drop", "reset"):
         reply.drop = "reset" if kind == "reset" else "close"
+    elif kind == "endless":
+        reply.cut_at = int(rule.get("at", len(reply.body) // 2))
+        reply.send_length = False
+        reply.endless = rule.get("filler", "A").encode("latin-1") or b"A"
+        reply.endless_limit = int(rule.get("limit", 4 << 30))
     elif kind == "kill":
         if rule.get("when", "after") == "after":
             # The store did the work; its client dies before the reply.
@@ -577,6 +584,14 @@ def _deliver(sock, reply):
                     break
         else:
             sock.sendall(head + body[:limit])
+        if reply.endless:
+            block = reply.endless * max(1, 65536 // len(reply.endless))
+            sent = 0
+            # Until the client hangs up (sendall fails), or the limit, so a
+            # client that never stops does not keep the thread for ever.
+            while sent < reply.endless_limit:
+                sock.sendall(block)
+                sent += len(block)
         _close(sock, reply.end)
     except OSError:
         try:

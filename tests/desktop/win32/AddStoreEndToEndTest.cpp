@@ -164,7 +164,17 @@ TEST_F(AddStoreEndToEnd, TheWizardsProfileSynchronizesTheSampleStore)
     const std::string lines = company.substr(invoice, company.find("\"RefNumber\"", invoice + 1) - invoice);
     EXPECT_NE(std::string::npos, lines.find(profile.m_invoiceSettings.m_syncShippingLineItem)) << lines;
     EXPECT_NE(std::string::npos, lines.find(profile.m_invoiceSettings.m_syncTaxLineItem)) << lines;
-    EXPECT_EQ(std::string::npos, qbsim::Journal().find("statusSeverity=\\\"Error\\\""));
+    // Nothing QuickBooks refused. A look-up of the item the demo store's
+    // "B-2" still names (gone from this company) answers "not found", which
+    // is how the run learns the link is stale, not a refusal.
+    const std::string journal = qbsim::Journal();
+    for (size_t at = journal.find("statusSeverity=\\\"Error\\\""); at != std::string::npos;
+         at = journal.find("statusSeverity=\\\"Error\\\"", at + 1)) {
+        const size_t start = journal.rfind('<', at);
+        const std::string status = journal.substr(start, at - start);
+        EXPECT_NE(std::string::npos, status.find("statusCode=\\\"3120\\\""))
+            << journal.substr(at > 1500 ? at - 1500 : 0, 2000);
+    }
 }
 
 }  // namespace

@@ -149,7 +149,8 @@ const StatusCase kStatusCases[] = {
     {"3100", "WARN", 1, 0, 0},
     {"500", "Warn", 1, 0, 0},
     {"1", "Info", 0, 0, 0},  // no match: a find's none is not a failure
-    {"3120", "Error", 0, 0, 1},
+    {"3120", "Error", 0, 0, 0},  // a query's object ID that names nothing: not found
+    {"3170", "Error", 0, 0, 1},
     {"3200", "Info", 0, 0, 1},
     {"abc", "Error", 1, 1, 0},  // atoi reads 0
 };

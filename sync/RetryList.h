@@ -1,0 +1,102 @@
+// The store records a store-to-QuickBooks pass still owes QuickBooks, kept
+// with the profile. The store clears a record's changed mark when it lists
+// it, so a record listed by a run that then fails, is cancelled or is
+// killed would never be listed again: its id stays here until a pass has
+// finished it, and the next pass takes it besides what the store lists.
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "common/LinkedList.h"
+#include "store/StoreClient.h"
+
+class CRetryList {
+public:
+    // stored: the profile's list; save writes it to the registry.
+    CRetryList(std::vector<int>& stored, std::function<void()> save)
+        : m_stored(stored), m_save(std::move(save)), m_ids(stored.begin(), stored.end())
+    {
+    }
+    // Whatever way the pass ends, what it did not finish stays kept.
+    ~CRetryList() { Save(); }
+
+    CRetryList(const CRetryList&) = delete;
+    CRetryList& operator=(const CRetryList&) = delete;
+
+    bool Empty() const { return m_ids.empty(); }
+    bool Has(int id) const { return m_ids.count(id) != 0; }
+    void Keep(int id)
+    {
+        if (id > 0)
+            m_ids.insert(id);
+    }
+    void Done(int id) { m_ids.erase(id); }
+    // Ids the store no longer has are dropped (a completed pass saw every
+    // record that it could take).
+    void KeepOnly(const std::set<int>& present)
+    {
+        for (auto at = m_ids.begin(); at != m_ids.end();)
+            at = present.count(*at) ? std::next(at) : m_ids.erase(at);
+    }
+    // Writes the list when it differs from the profile's.
+    void Save()
+    {
+        std::vector<int> ids(m_ids.begin(), m_ids.end());
+        std::vector<int> stored = m_stored;
+        std::sort(stored.begin(), stored.end());
+        if (ids == stored)
+            return;
+        m_stored = ids;
+        m_save();
+    }
+
+private:
+    std::vector<int>& m_stored;
+    std::function<void()> m_save;
+    std::set<int> m_ids;
+};
+
+// What a store-to-QuickBooks pass works on, in order: the store's list (every
+// record in a full scan, else those it lists as changed, which it then stops
+// listing) and, after an incremental list, the records the retry list still
+// owes, taken from the store's full list (read only then). The listed
+// records are kept in the retry list, and the list saved, before the pass
+// works on any of them. 0 when a list could not be read.
+template <class Record>
+int ListPassRecords(CStoreClient& store, bool fullScan, CLinkedList<Record>& listed, CLinkedList<Record>& all,
+                    int (CStoreClient::*getAll)(CLinkedList<Record>*),
+                    int (CStoreClient::*getModified)(CLinkedList<Record>*), CRetryList& retry,
+                    std::vector<Record*>& records)
+{
+    if (!(store.*(fullScan ? getAll : getModified))(&listed))
+        return 0;
+    std::set<int> seen;
+    for (Record* record = listed.GetFirst(); record != nullptr; record = listed.GetNext()) {
+        records.push_back(record);
+        seen.insert(record->m_id);
+    }
+    if (fullScan)
+        return 1;
+    if (!retry.Empty()) {
+        if (!(store.*getAll)(&all))
+            return 0;
+        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext()) {
+            if (retry.Has(record->m_id) && !record->m_deleted && seen.insert(record->m_id).second)
+                records.push_back(record);
+        }
+        std::set<int> present;
+        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext())
+            present.insert(record->m_id);
+        retry.KeepOnly(present);
+    }
+    for (Record* record : records) {
+        if (!record->m_deleted)
+            retry.Keep(record->m_id);
+    }
+    retry.Save();
+    return 1;
+}

@@ -1,0 +1,466 @@
+// The order phase as a shop meets it in its first weeks, in whole runs
+// against the simulators that the ctest fixtures start, in both builds:
+// deleted products, gaps, bundles, stock of new items, store edits, long
+// guest names, transactions of other stores, missing charge items, and
+// "Last Order" as the registry keeps it.
+#include "sync/SimulatedSync.h"
+
+#include <cstdlib>
+
+#include "common/PaymentMethodMapping.h"
+#include "common/TextCompare.h"
+
+namespace {
+
+const char kAssetAccount[] = "80000012-1600000000";
+const char kChargeItem[] = "80000300-1600000000";
+
+class OrderRuns : public SimulatedSync {
+protected:
+    void SetUp() override
+    {
+        SimulatedSync::SetUp();
+        m_profile.m_orderSyncFlags = 1;
+        m_profile.m_lastOrder = 10;
+        m_profile.m_paymentMappings.RemoveAll();
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("PO", ORDER_SALES_ORDER, ""));
+        m_profile.m_productAccountAsset = kAssetAccount;
+    }
+
+    // The company of LoadCompany with an asset account, an other-charge item
+    // and the given items (JSON objects) and further members.
+    void LoadItems(const std::string& items, const std::string& more = std::string())
+    {
+        LoadCompany("",
+                    ", \"accounts\": [{\"ListID\": \"80000010-1600000000\", \"Name\": \"Merchandise Sales\", "
+                    "\"AccountType\": \"Income\"}, {\"ListID\": \"80000011-1600000000\", \"Name\": \"Cost of Goods "
+                    "Sold\", \"AccountType\": \"CostOfGoodsSold\"}, {\"ListID\": \"80000020-1600000000\", \"Name\": "
+                    "\"Accounts Receivable\", \"AccountType\": \"AccountsReceivable\"}, {\"ListID\": \"" +
+                        std::string(kAssetAccount) +
+                        "\", \"Name\": \"Inventory Asset\", \"AccountType\": \"OtherCurrentAsset\"}], "
+                        "\"items\": [{\"ListID\": \"" +
+                        kChargeItem +
+                        "\", \"_kind\": \"ItemOtherCharge\", \"Name\": \"Charges\", \"SalesTaxCodeRef\": "
+                        "{\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": \"0.00\", "
+                        "\"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}" +
+                        (items.empty() ? "" : ", " + items) + "]" + more);
+    }
+    void LoadStoreWithOrders(const std::string& products, const std::string& orders)
+    {
+        const std::string state =
+            "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+            "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+            "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+            "\"customers\": [], \"products\": [" +
+            products + "], \"orders\": [" + orders + "]}]}";
+        ASSERT_NE("", StoreControl("state", state));
+        ASSERT_NE("", StoreControl("journal/clear", "{}"));
+    }
+    // An order of a guest; lines: JSON objects of order items.
+    static std::string Order(int id, const std::string& lines, const std::string& extra = std::string())
+    {
+        return "{\"id\": " + std::to_string(id) +
+               ", \"date\": 1700000000, \"ship_fname\": \"Cy\", \"ship_lname\": \"Moe\", \"bill_fname\": \"Cy\", "
+               "\"bill_lname\": \"Moe\", \"pay_method\": \"Check\", \"items\": [" +
+               lines + "]" + extra + "}";
+    }
+    static std::string Line(int product, const std::string& code, double price, int quantity)
+    {
+        return "{\"product_id\": " + std::to_string(product) + ", \"code\": \"" + code + "\", \"name\": \"" + code +
+               " name\", \"price\": " + std::to_string(price) + ", \"quantity\": " + std::to_string(quantity) + "}";
+    }
+    int Run(int* nonFatal = nullptr)
+    {
+        CSyncEngine& engine = MakeEngine(nullptr);
+        const int result = engine.Run();
+        if (nonFatal != nullptr)
+            *nonFatal = engine.HasNonFatalError();
+        if (result == 1)
+            m_profile.StampLastSynchronization();
+        m_engine.reset();
+        return result;
+    }
+    size_t Logged(const std::string& line) const
+    {
+        const std::vector<std::string> lines = LogLines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    size_t LoggedStart(const std::string& start) const
+    {
+        size_t n = 0;
+        for (const std::string& line : LogLines())
+            n += line.compare(0, start.size(), start) == 0;
+        return n;
+    }
+    // A field of the record (transaction or item) that holds the given
+    // member text; "" when there is none.
+    std::string Field(const std::string& holder, const std::string& field)
+    {
+        const std::vector<std::string> value =
+            sim::Matches(sim::ObjectAround(CompanyState(), holder), "\"" + field + "\": \"([^\"]*)\"");
+        return value.empty() ? std::string() : value[0];
+    }
+    std::string TxnField(const std::string& refNumber, const std::string& field)
+    {
+        return Field("\"RefNumber\": \"" + refNumber + "\"", field);
+    }
+    double OnHand(const std::string& itemName)
+    {
+        const std::string value = Field("\"Name\": \"" + itemName + "\"", "QuantityOnHand");
+        return value.empty() ? -1000 : std::atof(value.c_str());
+    }
+    size_t TxnCount() { return sim::Matches(CompanyState(), "\"(TxnID)\"").size(); }
+    // The store's product of that code (products come before orders).
+    std::string StoreProduct(const std::string& code)
+    {
+        return sim::ObjectAround(StoreState(), "\"code\": \"" + code + "\"");
+    }
+};
+
+// A product deleted in the store after it was ordered: its item is added,
+// the store refuses the link ("not found"), and the order still becomes a
+// transaction; the later order, the product phase (which acknowledges the
+// deletion) and "Last Order" all go on.
+TEST_F(OrderRuns, ADeletedProductDoesNotStopTheRun)
+{
+    LoadItems("");
+    LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"deleted\": 1}",
+                        Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(12, Line(1, "A-1", 10, 1)));
+    m_profile.m_productSyncFlags = 0x1;
+    m_profile.m_productSyncDirection = 1;
+    int nonFatal = 0;
+    ASSERT_EQ(1, Run(&nonFatal));
+    EXPECT_EQ(1, nonFatal);
+    EXPECT_EQ(12, m_profile.m_lastOrder);
+    EXPECT_EQ(2u, TxnCount());
+    EXPECT_EQ(2u, Logged("Unable to link QB Item 'A-1' to Kestrine Product #1: Product #1 not found"));
+    EXPECT_EQ(1u, Logged("Acknowledging Deletion of Non-Synchronized Kestrine Product #1"));
+    EXPECT_EQ(1u, Logged("End Synchronization: Main Store"));
+    const std::vector<std::string> actions = StoreActions();
+    EXPECT_EQ(1, std::count(actions.begin(), actions.end(), "PDEL"));
+}
+
+// A gap in the order numbers with the gap rule on: with the duplicate
+// check (the default "refnumber" mapping) the next run finds the orders
+// after the gap and moves "Last Order" past them, and the run after that
+// downloads nothing again; without it "Last Order" is not held back, since
+// downloading again would only create those orders a second time.
+TEST_F(OrderRuns, AGapHoldsLastOrderBackForOneRunAtMost)
+{
+    for (bool checkable : {true, false}) {
+        SCOPED_TRACE(checkable ? "with the duplicate check" : "without");
+        std::remove(m_logPath.c_str());
+        m_profile.m_lastOrder = 10;
+        m_profile.m_orderDetectOutOfSequence = 1;
+        if (!checkable) {
+            CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
+            for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
+                if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
+                    invoices.Remove(LIST_CURSOR);
+                    if (invoices.OwnsElements())
+                        invoices.DeleteElement(mapping);
+                    break;
+                }
+            }
+        }
+        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
+                            "\"80000100-1600000000\"}",
+                            Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
+                                Order(15, Line(1, "A-1", 10, 1)));
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(checkable ? 11 : 15, m_profile.m_lastOrder);
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(15, m_profile.m_lastOrder);
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(15, m_profile.m_lastOrder);
+        EXPECT_EQ(3u, TxnCount());
+        EXPECT_EQ(1u, Logged("Out of sequence order detected."));
+        EXPECT_EQ(checkable ? 1u : 0u, LoggedStart("Skipping Kestrine Order #14 as Invoice"));
+    }
+}
+
+// A bundle (a QuickBooks group priced 2 x 5.00 + 3.00 = 13.00 from its
+// items) sold in the store for 10.00 a piece: the group line stays, and a
+// line on the other-charge item makes the transaction what the customer
+// paid. At the group's own price no adjustment line is added; without an
+// other-charge item the order is not created and the run stops before it.
+TEST_F(OrderRuns, ABundleKeepsTheAmountTheCustomerPaid)
+{
+    const std::string items =
+        "{\"ListID\": \"80000201-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"Nail\", "
+        "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": \"5.00\", "
+        "\"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}, "
+        "{\"ListID\": \"80000202-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"Hammer\", "
+        "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": \"3.00\", "
+        "\"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}, "
+        "{\"ListID\": \"80000200-1600000000\", \"_kind\": \"ItemGroup\", \"Name\": \"KIT\", \"ItemGroupLine\": "
+        "[{\"ItemRef\": {\"ListID\": \"80000201-1600000000\"}, \"Quantity\": \"2\"}, {\"ItemRef\": {\"ListID\": "
+        "\"80000202-1600000000\"}, \"Quantity\": \"1\"}]}";
+    const std::string product =
+        "{\"id\": 1, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 10, \"qb_listid\": \"80000200-1600000000\"}";
+    struct Case {
+        double price;
+        int quantity;
+        const char* subtotal;
+        size_t lines;  // group line, its two components, the adjustment
+    };
+    for (const Case& c : {Case{10, 3, "30.00", 4}, Case{13, 2, "26.00", 3}, Case{12.9, 1, "12.90", 4}}) {
+        SCOPED_TRACE(c.subtotal);
+        std::remove(m_logPath.c_str());
+        m_profile.m_lastOrder = 10;
+        LoadItems(items);
+        LoadStoreWithOrders(product, Order(11, Line(1, "KIT", c.price, c.quantity)));
+        m_profile.m_invoiceSettings.m_syncOtherCharges = 1;
+        m_profile.m_invoiceSettings.m_syncOtherChargeLineItem = kChargeItem;
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(c.subtotal, TxnField("11", "Subtotal"));
+        const std::string txn = sim::ObjectAround(CompanyState(), "\"RefNumber\": \"11\"");
+        EXPECT_EQ(1u, sim::Matches(txn, "\"(ItemGroupRef)\"").size());
+        EXPECT_EQ(c.lines, sim::Matches(txn, "\"(TxnLineID)\"").size());
+    }
+
+    // No other-charge item: nothing is created and "Last Order" stays.
+    std::remove(m_logPath.c_str());
+    m_profile.m_lastOrder = 10;
+    LoadItems(items);
+    LoadStoreWithOrders(product, Order(11, Line(1, "KIT", 10, 1)));
+    m_profile.m_invoiceSettings.m_syncOtherCharges = 0;
+    m_profile.m_invoiceSettings.m_syncOtherChargeLineItem.clear();
+    EXPECT_EQ(0, Run());
+    EXPECT_EQ(10, m_profile.m_lastOrder);
+    EXPECT_EQ(0u, TxnCount());
+    EXPECT_EQ(1u, Logged("Order: Invoice Configuration: Bundle priced differently from its items but no Other "
+                         "Charge Item Specified (Kestrine Order #11)"));
+}
+
+// An inventory product without an item, named by two lines of one invoice,
+// a later invoice and a sales order, in a run of all new orders and in
+// Quillet's download of chosen orders: the item created for it holds the
+// store's stock (5) after the run.
+TEST_F(OrderRuns, AnItemCreatedForOrderedProductsHoldsTheStoresStock)
+{
+    const std::string product =
+        "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"inventory_active\": 1, "
+        "\"inventory_stock\": 5}";
+    const std::string orders = Order(11, Line(1, "A-1", 10, 2) + ", " + Line(1, "A-1", 10, 1)) + ", " +
+                               Order(12, Line(1, "A-1", 10, 3)) + ", " +
+                               Order(13, Line(1, "A-1", 10, 4), ", \"pay_method\": \"PO\"");
+    for (bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen orders" : "all new orders");
+        m_profile.m_lastOrder = 10;
+        LoadItems("");
+        LoadStoreWithOrders(product, orders);
+        CSyncEngine& engine = MakeEngine(nullptr);
+        if (chosen) {
+            CIntList numbers(1);
+            for (int id : {13, 11, 12})
+                numbers.Add(new int(id));
+            ASSERT_EQ(1, engine.SyncOrderList(numbers));
+        } else {
+            ASSERT_EQ(1, engine.SyncOrders());
+        }
+        m_engine.reset();
+        EXPECT_EQ(3u, TxnCount());
+        EXPECT_EQ(5, OnHand("A-1"));
+        EXPECT_EQ(1u, sim::Matches(StoreProduct("A-1"), "\"inventory_stock\": (5),").size());
+    }
+}
+
+// A store edit (price 12.00) made before the run to a product whose item
+// exists unlinked in QuickBooks (price 9.00): an order names the product,
+// the order phase links it, and with the store winning the edit survives
+// the QuickBooks-to-store pass and reaches the item.
+TEST_F(OrderRuns, AStoreEditSurvivesTheLinkOfAnOrderedProduct)
+{
+    LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+              "\"9.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+    LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12, \"modified\": true}",
+                        Order(11, Line(1, "A-1", 12, 1)));
+    m_profile.m_productSyncFlags = 0x3;
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncResolution = 0;
+    ASSERT_EQ(1, Run());
+    EXPECT_EQ(1u, sim::Matches(StoreProduct("A-1"), "\"price\": (12)(\\.0)?,").size()) << StoreProduct("A-1");
+    EXPECT_EQ("12.00", Field("\"Name\": \"A-1\"", "Price"));
+    EXPECT_EQ("80000100-1600000000", sim::Matches(StoreProduct("A-1"), "\"qb_listid\": \"([^\"]*)\"").at(0));
+}
+
+// A guest whose name is longer than the 41 characters QuickBooks keeps
+// orders three times: one customer, found again by its stored name.
+TEST_F(OrderRuns, AGuestWithALongNameIsOneCustomer)
+{
+    LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+              "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+    const std::string guest = ", \"ship_fname\": \"Bartholomew-Alexander\", \"ship_lname\": "
+                              "\"Featherstonehaugh-Worthington\"";
+    LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
+                        "\"80000100-1600000000\"}",
+                        Order(11, Line(1, "A-1", 10, 1), guest) + ", " + Order(12, Line(1, "A-1", 10, 1), guest) +
+                            ", " + Order(13, Line(1, "A-1", 10, 1), guest));
+    ASSERT_EQ(1, Run());
+    const std::string company = CompanyState();
+    EXPECT_EQ(1u, sim::Matches(company, "\"Name\": \"(Bartholomew-Alexander Featherstonehaugh-W[^\"]*)\"").size());
+    EXPECT_EQ(0u, sim::Matches(company, "\"Name\": \"([^\"]* 00[0-9])\"").size());
+    EXPECT_EQ(3u, TxnCount());
+    const std::vector<std::string> customers = sim::Matches(company, "\"CustomerRef\": \\{\"ListID\": \"([^\"]*)\"");
+    ASSERT_EQ(3u, customers.size());
+    EXPECT_EQ(customers[0], customers[2]);
+}
+
+// The duplicate check finds invoice "12" by its number: one carrying the
+// link of another store's order, or made by hand on another day, keeps
+// what it has (logged); one made from this order and left unlinked gets
+// the link.
+TEST_F(OrderRuns, TheDuplicateCheckLinksOnlyTransactionsOfItsOwnOrders)
+{
+    struct Case {
+        const char* date;
+        const char* exts;
+        const char* link;  // this store's link afterwards
+        const char* logged;
+    };
+    const std::string other = "SyncID-QUJDREVGR0hJSktMTU5PUFFSU1Q=";
+    const std::string otherLink = ", \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) +
+                                  "\", \"DataExtName\": \"" + other +
+                                  "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"77\"}]";
+    const std::vector<Case> cases = {
+        {"2023-11-14", otherLink.c_str(), "", "Not linking Invoice '12' to Kestrine Order #12: it is linked to an "
+                                               "order of another store"},
+        {"2023-10-02", "", "", "Not linking Invoice '12' to Kestrine Order #12: it was not created from this order"},
+        {"2023-11-14", "", "12", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.date + std::string(c.exts));
+        std::remove(m_logPath.c_str());
+        m_profile.m_lastOrder = 11;
+        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}",
+                  ", \"customers\": [{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}], \"invoices\": "
+                  "[{\"TxnID\": \"5-1600000000\", \"RefNumber\": \"12\", \"TxnDate\": \"" +
+                      std::string(c.date) +
+                      "\", \"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}, \"ARAccountRef\": {\"ListID\": "
+                      "\"80000020-1600000000\"}" +
+                      c.exts + "}]");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
+                            "\"80000100-1600000000\"}",
+                            Order(12, Line(1, "A-1", 10, 1)));
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(1u, TxnCount());
+        EXPECT_EQ(12, m_profile.m_lastOrder);
+        const std::string txn = sim::ObjectAround(CompanyState(), "\"RefNumber\": \"12\"");
+        const size_t own = txn.find("\"DataExtName\": \"" + SyncIdName() + "\"");
+        EXPECT_EQ(std::string(c.link).empty(), own == std::string::npos);
+        if (c.exts[0] != 0) {
+            EXPECT_NE(std::string::npos, txn.find("\"DataExtValue\": \"77\""));
+        }
+        if (c.logged != nullptr) {
+            EXPECT_EQ(1u, Logged(c.logged));
+        } else {
+            EXPECT_EQ(0u, LoggedStart("Not linking "));
+        }
+    }
+}
+
+// Shipping and tax lines chosen without their items, run by Quillet's
+// Download Orders (no configuration check): the order is not sent, the
+// error names what is missing, and "Last Order" stays. An invoice for a
+// payment method without an account carries no empty reference either.
+TEST_F(OrderRuns, ChargeLinesWithoutTheirItemsAreNeverSent)
+{
+    LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+              "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+    const std::string product =
+        "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": \"80000100-1600000000\"}";
+    const std::string charges = ", \"charges\": [{\"type\": \"SHIPPING\", \"desc\": \"Shipping: UPS\", \"amount\": "
+                                "4.5}, {\"type\": \"TAX\", \"desc\": \"Sales Tax\", \"amount\": 0.8}]";
+    struct Case {
+        int shipping;
+        int tax;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{1, 0, "Order: Invoice Configuration: Create Line Items for Shipping Charges Selected but no Shipping "
+                     "Charge Item Specified (Kestrine Order #11)"},
+          Case{0, 1, "Order: Invoice Configuration: Sales Tax Line Item Selected but no Sales Tax Item Specified "
+                     "(Kestrine Order #11)"}}) {
+        SCOPED_TRACE(c.error);
+        std::remove(m_logPath.c_str());
+        m_profile.m_lastOrder = 10;
+        LoadStoreWithOrders(product, Order(11, Line(1, "A-1", 10, 1), charges));
+        m_profile.m_invoiceSettings.m_syncShippingCreateInvoiceLine = c.shipping;
+        m_profile.m_invoiceSettings.m_syncShippingLineItem.clear();
+        m_profile.m_invoiceSettings.m_syncTax = c.tax;
+        m_profile.m_invoiceSettings.m_syncTaxLineItem.clear();
+        std::string errors;
+        EXPECT_FALSE(m_profile.Validate(errors));
+        ClearJournals();
+        CRecordingSyncWindow window(true, false);
+        EXPECT_EQ(0, MakeEngine(&window).SyncOrders());
+        m_engine.reset();
+        EXPECT_EQ(std::vector<std::string>{std::string("error: ") + c.error}, window.Lines("error: "));
+        EXPECT_EQ(10, m_profile.m_lastOrder);
+        EXPECT_EQ(0u, TxnCount());
+        const std::vector<std::string> requests = QBRequests();
+        EXPECT_EQ(0, std::count(requests.begin(), requests.end(), "InvoiceAddRq"));
+    }
+
+    // No account for the payment method and nothing to charge: the invoice
+    // goes without an ARAccountRef, never with an empty one.
+    m_profile.m_invoiceSettings.m_syncShippingCreateInvoiceLine = 0;
+    m_profile.m_invoiceSettings.m_syncTax = 0;
+    m_profile.m_paymentMappings.RemoveAll();
+    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, ""));
+    LoadStoreWithOrders(product, Order(11, Line(1, "A-1", 10, 1), charges));
+    ClearJournals();
+    ASSERT_EQ(1, MakeEngine(nullptr).SyncOrders());
+    m_engine.reset();
+    EXPECT_EQ(1u, TxnCount());
+    EXPECT_EQ(std::string::npos, qbsim::Journal().find("<ListID></ListID>"));
+}
+
+// "Last Order" is in the registry after each order: a run whose third
+// order fails leaves the second's number there, in a whole run and in
+// Quillet's download of all new orders.
+TEST_F(OrderRuns, LastOrderIsSavedAfterEachOrder)
+{
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "run" : "download");
+        m_profile.m_lastOrder = 10;
+        // The store exists in the registry, as every profile a run works on
+        // does; the run's own saves open its key and never create one.
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
+                            "\"80000100-1600000000\"}",
+                            Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(12, Line(1, "A-1", 10, 1)) + ", " +
+                                Order(13, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)));
+        ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"InvoiceAddRq\", \"nth\": 3, "
+                                    "\"statusCode\": 3000, \"statusMessage\": \"The given object ID is invalid.\"}"));
+        CSyncEngine& engine = MakeEngine(nullptr);
+        EXPECT_EQ(0, whole ? engine.Run() : engine.SyncOrders());
+        m_engine.reset();
+        EXPECT_EQ(2u, TxnCount());
+        CProgramSettings settings;
+        CStoreProfileList profiles(1);
+        LoadStoreProfiles(&settings, profiles);
+        const CStoreProfile* found = nullptr;
+        for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext())
+            if (profile->GetStoreKey() == m_profile.GetStoreKey())
+                found = profile;
+        ASSERT_NE(nullptr, found);
+        EXPECT_EQ(12, found->m_lastOrder);
+        ASSERT_TRUE(qbsim::ClearFaults());
+    }
+}
+
+}  // namespace

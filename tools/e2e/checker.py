@@ -1,0 +1,749 @@
+#!/usr/bin/env python3
+"""Judges one synchronization run of a scenario: reads both simulators'
+states before and after the run (plus the run's log and both journals) and
+says, record by record and field by field, where the result differs from
+what the profile's settings ask.
+
+The expectations come from what the settings mean to the store's owner,
+not from how the engine goes about them:
+- every new store order becomes exactly one QuickBooks transaction, of the
+  document its payment method's mapping names, numbered after the order,
+  whose lines, amounts and total are what the customer paid, whose
+  customer is the order's customer, and which names the order;
+- every store product and customer the direction sends is linked to one
+  QuickBooks record that links back to it, and the other way round; no
+  two records share a partner;
+- linked records hold equal values in every field the profile's mappings
+  copy, with the edits of both sides resolved by the direction and the
+  conflict rule; QuickBooks holds the store's stock;
+- nothing is merged, duplicated, brought back after a deletion, or renamed
+  without an edit;
+- every failure the run met is in its log, and a run after which nothing
+  was edited writes nothing on either side.
+
+Where a QuickBooks limit makes a value differ on purpose, the rule is in
+RULES below, in one place, with its reason.
+
+Each finding has a stable key "scenario/run/kind/record" (a record is a
+store code, a login, an order number or a QuickBooks name) for the
+known-findings list.
+"""
+
+import re
+
+# ---------------------------------------------------------------------------
+# The rules by which a value may differ between the two sides, with the
+# reason each is so. Everything else must be equal.
+
+RULES = {
+    "item-name-31": "QuickBooks item names hold at most 31 characters: an item's Name is the "
+                    "store code cut to 31; codes that share their first 31 characters (or differ "
+                    "only in case, which QuickBooks' names ignore) need names of their own, so "
+                    "for those only distinctness is checked",
+    "customer-name-41": "QuickBooks customer names hold at most 41 characters: a new customer's "
+                        "name is its store name cut to 41 characters, or, when that name is taken, "
+                        "its first 30 characters, a space and a three-digit number",
+    "group-price": "a QuickBooks group has no price of its own: the store's price of a bundle is "
+                   "the sum of its components' prices whenever QuickBooks sends it (a group is sent "
+                   "when it or a component changed)",
+    "code-page": "the programs' texts are 8-bit texts in the Windows ANSI code page (1252): a "
+                 "character outside it reaches QuickBooks as '?', so store texts are compared "
+                 "with QuickBooks' as they read in that code page",
+    "ignored-results": "some refusals are part of the way: the run ignores the results of the "
+                       "custom-field definitions it makes at its start (3100: it exists) and of "
+                       "removing an association field (3120: already gone), and a new customer's "
+                       "name taken (3100 on CustomerAdd) makes it try the next unique name; "
+                       "none of these needs a log line",
+    "failed-run": "a run that failed stopped at its failure: the phases after it did not run, so "
+                  "links, fields, deletions and stock are judged only after a run that completed; "
+                  "what it wrote (duplicates, merges, renames, resurrections, orders) always is",
+    "direction": "a field only follows the direction the profile names: an edit made on the side "
+                 "the direction does not read stays on that side",
+    "stock": "QuickBooks sends its quantity on hand to the store; the store sends its stock only "
+             "when it creates the item, so stock is compared when QuickBooks sends products "
+             "(directions both and QuickBooks to store)",
+}
+
+# The payment mappings tandrel-e2e setup writes (as the Orders dialog
+# would): cards are sales receipts, purchase orders sales orders, the rest
+# invoices; numbers are prefixed "kx-".
+DOCUMENTS = {"visa": "SalesReceipt", "mastercard": "SalesReceipt", "american express": "SalesReceipt",
+             "purchase order": "SalesOrder"}
+DEFAULT_DOCUMENT = "Invoice"
+PREFIX = "kx-"
+CHARGE_ITEMS = ("kx-shipping", "kx-other", "kx-tax-invoice", "kx-tax-item")
+TXN_LISTS = {"Invoice": "invoices", "SalesReceipt": "sales_receipts", "SalesOrder": "sales_orders"}
+ITEM_KINDS = ("ItemInventory", "ItemNonInventory", "ItemInventoryAssembly", "ItemGroup")
+QB_WRITES = re.compile(r"<(\w+(?:Add|Mod|Del))Rq\b")
+STORE_WRITES = ("PSYC", "CSYC", "PDEL", "CDEL")
+
+
+def money(value):
+    try:
+        return round(float(value) + 0.0, 2)
+    except (TypeError, ValueError):
+        return None
+
+
+def cut(text, width):
+    return (text or "")[:width]
+
+
+def ansi(text):
+    """RULES["code-page"]."""
+    if not isinstance(text, str):
+        return text
+    return text.encode("cp1252", "replace").decode("cp1252")
+
+
+class Finding:
+    def __init__(self, scenario, run, kind, record, detail):
+        self.key = "%s/%d/%s/%s" % (scenario, run, kind, record)
+        self.kind = kind
+        self.detail = detail
+
+    def __repr__(self):
+        return "%s  %s" % (self.key, self.detail)
+
+
+class Side:
+    """One moment of both sides, indexed the ways the checks read them."""
+
+    def __init__(self, company, store, sync_name):
+        self.company = company
+        self.shop = store["stores"][0]
+        self.sync_name = sync_name
+        self.items = {i["ListID"]: i for i in company.get("items", [])}
+        self.customers = {c["ListID"]: c for c in company.get("customers", [])}
+        self.products = {p["id"]: p for p in self.shop["products"]}
+        self.store_customers = {c["id"]: c for c in self.shop["customers"]}
+        self.orders = {o["id"]: o for o in self.shop["orders"]}
+
+    def link(self, record):
+        for ext in record.get("DataExtRet", []) or []:
+            if ext.get("DataExtName") == self.sync_name:
+                return ext.get("DataExtValue")
+        return None
+
+    @staticmethod
+    def item_price(item):
+        for block in ("SalesOrPurchase", "SalesAndPurchase"):
+            if block in item:
+                return money(item[block].get("Price") or item[block].get("SalesPrice"))
+        return money(item.get("SalesPrice"))
+
+    @staticmethod
+    def item_desc(item):
+        if item.get("_kind") == "ItemGroup":
+            return item.get("ItemDesc") or ""
+        for block in ("SalesOrPurchase", "SalesAndPurchase"):
+            if block in item:
+                return item[block].get("Desc") or item[block].get("SalesDesc") or ""
+        return item.get("SalesDesc") or ""
+
+    @staticmethod
+    def active(record):
+        return str(record.get("IsActive", "true")).lower() in ("true", "1")
+
+    def live_products(self):
+        return [p for p in self.shop["products"] if not p.get("deleted")]
+
+    def live_customers(self):
+        return [c for c in self.shop["customers"] if not c.get("deleted")]
+
+    def transactions(self):
+        for kind, key in TXN_LISTS.items():
+            for txn in self.company.get(key, []):
+                yield kind, txn
+
+    def group_price(self, item):
+        total = 0.0
+        for line in item.get("ItemGroupLine", []) or []:
+            component = self.items.get((line.get("ItemRef") or {}).get("ListID"))
+            if component is not None:
+                total += float(line.get("Quantity") or 1) * (self.item_price(component) or 0.0)
+        return round(total, 2)
+
+
+class Checker:
+    def __init__(self, scenario, store_id):
+        self.scenario = scenario
+        self.name = scenario["name"]
+        self.notes = scenario.get("notes", {})
+        self.sync_name = "SyncID-" + store_id
+        profile = scenario.get("profile", {})
+        self.product_direction = profile.get("Product Sync Direction", 0)
+        self.product_qb_wins = profile.get("Product Sync Resolution", 0) == 1
+        self.customer_direction = profile.get("Customer Sync Direction", 0)
+        self.customer_qb_wins = profile.get("Customer Sync Resolution", 0) == 1
+        # (record key, field) pairs whose sides may differ since an edit the
+        # direction did not carry (RULES["direction"]).
+        self.diverged = set()
+        self.known_customers = {}
+        # Deleted on either side at some time: never to come back.
+        self.deleted_codes = {self.notes["deleted_product"]} if self.notes.get("deleted_product") else set()
+        self.deleted_logins = {self.notes["deleted_customer"]} if self.notes.get("deleted_customer") else set()
+        self.deleted_items = set()
+        # QuickBooks records whose store partner was deleted: without the
+        # profile's 0x20 flag they get no new one.
+        self.orphans = set()
+        self.detect_gaps = profile.get("Order Detect Out of Sequence", 1) != 0
+        self.findings = []
+
+    def add(self, kind, record, detail):
+        self.findings.append(Finding(self.name, self.run, kind, record, detail))
+
+    # -- a run ----------------------------------------------------------------
+
+    def check_run(self, run, before, after, applied, log, exit_code, qb_calls, store_requests, rerun=False):
+        self.run = run
+        self.findings = []
+        b = Side(before["company"], before["store"], self.sync_name)
+        a = Side(after["company"], after["store"], self.sync_name)
+        for c in b.shop["customers"] + a.shop["customers"]:
+            if c.get("qb_listid"):
+                self.known_customers[c["id"]] = c
+        if exit_code != 0:
+            self.add("run-failed", "exit", "the run ended with exit status %d" % exit_code)
+        self.check_orders(b, a, before["last_order"], after["last_order"], exit_code)
+        self.complete = exit_code == 0  # RULES["failed-run"]
+        self.sent_products = set()
+        for entry in store_requests:
+            if entry.get("action") == "PSYC":
+                fields = dict((pair[0], pair[1]) for pair in entry.get("fields") or [])
+                self.sent_products.add(fields.get("Tandrel_Product_ID", ""))
+        for record in list(b.items.values()) + list(b.customers.values()):
+            link = b.link(record)
+            partners = b.products if "_kind" in record else b.store_customers
+            if link == "-1" or (link and link.isdigit() and (int(link) not in partners
+                                                            or partners[int(link)].get("deleted"))):
+                self.orphans.add(record["ListID"])
+        self.check_products(b, a, applied)
+        self.check_customers(b, a, applied)
+        self.check_erased(b, a, applied)
+        self.check_log(log, qb_calls, store_requests)
+        if rerun:
+            self.check_nothing_written(qb_calls, store_requests)
+        return self.findings
+
+    # -- orders ---------------------------------------------------------------
+
+    def check_orders(self, b, a, last_before, last_after, exit_code):
+        by_order = {}
+        for kind, txn in a.transactions():
+            number = a.link(txn)
+            ref = txn.get("RefNumber") or ""
+            if number is None and ref.startswith(PREFIX) and ref[len(PREFIX):].isdigit():
+                number = ref[len(PREFIX):]
+            if number is not None:
+                by_order.setdefault(int(number), []).append((kind, txn))
+        new_orders = [o for o in a.shop["orders"] if o["id"] > last_before]
+        for order in sorted(new_orders, key=lambda o: o["id"]):
+            found = by_order.get(order["id"], [])
+            key = str(order["id"])
+            if not found:
+                self.add("order-missing", key, "order %d (%s, %.2f) has no QuickBooks transaction"
+                         % (order["id"], order["pay_method"], order["total"]))
+                continue
+            if len(found) > 1:
+                self.add("order-duplicated", key, "order %d became %d transactions: %s" % (
+                    order["id"], len(found), ", ".join("%s %s" % (k, t.get("RefNumber")) for k, t in found)))
+            kind, txn = found[0]
+            self.check_order(a, order, kind, txn)
+        # With the out-of-sequence detection on, "Last Order" stays before
+        # the first gap on purpose (the orders after it are asked for again
+        # and found present); without it, it is the newest order.
+        if exit_code == 0 and a.shop["orders"] and not self.detect_gaps:
+            newest = max(o["id"] for o in a.shop["orders"])
+            if last_after != newest:
+                self.add("last-order", "profile", "\"Last Order\" is %d after the run, the newest order is %d"
+                         % (last_after, newest))
+
+    def check_order(self, a, order, kind, txn):
+        key = str(order["id"])
+        wanted = DOCUMENTS.get(order["pay_method"].lower(), DEFAULT_DOCUMENT)
+        if kind != wanted:
+            self.add("order-document", key, "paid by %s: a %s, not a %s" % (order["pay_method"], wanted, kind))
+        if txn.get("RefNumber") != PREFIX + str(order["id"]):
+            self.add("order-number", key, "RefNumber %r" % txn.get("RefNumber"))
+        if a.link(txn) != str(order["id"]):
+            self.add("order-link", key, "the transaction names order %r" % a.link(txn))
+        total = money(txn.get("TotalAmount"))
+        if total is None:
+            total = round((money(txn.get("Subtotal")) or 0) + (money(txn.get("SalesTaxTotal")) or 0), 2)
+        if total != money(order["total"]):
+            self.add("order-total", key, "QuickBooks total %.2f, the customer paid %.2f" % (total, order["total"]))
+        # Product lines, in order: the item linked to the product, the
+        # quantity, and the amount the customer paid for the line.
+        lines = []
+        after_group = False
+        for tag, line in txn.get("_lines", []):
+            if tag.endswith("GroupRet"):
+                ref = line.get("ItemGroupRef") or {}
+                amount = money(line.get("TotalAmount"))
+                if amount is None:
+                    amount = round(sum(money(l.get("Amount")) or 0 for l in line.get(tag.replace("GroupRet", "Ret"), [])), 2)
+                lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")), amount))
+                after_group = True
+                continue
+            ref = line.get("ItemRef") or {}
+            if ref.get("FullName") in CHARGE_ITEMS:
+                # A bundle's price adjustment right after its group line
+                # belongs to that line: together they are what was paid.
+                if after_group and (line.get("Desc") or "").startswith("Bundle price adjustment: "):
+                    list_id, name, quantity, amount = lines[-1]
+                    lines[-1] = (list_id, name, quantity, round((amount or 0) + (money(line.get("Amount")) or 0), 2))
+                after_group = False
+                continue
+            after_group = False
+            lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
+                          money(line.get("Amount"))))
+        if len(lines) != len(order["items"]):
+            self.add("order-lines", key, "%d product lines in QuickBooks, %d in the order" % (len(lines), len(order["items"])))
+        for n, (item, line) in enumerate(zip(order["items"], lines), start=1):
+            list_id, name, quantity, amount = line
+            rate = item["price"] + sum(o.get("price", 0) for o in item.get("options", []))
+            paid = round(rate * item["quantity"], 2)
+            product = a.products.get(item["product_id"])
+            if product is not None and not product.get("deleted") and product.get("qb_listid") not in ("", "none") \
+                    and list_id != product.get("qb_listid"):
+                self.add("order-line-item", "%s.%d" % (key, n), "line %d names item %r, the product %s is linked to %r"
+                         % (n, name, item["code"], a.items.get(product["qb_listid"], {}).get("Name")))
+            elif product is None and (name or "").lower() != cut(item["code"], 31).lower():
+                self.add("order-line-item", "%s.%d" % (key, n), "line %d names item %r for the vanished product %s"
+                         % (n, name, item["code"]))
+            if quantity is not None and quantity != item["quantity"]:
+                self.add("order-line-quantity", "%s.%d" % (key, n), "quantity %s, ordered %d" % (quantity, item["quantity"]))
+            if amount != paid:
+                self.add("order-line-amount", "%s.%d" % (key, n), "line %d (%s) amounts to %s, the customer paid %.2f"
+                         % (n, item["code"], amount, paid))
+        self.check_order_customer(a, order, txn)
+
+    def check_order_customer(self, a, order, txn):
+        key = str(order["id"])
+        ref = txn.get("CustomerRef") or {}
+        customer = a.customers.get(ref.get("ListID"))
+        if customer is None:
+            self.add("order-customer", key, "the transaction's customer %r does not exist" % ref.get("FullName"))
+            return
+        store_customer = a.store_customers.get(order.get("cust_id") or -1)
+        if store_customer is None and order.get("cust_id"):
+            # Deleted since: the customer it was linked to stands for it.
+            gone = self.known_customers.get(order["cust_id"])
+            if gone is not None and gone.get("qb_listid") == customer["ListID"]:
+                return
+        if store_customer is not None and self.customer_direction in (0, 1):
+            if store_customer.get("qb_listid") != customer["ListID"] or a.link(customer) != str(store_customer["id"]):
+                self.add("order-customer", key, "the transaction names %r, the order's customer is %s (linked to %r)"
+                         % (customer.get("Name"), store_customer["login"],
+                            a.customers.get(store_customer.get("qb_listid"), {}).get("Name")))
+            return
+        name = ("%s %s" % (order.get("ship_fname", ""), order.get("ship_lname", ""))).strip()
+        if not self.customer_name_fits(customer.get("Name", ""), name, store_customer):
+            self.add("order-customer", key, "the transaction names %r for the order of %r" % (customer.get("Name"), name))
+
+    @staticmethod
+    def customer_name_fits(qb_name, name, store_customer):
+        """RULES["customer-name-41"]."""
+        wanted = [name, store_customer["login"] if store_customer else None]
+        for text in filter(None, map(ansi, wanted)):
+            if qb_name.lower() == cut(text, 41).lower():
+                return True
+            if re.fullmatch(re.escape(cut(text, 30)) + r" \d{3}", qb_name, re.I):
+                return True
+        return False
+
+    # -- products -------------------------------------------------------------
+
+    def product_expected(self, field, store_value, qb_value, store_edit, qb_edit, key):
+        """The values each side must hold after the run for one linked
+        pair's field (RULES["direction"]); None: equal to each other."""
+        direction, qb_wins = self.product_direction, self.product_qb_wins
+        return self.expected(direction, qb_wins, field, store_value, qb_value, store_edit, qb_edit, key)
+
+    def expected(self, direction, qb_wins, field, store_before, qb_before, store_edit, qb_edit, key):
+        to_qb = direction in (0, 1)
+        to_store = direction in (0, 2)
+        if store_edit is None and qb_edit is None:
+            return None
+        if store_edit is not None and qb_edit is not None:
+            if direction == 0:
+                winner = qb_edit if qb_wins else store_edit
+                return winner, winner
+            if direction == 1:
+                return store_edit, store_edit
+            if direction == 2 and qb_wins:
+                return qb_edit, qb_edit
+            self.diverged.add((key, field))
+            return store_edit, qb_edit
+        if store_edit is not None:
+            if to_qb:
+                return store_edit, store_edit
+            self.diverged.add((key, field))
+            return store_edit, qb_before
+        if to_store:
+            return qb_edit, qb_edit
+        self.diverged.add((key, field))
+        return store_before, qb_edit
+
+    def check_products(self, b, a, applied):
+        direction = self.product_direction if self.complete else 3
+        store_edits = {(k, f): v for side, kind, k, f, v in applied if side == "store" and kind == "product"}
+        qb_edits = {(k, f): v for side, kind, k, f, v in applied if side == "qb" and kind == "item"}
+        deleted_in_store = {k for (k, f) in store_edits if f == "deleted"}
+        deleted_in_qb = {k for (k, f) in qb_edits if f == "deleted"}
+        self.deleted_codes |= deleted_in_store
+        self.deleted_items |= deleted_in_qb
+        ordered = {item["code"].lower() for o in a.shop["orders"] if o["id"] not in b.orders or True
+                   for item in o["items"]}
+        cut_group = {}
+        for p in a.shop["products"] + list(b.shop["products"]):
+            cut_group.setdefault(cut(p["code"], 31).lower(), set()).add(p["code"])
+        by_listid = {}
+        for p in a.live_products():
+            if p.get("qb_listid") not in ("", "none", None):
+                by_listid.setdefault(p["qb_listid"], []).append(p)
+        for list_id, products in by_listid.items():
+            if len(products) > 1:
+                self.add("product-merged", a.items.get(list_id, {}).get("Name", list_id),
+                         "store products %s share one QuickBooks item" % ", ".join(p["code"] for p in products))
+        by_link = {}
+        for item in a.items.values():
+            link = a.link(item)
+            if item.get("_kind") in ITEM_KINDS and link not in (None, "-1"):
+                by_link.setdefault(link, []).append(item)
+        for link, items in by_link.items():
+            product = a.products.get(int(link)) if link.lstrip("-").isdigit() else None
+            if len(items) > 1:
+                self.add("item-duplicated", product["code"] if product else "#" + link,
+                         "QuickBooks items %s all name store product %s" % (", ".join(i["Name"] for i in items), link))
+            if product is None and direction in (0, 2):
+                for item in items:
+                    self.add("item-link-dangling", item["Name"], "the item names store product #%s, which the store "
+                             "no longer has" % link)
+
+        for p in a.live_products():
+            code = p["code"]
+            list_id = p.get("qb_listid") or ""
+            item = a.items.get(list_id)
+            if not list_id:
+                if direction in (0, 1):
+                    self.add("product-unlinked", code, "no QuickBooks item")
+                continue
+            if list_id == "none":
+                if code not in (self.notes.get("dangling_product"),) and code not in deleted_in_qb:
+                    self.add("product-link-lost", code, "linked to \"none\" though its item was never deleted")
+                if code.lower() not in ordered and any(i["Name"].lower() == cut(code, 31).lower()
+                                                       for i in a.items.values() if i["ListID"] not in b.items):
+                    self.add("resurrected", code, "a new item was made for a product whose item QuickBooks deleted")
+                continue
+            if item is None:
+                if direction in (0, 1):
+                    self.add("product-link-dangling", code, "linked to item %s, which QuickBooks does not have" % list_id)
+                continue
+            if a.link(item) != str(p["id"]):
+                self.add("product-link-back", code, "item %r names store product %r" % (item["Name"], a.link(item)))
+                continue
+            self.check_product_fields(b, a, p, item, store_edits, qb_edits, cut_group)
+
+        # Items QuickBooks sends: each has its own store product.
+        if direction in (0, 2):
+            for item in a.items.values():
+                if item.get("_kind") not in ITEM_KINDS or item["Name"] in CHARGE_ITEMS:
+                    continue
+                link = a.link(item)
+                if link is None and item["ListID"] not in self.orphans:
+                    self.add("item-unlinked", item["Name"], "no store product")
+
+        # Deletions.
+        for code in deleted_in_store:
+            product = next((p for p in b.shop["products"] if p["code"] == code), None)
+            if product is None:
+                continue
+            still = a.products.get(product["id"])
+            item = b.items.get(product.get("qb_listid"))
+            if direction in (0, 1):
+                if still is not None:
+                    self.add("deletion-unacknowledged", code, "the store's deletion was not acknowledged")
+                if item is not None:
+                    now = a.items.get(item["ListID"])
+                    if now is not None and (Side.active(now) or a.link(now) != "-1"):
+                        self.add("deletion-not-carried", code, "item %r is %s and names %r after its product was deleted"
+                                 % (now["Name"], "active" if Side.active(now) else "inactive", a.link(now)))
+        for code in self.deleted_codes:
+            if any(p["code"].lower() == code.lower() for p in a.live_products()):
+                self.add("resurrected", code, "the product deleted in the store is back")
+        for code in self.deleted_items:
+            if code.lower() in ordered:
+                continue
+            if any(i["Name"].lower() == cut(code, 31).lower() for i in a.items.values()):
+                self.add("resurrected", code, "the item deleted in QuickBooks is back")
+        # Renames nobody made.
+        renamed_in_qb = {k.lower() for (k, f) in qb_edits if f == "name"}
+        for list_id, item in b.items.items():
+            now = a.items.get(list_id)
+            if now is not None and now["Name"] != item["Name"] and item["Name"].lower() not in renamed_in_qb:
+                self.add("renamed", item["Name"], "QuickBooks item renamed to %r" % now["Name"])
+        for pid, product in b.products.items():
+            now = a.products.get(pid)
+            if now is not None and now["code"] != product["code"] and product["code"].lower() not in renamed_in_qb:
+                self.add("renamed", product["code"], "store product renamed to %r" % now["code"])
+
+    def check_product_fields(self, b, a, p, item, store_edits, qb_edits, cut_group):
+        if not self.complete:
+            return
+        code = p["code"]
+        original = next((k for (k, f), v in qb_edits.items() if f == "name" and v == code), code)
+        group = item.get("_kind") == "ItemGroup"
+        before_p = b.products.get(p["id"], p)
+        before_i = b.items.get(item["ListID"], item)
+        pairs = {
+            "code": (p["code"], item["Name"], before_p["code"], before_i["Name"],
+                     None, qb_edits.get((original, "name"))),
+            "desc": (p["name"], Side.item_desc(item), before_p["name"], Side.item_desc(before_i),
+                     store_edits.get((code, "name")), qb_edits.get((original, "desc"))),
+            "active": (bool(p.get("active", 1)), Side.active(item), bool(before_p.get("active", 1)), Side.active(before_i),
+                       None, None if qb_edits.get((original, "active")) is None else bool(qb_edits[(original, "active")])),
+        }
+        if not group:
+            pairs["price"] = (money(p["price"]), Side.item_price(item), money(before_p["price"]),
+                              Side.item_price(before_i), store_edits.get((code, "price")), qb_edits.get((original, "price")))
+        for field, (s_now, q_now, s_before, q_before, s_edit, q_edit) in pairs.items():
+            if self.product_direction == 3:
+                continue
+            if field in ("code", "desc"):
+                s_now, s_before, s_edit = ansi(s_now), ansi(s_before), ansi(s_edit)
+                q_now, q_before, q_edit = ansi(q_now), ansi(q_before), ansi(q_edit)
+            key = ("product", code)
+            wanted = self.product_expected(field, s_before, q_before, s_edit, q_edit, key)
+            if field == "code":
+                # RULES["item-name-31"]
+                if len(cut_group.get(cut(code, 31).lower(), ())) > 1:
+                    continue
+                if wanted is None:
+                    wanted = (s_now, cut(s_now, 31)) if (key, field) not in self.diverged else None
+                else:
+                    wanted = (wanted[0], cut(wanted[1], 31))
+            if wanted is None:
+                if (key, field) in self.diverged:
+                    continue
+                if s_now != q_now:
+                    self.add("product-field-%s" % field, code, "store %r, QuickBooks %r" % (s_now, q_now))
+                continue
+            if s_now != wanted[0]:
+                self.add("product-field-%s" % field, code, "store %r, wanted %r (store edit %r, QuickBooks edit %r)"
+                         % (s_now, wanted[0], s_edit, q_edit))
+            if q_now != wanted[1]:
+                self.add("product-field-%s" % field, code, "QuickBooks %r, wanted %r (store edit %r, QuickBooks edit %r)"
+                         % (q_now, wanted[1], s_edit, q_edit))
+        if group and self.product_direction in (0, 2) and str(p["id"]) in self.sent_products:
+            # RULES["group-price"]
+            if money(p["price"]) != a.group_price(item):
+                self.add("product-field-price", code, "bundle priced %.2f in the store, its components sum to %.2f"
+                         % (p["price"], a.group_price(item)))
+        if item.get("_kind") in ("ItemInventory", "ItemInventoryAssembly") and self.product_direction in (0, 2):
+            # RULES["stock"]
+            qty = money(item.get("QuantityOnHand"))
+            if qty != money(p.get("inventory_stock")):
+                self.add("stock", code, "QuickBooks has %s on hand, the store %s" % (qty, p.get("inventory_stock")))
+
+    # -- customers ------------------------------------------------------------
+
+    CUSTOMER_FIELDS = (("phone", "ship_phone", "Phone"), ("email", "pw_email", "Email"),
+                       ("first", "ship_fname", "FirstName"), ("last", "ship_lname", "LastName"))
+
+    def check_customers(self, b, a, applied):
+        direction = self.customer_direction if self.complete else 3
+        store_edits = {(k, f): v for side, kind, k, f, v in applied if side == "store" and kind == "customer"}
+        qb_edits = {(k, f): v for side, kind, k, f, v in applied if side == "qb" and kind == "qbcustomer"}
+        by_listid = {}
+        for c in a.live_customers():
+            if c.get("qb_listid") not in ("", "none", None):
+                by_listid.setdefault(c["qb_listid"], []).append(c)
+        for list_id, customers in by_listid.items():
+            if len(customers) > 1:
+                self.add("customer-merged", a.customers.get(list_id, {}).get("Name", list_id),
+                         "store customers %s share one QuickBooks customer" % ", ".join(c["login"] for c in customers))
+        by_link = {}
+        for customer in a.customers.values():
+            link = a.link(customer)
+            if link not in (None, "-1"):
+                by_link.setdefault(link, []).append(customer)
+        for link, customers in by_link.items():
+            store_customer = a.store_customers.get(int(link)) if link.lstrip("-").isdigit() else None
+            if len(customers) > 1:
+                self.add("qbcustomer-duplicated", store_customer["login"] if store_customer else "#" + link,
+                         "QuickBooks customers %s all name store customer %s"
+                         % (", ".join(c["Name"] for c in customers), link))
+            if store_customer is None and direction in (0, 2):
+                for customer in customers:
+                    self.add("qbcustomer-link-dangling", customer["Name"],
+                             "names store customer #%s, which the store no longer has" % link)
+        logins = {}
+        for c in a.live_customers():
+            logins.setdefault(c["login"].lower(), []).append(c)
+        for login, same in logins.items():
+            if len(same) > 1:
+                self.add("customer-duplicated", login, "%d store customers with this login" % len(same))
+        # Store customers born in this run for QuickBooks customers that a
+        # store customer already stood for.
+        for c in a.live_customers():
+            if c["id"] not in b.store_customers and c.get("qb_listid") in {x.get("qb_listid") for x in b.live_customers()} - {"", "none"}:
+                self.add("customer-duplicated", c["login"], "new store customer for a QuickBooks customer already linked")
+
+        for c in a.live_customers():
+            login = c["login"]
+            list_id = c.get("qb_listid") or ""
+            customer = a.customers.get(list_id)
+            if not list_id:
+                if direction in (0, 1):
+                    self.add("customer-unlinked", login, "no QuickBooks customer")
+                continue
+            if list_id == "none":
+                if login != self.notes.get("dangling_customer"):
+                    self.add("customer-link-lost", login, "linked to \"none\" though its QuickBooks customer exists")
+                continue
+            if customer is None:
+                if direction in (0, 1):
+                    self.add("customer-link-dangling", login, "linked to %s, which QuickBooks does not have" % list_id)
+                continue
+            if a.link(customer) != str(c["id"]):
+                self.add("customer-link-back", login, "QuickBooks customer %r names store customer %r"
+                         % (customer["Name"], a.link(customer)))
+                continue
+            if direction == 3:
+                continue
+            before_c = b.store_customers.get(c["id"], c)
+            before_q = b.customers.get(customer["ListID"], customer)
+            for field, store_field, qb_field in self.CUSTOMER_FIELDS:
+                s_now, q_now = ansi(c.get(store_field) or ""), ansi(customer.get(qb_field) or "")
+                key = ("customer", login)
+                wanted = self.expected(direction, self.customer_qb_wins, field, ansi(before_c.get(store_field) or ""),
+                                       ansi(before_q.get(qb_field) or ""), ansi(store_edits.get((login, field))),
+                                       qb_edits.get((login, field)), key)
+                if wanted is None:
+                    if (key, field) in self.diverged or s_now == q_now:
+                        continue
+                    # A field one side left empty is not a difference the
+                    # mappings make when the other side had no value to give.
+                    self.add("customer-field-%s" % field, login, "store %r, QuickBooks %r" % (s_now, q_now))
+                    continue
+                if s_now != wanted[0]:
+                    self.add("customer-field-%s" % field, login, "store %r, wanted %r" % (s_now, wanted[0]))
+                if q_now != wanted[1]:
+                    self.add("customer-field-%s" % field, login, "QuickBooks %r, wanted %r" % (q_now, wanted[1]))
+
+        if direction in (0, 2):
+            for customer in a.customers.values():
+                if customer.get("Sublevel", "0") not in ("0", 0) or not Side.active(customer):
+                    continue
+                if a.link(customer) is None and customer["ListID"] not in self.orphans:
+                    self.add("qbcustomer-unlinked", customer["Name"], "no store customer")
+        self.deleted_logins |= {k for (k, f) in store_edits if f == "deleted"}
+        for login in self.deleted_logins:
+            if any(x["login"].lower() == login.lower() for x in a.live_customers()):
+                self.add("resurrected", login, "the customer deleted in the store is back")
+        for login in {k for (k, f) in store_edits if f == "deleted"}:
+            c = next((x for x in b.shop["customers"] if x["login"] == login), None)
+            if c is None:
+                continue
+            if direction in (0, 1):
+                if c["id"] in a.store_customers:
+                    self.add("deletion-unacknowledged", login, "the store's deletion was not acknowledged")
+                q = a.customers.get(c.get("qb_listid"))
+                if q is not None and (Side.active(q) or a.link(q) != "-1"):
+                    self.add("deletion-not-carried", login, "QuickBooks customer %r is %s and names %r"
+                             % (q["Name"], "active" if Side.active(q) else "inactive", a.link(q)))
+        for list_id, customer in b.customers.items():
+            now = a.customers.get(list_id)
+            if now is not None and now["Name"] != customer["Name"]:
+                self.add("renamed", customer["Name"], "QuickBooks customer renamed to %r" % now["Name"])
+        for cid, c in b.store_customers.items():
+            now = a.store_customers.get(cid)
+            if now is not None and now["login"] != c["login"]:
+                self.add("renamed", c["login"], "store customer's login changed to %r" % now["login"])
+
+    # -- values lost ------------------------------------------------------------
+
+    def check_erased(self, b, a, applied):
+        """A value a record held must not be emptied by the synchronization:
+        no edit empties a field, so linking a record to a sparsely filled
+        partner must fill the partner, not empty the record."""
+        edited = {(kind, key) for side, kind, key, field, value in applied}
+        checks = (
+            (b.products, a.products, "product", lambda r: r["code"],
+             {"name": lambda r: r.get("name"), "price": lambda r: money(r.get("price")) or None}),
+            (b.store_customers, a.store_customers, "customer", lambda r: r["login"],
+             {"phone": lambda r: r.get("ship_phone"), "email": lambda r: r.get("pw_email"),
+              "last": lambda r: r.get("ship_lname")}),
+            (b.items, a.items, "item", lambda r: r["Name"],
+             {"desc": Side.item_desc, "price": lambda r: None if r.get("_kind") == "ItemGroup"
+              else (Side.item_price(r) or None)}),
+            (b.customers, a.customers, "qbcustomer", lambda r: r["Name"],
+             {"phone": lambda r: r.get("Phone"), "email": lambda r: r.get("Email"),
+              "last": lambda r: r.get("LastName")}),
+        )
+        for before, after, kind, name_of, fields in checks:
+            for key, record in before.items():
+                now = after.get(key)
+                if now is None or (kind, name_of(record)) in edited:
+                    continue
+                for field, read in fields.items():
+                    if read(record) and not read(now):
+                        self.add("erased", "%s:%s.%s" % (kind, name_of(record), field),
+                                 "%s %s lost its %s %r" % (kind, name_of(record), field, read(record)))
+
+    # -- the log and the second run ---------------------------------------------
+
+    def check_log(self, log, qb_calls, store_requests):
+        text = log.lower()
+        for call in qb_calls:
+            if call.get("op") != "ProcessRequest":
+                continue
+            answer = call.get("answer") or {}
+            reply = answer.get("result") if isinstance(answer, dict) else answer
+            if not isinstance(reply, str):
+                continue
+            if "<DataExtDef" in ((call.get("args") or ["", ""])[1] or ""):
+                continue  # RULES["ignored-results"]
+            for match in re.finditer(r'<(\w+)Rs [^>]*statusCode="(\d+)"[^>]*statusSeverity="Error"[^>]*'
+                                     r'statusMessage="([^"]*)"', reply):
+                if (match.group(1), match.group(2)) in (("DataExtDel", "3120"), ("CustomerAdd", "3100")):
+                    continue  # RULES["ignored-results"]
+                message = match.group(3).replace("&quot;", '"').replace("&amp;", "&").replace("&apos;", "'")
+                if message[:40].lower() not in text:
+                    self.add("unlogged-failure", "%s-%s" % (match.group(1), match.group(2)),
+                             "QuickBooks answered %s %s: %s, the log does not say so"
+                             % (match.group(1), match.group(2), message[:120]))
+        for entry in store_requests:
+            reply = entry.get("reply") or ""
+            match = re.search(r'<Status success="0"[^>]*error="([^"]*)"', reply or "")
+            if not match:
+                continue
+            error = match.group(1)
+            action = entry.get("action") or "store"
+            seen = error[:40].lower() in text or (
+                ("not found" in error.lower() or "mismatch" in error.lower())
+                and ("removing" in text or "unable to synchronize" in text))
+            if not seen:
+                self.add("unlogged-failure", "%s-%s" % (action, re.sub(r"\d+", "N", error)[:40]),
+                         "the store answered %s: %s, the log does not say so" % (action, error[:120]))
+
+    def check_nothing_written(self, qb_calls, store_requests):
+        for call in qb_calls:
+            if call.get("op") != "ProcessRequest":
+                continue
+            text = (call.get("args") or ["", ""])[1] or ""
+            for request in QB_WRITES.findall(text):
+                if request.startswith("DataExtDef"):
+                    continue
+                name = re.search(r"<(?:Name|FullName|DataExtValue|RefNumber)>([^<]*)<", text)
+                self.add("rerun-wrote", "%s:%s" % (request, name.group(1) if name else "?"),
+                         "the run after no edit sent %s" % request)
+        for entry in store_requests:
+            action = entry.get("action") or ""
+            if action in STORE_WRITES:
+                form = dict((pair[0], pair[1]) for pair in entry.get("fields") or [])
+                record = form.get("Tandrel_Product_Code") or form.get("Tandrel_Customer_Login") or \
+                    form.get("Tandrel_Product_ID") or form.get("Tandrel_Customer_ID") or "?"
+                self.add("rerun-wrote", "%s:%s" % (action, record), "the run after no edit sent %s" % action)

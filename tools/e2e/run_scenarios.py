@@ -1,0 +1,332 @@
+#!/usr/bin/env python3
+"""Runs the end-to-end scenarios of tools/e2e/scenarios/ and judges every
+run with tools/e2e/checker.py.
+
+For each scenario: both simulators start with its store and company, the
+profile is set up as the Add Store Wizard leaves it with the scenario's
+Properties values, then the synchronization runs once per entry of the
+scenario's "runs" (each entry's edits are made on both sides before its
+run, as the store's owner and the bookkeeper would make them), and once
+more without any edit (which must write nothing). After each run the
+checker compares both sides with what the profile's settings ask.
+
+    run_scenarios.py --build build/native [--wine] [NAME ...] [--dir D]
+                     [--known FILE] [--report FILE]
+
+--wine runs the Windows build's driver under Wine (WinInet and COM), whose
+"worker" command is Tandrel.exe's own automatic worker (AutoSyncThreadProc).
+Exit status 0 when every finding is in the known-findings file.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import re
+import shutil
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import checker  # noqa: E402
+import e2e  # noqa: E402
+
+SCENARIOS = os.path.join(HERE, "scenarios")
+KNOWN = os.path.join(SCENARIOS, "known.txt")
+QB_VERSION = "13.0"
+
+
+def scenario_names():
+    return sorted(f[:-5] for f in os.listdir(SCENARIOS) if f.endswith(".json"))
+
+
+# ---------------------------------------------------------------------------
+# Edits in QuickBooks: made through the request processor as a user's
+# change would be (new EditSequence and TimeModified), except deletions,
+# which no request performs.
+
+class QBUser:
+    def __init__(self, sims):
+        self.sims = sims
+
+    def call(self, op, obj, args):
+        answer = e2e_server_send(self.sims.qb_address, {"op": op, "object": obj, "class": "newer", "args": args})
+        if not answer.get("ok"):
+            raise RuntimeError("qbsim %s: %s" % (op, answer))
+        return answer.get("result")
+
+    def request(self, body):
+        obj = self.call("Create", 0, [])
+        try:
+            self.call("OpenConnection", obj, ["", "Scenario edits"])
+            ticket = self.call("BeginSession", obj, ["", 2])
+            text = ('<?xml version="1.0" ?>\n<?qbxml version="%s"?>\n<QBXML>\n<QBXMLMsgsRq onError="stopOnError">\n'
+                    '%s\n</QBXMLMsgsRq>\n</QBXML>\n' % (QB_VERSION, body))
+            reply = self.call("ProcessRequest", obj, [ticket, text])
+            self.call("EndSession", obj, [ticket])
+            self.call("CloseConnection", obj, [])
+        finally:
+            self.call("Release", obj, [])
+        status = re.search(r'statusCode="(\d+)"[^>]*statusMessage="([^"]*)"', reply)
+        if status and int(status.group(1)) >= 3000:
+            raise RuntimeError("QuickBooks refused the edit: %s %s\n%s" % (status.group(1), status.group(2), body))
+        return reply
+
+
+def e2e_server_send(address, message):
+    sys.path.insert(0, os.path.join(e2e.ROOT, "tools", "qbsim"))
+    import server  # noqa: E402
+    return server.send(address, message, timeout=60)
+
+
+def xml_text(value):
+    return (str(value).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;"))
+
+
+def qb_item_edit(user, item, field, value):
+    kind = item["_kind"]
+    head = "<ListID>%s</ListID><EditSequence>%s</EditSequence>" % (item["ListID"], item["EditSequence"])
+    if field == "name":
+        inner = "<Name>%s</Name>" % xml_text(value)
+    elif field == "active":
+        inner = "<IsActive>%s</IsActive>" % ("true" if value else "false")
+    elif kind in ("ItemInventory", "ItemInventoryAssembly"):
+        inner = ("<SalesDesc>%s</SalesDesc>" % xml_text(value) if field == "desc"
+                 else "<SalesPrice>%.2f</SalesPrice>" % value)
+    elif kind == "ItemNonInventory" and "SalesAndPurchase" in item:
+        inner = ("<SalesAndPurchaseMod><SalesDesc>%s</SalesDesc></SalesAndPurchaseMod>" % xml_text(value)
+                 if field == "desc" else "<SalesAndPurchaseMod><SalesPrice>%.2f</SalesPrice></SalesAndPurchaseMod>" % value)
+    elif kind == "ItemNonInventory":
+        inner = ("<SalesOrPurchaseMod><Desc>%s</Desc></SalesOrPurchaseMod>" % xml_text(value)
+                 if field == "desc" else "<SalesOrPurchaseMod><Price>%.2f</Price></SalesOrPurchaseMod>" % value)
+    elif kind == "ItemGroup" and field == "desc":
+        inner = "<ItemDesc>%s</ItemDesc>" % xml_text(value)
+    else:
+        raise RuntimeError("no edit of %s on a %s" % (field, kind))
+    user.request("<%sModRq><%sMod>%s%s</%sMod></%sModRq>" % (kind, kind, head, inner, kind, kind))
+
+
+def qb_customer_edit(user, customer, field, value):
+    head = "<ListID>%s</ListID><EditSequence>%s</EditSequence>" % (customer["ListID"], customer["EditSequence"])
+    inner = {"phone": lambda: "<Phone>%s</Phone>" % xml_text(value),
+             "active": lambda: "<IsActive>%s</IsActive>" % ("true" if value else "false")}[field]()
+    user.request("<CustomerModRq><CustomerMod>%s%s</CustomerMod></CustomerModRq>" % (head, inner))
+
+
+def apply_edits(sims, edits, applied):
+    """Makes the edits of one run; appends to applied what was done, as
+    the checker reads it: (side, kind, key, field, value)."""
+    state = sims.store_state()
+    shop = state["stores"][0]
+    for edit in edits.get("store", []):
+        if edit["op"] == "order":
+            order = json.loads(json.dumps(edit["order"]))
+            shop["orders"].append(order)
+            applied.append(("store", "order", str(order["id"]), None, None))
+            continue
+        records = shop["products"] if edit["kind"] == "product" else shop["customers"]
+        key_field = "code" if edit["kind"] == "product" else "login"
+        record = next((r for r in records if r[key_field] == edit["key"]), None)
+        if record is None:
+            applied.append(("store", edit["kind"], edit["key"], "missing", None))
+            continue
+        if edit["op"] == "delete":
+            record["deleted"] = 1
+            applied.append(("store", edit["kind"], edit["key"], "deleted", 1))
+        else:
+            field = {"phone": "ship_phone"}.get(edit["field"], edit["field"])
+            record[field] = edit["value"]
+            record["modified"] = True
+            applied.append(("store", edit["kind"], edit["key"], edit["field"], edit["value"]))
+    sims.store_control("state", state)
+
+    qb_edits = edits.get("qb", [])
+    if not qb_edits:
+        return
+    user = QBUser(sims)
+    deletions = []
+    for edit in qb_edits:
+        company = sims.company_state()
+        if edit["kind"] == "item":
+            item = next((i for i in company["items"] if i["Name"].lower() == edit["key"].lower()), None)
+            if item is None:
+                applied.append(("qb", "item", edit["key"], "missing", None))
+                continue
+            if edit["op"] == "delete":
+                deletions.append(item["ListID"])
+                applied.append(("qb", "item", edit["key"], "deleted", 1))
+                continue
+            qb_item_edit(user, item, edit["field"], edit["value"])
+            applied.append(("qb", "item", edit["key"], edit["field"], edit["value"]))
+        else:
+            store_customer = next((c for c in sims.store_state()["stores"][0]["customers"]
+                                   if c["login"] == edit["key"]), None)
+            list_id = (store_customer or {}).get("qb_listid", "")
+            customer = next((c for c in company["customers"] if c["ListID"] == list_id), None)
+            if customer is None:
+                applied.append(("qb", "qbcustomer", edit["key"], "missing", None))
+                continue
+            qb_customer_edit(user, customer, edit["field"], edit["value"])
+            applied.append(("qb", "qbcustomer", edit["key"], edit["field"], edit["value"]))
+    if deletions:
+        company = sims.company_state()
+        company["items"] = [i for i in company["items"] if i["ListID"] not in deletions]
+        sims.qb_control("load", {"state": company})
+
+
+def set_company_clock(sims, after):
+    """QuickBooks' times as a real company's would fall: every change the
+    bookkeeper makes after a run, and every change the next run makes,
+    lies after the stamp the last run left (so the next run sees them)
+    and before the stamp the next run leaves (so the run after it does
+    not). The company's clock stands still one second after the last run
+    ended, and the next run starts two seconds later at the earliest."""
+    company = sims.company_state()
+    moment = datetime.datetime.utcfromtimestamp(int(after) + 1)
+    company["clock"] = moment.strftime("%Y-%m-%dT%H:%M:%S")
+    company["clock_step"] = 0
+    sims.qb_control("load", {"state": company})
+    return int(after) + 3
+
+
+# ---------------------------------------------------------------------------
+
+def store_id_of(driver):
+    for line in driver.show().splitlines():
+        match = re.match(r"store \S+ id (\S+)", line.strip())
+        if match:
+            return match.group(1)
+    raise RuntimeError("no store id in tandrel-e2e show")
+
+
+def put_store_id(sims, store_id):
+    """The scenario's company names association fields with a placeholder
+    for the store id, which exists only once the profile does."""
+    company = sims.company_state()
+    text = json.dumps(company, ensure_ascii=False)
+    if "{STORE}" in text:
+        sims.qb_control("load", {"state": json.loads(text.replace("{STORE}", store_id))})
+
+
+def read_new_log(path, offset):
+    if not os.path.exists(path):
+        return "", offset
+    with open(path, "rb") as f:
+        f.seek(offset)
+        raw = f.read()
+    return "\n".join(e2e.log_text(line) for line in raw.split(b"\n")), offset + len(raw)
+
+
+def run_scenario(name, opts, out):
+    with open(os.path.join(SCENARIOS, name + ".json"), encoding="utf-8") as f:
+        scenario = json.load(f)
+    run_dir = os.path.join(opts.dir, name)
+    if os.path.exists(os.path.join(run_dir, "storesim", "port")) or os.path.exists(os.path.join(run_dir, "qbsim", "port")):
+        e2e.Simulators(run_dir).stop()
+    shutil.rmtree(run_dir, ignore_errors=True)
+    os.makedirs(run_dir)
+    store_file = os.path.join(run_dir, "store.json")
+    company_file = os.path.join(run_dir, "company.json")
+    for path, data in ((store_file, scenario["store"]), (company_file, scenario["company"])):
+        with open(path, "w", encoding="utf-8") as f:
+            json.dump(data, f, ensure_ascii=False)
+    wine_prefix = proxy = None
+    if opts.wine:
+        wine_prefix = os.path.join(run_dir, "wineprefix")
+        proxy = os.path.join(opts.build, "tools", "qbproxy", "qbproxy.dll")
+    sims = e2e.Simulators(run_dir, wine_prefix, proxy, store_fixture=store_file, company_fixture=company_file)
+    sims.start()
+    findings = []
+    try:
+        driver = e2e.Driver(opts.build, sims, wine=opts.wine)
+        driver.fresh(scenario.get("profile"))
+        store_id = store_id_of(driver)
+        put_store_id(sims, store_id)
+        judge = checker.Checker(scenario, store_id)
+        runs = scenario["runs"] + [{"edits": {}, "rerun": True}]
+        log_offset = 0
+        ended = time.time()
+        for number, run in enumerate(runs, start=1):
+            applied = []
+            start_after = set_company_clock(sims, ended)
+            apply_edits(sims, run.get("edits", {}), applied)
+            while time.time() < start_after:
+                time.sleep(0.1)
+            before = {"company": sims.company_state(), "store": sims.store_state(),
+                      "last_order": driver.last_order() or 0}
+            sims.clear_journals()
+            started = time.time()
+            code, output = driver.run()
+            ended = time.time()
+            log, log_offset = read_new_log(driver.log_path, log_offset)
+            after = {"company": sims.company_state(), "store": sims.store_state(),
+                     "last_order": driver.last_order() or 0}
+            found = judge.check_run(number, before, after, applied, log, code, sims.qb_calls(),
+                                    sims.store_requests(), rerun=run.get("rerun", False))
+            findings += found
+            out("  run %d: exit %d, %.0f s, %d findings" % (number, code, time.time() - started, len(found)))
+            with open(os.path.join(run_dir, "run%d.out" % number), "w", encoding="utf-8") as f:
+                f.write(output)
+    finally:
+        if not opts.keep:
+            sims.stop()
+    return findings
+
+
+def load_known(path):
+    known = {}
+    if not path or not os.path.exists(path):
+        return known
+    with open(path, encoding="utf-8") as f:
+        for raw in f:
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            key, _, reason = line.partition("  ")
+            known[key.strip()] = reason.strip()
+    return known
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("names", nargs="*", help="scenarios to run (default: all)")
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--wine", action="store_true")
+    parser.add_argument("--dir", default=os.path.join(e2e.ROOT, "build", "e2e-scenarios"))
+    parser.add_argument("--known", default=KNOWN, help="the known-findings file (empty: none)")
+    parser.add_argument("--report", help="also write every finding to this file")
+    parser.add_argument("--keep", action="store_true", help="leave the simulators running")
+    opts = parser.parse_args()
+    opts.build = os.path.abspath(opts.build)
+    opts.dir = os.path.abspath(opts.dir)
+    names = opts.names or scenario_names()
+    known = load_known(opts.known)
+    everything = []
+    for name in names:
+        print("== scenario %s" % name, flush=True)
+        findings = run_scenario(name, opts, lambda text: print(text, flush=True))
+        everything += findings
+        counts = {}
+        for finding in findings:
+            counts[finding.kind] = counts.get(finding.kind, 0) + 1
+        print("  findings by kind: %s" % (", ".join("%s %d" % kv for kv in sorted(counts.items())) or "none"))
+    new = [f for f in everything if f.key not in known]
+    if opts.report:
+        with open(opts.report, "w", encoding="utf-8") as f:
+            for finding in everything:
+                f.write("%s%s  %s\n" % ("" if finding.key in known else "NEW ", finding.key, finding.detail))
+    for finding in new:
+        print("NEW %s  %s" % (finding.key, finding.detail))
+    ran = set(names)
+    stale = [k for k in known if k.split("/")[0] in ran and k not in {f.key for f in everything}]
+    if stale:
+        print("%d known findings no longer found (shrink %s):" % (len(stale), opts.known))
+        for key in stale:
+            print("  " + key)
+    print("%d findings, %d known, %d new" % (len(everything), len(everything) - len(new), len(new)))
+    return 1 if new else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
