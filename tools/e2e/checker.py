@@ -51,8 +51,10 @@ RULES = {
                  "with QuickBooks' as they read in that code page",
     "ignored-results": "some refusals are part of the way: the run ignores the results of the "
                        "custom-field definitions it makes at its start (3100: it exists) and of "
-                       "removing an association field (3120: already gone), and a new customer's "
-                       "name taken (3100 on CustomerAdd) makes it try the next unique name; "
+                       "removing an association field (3120: already gone), a look-up by a "
+                       "ListID that names nothing is QuickBooks' 3120 to a query (not found), "
+                       "and a new customer's name taken (3100 on CustomerAdd) makes it try the "
+                       "next unique name; "
                        "none of these needs a log line",
     "failed-run": "a run that failed stopped at its failure: the phases after it did not run, so "
                   "links, fields, deletions and stock are judged only after a run that completed; "
@@ -699,7 +701,8 @@ class Checker:
                 continue  # RULES["ignored-results"]
             for match in re.finditer(r'<(\w+)Rs [^>]*statusCode="(\d+)"[^>]*statusSeverity="Error"[^>]*'
                                      r'statusMessage="([^"]*)"', reply):
-                if (match.group(1), match.group(2)) in (("DataExtDel", "3120"), ("CustomerAdd", "3100")):
+                if (match.group(1), match.group(2)) in (("DataExtDel", "3120"), ("CustomerAdd", "3100")) or \
+                        match.group(1).endswith("Query") and match.group(2) == "3120":
                     continue  # RULES["ignored-results"]
                 message = match.group(3).replace("&quot;", '"').replace("&amp;", "&").replace("&apos;", "'")
                 if message[:40].lower() not in text:
