@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 bool CAppendFile::Open(const char* path)
 {
     Close();
@@ -9,6 +14,27 @@ bool CAppendFile::Open(const char* path)
         m_file = std::fopen(path, "a");
     return m_file != nullptr;
 }
+
+bool CAppendFile::OpenPrivate(const char* path)
+{
+    Close();
+    if (path != nullptr && path[0] != '\0')
+        m_file = OpenPrivateAppendStream(path);
+    return m_file != nullptr;
+}
+
+#if !defined(_WIN32)
+std::FILE* OpenPrivateAppendStream(const char* path)
+{
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "a");
+    if (file == nullptr)
+        ::close(fd);
+    return file;
+}
+#endif
 
 void CAppendFile::Close()
 {

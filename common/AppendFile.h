@@ -21,6 +21,9 @@ public:
     // Closes what is open, then opens path for appending in text mode
     // (null or empty: stays closed). Returns whether a file is open.
     bool Open(const char* path);
+    // The same, except that a file it creates can be read and written by
+    // the current user alone (a trace of secrets).
+    bool OpenPrivate(const char* path);
     void Close();
     bool IsOpen() const { return m_file != nullptr; }
 
@@ -32,3 +35,7 @@ public:
 private:
     std::FILE* m_file;
 };
+
+// fopen(path, "a"), except that a new file gets an owner-only security
+// descriptor (Windows) or mode 0600 (elsewhere); null on failure.
+std::FILE* OpenPrivateAppendStream(const char* path);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/SecretProtection.h"
 #include "common/TextCompare.h"
 
 const char kProgramKeyPath[] = "Software\\Vant\\Vant Tandrel";
@@ -229,6 +230,42 @@ int32_t ReadRegString(RegKey key, const char* name, std::string& value)
         }
     }
     return status == kRegOk ? kRegMoreData : status;
+}
+
+int32_t ReadRegSecret(RegKey key, const char* name, std::string& value)
+{
+    uint32_t type = kRegNone;
+    uint32_t size = 0;
+    int32_t status = Registry().QueryValue(key, name, &type, nullptr, &size);
+    if (status != kRegOk)
+        return status;
+    if (type != kRegBinary)
+        return ReadRegString(key, name, value);
+    if (size > kLargestText)
+        return kRegInvalidData;
+    std::vector<unsigned char> data(size);
+    uint32_t got = size;
+    status = Registry().QueryValue(key, name, &type, data.data(), &got);
+    if (status != kRegOk)
+        return status;
+    if (type != kRegBinary)
+        return kRegInvalidData;
+    std::string clear;
+    if (!UnprotectSecret(std::string(reinterpret_cast<const char*>(data.data()), got), &clear))
+        return kRegInvalidData;
+    value = clear;
+    return kRegOk;
+}
+
+int32_t WriteRegSecret(RegKey key, const char* name, const std::string& value)
+{
+    // Up to an embedded NUL, as the clear text would read back.
+    const std::string text(value.c_str());
+    std::string blob;
+    if (!ProtectSecret(text, &blob))
+        return WriteRegString(key, name, text);
+    return Registry().SetValue(key, name, kRegBinary, reinterpret_cast<const unsigned char*>(blob.data()),
+                               static_cast<uint32_t>(blob.size()));
 }
 
 int32_t ReadRegDword(RegKey key, const char* name, int& value)

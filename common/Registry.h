@@ -28,6 +28,16 @@ int32_t ReadRegDword(RegKey key, const char* name, int& value);
 int32_t WriteRegDword(RegKey key, const char* name, int value);
 int32_t WriteRegString(RegKey key, const char* name, const std::string& value);
 
+// A secret text (the store password). Written protected for the current
+// user (SecretProtection.h) as a REG_BINARY value; the type tells it from
+// the REG_SZ in clear that earlier versions wrote, which is still read as
+// it is (the next save protects it). A blob that cannot be unprotected (made
+// by another user or on another machine) leaves value unchanged and gives
+// kRegInvalidData. When protection itself fails the text is written in
+// clear as before, so a save never loses it.
+int32_t ReadRegSecret(RegKey key, const char* name, std::string& value);
+int32_t WriteRegSecret(RegKey key, const char* name, const std::string& value);
+
 // Empties the list (deleting its integers), then appends one integer per
 // comma-separated field of the text ("5,,7" gives 5 and 7; a field that is
 // not a number gives 0). A missing or unreadable value leaves it empty.

@@ -376,7 +376,9 @@ void CStoreProfile::AttachStoreList(CStoreEntryList* list)
 void CStoreProfile::Load(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
-        if (value.text != nullptr)
+        if (value.text == &CStoreProfile::m_merchantPassword)
+            ReadRegSecret(key, value.name, this->*value.text);
+        else if (value.text != nullptr)
             ReadRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)
             ReadRegDword(key, value.name, this->*value.number);
@@ -561,7 +563,9 @@ void CStoreProfile::SetDefaultAssemblyMappings(CFieldMappingList& list) { FillLi
 void CStoreProfile::WriteValues(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
-        if (value.text != nullptr)
+        if (value.text == &CStoreProfile::m_merchantPassword)
+            WriteRegSecret(key, value.name, this->*value.text);
+        else if (value.text != nullptr)
             WriteRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)
             WriteRegDword(key, value.name, this->*value.number);
@@ -620,16 +624,49 @@ int32_t CStoreProfile::Reload()
     return status;
 }
 
+// What a run writes goes into the store's key only while it exists: a store
+// deleted during the run stays deleted instead of coming back as a key with
+// nothing but these values (a store without a name).
+int32_t CStoreProfile::OpenExistingProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey)
+{
+    if (!HasUsableKey())
+        return kRegInvalidParameter;
+    int32_t status = programKey.Open(RegCurrentUser(), kProgramKeyPath, 1);
+    if (status != kRegOk)
+        return status;
+    return profileKey.Open(programKey.Get(), m_storeKey.c_str(), 1);
+}
+
+namespace {
+
+// The bit of "Customer Sync Flags" and "Product Sync Flags" that a run sets
+// and clears (the next run looks at every record); every other bit is a
+// setting of the Properties dialogs.
+const int kRunStateFlagBits = 0x10;
+
+// Writes the run-state bits of a sync-flags value over the stored value,
+// keeping the settings as they are stored now: they may have been changed
+// in Properties while the run went on.
+void WriteRunStateBits(RegKey key, const char* name, int flags, int runBits)
+{
+    int stored = flags;
+    ReadRegDword(key, name, stored);
+    WriteRegDword(key, name, (stored & ~runBits) | (flags & runBits));
+}
+
+}  // namespace
+
 int32_t CStoreProfile::SaveSyncState()
 {
     CRegKeyHolder program, profile;
-    int32_t status = OpenProfileKey(program, profile);
-    if (profile) {
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk) {
         WriteRegString(profile.Get(), "Last Synchronization", m_lastSynchronization);
         WriteRegDword(profile.Get(), "Last Order", m_lastOrder);
-        WriteRegDword(profile.Get(), "Customer Sync Flags", m_customerSyncFlags);
-        WriteRegDword(profile.Get(), "Product Sync Flags", m_productSyncFlags);
-        WriteRegDword(profile.Get(), "Order Sync Flags", m_orderSyncFlags);
+        WriteRunStateBits(profile.Get(), "Customer Sync Flags", m_customerSyncFlags, kRunStateFlagBits);
+        WriteRunStateBits(profile.Get(), "Product Sync Flags", m_productSyncFlags, kRunStateFlagBits);
+        // A run changes no bit of the order flags.
+        WriteRunStateBits(profile.Get(), "Order Sync Flags", m_orderSyncFlags, 0);
     }
     return status;
 }
@@ -637,8 +674,8 @@ int32_t CStoreProfile::SaveSyncState()
 int32_t CStoreProfile::SaveLastOrder()
 {
     CRegKeyHolder program, profile;
-    int32_t status = OpenProfileKey(program, profile);
-    if (profile)
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk)
         WriteRegDword(profile.Get(), "Last Order", m_lastOrder);
     return status;
 }
@@ -646,9 +683,9 @@ int32_t CStoreProfile::SaveLastOrder()
 int32_t CStoreProfile::SaveCustomerSyncFlags()
 {
     CRegKeyHolder program, profile;
-    int32_t status = OpenProfileKey(program, profile);
-    if (profile)
-        WriteRegDword(profile.Get(), "Customer Sync Flags", m_customerSyncFlags);
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk)
+        WriteRunStateBits(profile.Get(), "Customer Sync Flags", m_customerSyncFlags, kRunStateFlagBits);
     return status;
 }
 

@@ -72,6 +72,12 @@ public:
     // refuses with kRegInvalidParameter and touches nothing.
     int32_t Save();
     int32_t Reload();
+    // What a run writes back. These open the profile's subkey and never
+    // create it (a store deleted meanwhile stays deleted: kRegNotFound).
+    // "Last Synchronization" and "Last Order" are written whole; of the
+    // sync flags only the run's own bit (0x10 of the customer and product
+    // flags, the full scan of the next run) replaces the stored one, so a
+    // setting changed in Properties during the run is kept.
     int32_t SaveSyncState();
     int32_t SaveLastOrder();
     // "Customer Sync Flags" alone: a full scan asked for during a run must
@@ -183,6 +189,7 @@ public:
 
 private:
     int32_t OpenProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
+    int32_t OpenExistingProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
     void MigrateOrderValues(RegKey key);
     void AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block);
 

@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "companion/OrderList.h"
+#include "common/TextCompare.h"
 #include "quickbooks/QBInvoice.h"
+#include "quickbooks/QBSession.h"
 #include "store/StoreOrder.h"
 
 namespace {
@@ -34,6 +36,11 @@ bool FindStoreOrderLink(CQBInvoice& transaction, std::string* storeId, int* orde
     for (CQBDataExt* field = fields->GetFirst(); field != nullptr; field = fields->GetNext()) {
         if (std::strncmp(field->m_dataExtName, kSyncIdPrefix, prefixLength) != 0)
             continue;
+        // Only the link the synchronization writes: anyone who may edit a
+        // transaction can add a public field of the same name, and it would
+        // open another order's card data with the stored password.
+        if (!TextEqualsNoCase(field->m_ownerID, QB_OWNER_ID))
+            continue;
         *storeId = field->m_dataExtName + prefixLength;
         const char* value = field->m_dataExtValue;
         const char* end = value;
@@ -60,6 +67,27 @@ const char* ProcessingText(int processingIndex)
     case 2:  return "process";
     default: return "";
     }
+}
+
+std::string PaymentOutcomeText(const char* kind, const char* refNumber, int orderNumber, int processingIndex,
+                               int processed)
+{
+    char head[600];
+    std::snprintf(head, sizeof head, "The payment information window could not be opened (%.40s %.200s, Order #%d).\n",
+                  kind ? kind : "", refNumber ? refNumber : "", orderNumber);
+    std::string text = head;
+    switch (processingIndex) {
+    case 2:  text += "The store has processed the payment.\n"; break;
+    case 1:  text += "The store has marked the payment as processed.\n"; break;
+    default: text += "The payment was only read; nothing was processed.\n"; break;
+    }
+    text += processed ? "Processed: Yes" : "Processed: No";
+    return text;
+}
+
+int RememberedProcessing(int processingIndex)
+{
+    return processingIndex == 2 ? 0 : processingIndex;
 }
 
 const char* TransactionKindName(int recordTypeIndex)
@@ -124,4 +152,21 @@ WindowPlace ClampToWorkArea(WindowPlace place, int areaLeft, int areaTop, int ar
     if (y < areaTop)
         y = areaTop;
     return WindowPlace{static_cast<int>(x), static_cast<int>(y), static_cast<int>(width), static_cast<int>(height)};
+}
+
+namespace {
+
+int AtDpi(int value, int dpi)
+{
+    if (dpi <= 0)
+        dpi = 96;
+    const long long scaled = (static_cast<long long>(value) * dpi * 2 + (value >= 0 ? 96 : -96)) / (96 * 2);
+    return static_cast<int>(scaled);
+}
+
+}  // namespace
+
+WindowPlace DefaultPlaceAtDpi(WindowPlace place, int dpiX, int dpiY)
+{
+    return WindowPlace{AtDpi(place.x, dpiX), AtDpi(place.y, dpiY), AtDpi(place.width, dpiX), AtDpi(place.height, dpiY)};
 }

@@ -9,7 +9,7 @@ class CQBInvoice;
 class CStoreOrder;
 
 // The store and the store order a transaction was created from: the first
-// custom field whose name begins with "SyncID-" gives the store id (the
+// custom field of our owner id whose name begins with "SyncID-" gives the store id (the
 // rest of the name) and the order number (its value's leading digits; none
 // read as 0). False when the transaction has no such field.
 bool FindStoreOrderLink(CQBInvoice& transaction, std::string* storeId, int* orderNumber);
@@ -20,6 +20,15 @@ void AddPaymentSummaryRows(CStoreOrder& order);
 
 // The processing choice as the store action's text: "", "mark", "process".
 const char* ProcessingText(int processingIndex);
+// The processing choice the dialog keeps for next time: "Process" charges
+// the card, so it is never kept (nor taken from an older version's value)
+// and the next order opens on "None"; every other choice as it is.
+int RememberedProcessing(int processingIndex);
+// What a successful retrieval did, for the box that stands in for a
+// payment window that could not be opened: which transaction and order,
+// what the store was asked to do, and whether the order reads processed.
+std::string PaymentOutcomeText(const char* kind, const char* refNumber, int orderNumber, int processingIndex,
+                               int processed);
 // "Invoice", "Sales Receipt", "Sales Order"; null for any other index.
 const char* TransactionKindName(int recordTypeIndex);
 
@@ -39,3 +48,7 @@ struct WindowPlace {
 // A saved window place made visible on a work area: no bigger than the
 // area, moved inside it, and at least minimum wide and high.
 WindowPlace ClampToWorkArea(WindowPlace place, int areaLeft, int areaTop, int areaRight, int areaBottom, int minimum);
+// A built-in place given for 96 dots per inch at the display's horizontal
+// and vertical dots per inch (rounded to the nearest pixel); a resolution
+// that is not positive counts as 96.
+WindowPlace DefaultPlaceAtDpi(WindowPlace place, int dpiX, int dpiY);

@@ -99,7 +99,9 @@ AutoSyncDecision DecideAutoSync(int type, int interval, const std::string& lastS
         decision.problem = text;
         return decision;
     }
-    decision.due = now >= last + seconds;
+    // A stamp after now was written before the clock was put back: waiting
+    // for it would stop the store's automatic runs until then.
+    decision.due = last > now || now >= last + seconds;
     return decision;
 }
 
@@ -114,6 +116,29 @@ void AppendStoreLog(const std::string& path, const std::string& text)
     std::snprintf(stamp, sizeof stamp, "[%02d/%02d/%04d %02d:%02d:%02d] ", now.tm_mon + 1, now.tm_mday,
                   now.tm_year + 1900, now.tm_hour, now.tm_min, now.tm_sec);
     file.WriteLine((stamp + text).c_str());
+}
+
+const char kAutoSyncStoreBusyText[] =
+    "Automatic Synchronization: A synchronization of this store is already running; the store is synchronized at "
+    "a later check";
+
+namespace {
+
+std::mutex g_busyLock;
+std::set<std::string> g_busyStores;
+
+}  // namespace
+
+bool NoteStoreBusy(const std::string& storeKey)
+{
+    std::lock_guard<std::mutex> guard(g_busyLock);
+    return g_busyStores.insert(storeKey).second;
+}
+
+void NoteStoreFree(const std::string& storeKey)
+{
+    std::lock_guard<std::mutex> guard(g_busyLock);
+    g_busyStores.erase(storeKey);
 }
 
 void LogAutoSyncProblemOnce(const CStoreProfile& profile, const std::string& problem)

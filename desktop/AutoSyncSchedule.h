@@ -27,7 +27,8 @@ struct AutoSyncDecision {
 };
 
 // The due rule for a store with automatic synchronization enabled: due when
-// never synchronized or when now >= last + interval. A store whose type or
+// never synchronized, when now >= last + interval, or when the stamp lies
+// after now (the clock was put back since). A store whose type or
 // stamp cannot be read is due too: running it is safe, while never running
 // it would stop its synchronization silently for good.
 AutoSyncDecision DecideAutoSync(int type, int interval, const std::string& lastSynchronization, int64_t now);
@@ -41,3 +42,13 @@ void AppendStoreLog(const std::string& path, const std::string& text);
 // problem text for the life of the program: the worker looks at every store
 // each minute and would otherwise repeat the line every minute.
 void LogAutoSyncProblemOnce(const CStoreProfile& profile, const std::string& problem);
+
+// The log line of a store the worker skipped because another run of it was
+// in progress.
+extern const char kAutoSyncStoreBusyText[];
+
+// The worker skips a busy store until its next look and says so in the
+// store's log once per busy spell: NoteStoreBusy is true the first time a
+// store is found busy since it last ran, NoteStoreFree ends the spell.
+bool NoteStoreBusy(const std::string& storeKey);
+void NoteStoreFree(const std::string& storeKey);

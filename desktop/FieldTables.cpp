@@ -238,9 +238,9 @@ const char* DirectionText(int flags)
 {
     switch (flags & (MAP_QB_TO_STORE | MAP_STORE_TO_QB)) {
     case MAP_QB_TO_STORE:
-        return "QB -> Merchant";
+        return "QuickBooks -> Kestrine";
     case MAP_STORE_TO_QB:
-        return "Merchant -> QB";
+        return "Kestrine -> QuickBooks";
     case MAP_QB_TO_STORE | MAP_STORE_TO_QB:
         return "Both";
     default:

@@ -32,3 +32,5 @@
 #define IDC_WIZ_SYNC_CUSTOMERS      1122
 #define IDC_WIZ_WELCOME_TITLE       1124
 #define IDC_WIZ_READY_TITLE         1125
+// The picture panel of the welcome and finish pages.
+#define IDC_WIZ_PICTURE             1126

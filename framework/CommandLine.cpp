@@ -1,6 +1,7 @@
 #include "framework/CommandLine.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -62,4 +63,27 @@ bool FindAndRemoveSwitch(char* commandLine, const char* word)
         }
     }
     return false;
+}
+
+bool ServerCommandNamesProgram(const char* command, const char* programPath)
+{
+    if (command == nullptr || programPath == nullptr || programPath[0] == '\0')
+        return false;
+    while (*command == ' ' || *command == '\t')
+        ++command;
+    std::string path;
+    if (*command == '"') {
+        const char* end = std::strchr(command + 1, '"');
+        path.assign(command + 1, end != nullptr ? static_cast<size_t>(end - command - 1) : std::strlen(command + 1));
+    } else {
+        // Unquoted: the whole value when it is the path (a path with blanks
+        // written without quotes), else up to the first blank.
+        std::string whole(command);
+        while (!whole.empty() && (whole.back() == ' ' || whole.back() == '\t'))
+            whole.pop_back();
+        if (EqualNoCase(whole.data(), whole.size(), programPath))
+            return true;
+        path.assign(command, std::strcspn(command, " \t"));
+    }
+    return EqualNoCase(path.data(), path.size(), programPath);
 }

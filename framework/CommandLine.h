@@ -11,3 +11,10 @@ bool HasSwitch(const char* commandLine, const char* word);
 // word that begins with it matches too) and cuts the lead character and the
 // word out of the line. False, and the line unchanged, when there is none.
 bool FindAndRemoveSwitch(char* commandLine, const char* word);
+
+// Whether a COM server's registered command (a LocalServer32 value: the
+// program's path, quoted or not, perhaps followed by arguments) starts this
+// program. Paths are compared without regard to case, as Windows does;
+// another spelling of the same file (a short name, a mapped drive) counts
+// as another program.
+bool ServerCommandNamesProgram(const char* command, const char* programPath);

@@ -11,6 +11,7 @@
 #include "common/TextCopy.h"
 #include "common/TextScanner.h"
 #include "common/Utf8Text.h"
+#include "store/TraceMask.h"
 
 namespace {
 
@@ -76,7 +77,8 @@ CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* l
       m_storeEncoding(XML_ENCODING_UNKNOWN),
       m_encodingAsked(0),
       m_http(new CHttpClient),
-      m_tracePath(tracePath && tracePath[0] ? DuplicateText(tracePath) : nullptr)
+      m_tracePath(tracePath && tracePath[0] ? DuplicateText(tracePath) : nullptr),
+      m_replyLimit(kReplyLimit)
 {
     m_currentUrl = m_url;
 }
@@ -232,11 +234,17 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     }
     *length = AddFormField(body, *length, "TemporarySession", "1");
 
-    // The trace ("Kestrine XML Log"): one block per request, appended.
-    CAppendFile trace(m_tracePath);
+    // The trace ("Kestrine XML Log"): one block per request, appended,
+    // without the credentials and payment data it would otherwise spell.
+    CAppendFile trace;
+    trace.OpenPrivate(m_tracePath);
+    CTraceReplyMask replyMask;
     trace.Write(m_currentUrl);
     trace.Write("\n");
-    trace.Write(*body, static_cast<size_t>(*length));
+    if (trace.IsOpen()) {
+        const std::string masked = MaskTraceBody(*body, static_cast<size_t>(*length), contentType);
+        trace.Write(masked.data(), masked.size());
+    }
     trace.Write("\n");
 
     std::unique_ptr<CHttpRequest> request(
@@ -247,12 +255,22 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     int result = 1;
     bool adminPage = false;
     bool first = true;
+    bool tooLong = false;
+    size_t received = 0;
     char buffer[kReadBufferSize];
     int count;
     while ((count = request->Read(buffer, sizeof buffer)) > 0) {
         if (count > kReadBufferSize)
             count = kReadBufferSize;
-        trace.Write(buffer, static_cast<size_t>(count));
+        received += static_cast<size_t>(count);
+        if (received > m_replyLimit) {
+            tooLong = true;
+            break;
+        }
+        if (trace.IsOpen()) {
+            const std::string masked = replyMask.Feed(buffer, static_cast<size_t>(count));
+            trace.Write(masked.data(), masked.size());
+        }
         if (sink)
             sink->Feed(buffer, count);
         else
@@ -264,6 +282,15 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
         first = false;
     }
     trace.Write("\n");
+    if (tooLong) {
+        // Dropping the request closes the connection on the endless rest.
+        request.reset();
+        if (m_replyLimit % (1u << 20) == 0)
+            return SetError("The store's reply is larger than %u MB; the request was stopped",
+                            static_cast<unsigned>(m_replyLimit >> 20));
+        return SetError("The store's reply is larger than %u bytes; the request was stopped",
+                        static_cast<unsigned>(m_replyLimit));
+    }
     if (sink == nullptr) {
         // The declaration of the reply, when it has one, tells in which
         // encoding the store wants the texts it is sent.

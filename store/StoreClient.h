@@ -66,6 +66,13 @@ public:
     // When that fails too, texts go as they are held, as to an 8-bit store.
     void LearnStoreEncoding();
 
+    // The most one reply may hold, far above any real reply: a store (or
+    // anyone on the path of an http store) that streams without end fails
+    // the request with a clear text instead of growing the parser, a scanner
+    // or the JSON reader until memory runs out. Tests lower it.
+    static constexpr size_t kReplyLimit = 256u << 20;
+    void SetReplyLimit(size_t bytes) { m_replyLimit = bytes; }
+
     // Writes the error text printf-style and returns 0.
     int SetError(const char* format, ...) TANDREL_PRINTF(2, 3);
     // The text of the last failure; overwritten by the next one, never cleared.
@@ -233,5 +240,6 @@ private:
     StoreCopies<CStoreCustomer> m_storeCustomers;
     CHttpClient* m_http;
     char* m_tracePath;
+    size_t m_replyLimit;
     CErrorText<8192> m_errorText;
 };

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <string>
 
 #include "common/ErrorText.h"
@@ -101,7 +102,25 @@ CProgramSettings& CSyncEngine::Settings()
 
 int CSyncEngine::Run()
 {
+    try {
+        return RunSteps();
+    } catch (const std::bad_alloc&) {
+        // A run that runs out of memory (a store's reply too large for what
+        // is left, say) fails like any other; the program goes on.
+        ReportError("Synchronization stopped: out of memory");
+        try {
+            if (m_switchedMaintenance && m_store && !m_store->EndMaintenance())
+                Log("Unable to switch Kestrine maintenance mode off: %s", m_store->ErrorText());
+        } catch (const std::bad_alloc&) {
+        }
+        return 0;
+    }
+}
+
+int CSyncEngine::RunSteps()
+{
     m_nonFatalError = 0;
+    m_switchedMaintenance = false;
     OpenLog();
     Log("Starting Synchronization: %.200s", m_profile.m_merchantName.c_str());
     Pump();
@@ -113,12 +132,14 @@ int CSyncEngine::Run()
         return 0;
 
     const bool maintenance = m_profile.m_merchantMaintenanceMode != 0;
+    m_switchedMaintenance = maintenance;
     if (maintenance && !m_store->BeginMaintenance())
         Log("Unable to switch Kestrine maintenance mode on: %s", m_store->ErrorText());
     UpgradeProfileSchema();
     const int completed = UpgradeConnectorModule() && RunPhases();
     if (completed)
         Log("End Synchronization: %.200s", m_profile.m_merchantName.c_str());
+    m_switchedMaintenance = false;
     if (maintenance && !m_store->EndMaintenance())
         Log("Unable to switch Kestrine maintenance mode off: %s", m_store->ErrorText());
     if (!completed)

@@ -251,6 +251,9 @@ private:
     void CloseLog();
     void WriteLogLine(const char* text);
     int CheckConfiguration();
+    // Run's steps; Run itself only turns an allocation failure into a
+    // failed run.
+    int RunSteps();
     int RunPhases();
     // Both custom-field writers on the record's own list.
     int SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields, const char* owner,
@@ -270,6 +273,8 @@ private:
     int m_counters[SYNC_COUNTER_COUNT];
     double m_orderTotal;
     int m_nonFatalError;
+    // Maintenance mode was asked for and not yet switched off again.
+    bool m_switchedMaintenance = false;
     bool m_cancelled;
     // Set by CreateTransactionFromOrder when a transaction stands without
     // its link to the order and the next run's duplicate check can find it

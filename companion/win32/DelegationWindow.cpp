@@ -12,6 +12,7 @@
 #include "companion/win32/RetrievePaymentDlg.h"
 #include "framework/win32/WinApp.h"
 #include "sync/SyncEngine.h"
+#include "sync/win32/StoreRunLock.h"
 #include "sync/win32/SyncProgressDlg.h"
 #include "sync/win32/Win32SyncWindow.h"
 
@@ -19,12 +20,16 @@ namespace {
 
 const char kClassName[] = "QuilletDelegationWindow";
 
+// The one delegation window of the process while it exists.
+const CDelegationWindow* g_liveWindow = nullptr;
+
 // Holds a reference for a handler's whole length: a release by QuickBooks
-// while the handler pumps messages cannot destroy the window under it.
+// (or a WM_CLOSE) while the handler pumps messages cannot destroy the window
+// under it.
 class CHoldWindow {
 public:
-    explicit CHoldWindow(CDelegationWindow* window) : m_window(window) { m_window->AddRef(); }
-    ~CHoldWindow() { m_window->Release(); }
+    explicit CHoldWindow(CDelegationWindow* window) : m_window(window) { m_window->BeginOperation(); }
+    ~CHoldWindow() { m_window->EndOperation(); }
     CHoldWindow(const CHoldWindow&) = delete;
     CHoldWindow& operator=(const CHoldWindow&) = delete;
 
@@ -77,8 +82,14 @@ void ShowInFront(CWnd* dialog)
 }  // namespace
 
 CDelegationWindow::CDelegationWindow()
-    : m_retrievePaymentDlg(nullptr), m_downloadOrdersDlg(nullptr), m_progressDlg(nullptr), m_refCount(0)
+    : m_retrievePaymentDlg(nullptr),
+      m_downloadOrdersDlg(nullptr),
+      m_progressDlg(nullptr),
+      m_refCount(0),
+      m_operations(0),
+      m_closePending(false)
 {
+    g_liveWindow = this;
     HINSTANCE instance = ::GetModuleHandleA(nullptr);
     RegisterWindowClass(kClassName, 0, ::LoadIconA(instance, MAKEINTRESOURCEA(IDR_QUILLET_ICON)), nullptr, nullptr);
     CreateEx(0, kClassName, "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
@@ -86,8 +97,15 @@ CDelegationWindow::CDelegationWindow()
 
 CDelegationWindow::~CDelegationWindow()
 {
+    if (g_liveWindow == this)
+        g_liveWindow = nullptr;
     delete m_retrievePaymentDlg;
     delete m_downloadOrdersDlg;
+}
+
+bool CDelegationWindow::IsAlive(const CDelegationWindow* window)
+{
+    return window != nullptr && window == g_liveWindow;
 }
 
 CDelegationWindow* CDelegationWindow::FromMainWnd()
@@ -103,8 +121,46 @@ void CDelegationWindow::AddRef()
 
 void CDelegationWindow::Release()
 {
-    if (--m_refCount <= 0 && GetHwnd() != nullptr)
+    if (--m_refCount <= 0 && GetHwnd() != nullptr) {
         Destroy();
+        return;
+    }
+    CloseIfAsked();
+}
+
+void CDelegationWindow::BeginOperation()
+{
+    AddRef();
+    ++m_operations;
+}
+
+void CDelegationWindow::EndOperation()
+{
+    --m_operations;
+    Release();
+}
+
+bool CDelegationWindow::IsBusy() const
+{
+    return m_operations > 0 || m_retrievePaymentDlg != nullptr || m_downloadOrdersDlg != nullptr ||
+           m_progressDlg != nullptr;
+}
+
+void CDelegationWindow::CloseIfAsked()
+{
+    // Deleting the window waits for the message being handled to return
+    // (the framework defers it), so no handler loses its object.
+    if (m_closePending && !IsBusy() && GetHwnd() != nullptr)
+        Destroy();
+}
+
+LRESULT CDelegationWindow::OnClose()
+{
+    // The default would destroy the window at once, under an operation that
+    // is pumping messages, and leave the callback objects pointing at it.
+    m_closePending = true;
+    CloseIfAsked();
+    return 0;
 }
 
 BOOL CDelegationWindow::CheckBusy(CWnd* own)
@@ -131,6 +187,7 @@ LRESULT CDelegationWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     case WM_QB_RETRIEVE_PAYMENT: return OnRetrievePayment();
     case WM_QB_SYNCHRONIZE:      return OnSynchronize(reinterpret_cast<char*>(lParam));
     case WM_QB_DOWNLOAD_ORDERS:  return OnDownloadOrders(reinterpret_cast<char*>(lParam));
+    case WM_CLOSE:               return OnClose();
     default:                     return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -170,9 +227,20 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
 
     m_progressDlg = new CSyncProgressDlg(nullptr);
     {
-        CWin32SyncWindow window(m_progressDlg, nullptr);
-        CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
-        engine.Run();
+        // One run of a store at a time, across both programs: Tandrel's
+        // worker or its Synchronize may be running this store.
+        CSyncProgressDlg* progress = m_progressDlg;
+        CStoreRunLock lock(profile->GetStoreKey());
+        if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
+            if (!progress->IsCancelled())
+                progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+        } else if (profile->Reload() == 0) {
+            // Read again under the lock: a run that ended while this one
+            // waited has moved "Last Order".
+            CWin32SyncWindow window(m_progressDlg, nullptr);
+            CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
+            engine.Run();
+        }
     }
     // The progress dialog is not self-deleting: destroy its window first.
     CSyncProgressDlg* progress = m_progressDlg;

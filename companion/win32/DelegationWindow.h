@@ -19,10 +19,18 @@ public:
 
     // The program's main window when it is a delegation window, else null.
     static CDelegationWindow* FromMainWnd();
+    // Whether window is the delegation window and not yet destroyed: a
+    // holder (a callback object QuickBooks releases late, a payment window
+    // that outlives it) checks before it lets go of its reference.
+    static bool IsAlive(const CDelegationWindow* window);
 
     void AddRef();
-    // Destroys the window when the count is zero or below afterwards.
+    // Destroys the window when the count is zero or below afterwards, or
+    // when a close was asked for and no operation is left.
     void Release();
+    // A message handler's operation runs (they nest while messages pump).
+    void BeginOperation();
+    void EndOperation();
     int GetRefCount() const { return m_refCount; }
 
     // TRUE when no operation window other than own is open; otherwise the
@@ -39,9 +47,16 @@ protected:
     void PostNcDestroy() override;
 
 private:
+    // WM_CLOSE (the system ending the program, or anyone asking): the window
+    // goes at once, or after the operation that runs.
+    LRESULT OnClose();
+    bool IsBusy() const;
+    void CloseIfAsked();
     LRESULT OnRetrievePayment();
     LRESULT OnSynchronize(char* path);
     LRESULT OnDownloadOrders(char* path);
 
     int m_refCount;
+    int m_operations;
+    bool m_closePending;
 };

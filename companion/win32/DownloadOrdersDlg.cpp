@@ -6,6 +6,7 @@
 #include "companion/win32/DelegationWindow.h"
 #include "companion/win32/QuilletResource.h"
 #include "sync/SyncEngine.h"
+#include "sync/win32/StoreRunLock.h"
 #include "sync/win32/SyncProgressDlg.h"
 #include "sync/win32/Win32SyncWindow.h"
 
@@ -121,12 +122,26 @@ void CDownloadOrdersDlg::OnOK()
     EnableControls(FALSE);
     CSyncProgressDlg* progress = new CSyncProgressDlg(this);
     {
-        CWin32SyncWindow window(progress, nullptr);
-        CSyncEngine engine(*m_profile, &window, REFRESH_SHOW_COUNTERS);
-        progress->ResetProgress(100);
-        const int result = m_radio == 1 ? engine.SyncOrderList(list) : engine.SyncOrders();
-        if (result)
-            engine.ShowCompletion();
+        // One run of a store at a time, across both programs; and the
+        // profile as it is stored now, not as it was when the dialog
+        // opened: a run since has moved "Last Order", and "All New Orders"
+        // from the old value would download its orders again.
+        CStoreRunLock lock(m_profile->GetStoreKey());
+        if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
+            if (!progress->IsCancelled())
+                progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+        } else if (m_profile->Reload() != 0) {
+            CString text;
+            text.Format("Unable to locate Synchronization Settings for Company File '%s'", m_profile->m_qbFile.c_str());
+            progress->ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+        } else {
+            CWin32SyncWindow window(progress, nullptr);
+            CSyncEngine engine(*m_profile, &window, REFRESH_SHOW_COUNTERS);
+            progress->ResetProgress(100);
+            const int result = m_radio == 1 ? engine.SyncOrderList(list) : engine.SyncOrders();
+            if (result)
+                engine.ShowCompletion();
+        }
     }
     progress->Destroy();
     delete progress;
@@ -145,9 +160,10 @@ void CDownloadOrdersDlg::PostNcDestroy()
 {
     CDelegationWindow* delegation = m_delegation;
     const bool holds = m_holdsReference;
-    if (delegation->m_downloadOrdersDlg == this)
+    const bool alive = CDelegationWindow::IsAlive(delegation);
+    if (alive && delegation->m_downloadOrdersDlg == this)
         delegation->m_downloadOrdersDlg = nullptr;
     delete this;
-    if (holds)
+    if (holds && alive)
         delegation->Release();
 }

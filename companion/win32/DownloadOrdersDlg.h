@@ -23,8 +23,6 @@ public:
     // than one download may take, after saying so.
     int ParseOrderList(CIntList& list);
 
-    bool IsRunning() const { return m_running; }
-
 protected:
     BOOL OnInitDialog() override;
     void DoDataExchange(CDataExchange* dx) override;

@@ -39,7 +39,28 @@ CString Caption(CQBInvoice* transaction, CStoreOrder* order)
 }  // namespace
 
 CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order)
-    : m_delegation(delegation),
+    : CPaymentInfoWnd(delegation, transaction, order, nullptr)
+{
+}
+
+bool CPaymentInfoWnd::Open(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order)
+{
+    bool gone = false;
+    CPaymentInfoWnd* window = new CPaymentInfoWnd(delegation, transaction, order, &gone);
+    // Destroyed inside its own creation: it has deleted itself already.
+    if (gone)
+        return false;
+    window->m_gone = nullptr;
+    if (window->GetHwnd() != nullptr)
+        return true;
+    delete window;
+    return false;
+}
+
+CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order,
+                                 bool* gone)
+    : m_gone(gone),
+      m_delegation(delegation),
       m_transaction(transaction),
       m_order(order),
       m_settings(new CProgramSettings()),
@@ -50,13 +71,21 @@ CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* tran
       m_hPosition(0),
       m_vPosition(0),
       m_hovered(-1),
-      m_holdsReference(false)
+      m_holdsReference(false),
+      m_trackingLeave(false)
 {
     const CString caption = Caption(transaction, order);
-    m_settings->m_paymentWindowX = 0;
-    m_settings->m_paymentWindowY = 0;
-    m_settings->m_paymentWindowWidth = kDefaultWidth;
-    m_settings->m_paymentWindowHeight = kDefaultHeight;
+    // The built-in size is for 96 dots per inch; a saved one is in pixels
+    // of the screen it was saved on already.
+    HDC screen = ::GetDC(nullptr);
+    const WindowPlace initial = DefaultPlaceAtDpi(WindowPlace{0, 0, kDefaultWidth, kDefaultHeight},
+                                                  ::GetDeviceCaps(screen, LOGPIXELSX),
+                                                  ::GetDeviceCaps(screen, LOGPIXELSY));
+    ::ReleaseDC(nullptr, screen);
+    m_settings->m_paymentWindowX = initial.x;
+    m_settings->m_paymentWindowY = initial.y;
+    m_settings->m_paymentWindowWidth = initial.width;
+    m_settings->m_paymentWindowHeight = initial.height;
     m_settings->LoadRetrievePaymentWindow();
     // A place saved on a screen that is no longer there (or a broken value)
     // must not open the window where nobody can see it.
@@ -80,6 +109,8 @@ CPaymentInfoWnd::CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* tran
 
 CPaymentInfoWnd::~CPaymentInfoWnd()
 {
+    if (m_gone != nullptr)
+        *m_gone = true;
     delete m_transaction;
     delete m_order;
     delete m_memoryDC;  // gives the bitmap back before it is deleted
@@ -296,7 +327,47 @@ void CPaymentInfoWnd::OnMouseMove(int pointX, int pointY)
         }
         m_hovered = candidate;
     }
+    // Without it the window hears nothing once the mouse is gone, and the
+    // last value would stay blue.
+    if (!m_trackingLeave) {
+        TRACKMOUSEEVENT track = {sizeof track, TME_LEAVE, GetHwnd(), 0};
+        m_trackingLeave = ::TrackMouseEvent(&track) != FALSE;
+    }
 }
+
+void CPaymentInfoWnd::OnMouseLeave()
+{
+    m_trackingLeave = false;
+    if (m_hovered >= 0) {
+        RECT old = ClientRectOf(m_hovered);
+        ::InvalidateRect(GetHwnd(), &old, FALSE);
+        m_hovered = -1;
+    }
+}
+
+namespace {
+
+// Puts a DWORD under a registered clipboard format; the clipboard is open.
+void SetClipboardDword(const char* formatName, DWORD value)
+{
+    const UINT format = ::RegisterClipboardFormatA(formatName);
+    if (format == 0)
+        return;
+    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, sizeof value);
+    if (block == nullptr)
+        return;
+    void* data = ::GlobalLock(block);
+    if (data == nullptr) {
+        ::GlobalFree(block);
+        return;
+    }
+    std::memcpy(data, &value, sizeof value);
+    ::GlobalUnlock(block);
+    if (::SetClipboardData(format, block) == nullptr)
+        ::GlobalFree(block);
+}
+
+}  // namespace
 
 void CPaymentInfoWnd::OnLButtonDown()
 {
@@ -317,6 +388,12 @@ void CPaymentInfoWnd::OnLButtonDown()
             ::GlobalFree(block);
         }
     }
+    // Card numbers and security codes: the formats Windows reads to keep a
+    // copy out of clipboard history, the cloud clipboard and clipboard
+    // monitors (remote-desktop redirection among them).
+    SetClipboardDword("ExcludeClipboardContentFromMonitorProcessing", 0);
+    SetClipboardDword("CanIncludeInClipboardHistory", 0);
+    SetClipboardDword("CanUploadToCloudClipboard", 0);
     ::CloseClipboard();
 }
 
@@ -342,6 +419,9 @@ LRESULT CPaymentInfoWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_MOUSEMOVE:
         OnMouseMove(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
         return Default();
+    case WM_MOUSELEAVE:
+        OnMouseLeave();
+        return Default();
     case WM_LBUTTONDOWN:
         OnLButtonDown();
         return Default();
@@ -358,6 +438,7 @@ void CPaymentInfoWnd::PostNcDestroy()
     CDelegationWindow* delegation = m_delegation;
     const bool holds = m_holdsReference;
     delete this;
-    if (holds)
+    // The window may outlive the delegation window (closed from outside).
+    if (holds && CDelegationWindow::IsAlive(delegation))
         delegation->Release();
 }

@@ -20,6 +20,9 @@ public:
     // Takes both records over and creates the window (it deletes itself).
     CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order);
     ~CPaymentInfoWnd() override;
+    // The same, telling whether a window was made; without one the object
+    // and both records are gone when it returns.
+    static bool Open(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order);
 
     struct HitEntry {
         int left, right, top, bottom;
@@ -46,9 +49,14 @@ private:
     void OnMove();
     void SavePlace();
     void OnMouseMove(int x, int y);
+    void OnMouseLeave();
     void OnLButtonDown();
     RECT ClientRectOf(int entry) const;
 
+    CPaymentInfoWnd(CDelegationWindow* delegation, CQBInvoice* transaction, CStoreOrder* order, bool* gone);
+
+    // Set when the object is deleted while Open still waits on it.
+    bool* m_gone;
     CDelegationWindow* m_delegation;
     CQBInvoice* m_transaction;
     CStoreOrder* m_order;
@@ -66,4 +74,5 @@ private:
     std::vector<HitEntry> m_hits;
     int m_hovered;
     bool m_holdsReference;
+    bool m_trackingLeave;  // the mouse's leaving is asked for
 };

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "companion/CompanionMessages.h"
 #include "companion/win32/DelegationWindow.h"
@@ -38,7 +39,9 @@ CQBEventCallbackProxy::CQBEventCallbackProxy(CDelegationWindow* delegation) : m_
 
 CQBEventCallbackProxy::~CQBEventCallbackProxy()
 {
-    if (m_delegation != nullptr)
+    // QuickBooks may let go of the object after the window has gone (closed
+    // from outside): there is then nothing to release.
+    if (CDelegationWindow::IsAlive(m_delegation))
         m_delegation->Release();
 }
 
@@ -49,13 +52,24 @@ IUnknown* CQBEventCallbackProxy::CreateObject()
 
 HRESULT CQBEventCallbackProxy::OnQBEvent(BSTR eventText)
 {
+    // No exception may cross into COM: an event that cannot be read for
+    // want of memory is dropped like any other unreadable event.
+    try {
+        return PostEvent(eventText);
+    } catch (const std::bad_alloc&) {
+        return S_OK;
+    }
+}
+
+HRESULT CQBEventCallbackProxy::PostEvent(BSTR eventText)
+{
     std::unique_ptr<CQBSession> session(new CQBSession("", "Kestrine", nullptr));
     std::unique_ptr<CQBUIExtensionEvent> event(new CQBUIExtensionEvent(nullptr));
     const CString text = BstrToText(eventText);
     session->ParseEvent(text, event.get());
 
     const unsigned message = MessageForEventTag(event->m_eventTag);
-    if (message == 0 || m_delegation == nullptr || m_delegation->GetHwnd() == nullptr)
+    if (message == 0 || !CDelegationWindow::IsAlive(m_delegation) || m_delegation->GetHwnd() == nullptr)
         return S_OK;
     char* path = nullptr;
     if (MessageCarriesPath(message)) {

@@ -30,9 +30,8 @@ public:
     // IQBEventCallback
     HRESULT STDMETHODCALLTYPE inform(BSTR eventXML) override;
 
-    CDelegationWindow* GetDelegation() const { return m_delegation; }
-
 private:
+    HRESULT PostEvent(BSTR eventText);
     // The last COM reference is gone.
     virtual void OnFinalRelease();
 

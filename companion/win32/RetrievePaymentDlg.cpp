@@ -56,7 +56,7 @@ BOOL CRetrievePaymentDlg::OnInitDialog()
     m_okButton.Enable(FALSE);
     m_settings->LoadRetrievePaymentOptions();
     m_recordType = m_settings->m_retrievePaymentType;
-    m_processing = m_settings->m_retrievePaymentProcessing;
+    m_processing = RememberedProcessing(m_settings->m_retrievePaymentProcessing);
     m_delegation->AddRef();
     m_holdsReference = true;
     UpdateData(FALSE);
@@ -157,10 +157,16 @@ void CRetrievePaymentDlg::OnOK()
     // The session ends before the window opens; the window owns both records.
     session.reset();
     AddPaymentSummaryRows(*order);
-    new CPaymentInfoWnd(m_delegation, transaction.release(), order.release());
+    const std::string outcome = PaymentOutcomeText(kind, m_orderText, order->m_id, m_processing, order->m_processed);
+    if (!CPaymentInfoWnd::Open(m_delegation, transaction.release(), order.release())) {
+        // The store has already done what was asked (a card may have been
+        // charged): the user learns it even without the window, and the
+        // dialog closes as after any success, so OK cannot ask twice.
+        ShowError(outcome.c_str());
+    }
 
     m_settings->m_retrievePaymentType = m_recordType;
-    m_settings->m_retrievePaymentProcessing = m_processing;
+    m_settings->m_retrievePaymentProcessing = RememberedProcessing(m_processing);
     m_settings->SaveRetrievePaymentOptions();
     Destroy();
 }
@@ -174,10 +180,11 @@ void CRetrievePaymentDlg::PostNcDestroy()
 {
     CDelegationWindow* delegation = m_delegation;
     const bool holds = m_holdsReference;
-    if (delegation->m_retrievePaymentDlg == this)
+    const bool alive = CDelegationWindow::IsAlive(delegation);
+    if (alive && delegation->m_retrievePaymentDlg == this)
         delegation->m_retrievePaymentDlg = nullptr;
     delete this;
-    if (holds)
+    if (holds && alive)
         delegation->Release();
 }
 

@@ -11,6 +11,7 @@
 #include "desktop/WizardResource.h"
 #include "framework/win32/FileDialog.h"
 #include "framework/win32/MessageBox.h"
+#include "framework/win32/Static.h"
 #include "framework/win32/WaitCursor.h"
 #include "quickbooks/QBSession.h"
 #include "store/StoreClient.h"
@@ -41,7 +42,7 @@ CAddStoreWizardPage::CAddStoreWizardPage(UINT templateId, CStoreProfile& profile
 }
 
 CExteriorPage::CExteriorPage(UINT templateId, UINT titleId, CStoreProfile& profile)
-    : CAddStoreWizardPage(templateId, profile, nullptr), m_titleId(titleId), m_titleFont(nullptr)
+    : CAddStoreWizardPage(templateId, profile, nullptr), m_titleId(titleId), m_titleFont(nullptr), m_picture(nullptr)
 {
 }
 
@@ -49,6 +50,8 @@ CExteriorPage::~CExteriorPage()
 {
     if (m_titleFont != nullptr)
         ::DeleteObject(m_titleFont);
+    if (m_picture != nullptr)
+        ::DeleteObject(m_picture);
 }
 
 BOOL CExteriorPage::OnInitDialog()
@@ -64,6 +67,14 @@ BOOL CExteriorPage::OnInitDialog()
     CWindow title(GetItem(m_titleId));
     if (title.GetHwnd() != nullptr && m_titleFont != nullptr)
         title.SetFont(m_titleFont);
+    CStatic picture;
+    picture.Attach(GetItem(IDC_WIZ_PICTURE));
+    if (picture.GetHwnd() != nullptr) {
+        HBITMAP shown = picture.ShowBitmapFitted(IDB_WIZARD);
+        if (m_picture != nullptr)
+            ::DeleteObject(m_picture);
+        m_picture = shown;
+    }
     return TRUE;
 }
 

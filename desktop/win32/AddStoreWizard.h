@@ -37,6 +37,7 @@ protected:
 private:
     UINT m_titleId;
     HFONT m_titleFont;
+    HBITMAP m_picture;  // the picture at the panel's size, while the page lives
 };
 
 class CWelcomePage : public CExteriorPage {

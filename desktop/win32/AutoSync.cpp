@@ -3,6 +3,9 @@
 #include <objbase.h>
 
 #include <ctime>
+#include <memory>
+#include <new>
+#include <string>
 
 #include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
@@ -14,6 +17,7 @@
 #include "framework/win32/Wnd.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncMessages.h"
+#include "sync/win32/StoreRunLock.h"
 #include "sync/win32/Win32SyncWindow.h"
 
 namespace {
@@ -27,6 +31,21 @@ bool IsDue(const CStoreProfile& profile)
     if (!decision.problem.empty())
         LogAutoSyncProblemOnce(profile, decision.problem);
     return decision.due;
+}
+
+// The store as it is stored now, or null when its key is gone (the store
+// was deleted since the list was read).
+std::unique_ptr<CStoreProfile> LoadCurrent(CProgramSettings& settings, const std::string& key)
+{
+    std::unique_ptr<CStoreProfile> profile(new CStoreProfile(&settings, key.c_str(), 0));
+    if (profile->Reload() != 0)
+        return nullptr;
+    return profile;
+}
+
+bool IsEnabledAndDue(const CStoreProfile& profile)
+{
+    return profile.m_autoSyncEnabled != 0 && IsDue(profile);
 }
 
 // One unattended run; true when it succeeded and the profile was stamped.
@@ -52,9 +71,7 @@ bool RunStore(CStoreProfile& profile, CProgramSettings& settings, HWND owner)
     return succeeded;
 }
 
-}  // namespace
-
-DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
+DWORD RunDueStores(LPVOID parameter)
 {
     CWnd* dialog = static_cast<CWnd*>(parameter);
     // The dialog's handle does not change while the program runs; the
@@ -67,8 +84,26 @@ DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
     LoadStoreProfiles(&settings, stores);
 
     bool anySucceeded = false;
-    for (CStoreProfile* profile = stores.GetFirst(); profile != nullptr; profile = stores.GetNext()) {
-        if (profile->m_autoSyncEnabled == 0 || !IsDue(*profile))
+    // The list says which stores there are; each is read again right
+    // before its due check and, under its lock, before its run, so that
+    // edits made in Properties and the other program's runs since count,
+    // and a store deleted meanwhile is left alone.
+    for (CStoreProfile* listed = stores.GetFirst(); listed != nullptr; listed = stores.GetNext()) {
+        const std::string key = listed->GetStoreKey();
+        std::unique_ptr<CStoreProfile> profile = LoadCurrent(settings, key);
+        if (!profile || !IsEnabledAndDue(*profile))
+            continue;
+        CStoreRunLock lock(key);
+        if (!lock.Acquire(false)) {
+            // Busy in the other program (or a second copy): tried again at
+            // the next look.
+            if (NoteStoreBusy(key))
+                AppendStoreLog(profile->m_logFile, kAutoSyncStoreBusyText);
+            continue;
+        }
+        NoteStoreFree(key);
+        profile = LoadCurrent(settings, key);
+        if (!profile || !IsEnabledAndDue(*profile))
             continue;
         if (owner != nullptr)
             ::SendMessageA(owner, WM_AUTOSYNC_STARTED, 0, 0);
@@ -84,4 +119,18 @@ DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
     if (SUCCEEDED(com))
         ::CoUninitialize();
     return 0;
+}
+
+}  // namespace
+
+DWORD WINAPI AutoSyncThreadProc(LPVOID parameter)
+{
+    // Each store's run fails on its own when memory runs out; anything
+    // else of the pass (the store list) ends the pass, never the program:
+    // the next timer starts another.
+    try {
+        return RunDueStores(parameter);
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
 }

@@ -84,10 +84,11 @@ BOOL CFieldsPropertiesDlg::OnInitDialog()
 
     m_listView.Attach(GetItem(IDC_FLD_LIST));
     m_listView.AddExtendedStyle(LVS_EX_FULLROWSELECT);
-    m_listView.InsertColumn(0, "Kestrine", 140);
-    m_listView.InsertColumn(1, "QuickBooks", 140);
-    m_listView.InsertColumn(2, "Direction", 90);
-    m_listView.InsertColumn(3, "When", 55);
+    // Sized to what they show (FitColumns), not to pixels of one font.
+    m_listView.InsertColumn(0, "Kestrine");
+    m_listView.InsertColumn(1, "QuickBooks");
+    m_listView.InsertColumn(2, "Direction");
+    m_listView.InsertColumn(3, "When");
 
     for (int i = 0; i < MAPPINGS_COUNT; ++i)
         CopyList(m_profile->GetFieldMappings(i), m_lists[i]);
@@ -137,8 +138,8 @@ BOOL CFieldsPropertiesDlg::OnInitDialog()
     views.SetCurSel(0);
     direction.Attach(GetItem(IDC_FLD_DIRECTION));
     direction.AddString("Both");
-    direction.AddString("QB -> Merchant");
-    direction.AddString("Merchant -> QB");
+    direction.AddString("QuickBooks -> Kestrine");
+    direction.AddString("Kestrine -> QuickBooks");
     timing.Attach(GetItem(IDC_FLD_TIMING));
     timing.AddString("Both");
     timing.AddString("Creation");
@@ -206,6 +207,7 @@ void CFieldsPropertiesDlg::FillView(int view)
         if (m_list->Find(mapping) != nullptr)
             delete m_list->Remove(LIST_CURSOR);
     }
+    m_listView.FitColumns();
 }
 
 void CFieldsPropertiesDlg::AppendRow(CFieldMapping* mapping)
@@ -349,6 +351,7 @@ void CFieldsPropertiesDlg::OnAdd()
     CFieldMapping* mapping = m_list->AddOwned(std::unique_ptr<CFieldMapping>(new CFieldMapping(
         store.key.c_str(), qb.key.c_str(), BuildMappingFlags(m_direction, m_timing, store.key.c_str(), qb.key.c_str()))));
     AppendRow(mapping);
+    m_listView.FitColumns();
     m_listView.SelectItem(m_listView.GetItemCount() - 1);
 }
 
@@ -370,6 +373,7 @@ void CFieldsPropertiesDlg::OnUpdate()
     mapping->SetQBField(qb.key.c_str());
     mapping->m_flags = BuildMappingFlags(m_direction, m_timing, store.key.c_str(), qb.key.c_str());
     ShowRow(row, mapping);
+    m_listView.FitColumns();
 }
 
 void CFieldsPropertiesDlg::OnDelete()
@@ -382,6 +386,7 @@ void CFieldsPropertiesDlg::OnDelete()
     if (m_list->Find(mapping) != nullptr)
         delete m_list->Remove(LIST_CURSOR);
     m_listView.DeleteItem(row);
+    m_listView.FitColumns();
     OnMappingSelected();
 }
 

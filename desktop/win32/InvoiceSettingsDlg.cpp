@@ -140,6 +140,14 @@ BOOL CInvoiceSettingsDlg::OnInitDialog()
         title = "Properties: Orders: Sales Order Settings";
     SetText(title);
     CWindow(GetItem(IDC_INV_TERMS_BOX)).SetText(m_mode == ORDER_SALES_RECEIPT ? "Payment Method" : "Terms");
+    // The tax line and its item belong to the document this dialog edits.
+    if (m_mode == ORDER_SALES_RECEIPT) {
+        CWindow(GetItem(IDC_INV_TAX_LINE)).SetText("Create Sales Re&ceipt Line Item");
+        CWindow(GetItem(IDC_INV_INVOICE_TAX_LABEL)).SetText("Sales Receipt Tax Ite&m:");
+    } else if (m_mode == ORDER_SALES_ORDER) {
+        CWindow(GetItem(IDC_INV_TAX_LINE)).SetText("&Create Sales Order Line Item");
+        CWindow(GetItem(IDC_INV_INVOICE_TAX_LABEL)).SetText("Sales Order Tax Ite&m:");
+    }
 
     // Only the lists this mode shows: a sales receipt has no terms, the
     // other documents no payment method.

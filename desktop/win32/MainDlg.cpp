@@ -14,6 +14,7 @@
 #include "framework/win32/PropertySheet.h"
 #include "sync/SyncEngine.h"
 #include "sync/SyncMessages.h"
+#include "sync/win32/StoreRunLock.h"
 #include "sync/win32/SyncProgressDlg.h"
 #include "sync/win32/Win32SyncWindow.h"
 
@@ -239,17 +240,9 @@ void CMainDlg::EnableCommandButtons(BOOL enable)
 
 void CMainDlg::SizeColumns()
 {
-    // The widest entry, but never narrower than the column's title: an
-    // empty list would otherwise show its columns without headings.
-    static const char* const kTitles[3] = {"Last Sync", "Store", "QuickBooks File"};
-    for (int column = 0; column < 3; ++column) {
-        m_list.SetColumnWidth(column, LVSCW_AUTOSIZE);
-        int entries = m_list.GetColumnWidth(column);
-        int title = static_cast<int>(m_list.SendMsg(LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(kTitles[column])));
-        // The header pads its text on both sides.
-        title += 16;
-        m_list.SetColumnWidth(column, entries > title ? entries : title);
-    }
+    // Never narrower than the column's title: an empty list would otherwise
+    // show its columns without headings.
+    m_list.FitColumns();
 }
 
 void CMainDlg::FillStoreList()
@@ -336,25 +329,36 @@ void CMainDlg::RunSynchronization(const std::string& storeKey, CSyncProgressDlg*
     m_syncRunning = TRUE;
     EnableCommandButtons(FALSE);
 
-    // Its own object, read from the registry: a list rebuilt meanwhile
-    // cannot delete the profile the engine works on, and the run uses the
-    // stored settings.
-    CStoreProfile profile(&m_settings, storeKey.c_str(), 0);
-    if (profile.Reload() == 0) {
-        // Adds to the counters as they stand in the registry now (a
-        // worker's or the companion's included) instead of overwriting them.
-        m_settings.LoadStatistics();
-        struct tm started;
-        LocalNow(&started);
-        CWin32SyncWindow window(progress, m_hWnd);
-        std::unique_ptr<CSyncEngine> engine(new CSyncEngine(profile, &window, REFRESH_SHOW_COUNTERS));
-        ApplySyncTransports(*engine);
-        if (engine->Run() == 1 && !engine->WasCancelled()) {
-            profile.StampLastSynchronization(started);
-            profile.SaveSyncState();
+    // One run of a store at a time, across both programs: the worker of a
+    // second copy or Quillet may be running it.
+    CStoreRunLock lock(storeKey);
+    if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
+        if (!progress->IsCancelled())
+            ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+    } else {
+        // Its own object, read from the registry under the lock: a list
+        // rebuilt meanwhile cannot delete the profile the engine works on,
+        // and the run uses the stored settings, a run that just ended
+        // included.
+        CStoreProfile profile(&m_settings, storeKey.c_str(), 0);
+        if (profile.Reload() == 0) {
+            // Adds to the counters as they stand in the registry now (a
+            // worker's or the companion's included) instead of overwriting
+            // them.
+            m_settings.LoadStatistics();
+            struct tm started;
+            LocalNow(&started);
+            CWin32SyncWindow window(progress, m_hWnd);
+            std::unique_ptr<CSyncEngine> engine(new CSyncEngine(profile, &window, REFRESH_SHOW_COUNTERS));
+            ApplySyncTransports(*engine);
+            if (engine->Run() == 1 && !engine->WasCancelled()) {
+                profile.StampLastSynchronization(started);
+                profile.SaveSyncState();
+            }
+            engine.reset();
         }
-        engine.reset();
     }
+    lock.Release();
 
     m_syncRunning = FALSE;
     m_listRefreshPending = FALSE;
@@ -391,20 +395,53 @@ void CMainDlg::OnAddStore()
     EndCommand();
 }
 
+namespace {
+
+const int kFullScanBit = 0x10;
+
+// A run may have set or cleared a full-scan bit while the dialog was open;
+// the dialog's value wins only where the user changed it.
+int MergeFullScanBit(int edited, int opened, int storedNow)
+{
+    if ((edited & kFullScanBit) != (opened & kFullScanBit))
+        return edited;
+    return (edited & ~kFullScanBit) | (storedNow & kFullScanBit);
+}
+
+}  // namespace
+
 void CMainDlg::OnProperties()
 {
     if (!BeginCommand())
         return;
     m_tray->SetBusy();
-    if (CStoreProfile* profile = SelectedProfile()) {
-        int lastOrder = profile->m_lastOrder;
+    if (CStoreProfile* selected = SelectedProfile()) {
+        const std::string key = selected->GetStoreKey();
         m_refreshAllowed = FALSE;
-        if (StoreDialogs().RunStoreProperties(this, m_settings, *profile) == IDOK) {
-            profile->Save();
-            if (profile->m_lastOrder != lastOrder)
-                profile->SaveLastOrder();
+        // The dialog works on the store as it is stored now, not as the
+        // list read it: a run since may have moved "Last Order" or a
+        // full-scan bit.
+        CStoreProfile profile(&m_settings, key.c_str(), 0);
+        if (profile.Reload() == 0) {
+            const int lastOrder = profile.m_lastOrder;
+            const int customerFlags = profile.m_customerSyncFlags;
+            const int productFlags = profile.m_productSyncFlags;
+            if (StoreDialogs().RunStoreProperties(this, m_settings, profile) == IDOK) {
+                // What a run wrote while the dialog was open stays, unless
+                // the user changed that value too.
+                CStoreProfile now(&m_settings, key.c_str(), 0);
+                if (now.Reload() == 0) {
+                    profile.m_customerSyncFlags =
+                        MergeFullScanBit(profile.m_customerSyncFlags, customerFlags, now.m_customerSyncFlags);
+                    profile.m_productSyncFlags =
+                        MergeFullScanBit(profile.m_productSyncFlags, productFlags, now.m_productSyncFlags);
+                }
+                profile.Save();
+                if (profile.m_lastOrder != lastOrder)
+                    profile.SaveLastOrder();
+            }
         }
-        // Drops every change that was not saved.
+        // Shows what is stored (a store deleted meanwhile is gone).
         FillStoreList();
         m_refreshAllowed = TRUE;
         m_listRefreshPending = FALSE;
@@ -491,6 +528,14 @@ void CMainDlg::OnExit()
     m_exitButton.Enable(FALSE);
     m_closeButton.Enable(FALSE);
     m_tray->PostMsg(WM_COMMAND, MAKEWPARAM(ID_TRAY_EXIT, 0), 0);
+}
+
+void CMainDlg::OnExitDropped()
+{
+    // A manual run keeps Exit disabled and enables it when it ends.
+    if (!m_syncRunning)
+        m_exitButton.Enable(TRUE);
+    m_closeButton.Enable(m_settings.m_runInTaskbar != 0);
 }
 
 void CMainDlg::OnClose()

@@ -36,7 +36,10 @@ public:
     CProgramSettings& Settings() { return m_settings; }
     CStoreProfileList& StoreList() { return m_stores; }
     BOOL IsRefreshAllowed() const { return m_refreshAllowed; }
-    BOOL IsCommandRunning() const { return m_commandDepth > 0; }
+
+    // The tray window dropped an Exit this dialog asked for (a command was
+    // running): Exit and Close take their state back.
+    void OnExitDropped();
 
 protected:
     BOOL OnInitDialog() override;

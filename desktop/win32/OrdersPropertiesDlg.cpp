@@ -93,9 +93,10 @@ BOOL COrdersPropertiesDlg::OnInitDialog()
 
     m_listView.Attach(GetItem(IDC_ORD_MAPPINGS));
     m_listView.AddExtendedStyle(LVS_EX_FULLROWSELECT);
-    m_listView.InsertColumn(0, "Payment Method", 160);
-    m_listView.InsertColumn(1, "Record Type", 141);
-    m_listView.InsertColumn(2, "Account", 171);
+    // Sized to what they show (FitColumns), not to pixels of one font.
+    m_listView.InsertColumn(0, "Payment Method");
+    m_listView.InsertColumn(1, "Record Type");
+    m_listView.InsertColumn(2, "Account");
     for (CPaymentMethodMapping* mapping = m_profile->m_paymentMappings.GetFirst(); mapping != nullptr;
          mapping = m_profile->m_paymentMappings.GetNext()) {
         CPaymentMethodMapping* copy =
@@ -107,6 +108,7 @@ BOOL COrdersPropertiesDlg::OnInitDialog()
         int row = m_listView.InsertItem(m_listView.GetItemCount(), "", reinterpret_cast<LPARAM>(copy));
         ShowRow(row, copy);
     }
+    m_listView.FitColumns();
     m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
     UpdateData(FALSE);
     return TRUE;
@@ -319,12 +321,14 @@ void COrdersPropertiesDlg::OnMap()
         int row = m_listView.FindItemData(reinterpret_cast<LPARAM>(mapping));
         if (row >= 0)
             ShowRow(row, mapping);
+        m_listView.FitColumns();
         return;
     }
     mapping = m_mappings.AddOwned(
         std::unique_ptr<CPaymentMethodMapping>(new CPaymentMethodMapping(name.c_str(), type, account.c_str())));
     int row = m_listView.InsertItem(m_listView.GetItemCount(), "", reinterpret_cast<LPARAM>(mapping));
     ShowRow(row, mapping);
+    m_listView.FitColumns();
 }
 
 void COrdersPropertiesDlg::OnDeleteMapping()
@@ -338,6 +342,7 @@ void COrdersPropertiesDlg::OnDeleteMapping()
         return;
     }
     m_listView.DeleteItem(row);
+    m_listView.FitColumns();
     // The row's own mapping, by identity: another name that differs only in
     // case is a different entry.
     if (m_mappings.Find(mapping) != nullptr)

@@ -7,14 +7,6 @@
 
 namespace {
 
-INT_PTR ShowNotYetAvailable(CWnd* parent, const char* name)
-{
-    CString text;
-    text.Format("The %s is not available in this version.", name);
-    parent->ShowMessageBox(text, nullptr, MB_OK | MB_ICONINFORMATION);
-    return IDCANCEL;
-}
-
 CStoreDialogs g_ownDialogs;
 CStoreDialogs* g_dialogs = &g_ownDialogs;
 

@@ -1,8 +1,7 @@
 // The dialogs that the store list dialog opens on a store profile or the
 // program settings: the Add Store Wizard, the Store Properties dialog and
-// the Settings dialog. They come in later; until then each command opens a
-// placeholder box and ends as cancelled. Tests install their own
-// implementation to answer the commands.
+// the Settings dialog. Tests install their own implementation to answer
+// the commands.
 #pragma once
 
 #include <windows.h>

@@ -66,14 +66,45 @@ private:
     BOOL m_registered;
 };
 
+// Names the running copy of the program in the user's session.
+const char kInstanceMutexName[] = "Local\\Vant Tandrel";
+
+// Asks the running copy to show its store list, as its icon's "&Properties"
+// does. Its window may not exist yet when both started at once: looked for
+// a few seconds.
+void ShowRunningInstance()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        HWND tray = ::FindWindowA(kTrayClass, nullptr);
+        if (tray != nullptr) {
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(tray, &process);
+            // The running copy may then bring its dialog to the foreground.
+            ::AllowSetForegroundWindow(process);
+            ::PostMessageA(tray, WM_COMMAND, MAKEWPARAM(ID_TRAY_PROPERTIES, 0), 0);
+            return;
+        }
+        ::Sleep(100);
+    }
+}
+
 }  // namespace
 
-CTandrelApp::CTandrelApp() : CWinApp(nullptr), m_socketsStarted(FALSE), m_oleStarted(FALSE)
+CTandrelApp::CTandrelApp()
+    : CWinApp(nullptr), m_instanceMutex(nullptr), m_socketsStarted(FALSE), m_oleStarted(FALSE)
 {
 }
 
 BOOL CTandrelApp::InitInstance()
 {
+    // Two copies would each start a worker every minute on the same stores.
+    m_instanceMutex = ::CreateMutexA(nullptr, FALSE, kInstanceMutexName);
+    if (m_instanceMutex != nullptr && ::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+        ShowRunningInstance();
+        return FALSE;
+    }
     WSADATA data;
     if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) {
         char text[256];
@@ -101,5 +132,9 @@ int CTandrelApp::ExitInstance()
         ::OleUninitialize();
     if (m_socketsStarted)
         ::WSACleanup();
+    if (m_instanceMutex != nullptr) {
+        ::CloseHandle(m_instanceMutex);
+        m_instanceMutex = nullptr;
+    }
     return CWinApp::ExitInstance();
 }

@@ -11,10 +11,23 @@
 #include "sync/PumpMessages.h"
 #include "sync/win32/SyncProgressDlg.h"
 
+const char kTrayClass[] = "Tandrel.TrayWnd";
+
 namespace {
 
-const char kTrayClass[] = "Tandrel.TrayWnd";
 const char kTip[] = "Vant Tandrel";
+
+// A refused add is tried again every this many ticks of the animation
+// timer (3 seconds).
+const int kIconRetryTicks = 20;
+
+// Broadcast by the shell when its taskbar (re)appears: every icon it held is
+// gone and must be added again.
+UINT TaskbarCreatedMessage()
+{
+    static const UINT message = ::RegisterWindowMessageA("TaskbarCreated");
+    return message;
+}
 
 // The lock is a critical section, which its owning thread may enter again:
 // the suspension wait holds it while a timer message dispatched inside the
@@ -37,6 +50,8 @@ CTrayWnd::CTrayWnd()
       m_worker(INVALID_HANDLE_VALUE),
       m_animationFrame(1),
       m_iconShown(FALSE),
+      m_iconAdded(FALSE),
+      m_iconRetryTicks(0),
       m_autoSyncSuspended(FALSE),
       m_busy(0),
       m_exiting(FALSE)
@@ -76,6 +91,10 @@ LRESULT CTrayWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TRAY_NOTIFY:
         return OnTrayNotify(wParam, lParam);
     default:
+        if (message != 0 && message == TaskbarCreatedMessage()) {
+            OnTaskbarCreated();
+            return 0;
+        }
         return CWnd::WindowProc(message, wParam, lParam);
     }
 }
@@ -84,6 +103,7 @@ int CTrayWnd::OnCreate(CREATESTRUCTA* create)
 {
     if (CWnd::OnCreate(create) == -1)
         return -1;
+    TaskbarCreatedMessage();
     if (m_settings.m_runInTaskbar)
         AddTrayIcon();
     m_trayMenu.Load(IDR_TRAY_MENU);
@@ -111,12 +131,34 @@ void CTrayWnd::AddTrayIcon()
 {
     if (m_iconShown)
         return;
-    NOTIFYICONDATAA data;
-    FillIconData(&data, NIF_MESSAGE | NIF_ICON | NIF_TIP, m_icons[0]);
-    NotifyTrayIcon(NIM_ADD, &data);
-    // Set whatever the shell answers: a shell that starts late refuses the
-    // first add, and the icon is then still removed at the end.
+    // Shown from now on as far as the program is concerned: a refused add
+    // (a shell that starts late) is tried again until the shell takes it,
+    // and the icon is removed at the end whatever the shell answered.
     m_iconShown = TRUE;
+    AddIconToShell();
+}
+
+void CTrayWnd::AddIconToShell()
+{
+    NOTIFYICONDATAA data;
+    FillIconData(&data, NIF_MESSAGE | NIF_ICON | NIF_TIP, m_icons[m_animationFrame - 1]);
+    m_iconAdded = NotifyTrayIcon(NIM_ADD, &data);
+    m_iconRetryTicks = 0;
+}
+
+void CTrayWnd::OnTaskbarCreated()
+{
+    // Explorer started again: its new taskbar knows none of the old icons.
+    if (m_iconShown)
+        AddIconToShell();
+}
+
+void CTrayWnd::RetryRefusedIcon()
+{
+    if (!m_iconShown || m_iconAdded)
+        return;
+    if (++m_iconRetryTicks >= kIconRetryTicks)
+        AddIconToShell();
 }
 
 void CTrayWnd::RemoveTrayIcon()
@@ -127,6 +169,7 @@ void CTrayWnd::RemoveTrayIcon()
     FillIconData(&data, NIF_MESSAGE | NIF_ICON | NIF_TIP, m_icons[0]);
     NotifyTrayIcon(NIM_DELETE, &data);
     m_iconShown = FALSE;
+    m_iconAdded = FALSE;
 }
 
 LRESULT CTrayWnd::OnTrayNotify(WPARAM wParam, LPARAM lParam)
@@ -231,6 +274,7 @@ void CTrayWnd::OnAutoSyncTimer()
 
 void CTrayWnd::OnAnimationTimer()
 {
+    RetryRefusedIcon();
     if (m_worker == INVALID_HANDLE_VALUE || !m_settings.m_runInTaskbar)
         return;
     if (IsThreadRunning(m_worker)) {
@@ -240,8 +284,9 @@ void CTrayWnd::OnAnimationTimer()
         m_worker = INVALID_HANDLE_VALUE;
         m_animationFrame = 1;
     }
-    // The icon may have been removed by the Settings dialog meanwhile.
-    if (!m_iconShown)
+    // The icon may have been removed by the Settings dialog meanwhile, or
+    // not taken by the shell yet (the retry adds it with the frame's icon).
+    if (!m_iconShown || !m_iconAdded)
         return;
     NOTIFYICONDATAA data;
     FillIconData(&data, NIF_ICON, m_icons[m_animationFrame - 1]);
@@ -276,16 +321,30 @@ void CTrayWnd::ResumeAutoSync()
 
 void CTrayWnd::OnExit()
 {
-    if (IsBusy())
+    if (IsBusy()) {
+        // Dropped: the store list dialog disabled its Exit and Close when
+        // it asked, and must not be left so.
+        if (!m_exiting && m_mainDlg != nullptr)
+            m_mainDlg->OnExitDropped();
         return;
+    }
     // Never cleared: a second Exit is dropped and the menu grays Exit.
     m_exiting = TRUE;
+    {
+        // No new pass may start during the wait: the wait would cover it.
+        CLockHolder hold(&m_lock);
+        m_autoSyncSuspended = TRUE;
+    }
     if (m_worker != INVALID_HANDLE_VALUE) {
         CWaitCursor wait;
-        // Timer ticks are dispatched here: one may find the worker ended
-        // (the wait ends) or start another one (the wait covers it too).
-        while (m_worker != INVALID_HANDLE_VALUE) {
-            if (WaitForHandleOrInput(m_worker))
+        for (;;) {
+            DispatchPendingMessages();
+            // Read after each dispatch: timer 2 may have found the worker
+            // ended, closed its handle and forgotten it meanwhile.
+            HANDLE worker = m_worker;
+            if (worker == INVALID_HANDLE_VALUE)
+                break;
+            if (::MsgWaitForMultipleObjects(1, &worker, FALSE, INFINITE, QS_ALLINPUT) == WAIT_OBJECT_0)
                 break;
         }
     }

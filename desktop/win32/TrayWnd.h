@@ -14,6 +14,10 @@
 class CMainDlg;
 class CSyncProgressDlg;
 
+// The hidden window's class; a second start of the program finds the
+// running one by it.
+extern const char kTrayClass[];
+
 class CTrayWnd : public CWnd {
 public:
     CTrayWnd();
@@ -49,10 +53,10 @@ public:
     CMainDlg* GetMainDlg() const { return m_mainDlg; }
     BOOL IsWorkerRecorded() const { return m_worker != INVALID_HANDLE_VALUE; }
     BOOL IsIconShown() const { return m_iconShown; }
+    BOOL IsIconAdded() const { return m_iconAdded; }
     BOOL IsAutoSyncSuspended() const { return m_autoSyncSuspended; }
     int GetAnimationFrame() const { return m_animationFrame; }
     HICON GetFrameIcon(int frame) const { return m_icons[(frame - 1) & 3]; }
-    HMENU GetTrayPopup() const { return m_trayMenu.GetSubMenu(0); }
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -67,6 +71,9 @@ private:
     void OnProperties();
     void OnExit();
     void OnAutoSyncTimer();
+    void OnTaskbarCreated();
+    void AddIconToShell();
+    void RetryRefusedIcon();
     void OnAnimationTimer();
     void ShowStoreList();
     // Closes and forgets the recorded worker once it has ended.
@@ -78,7 +85,11 @@ private:
     CMainDlg* m_mainDlg;
     HANDLE m_worker;
     int m_animationFrame;
+    // Shown: the program wants the icon (Run in Taskbar). Added: the shell
+    // took it; until then it is added again every few seconds.
     BOOL m_iconShown;
+    BOOL m_iconAdded;
+    int m_iconRetryTicks;
     BOOL m_autoSyncSuspended;
     int m_busy;
     BOOL m_exiting;

@@ -7,7 +7,6 @@ class CButton : public CWindow {
 public:
     // BST_UNCHECKED, BST_CHECKED or BST_INDETERMINATE.
     int GetCheck() const { return static_cast<int>(SendMsg(BM_GETCHECK)); }
-    void SetCheck(int check) { SendMsg(BM_SETCHECK, static_cast<WPARAM>(check)); }
     // Presses the button as a click would: its parent gets BN_CLICKED.
     void Click() { SendMsg(BM_CLICK); }
 };

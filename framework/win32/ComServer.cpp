@@ -3,6 +3,9 @@
 #include <oleauto.h>
 
 #include <cstdio>
+#include <vector>
+
+#include "framework/CommandLine.h"
 
 CClassFactory::CClassFactory(const CLSID& classId, CreateFunction create, BOOL multiInstance, const char* progId)
     : m_classId(classId), m_create(create), m_multiInstance(multiInstance), m_progId(progId), m_cookie(0)
@@ -138,6 +141,54 @@ LONG RegisterLocalServerClass(const CLSID& classId, const char* progId, const ch
     return status;
 }
 
+namespace {
+
+bool ReadDefaultValue(HKEY root, const CString& path, const char* name, CString* value)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    char buffer[2048];
+    DWORD type = 0;
+    DWORD size = sizeof buffer - 1;
+    const LONG status = ::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    ::RegCloseKey(key);
+    if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';
+    *value = buffer;
+    return true;
+}
+
+bool KeyExists(HKEY root, const CString& path)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+CString ProgramPath()
+{
+    char path[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path)
+        return CString();
+    return CString(path);
+}
+
+}  // namespace
+
+BOOL LocalServerNamesAnotherProgram(const CLSID& classId)
+{
+    CString command;
+    if (!ReadDefaultValue(HKEY_CLASSES_ROOT, CString("CLSID\\") + GuidText(classId) + "\\LocalServer32", nullptr,
+                          &command))
+        return FALSE;
+    return !ServerCommandNamesProgram(command, ProgramPath());
+}
+
 LONG UnregisterLocalServerClass(const CLSID& classId, const char* progId)
 {
     const CString clsidKey = CString("CLSID\\") + GuidText(classId);
@@ -151,22 +202,184 @@ LONG UnregisterLocalServerClass(const CLSID& classId, const char* progId)
     return status;
 }
 
-HRESULT RegisterOwnTypeLibrary()
+namespace {
+
+// The marshallers of automation interfaces: the type library's own (for
+// [oleautomation] and dual interfaces) and the one of dispinterfaces.
+const char kTypeLibMarshaller[] = "{00020424-0000-0000-C000-000000000046}";
+const char kDispatchMarshaller[] = "{00020420-0000-0000-C000-000000000046}";
+
+CString WideToText(const wchar_t* text)
+{
+    CString result;
+    if (text == nullptr)
+        return result;
+    const int length = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return result;
+    char* buffer = result.GetBuffer(length);
+    ::WideCharToMultiByte(CP_ACP, 0, text, -1, buffer, length, nullptr, nullptr);
+    result.ReleaseBuffer(length - 1);
+    return result;
+}
+
+struct InterfaceEntry {
+    GUID iid;
+    CString name;
+    const char* marshaller;
+};
+
+// The library's interfaces that COM marshals through a type library: the
+// same set that the system's type-library registration writes.
+void CollectAutomationInterfaces(ITypeLib* library, std::vector<InterfaceEntry>* entries)
+{
+    const UINT count = library->GetTypeInfoCount();
+    for (UINT index = 0; index < count; ++index) {
+        ITypeInfo* info = nullptr;
+        if (FAILED(library->GetTypeInfo(index, &info)) || info == nullptr)
+            continue;
+        TYPEATTR* attributes = nullptr;
+        if (SUCCEEDED(info->GetTypeAttr(&attributes)) && attributes != nullptr) {
+            const bool dispatch = attributes->typekind == TKIND_DISPATCH;
+            const bool automation = attributes->typekind == TKIND_INTERFACE &&
+                                    (attributes->wTypeFlags & (TYPEFLAG_FOLEAUTOMATION | TYPEFLAG_FDUAL)) != 0;
+            if (dispatch || automation) {
+                BSTR name = nullptr;
+                info->GetDocumentation(MEMBERID_NIL, &name, nullptr, nullptr, nullptr);
+                const bool dual = (attributes->wTypeFlags & TYPEFLAG_FDUAL) != 0;
+                entries->push_back(InterfaceEntry{attributes->guid, WideToText(name),
+                                                  dispatch && !dual ? kDispatchMarshaller : kTypeLibMarshaller});
+                ::SysFreeString(name);
+            }
+            info->ReleaseTypeAttr(attributes);
+        }
+        info->Release();
+    }
+}
+
+// The interface key names this library as its owner (any version), or
+// there is none.
+bool InterfaceIsFreeOrOurs(const GUID& iid, const GUID& libraryId)
+{
+    const CString key = CString("Interface\\") + GuidText(iid);
+    if (!KeyExists(HKEY_CLASSES_ROOT, key))
+        return true;
+    CString owner;
+    if (!ReadDefaultValue(HKEY_CLASSES_ROOT, key + "\\TypeLib", nullptr, &owner))
+        return false;
+    return owner.CompareNoCase(GuidText(libraryId)) == 0;
+}
+
+LONG WriteTypeLibraryKeys(HKEY root, const CString& prefix, const TLIBATTR& attributes, const CString& name,
+                          const CString& path, const std::vector<InterfaceEntry>& interfaces)
+{
+    CString version;
+    version.Format("%u.%u", attributes.wMajorVerNum, attributes.wMinorVerNum);
+    const CString libraryKey = prefix + "TypeLib\\" + GuidText(attributes.guid) + "\\" + version;
+    CString localeKey;
+    localeKey.Format("%s\\%lx\\win32", static_cast<const char*>(libraryKey),
+                     static_cast<unsigned long>(attributes.lcid));
+    CString folder = path;
+    const int slash = folder.ReverseFind('\\');
+    if (slash >= 0)
+        folder = folder.Left(slash + 1);
+    CString flags;
+    flags.Format("%u", static_cast<unsigned>(attributes.wLibFlags));
+    LONG status = SetKeyValue(root, libraryKey, nullptr, name);
+    if (status == ERROR_SUCCESS)
+        status = SetKeyValue(root, localeKey, nullptr, path);
+    if (status == ERROR_SUCCESS)
+        status = SetKeyValue(root, libraryKey + "\\FLAGS", nullptr, flags);
+    if (status == ERROR_SUCCESS)
+        status = SetKeyValue(root, libraryKey + "\\HELPDIR", nullptr, folder);
+    for (const InterfaceEntry& entry : interfaces) {
+        if (status != ERROR_SUCCESS)
+            break;
+        // Another library's registration of the same interface (QuickBooks'
+        // own, which every other add-on's menu events travel through) stays
+        // exactly as it is: it marshals the same interface.
+        if (!InterfaceIsFreeOrOurs(entry.iid, attributes.guid))
+            continue;
+        const CString key = prefix + "Interface\\" + GuidText(entry.iid);
+        status = SetKeyValue(root, key, nullptr, entry.name);
+        if (status == ERROR_SUCCESS)
+            status = SetKeyValue(root, key + "\\ProxyStubClsid32", nullptr, entry.marshaller);
+        if (status == ERROR_SUCCESS)
+            status = SetKeyValue(root, key + "\\ProxyStubClsid", nullptr, entry.marshaller);
+        if (status == ERROR_SUCCESS)
+            status = SetKeyValue(root, key + "\\TypeLib", nullptr, GuidText(attributes.guid));
+        if (status == ERROR_SUCCESS)
+            status = SetKeyValue(root, key + "\\TypeLib", "Version", version);
+    }
+    return status;
+}
+
+HRESULT LoadOwnTypeLibrary(ITypeLib** library)
 {
     wchar_t path[MAX_PATH];
     DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    ITypeLib* library = nullptr;
-    HRESULT result = ::LoadTypeLibEx(path, REGKIND_REGISTER, &library);
-    if (library != nullptr)
-        library->Release();
-    return result;
+    return ::LoadTypeLibEx(path, REGKIND_NONE, library);
 }
 
-HRESULT UnregisterOwnTypeLibrary(const GUID& libraryId, WORD major, WORD minor)
+}  // namespace
+
+HRESULT RegisterOwnTypeLibrary()
 {
-    return ::UnRegisterTypeLib(libraryId, major, minor, LOCALE_NEUTRAL, SYS_WIN32);
+    ITypeLib* library = nullptr;
+    HRESULT result = LoadOwnTypeLibrary(&library);
+    if (FAILED(result))
+        return result;
+    TLIBATTR* attributes = nullptr;
+    result = library->GetLibAttr(&attributes);
+    if (FAILED(result)) {
+        library->Release();
+        return result;
+    }
+    BSTR name = nullptr;
+    library->GetDocumentation(-1, &name, nullptr, nullptr, nullptr);
+    std::vector<InterfaceEntry> interfaces;
+    CollectAutomationInterfaces(library, &interfaces);
+    const TLIBATTR copy = *attributes;
+    library->ReleaseTLibAttr(attributes);
+    library->Release();
+    const CString libraryName = WideToText(name);
+    ::SysFreeString(name);
+
+    // Written by hand rather than by the system's registration, which
+    // rewrites the key of every interface of the library, whoever owns it.
+    const CString path = ProgramPath();
+    LONG status = WriteTypeLibraryKeys(HKEY_CLASSES_ROOT, CString(), copy, libraryName, path, interfaces);
+    if (status == ERROR_ACCESS_DENIED)
+        status = WriteTypeLibraryKeys(HKEY_CURRENT_USER, CString("Software\\Classes\\"), copy, libraryName, path,
+                                      interfaces);
+    return HRESULT_FROM_WIN32(status);
+}
+
+HRESULT UnregisterOwnTypeLibrary(const GUID& libraryId, WORD /*major*/, WORD /*minor*/)
+{
+    std::vector<InterfaceEntry> interfaces;
+    ITypeLib* library = nullptr;
+    if (SUCCEEDED(LoadOwnTypeLibrary(&library))) {
+        CollectAutomationInterfaces(library, &interfaces);
+        library->Release();
+    }
+    // Only the interface keys that name this library: one that another
+    // library owns serves other programs.
+    for (const InterfaceEntry& entry : interfaces) {
+        const CString key = CString("Interface\\") + GuidText(entry.iid);
+        for (const CString& prefix : {CString(), CString("Software\\Classes\\")}) {
+            HKEY root = prefix.IsEmpty() ? HKEY_CLASSES_ROOT : HKEY_CURRENT_USER;
+            CString owner;
+            if (ReadDefaultValue(root, prefix + key + "\\TypeLib", nullptr, &owner) &&
+                owner.CompareNoCase(GuidText(libraryId)) == 0)
+                DeleteTree(root, prefix + key);
+        }
+    }
+    LONG status = DeleteTree(HKEY_CLASSES_ROOT, CString("TypeLib\\") + GuidText(libraryId));
+    DeleteTree(HKEY_CURRENT_USER, CString("Software\\Classes\\TypeLib\\") + GuidText(libraryId));
+    return HRESULT_FROM_WIN32(status);
 }
 
 CString BstrToText(BSTR text)

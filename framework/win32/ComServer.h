@@ -57,11 +57,19 @@ CString GuidText(const GUID& guid);
 //   progId\CLSID             = {class}
 // Returns ERROR_SUCCESS or the first failure.
 LONG RegisterLocalServerClass(const CLSID& classId, const char* progId, const char* description, const GUID* libraryId);
+// Whether the class is registered with a LocalServer32 that starts some
+// other program (another copy, in another folder): a start outside
+// /RegServer then leaves the registration alone.
+BOOL LocalServerNamesAnotherProgram(const CLSID& classId);
 // Removes the two trees, in both places; absent keys are no failure.
 LONG UnregisterLocalServerClass(const CLSID& classId, const char* progId);
 
-// Registers the type library in the program's own resources (TYPELIB 1).
+// Registers the type library in the program's own resources (TYPELIB 1)
+// and its automation interfaces, except an interface whose key another
+// library already owns: that registration stays as it is.
 HRESULT RegisterOwnTypeLibrary();
+// Removes the library's keys and the interface keys that name it; an
+// interface key another library owns stays.
 HRESULT UnregisterOwnTypeLibrary(const GUID& libraryId, WORD major, WORD minor);
 
 // A BSTR as 8-bit text of the ANSI code page (null: empty).

@@ -31,7 +31,6 @@ public:
     // Modal: ends the modal loop with the result. Modeless: destroys the
     // window.
     void EndDialog(int result);
-    BOOL IsModal() const { return m_modal; }
 
     // Data exchange between the controls and the members: FALSE reads the
     // members into the controls, TRUE reads and checks the controls into

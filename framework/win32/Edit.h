@@ -7,6 +7,4 @@ class CEdit : public CWindow {
 public:
     // Selects from start to end; 0, -1 selects everything.
     void SetSel(int start, int end) { SendMsg(EM_SETSEL, static_cast<WPARAM>(start), end); }
-    void LimitText(int characters) { SendMsg(EM_LIMITTEXT, static_cast<WPARAM>(characters)); }
-    void SetReadOnly(BOOL readOnly = TRUE) { SendMsg(EM_SETREADONLY, readOnly); }
 };

@@ -13,7 +13,6 @@ public:
     CPaintDC(const CPaintDC&) = delete;
     CPaintDC& operator=(const CPaintDC&) = delete;
     HDC GetHdc() const { return m_dc; }
-    const PAINTSTRUCT& GetPaint() const { return m_paint; }
 
 private:
     HWND m_window;

@@ -1,5 +1,8 @@
 #include "framework/win32/ListView.h"
 
+#include <string>
+#include <vector>
+
 void CListView::AddExtendedStyle(DWORD style)
 {
     SendMsg(LVM_SETEXTENDEDLISTVIEWSTYLE, style, style);
@@ -16,6 +19,71 @@ int CListView::InsertColumn(int column, const char* title, int width, int format
         item.cx = width;
     }
     return static_cast<int>(SendMsg(LVM_INSERTCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item)));
+}
+
+void CListView::FitColumns()
+{
+    HWND header = reinterpret_cast<HWND>(SendMsg(LVM_GETHEADER));
+    const int count = header != nullptr ? static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    if (count <= 0)
+        return;
+
+    // The header pads its title on both sides: three edges in the classic
+    // look, more in themed ones; an average character covers both and
+    // grows with the font.
+    HDC dc = ::GetDC(header);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(header, WM_GETFONT, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    TEXTMETRICA metrics;
+    int margin = 3 * ::GetSystemMetrics(SM_CXEDGE);
+    if (::GetTextMetricsA(dc, &metrics) && metrics.tmAveCharWidth > margin)
+        margin = metrics.tmAveCharWidth;
+
+    std::vector<int> widths(static_cast<size_t>(count));
+    int total = 0;
+    for (int column = 0; column < count; ++column) {
+        SetColumnWidth(column, LVSCW_AUTOSIZE);
+        int width = GetColumnWidth(column);
+        char title[256] = "";
+        HDITEMA item = HDITEMA();
+        item.mask = HDI_TEXT;
+        item.pszText = title;
+        item.cchTextMax = sizeof title;
+        ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+        SIZE size = {0, 0};
+        ::GetTextExtentPoint32A(dc, title, static_cast<int>(std::char_traits<char>::length(title)), &size);
+        if (size.cx + 2 * margin > width)
+            width = size.cx + 2 * margin;
+        widths[static_cast<size_t>(column)] = width;
+        total += width;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+
+    // Sizing may show or hide a scroll bar, which changes the room: share
+    // it again once for the room that is left.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RECT client;
+        ::GetClientRect(m_hWnd, &client);
+        const int room = client.right - client.left;
+        const int spare = room - total;
+        std::vector<int> shared = widths;
+        if (spare > 0 && total > 0) {
+            int given = 0;
+            for (int column = 0; column < count; ++column) {
+                int share = column == count - 1 ? spare - given
+                                                : static_cast<int>(static_cast<long long>(spare) *
+                                                                   widths[static_cast<size_t>(column)] / total);
+                shared[static_cast<size_t>(column)] += share;
+                given += share;
+            }
+        }
+        for (int column = 0; column < count; ++column)
+            SetColumnWidth(column, shared[static_cast<size_t>(column)]);
+        ::GetClientRect(m_hWnd, &client);
+        if (client.right - client.left == room)
+            break;
+    }
 }
 
 int CListView::InsertItem(int row, const char* text, LPARAM data)

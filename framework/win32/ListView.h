@@ -18,6 +18,13 @@ public:
     // LVSCW_AUTOSIZE_USEHEADER.
     void SetColumnWidth(int column, int width) { SendMsg(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), width); }
     int GetColumnWidth(int column) const { return static_cast<int>(SendMsg(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column))); }
+    // Sizes every column to its widest entry or its title, whichever is
+    // wider, in the list's own fonts (so at the display's scaling), then
+    // shares the room the list has left among the columns in proportion to
+    // those widths. Call it again whenever the rows change. Columns that
+    // together need more than the list's width keep what they need and the
+    // list scrolls sideways: a cut text tells less than a scroll bar.
+    void FitColumns();
 
     // Inserts a row with the text of its first column; returns its index.
     int InsertItem(int row, const char* text, LPARAM data = 0);

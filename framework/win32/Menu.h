@@ -18,7 +18,6 @@ public:
     // Loads a menu resource of the program; FALSE when it does not exist.
     BOOL Load(UINT id);
     void Destroy();
-    HMENU GetHandle() const { return m_menu; }
     // The pop-up at a position of the menu bar, or null.
     HMENU GetSubMenu(int position) const;
 

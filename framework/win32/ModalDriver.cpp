@@ -1,6 +1,17 @@
 #include "framework/win32/ModalDriver.h"
 
+#include <set>
+
 namespace {
+
+// The dialogs whose driver request is on its way. The message is registered
+// system-wide, so any program can send it: only a request this process
+// posted for a test's driver is run.
+std::set<HWND>& Pending()
+{
+    static std::set<HWND> pending;
+    return pending;
+}
 
 ModalDriver& Driver()
 {
@@ -23,13 +34,16 @@ void SetModalDriver(ModalDriver driver)
 
 void ScheduleModalDriver(HWND dialog)
 {
-    if (Driver())
-        ::PostMessageA(dialog, DriverMessage(), 0, 0);
+    if (Driver() && ::PostMessageA(dialog, DriverMessage(), 0, 0))
+        Pending().insert(dialog);
 }
 
-BOOL IsModalDriverMessage(UINT message)
+BOOL IsModalDriverMessage(HWND window, UINT message)
 {
-    return message != 0 && message == DriverMessage();
+    // Nothing is registered (and nothing answered) unless a test has asked.
+    if (Pending().empty() || message < 0xC000 || message != DriverMessage())
+        return FALSE;
+    return Pending().erase(window) != 0;
 }
 
 // The dialog manager shows a modal dialog only once its queue has run

@@ -17,5 +17,7 @@ void SetModalDriver(ModalDriver driver);
 // Used by the framework: ScheduleModalDriver posts the request that makes
 // the dialog's window run the driver once its modal loop runs.
 void ScheduleModalDriver(HWND dialog);
-BOOL IsModalDriverMessage(UINT message);
+// True only for the request that ScheduleModalDriver posted to this window
+// (once); the same message from anywhere else is not the driver's.
+BOOL IsModalDriverMessage(HWND window, UINT message);
 void RunModalDriver(HWND dialog);

@@ -19,7 +19,6 @@ class CPropertyPage : public CDialog {
 public:
     explicit CPropertyPage(UINT templateId, const char* headerTitle = nullptr, const char* headerSubtitle = nullptr);
 
-    CPropertySheet* GetSheet() const { return m_sheet; }
     UINT GetTemplateId() const { return m_templateId; }
     // The wizard's buttons: PSWIZB_BACK, PSWIZB_NEXT and PSWIZB_FINISH
     // enable, PSWIZB_DISABLEDFINISH disables Finish; Finish keeps its state

@@ -30,7 +30,6 @@ public:
     // Pages are shown in the order they are added; the sheet does not own
     // them.
     void AddPage(CPropertyPage* page);
-    int GetPageCount() const { return m_pageCount; }
     // A bitmap resource drawn at the right of the header; none by default.
     void SetHeaderBitmap(UINT bitmapId) { m_headerBitmap = bitmapId; }
 

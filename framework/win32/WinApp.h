@@ -40,7 +40,6 @@ public:
     HINSTANCE GetInstance() const { return m_instance; }
     // The command line after the program's name; callers may edit it.
     CString& CommandLineText() { return m_commandLine; }
-    int GetShowCommand() const { return m_show; }
 
 protected:
     CWnd* m_mainWnd;

@@ -1,12 +1,5 @@
 #include "framework/win32/Window.h"
 
-HWND CWindow::Detach()
-{
-    HWND hwnd = m_hWnd;
-    m_hWnd = nullptr;
-    return hwnd;
-}
-
 LRESULT CWindow::SendMsg(UINT message, WPARAM wParam, LPARAM lParam) const
 {
     return ::SendMessageA(m_hWnd, message, wParam, lParam);
@@ -61,11 +54,6 @@ BOOL CWindow::Show(int command)
     return ::ShowWindow(m_hWnd, command);
 }
 
-BOOL CWindow::IsVisible() const
-{
-    return ::IsWindowVisible(m_hWnd);
-}
-
 HWND CWindow::SetFocus()
 {
     return ::SetFocus(m_hWnd);
@@ -79,11 +67,6 @@ BOOL CWindow::BringToForeground()
 void CWindow::SetFont(HFONT font, BOOL redraw)
 {
     SendMsg(WM_SETFONT, reinterpret_cast<WPARAM>(font), redraw);
-}
-
-LONG_PTR CWindow::GetStyle() const
-{
-    return ::GetWindowLongPtrA(m_hWnd, GWL_STYLE);
 }
 
 int CWindow::GetId() const

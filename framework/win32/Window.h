@@ -13,7 +13,6 @@ public:
     explicit CWindow(HWND hwnd) : m_hWnd(hwnd) {}
 
     void Attach(HWND hwnd) { m_hWnd = hwnd; }
-    HWND Detach();
     HWND GetHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
 
@@ -30,11 +29,9 @@ public:
     BOOL Enable(BOOL enable = TRUE);
     BOOL IsEnabled() const;
     BOOL Show(int command = SW_SHOW);
-    BOOL IsVisible() const;
     HWND SetFocus();
     BOOL BringToForeground();
     void SetFont(HFONT font, BOOL redraw = TRUE);
-    LONG_PTR GetStyle() const;
     int GetId() const;
     HWND GetItem(int id) const;
 

@@ -1,5 +1,7 @@
 #include "framework/win32/Wnd.h"
 
+#include <new>
+
 #include <commctrl.h>
 
 #include "framework/win32/MessageBox.h"
@@ -148,7 +150,16 @@ LRESULT CWnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam)
         result = Default();
         OnNcDestroy();
     } else {
-        result = WindowProc(message, wParam, lParam);
+        // Every operation of the user-interface thread starts in a message
+        // handler: one that runs out of memory ends there, with a box, and
+        // the program goes on (an exception must not cross the system's
+        // window procedure either).
+        try {
+            result = WindowProc(message, wParam, lParam);
+        } catch (const std::bad_alloc&) {
+            result = 0;
+            ::ShowMessageBox(m_hWnd, "Out of memory: the operation was stopped.", "Error", MB_OK | MB_ICONSTOP);
+        }
     }
     m_message = outerMessage;
     m_wParam = outerWParam;
@@ -219,7 +230,7 @@ LRESULT CWnd::Default()
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (IsModalDriverMessage(message)) {
+    if (IsModalDriverMessage(m_hWnd, message)) {
         RunModalDriver(m_hWnd);
         return 0;
     }

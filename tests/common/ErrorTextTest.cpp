@@ -100,8 +100,10 @@ TEST(TextCopy, ABlockThatCannotBeHadThrows)
     EXPECT_THROW(DuplicateText("x", SIZE_MAX), std::bad_alloc);
 #if !defined(__SANITIZE_ADDRESS__)
     // The sanitized build's allocator reports such a request instead of
-    // failing it.
-    EXPECT_THROW(AllocateText(SIZE_MAX / 2), std::bad_alloc);
+    // failing it. Read at run time: a length the compiler sees is refused
+    // at build time already, with a warning.
+    volatile size_t half = SIZE_MAX / 2;
+    EXPECT_THROW(AllocateText(half), std::bad_alloc);
 #endif
 }
 

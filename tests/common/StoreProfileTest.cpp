@@ -10,6 +10,7 @@
 #include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
 #include "common/Registry.h"
+#include "common/SecretProtection.h"
 #include "common/XmlParser.h"
 #include "FailingAllocations.h"
 #include "TestRegistry.h"
@@ -174,12 +175,17 @@ TEST_F(StoreProfileRegistry, EveryValueRoundTripsWithItsType)
         uint32_t type = 0;
         std::string bytes;
         ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), StorePath(kStore), v.name, &type, &bytes)) << v.name;
-        EXPECT_EQ(v.number != nullptr ? kRegDword : kRegSz, type) << v.name;
+        const bool secret = v.text == &CStoreProfile::m_merchantPassword;
+        EXPECT_EQ(v.number != nullptr ? kRegDword : secret ? kRegBinary : kRegSz, type) << v.name;
     }
     int first = *out.m_customerPriceGroups.GetFirst();
     EXPECT_EQ(std::to_string(first) + "," + std::to_string(-first - 1),
               reg::GetText(RegCurrentUser(), StorePath(kStore), "Customer Price Groups"));
-    EXPECT_EQ("text of Merchant Password", reg::GetText(RegCurrentUser(), StorePath(kStore), "Merchant Password"));
+    // The password is stored protected, never as its text.
+    uint32_t passwordType = 0;
+    std::string passwordBytes;
+    ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), StorePath(kStore), "Merchant Password", &passwordType, &passwordBytes));
+    EXPECT_EQ(std::string::npos, passwordBytes.find("text of Merchant Password"));
 
     CStoreProfile in(&m_settings, kStore.c_str(), 0);
     ASSERT_EQ(kRegOk, in.Reload());
@@ -208,6 +214,65 @@ TEST_F(StoreProfileRegistry, EveryValueRoundTripsWithItsType)
     }
 }
 
+TEST_F(StoreProfileRegistry, AClearPasswordOfAnEarlierVersionIsReadAndProtectedAtTheNextSave)
+{
+    const std::string path = StorePath(kStore);
+    reg::SetText(RegCurrentUser(), path, "Merchant Password", "Secret 1!");
+    reg::SetText(RegCurrentUser(), path, "Merchant Login", "admin");
+    reg::SetDword(RegCurrentUser(), path, "AutoSync Interval", 7);
+    CStoreProfile profile(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, profile.Reload());
+    EXPECT_EQ("Secret 1!", profile.m_merchantPassword);
+    ASSERT_EQ(kRegOk, profile.Save());
+
+    uint32_t type = 0;
+    std::string bytes;
+    ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), path, "Merchant Password", &type, &bytes));
+    EXPECT_EQ(kRegBinary, type);
+    EXPECT_EQ(std::string::npos, bytes.find("Secret 1!"));
+    // The profile's other values stay as they were.
+    EXPECT_EQ("admin", reg::GetText(RegCurrentUser(), path, "Merchant Login"));
+    EXPECT_EQ(7, reg::GetDword(RegCurrentUser(), path, "AutoSync Interval"));
+    CStoreProfile again(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, again.Reload());
+    EXPECT_EQ("Secret 1!", again.m_merchantPassword);
+    EXPECT_EQ("admin", again.m_merchantLogin);
+}
+
+bool FailToProtect(const std::string&, std::string*)
+{
+    return false;
+}
+
+bool FailToUnprotect(const std::string&, std::string*)
+{
+    return false;
+}
+
+TEST_F(StoreProfileRegistry, APasswordThatCannotBeProtectedOrUnprotectedLosesNothingElse)
+{
+    const std::string path = StorePath(kStore);
+    // Protection unavailable: written in clear as before, never lost.
+    SetSecretProtection(&FailToProtect, nullptr);
+    CStoreProfile profile(&m_settings, kStore.c_str(), 0);
+    profile.m_merchantPassword = "Secret 1!";
+    profile.m_merchantLogin = "admin";
+    const int32_t saved = profile.Save();
+    SetSecretProtection(nullptr, nullptr);
+    ASSERT_EQ(kRegOk, saved);
+    EXPECT_EQ("Secret 1!", reg::GetText(RegCurrentUser(), path, "Merchant Password"));
+
+    // A blob of another user (or damaged) reads as no password; the rest loads.
+    ASSERT_EQ(kRegOk, profile.Save());
+    SetSecretProtection(nullptr, &FailToUnprotect);
+    CStoreProfile other(&m_settings, kStore.c_str(), 0);
+    const int32_t loaded = other.Reload();
+    SetSecretProtection(nullptr, nullptr);
+    EXPECT_EQ(kRegOk, loaded);
+    EXPECT_EQ("", other.m_merchantPassword);
+    EXPECT_EQ("admin", other.m_merchantLogin);
+}
+
 TEST_F(StoreProfileRegistry, SavingLeavesVersionLastSynchronizationAndLastOrderAlone)
 {
     reg::SetDword(RegCurrentUser(), StorePath(kStore), "Version", 150);
@@ -228,7 +293,9 @@ TEST_F(StoreProfileRegistry, SavingLeavesVersionLastSynchronizationAndLastOrderA
     EXPECT_EQ(2000, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Last Order"));
 }
 
-TEST_F(StoreProfileRegistry, SaveSyncStateRecreatesADeletedSubkeyWithItsFiveValues)
+// A run's write-back opens the store's key and never creates it: a store
+// deleted while it ran must not come back as a key without a name.
+TEST_F(StoreProfileRegistry, TheRunsWriteBacksLeaveADeletedStoreDeleted)
 {
     CStoreProfile profile(&m_settings, kStore.c_str(), 0);
     ASSERT_EQ(kRegOk, profile.Save());
@@ -238,16 +305,44 @@ TEST_F(StoreProfileRegistry, SaveSyncStateRecreatesADeletedSubkeyWithItsFiveValu
     profile.m_lastSynchronization = "2024-05-06T07:08:09";
     profile.m_lastOrder = 17;
     profile.m_customerSyncFlags = 0x11;
-    profile.m_productSyncFlags = 0x2;
-    profile.m_orderSyncFlags = 0x1;
-    EXPECT_EQ(kRegOk, profile.SaveSyncState());
-    std::vector<std::string> names = reg::ValueNames(RegCurrentUser(), StorePath(kStore));
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ((std::vector<std::string>{"Customer Sync Flags", "Last Order", "Last Synchronization",
-                                        "Order Sync Flags", "Product Sync Flags"}),
-              names);
-    EXPECT_EQ(0x11, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
-    EXPECT_TRUE(reg::SubkeyNames(RegCurrentUser(), StorePath(kStore)).empty());
+    EXPECT_EQ(kRegNotFound, profile.SaveSyncState());
+    EXPECT_EQ(kRegNotFound, profile.SaveLastOrder());
+    EXPECT_EQ(kRegNotFound, profile.SaveCustomerSyncFlags());
+    EXPECT_FALSE(reg::KeyExists(RegCurrentUser(), StorePath(kStore)));
+}
+
+// The run loaded its flags at its start; Properties may have changed them
+// since. The write-back keeps the stored settings and replaces only the
+// run's own bit (0x10, the next run's full scan), both ways.
+TEST_F(StoreProfileRegistry, SaveSyncStateWritesTheRunsBitOverTheSettingsStoredNow)
+{
+    CStoreProfile run(&m_settings, kStore.c_str(), 0);
+    run.m_customerSyncFlags = 0x03;
+    run.m_productSyncFlags = 0x13;
+    run.m_orderSyncFlags = 0x01;
+    ASSERT_EQ(kRegOk, run.Save());
+    // Edited in Properties during the run: customer settings 0x07, product
+    // settings 0x01, order download switched off.
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags", 0x07);
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Product Sync Flags", 0x11);
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Order Sync Flags", 0x00);
+
+    // The run asked for a customer full scan and finished the product one.
+    run.m_customerSyncFlags = 0x13;
+    run.m_productSyncFlags = 0x03;
+    run.m_lastSynchronization = "2024-05-06T07:08:09";
+    run.m_lastOrder = 17;
+    EXPECT_EQ(kRegOk, run.SaveSyncState());
+    EXPECT_EQ(0x17, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
+    EXPECT_EQ(0x01, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Product Sync Flags"));
+    EXPECT_EQ(0x00, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Order Sync Flags"));
+    EXPECT_EQ("2024-05-06T07:08:09", reg::GetText(RegCurrentUser(), StorePath(kStore), "Last Synchronization"));
+    EXPECT_EQ(17, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Last Order"));
+
+    // The full scan asked for in the middle of a run, alone.
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags", 0x02);
+    EXPECT_EQ(kRegOk, run.SaveCustomerSyncFlags());
+    EXPECT_EQ(0x12, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
 }
 
 // A profile made from an id that does not decode has no store key; opening

@@ -43,7 +43,12 @@ TEST(CompanionEvents, TheSubscriptionNamesTheClassQuilletRegisters)
 
 TEST(PaymentInfo, TheFirstSyncIdFieldNamesTheStoreAndTheOrder)
 {
+    const char* kOurs = QB_OWNER_ID;
+    const char* kOursLower = "{9a51abd8-69ec-4292-81bb-fff91a36f2a9}";
+    const char* kPublic = "0";
+    const char* kOther = "{11111111-2222-3333-4444-555555555555}";
     struct Field {
+        const char* owner;
         const char* name;
         const char* value;
     };
@@ -54,23 +59,30 @@ TEST(PaymentInfo, TheFirstSyncIdFieldNamesTheStoreAndTheOrder)
         int order;
     };
     const Case cases[] = {
-        {{{"Color", "red"}, {"SyncID-S1", "1042"}, {"SyncID-S2", "7"}}, true, "S1", 1042},
-        {{{"SyncID-", "12x"}}, true, "", 12},
-        {{{"SyncID-ASNFZ4mrze8BI0VniavN7w==", " 12"}}, true, "ASNFZ4mrze8BI0VniavN7w==", 0},
-        {{{"SyncID-S1", ""}}, true, "S1", 0},
-        {{{"syncid-S1", "5"}}, false, "", 0},  // the prefix is compared with case
-        {{{"Color", "red"}}, false, "", 0},
+        {{{kPublic, "Color", "red"}, {kOurs, "SyncID-S1", "1042"}, {kOurs, "SyncID-S2", "7"}}, true, "S1", 1042},
+        {{{kOurs, "SyncID-", "12x"}}, true, "", 12},
+        {{{kOurs, "SyncID-ASNFZ4mrze8BI0VniavN7w==", " 12"}}, true, "ASNFZ4mrze8BI0VniavN7w==", 0},
+        {{{kOurs, "SyncID-S1", ""}}, true, "S1", 0},
+        {{{kOursLower, "SyncID-S1", "5"}}, true, "S1", 5},
+        {{{kOurs, "syncid-S1", "5"}}, false, "", 0},  // the prefix is compared with case
+        {{{kPublic, "Color", "red"}}, false, "", 0},
         {{}, false, "", 0},
+        // A field of the same name that a QuickBooks user added by hand (a
+        // public one) or that another program owns is no link of ours.
+        {{{kPublic, "SyncID-S1", "666"}}, false, "", 0},
+        {{{kOther, "SyncID-S1", "666"}}, false, "", 0},
+        {{{kPublic, "SyncID-S1", "666"}, {kOurs, "SyncID-S1", "12"}}, true, "S1", 12},
     };
     for (const Case& c : cases) {
         CQBInvoice invoice(nullptr);
         for (const Field& f : c.fields) {
             CQBDataExt* ext = new CQBDataExt(nullptr);
-            ext->Set(QB_OWNER_ID, f.name, "STR255TYPE", f.value);
+            ext->Set(f.owner, f.name, "STR255TYPE", f.value);
             invoice.m_dataExts.Edit().Add(ext);
         }
         std::string storeId;
         int order = -1;
+        SCOPED_TRACE(c.fields.empty() ? "" : std::string(c.fields.back().owner) + " " + c.fields.back().name);
         EXPECT_EQ(c.found, FindStoreOrderLink(invoice, &storeId, &order));
         if (c.found) {
             EXPECT_EQ(c.storeId, storeId);
@@ -110,6 +122,35 @@ TEST(PaymentInfo, ChoicesNameTheirTexts)
     EXPECT_STREQ("Sales Order", TransactionKindName(2));
     EXPECT_EQ(nullptr, TransactionKindName(-1));
     EXPECT_EQ(nullptr, TransactionKindName(3));
+}
+
+TEST(PaymentInfo, ProcessIsNeverKeptAsTheNextChoice)
+{
+    // OK on the next order must not charge a card because the last one was.
+    const int cases[][2] = {{0, 0}, {1, 1}, {2, 0}, {-1, -1}, {3, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c[1], RememberedProcessing(c[0])) << c[0];
+}
+
+TEST(PaymentInfo, TheOutcomeWithoutAWindowSaysWhatTheStoreDid)
+{
+    struct Case {
+        int processing;
+        int processed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {2, 1, "The payment information window could not be opened (Invoice W-11, Order #11).\n"
+               "The store has processed the payment.\nProcessed: Yes"},
+        {1, 1, "The payment information window could not be opened (Invoice W-11, Order #11).\n"
+               "The store has marked the payment as processed.\nProcessed: Yes"},
+        {0, 0, "The payment information window could not be opened (Invoice W-11, Order #11).\n"
+               "The payment was only read; nothing was processed.\nProcessed: No"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.text, PaymentOutcomeText("Invoice", "W-11", 11, c.processing, c.processed));
+    // A long number typed by the user is cut, not overrun.
+    EXPECT_LT(PaymentOutcomeText("Sales Order", std::string(5000, '9').c_str(), 1, 0, 0).size(), 400u);
 }
 
 TEST(PaymentInfo, RowsUnderTheMouseNeverDivideByZero)
@@ -161,4 +202,29 @@ TEST(PaymentInfo, ASavedPlaceIsBroughtBackOntoTheWorkArea)
         EXPECT_EQ(c.expected.width, place.width);
         EXPECT_EQ(c.expected.height, place.height);
     }
+}
+
+// The built-in 440 by 240 is for 96 dots per inch: at 150 % the window
+// opens half as large again, so its caption and values are not cut.
+TEST(PaymentInfo, TheBuiltInPlaceGrowsWithTheDisplaysScaling)
+{
+    struct Case {
+        int dpiX, dpiY;
+        WindowPlace expected;
+    };
+    const Case cases[] = {
+        {96, 96, {0, 0, 440, 240}},
+        {144, 144, {0, 0, 660, 360}},
+        {120, 120, {0, 0, 550, 300}},
+        {192, 96, {0, 0, 880, 240}},
+        {0, -1, {0, 0, 440, 240}},  // no usable resolution
+    };
+    for (const Case& c : cases) {
+        WindowPlace place = DefaultPlaceAtDpi(WindowPlace{0, 0, 440, 240}, c.dpiX, c.dpiY);
+        EXPECT_EQ(c.expected.x, place.x) << c.dpiX;
+        EXPECT_EQ(c.expected.y, place.y) << c.dpiX;
+        EXPECT_EQ(c.expected.width, place.width) << c.dpiX;
+        EXPECT_EQ(c.expected.height, place.height) << c.dpiY;
+    }
+    EXPECT_EQ(15, DefaultPlaceAtDpi(WindowPlace{10, 10, 1, 1}, 144, 144).x);
 }

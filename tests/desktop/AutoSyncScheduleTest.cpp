@@ -93,6 +93,11 @@ TEST(AutoSyncSchedule, DueWhenTheIntervalHasPassedSinceTheLastRun)
         {"a day, exactly", 0, 1, last, at + 86400, true, false},
         {"huge interval in days", 0, INT_MAX, last, at + 86400LL * 365 * 100, false, false},
         {"a clock after 2038", 2, 1, last, 4102444800LL, true, false},
+        {"synchronized this very second", 2, 1, last, at, false, false},
+        // The clock was put back after the stamp was written: waiting for
+        // the stamp would stop the store's runs until then.
+        {"clock put back a second", 2, 1, last, at - 1, true, false},
+        {"clock put back a year, daily store", 0, 1, last, at - 86400LL * 365, true, false},
         {"unknown type", 7, 1, last, at, true, true},
         {"unknown type, never synchronized", -1, 1, "", at, true, true},
         {"stamp that is no time", 2, 60, "2021-02-30T09:05:00", at, true, true},

@@ -78,8 +78,8 @@ TEST(FieldTables, FlagsFromTheChoicesAndBack)
         const char* timingText;
     } cases[] = {
         {0x330, 0, 0, "Both", "Both"},
-        {0x120, 2, 1, "Merchant -> QB", "Creation"},
-        {0x211, 1, 2, "QB -> Merchant", "Update"},
+        {0x120, 2, 1, "Kestrine -> QuickBooks", "Creation"},
+        {0x211, 1, 2, "QuickBooks -> Kestrine", "Update"},
         {0x000, 0, 0, "", ""},
     };
     for (const Case& c : cases) {

@@ -53,3 +53,26 @@ TEST(CommandLine, FindAndRemoveSwitchCutsTheFirstMatchAnywhereWithCase)
         EXPECT_STREQ(c.after, line.data()) << c.line;
     }
 }
+
+TEST(CommandLine, ARegisteredServerCommandNamesThisProgramOnlyByItsPath)
+{
+    const char program[] = "C:\\Program Files\\Vant\\Quillet.exe";
+    const struct {
+        const char* command;
+        bool names;
+    } cases[] = {
+        {"\"C:\\Program Files\\Vant\\Quillet.exe\"", true},
+        {"\"c:\\program files\\vant\\QUILLET.EXE\" -Embedding", true},
+        {"C:\\Program Files\\Vant\\Quillet.exe", true},
+        {"  \"C:\\Program Files\\Vant\\Quillet.exe\"", true},
+        {"\"C:\\Users\\Public\\Quillet.exe\"", false},
+        {"C:\\Program Files\\Vant\\Quillet.exe.bak", false},
+        {"\"C:\\Program Files\\Vant\\Quillet.exe", true},
+        {"C:\\PROGRA~1\\Vant\\Quillet.exe", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.names, ServerCommandNamesProgram(c.command, program)) << c.command;
+    EXPECT_FALSE(ServerCommandNamesProgram(nullptr, program));
+    EXPECT_FALSE(ServerCommandNamesProgram("\"\"", ""));
+}

@@ -135,12 +135,14 @@ void ExpectFieldsMatch(const R& record, const TestXmlNode& ret, const std::vecto
             break;
         }
         case FIELD_NUMBER:
-            if (node != nullptr)
+            if (node != nullptr) {
                 EXPECT_DOUBLE_EQ(ToNumber(node->text), spec.number(record));
+            }
             break;
         case FIELD_BOOL:
-            if (node != nullptr)
+            if (node != nullptr) {
                 EXPECT_EQ(node->text == "true" || node->text == "1" ? 1.0 : 0.0, spec.number(record));
+            }
             break;
         }
     }
@@ -455,8 +457,9 @@ void ExpectResponseRead(const std::string& file, const std::string& doc, int fee
         } else if (name == "SalesReceiptRet") {
             ASSERT_NE(nullptr, receipt);
             ExpectTransactionMatches(*receipt, *ret);
-            if (const TestXmlNode* deposit = ret->Path("DepositToAccountRef/ListID"))
+            if (const TestXmlNode* deposit = ret->Path("DepositToAccountRef/ListID")) {
                 EXPECT_EQ(deposit->text, receipt->m_depositToAccountRef.Get().m_listID);
+            }
             receipt = lists.salesReceipts.GetNext();
         } else if (name == "StandardTermsRet" || name == "DateDrivenTermsRet") {
             ASSERT_NE(nullptr, terms);

@@ -11,6 +11,12 @@
 
 #include "common/CannedHttpRequest.h"
 #include "common/FirstMatchScanner.h"
+#include "store/StoreOrder.h"
+#include "store/TraceMask.h"
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -417,7 +423,8 @@ TEST_F(StoreClientTest, TraceHoldsUrlBodyAndReplyOfEveryRequest)
         transport.AddReply(refused);
         EXPECT_EQ(0, traced.EndMaintenance());
     }
-    const std::string frame = "UserName=admin&Password=pw&Store_Code=S1&Module_Code=tandrel&Action=SUTL&Tandrel_Action=";
+    const std::string frame =
+        "UserName=********&Password=********&Store_Code=S1&Module_Code=tandrel&Action=SUTL&Tandrel_Action=";
     EXPECT_EQ(std::string(kUrl) + "\n" + frame + "MNT1&Screen=SUTL&TemporarySession=1\n" + kOk + "\n" +
                   kUrl + "\n" + frame + "MNT0&Screen=SUTL&TemporarySession=1\n",
               ReadFileText(path));
@@ -428,6 +435,117 @@ TEST_F(StoreClientTest, TraceHoldsUrlBodyAndReplyOfEveryRequest)
     quiet.HttpClient()->SetRequestFactory(&transport);
     transport.AddReply(kOk);
     EXPECT_EQ(1, quiet.BeginMaintenance());
+}
+
+TEST_F(StoreClientTest, RepliesBeyondTheLimitFailWithAClearTextAndTheConnectionGoesOn)
+{
+    // The limit is lowered here; the real one is 256 MB.
+    EXPECT_EQ(256u << 20, CStoreClient::kReplyLimit);
+    client.SetReplyLimit(1u << 20);
+    // An element that never ends: its attribute value would grow the parser.
+    const std::string endless = "<?xml version=\"1.0\"?><TandrelResponse><Status success=\"1\"/><Order x=\"" +
+                                std::string((1u << 20) + 1, 'A');
+    transport.AddReply(endless);
+    EXPECT_EQ(0, PostOne());
+    EXPECT_STREQ("The store's reply is larger than 1 MB; the request was stopped", client.ErrorText());
+
+    // A sink (JSON, administration pages) is held to it too.
+    transport.AddReply(std::string((1u << 20) + 10, '['));
+    CFirstMatchScanner scanner("<never>", "</never>");
+    EXPECT_EQ(0, SinkOne(&scanner));
+    EXPECT_STREQ("The store's reply is larger than 1 MB; the request was stopped", client.ErrorText());
+
+    // A reply of exactly the limit is whole; another limit says its bytes.
+    const std::string padded = kOk + std::string((1u << 20) - kOk.size(), ' ');
+    transport.AddReply(padded);
+    EXPECT_EQ(1, PostOne()) << client.ErrorText();
+    client.SetReplyLimit(1000);
+    transport.AddReply(std::string(1001, ' '));
+    EXPECT_EQ(0, PostOne());
+    EXPECT_STREQ("The store's reply is larger than 1000 bytes; the request was stopped", client.ErrorText());
+}
+
+TEST(TraceMask, RequestsKeepNoCredentialsNorTheirLength)
+{
+    struct Case {
+        const char* body;
+        const char* contentType;
+        const char* traced;
+    };
+    const Case cases[] = {
+        {"UserName=admin&Password=Secret+1%21&Store_Code=S1&TemporarySession=1", kFormType,
+         "UserName=********&Password=********&Store_Code=S1&TemporarySession=1"},
+        {"UserName=a&Password=a%20very%20long%20password%20indeed", kFormType, "UserName=********&Password=********"},
+        {"Tandrel_Order_ID=12&Tandrel_Order_Process=&Tandrel_Passphrase=open+sesame&UserName=", kFormType,
+         "Tandrel_Order_ID=12&Tandrel_Order_Process=&Tandrel_Passphrase=********&UserName="},
+        // Names are ours and exact: a customer's own fields are not ours to hide.
+        {"Tandrel_Customer_Login=bob&password=x&XPassword=y&Password", kFormType,
+         "Tandrel_Customer_Login=bob&password=x&XPassword=y&Password"},
+        {"--B\r\nContent-Disposition: form-data; name=\"UserName\"\r\n\r\nadmin\r\n"
+         "--B\r\nContent-Disposition: form-data; name=\"Password\"\r\n\r\npass\r\nword\r\n"
+         "--B\r\nContent-Disposition: form-data; name=\"Store_Code\"\r\n\r\nS1\r\n--B--\r\n",
+         "multipart/form-data; boundary=B",
+         "--B\r\nContent-Disposition: form-data; name=\"UserName\"\r\n\r\n********\r\n"
+         "--B\r\nContent-Disposition: form-data; name=\"Password\"\r\n\r\n********\r\n"
+         "--B\r\nContent-Disposition: form-data; name=\"Store_Code\"\r\n\r\nS1\r\n--B--\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(c.traced, MaskTraceBody(c.body, strlen(c.body), c.contentType));
+    }
+}
+
+TEST(TraceMask, PaymentValuesAreHiddenInEverySplitOfTheReply)
+{
+    const std::string reply = Reply(
+        "<Status success=\"1\"/>\n<Order id=\"11\" total=\"20.00\">"
+        "<OrderItem code=\"P1\" value=\"kept\"/>"
+        "<PaymentField label=\"Card Number:\" value=\"4111 1111 1111 1111\"/>"
+        "<paymentfield value='12/29' label='Expiry:'/>"
+        "<PaymentField\n  label=\"CVV:\"\n  value = \"123\" ></PaymentField>"
+        "<PaymentField label=\"Empty:\" value=\"\"/></Order>");
+    const std::string expected = Reply(
+        "<Status success=\"1\"/>\n<Order id=\"11\" total=\"20.00\">"
+        "<OrderItem code=\"P1\" value=\"kept\"/>"
+        "<PaymentField label=\"Card Number:\" value=\"********\"/>"
+        "<paymentfield value='********' label='Expiry:'/>"
+        "<PaymentField\n  label=\"CVV:\"\n  value = \"********\" ></PaymentField>"
+        "<PaymentField label=\"Empty:\" value=\"********\"/></Order>");
+    for (size_t split = 0; split <= reply.size(); ++split) {
+        CTraceReplyMask mask;
+        std::string traced = mask.Feed(reply.data(), split);
+        traced += mask.Feed(reply.data() + split, reply.size() - split);
+        ASSERT_EQ(expected, traced) << "split at " << split;
+    }
+}
+
+TEST_F(StoreClientTest, ThePaymentTraceHoldsNoSecretAndOnlyItsOwnerMayReadIt)
+{
+    const char path[] = "storeclient-payment-trace.log";
+    remove(path);
+    {
+        CStoreClient traced(kUrl, "S1", "shopkeeper", "Secret 1!", path);
+        traced.HttpClient()->SetRequestFactory(&transport);
+        transport.AddReply(Reply("<Status success=\"1\"/><Order id=\"11\">"
+                                 "<PaymentField label=\"Card Number:\" value=\"4111111111111111\"/>"
+                                 "<PaymentField label=\"Security Code:\" value=\"737\"/></Order>"),
+                           {40, 90});
+        CStoreOrder order;
+        char prompt[64] = "";
+        EXPECT_EQ(1, traced.ProcessOrderPayment(11, "", "open sesame", prompt, sizeof prompt, &order));
+        EXPECT_STREQ("4111111111111111", order.m_paymentFields.GetFirst()->m_value);
+    }
+    const std::string text = ReadFileText(path);
+    for (const char* secret : {"shopkeeper", "Secret", "open", "sesame", "4111", "737"})
+        EXPECT_EQ(std::string::npos, text.find(secret)) << secret << " in\n" << text;
+    EXPECT_NE(std::string::npos, text.find("Tandrel_Action=ORDP")) << text;
+    EXPECT_NE(std::string::npos, text.find("label=\"Security Code:\" value=\"********\"")) << text;
+#if !defined(_WIN32)
+    struct stat info = {};
+    ASSERT_EQ(0, stat(path, &info));
+    EXPECT_EQ(0600, info.st_mode & 0777);
+#endif
+    remove(path);
 }
 
 }  // namespace

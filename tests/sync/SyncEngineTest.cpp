@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,46 @@ TEST_F(SyncTest, FailedMaintenanceRequestsAreLoggedAndTheRunGoesOn)
     ASSERT_EQ(8u, lines.size());
     EXPECT_EQ("Unable to switch Kestrine maintenance mode on: Maintenance locked", lines[1]);
     EXPECT_EQ(0u, lines[7].find("Unable to switch Kestrine maintenance mode off: "));
+}
+
+// Requests through the canned transport, except that creating the first
+// one runs out of memory.
+class CFailFirstRequest : public CHttpRequestFactory {
+public:
+    explicit CFailFirstRequest(CHttpRequestFactory* next) : m_next(next) {}
+    CHttpRequest* CreateRequest() override
+    {
+        if (m_calls++ == 0)
+            throw std::bad_alloc();
+        return m_next->CreateRequest();
+    }
+
+private:
+    CHttpRequestFactory* m_next;
+    int m_calls = 0;
+};
+
+TEST_F(SyncTest, RunningOutOfMemoryFailsTheRunLogsItAndSwitchesMaintenanceOff)
+{
+    m_profile.m_merchantMaintenanceMode = 1;
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
+    CFailFirstRequest failing(&m_http);
+    CRecordingSyncWindow window(true, false);
+    CSyncEngine& engine = MakeEngine(&window);
+    engine.SetTransports(&m_qb, &failing);
+    EXPECT_EQ(0, engine.Run());
+    EXPECT_EQ((Lines{"error: Synchronization stopped: out of memory"}), window.Lines("error: "));
+    const Lines lines = LogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ("Synchronization stopped: out of memory", lines.back());
+    EXPECT_EQ((Lines{"MNT0"}), StoreActions(m_http));
+    EXPECT_TRUE(window.Lines("completion").empty());
+
+    // The program goes on: the next run is an ordinary one.
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
+    CSyncEngine& again = MakeEngine(nullptr);
+    EXPECT_EQ(1, again.Run());
 }
 
 TEST_F(SyncTest, CountersAreShownAndSaved)

@@ -69,11 +69,31 @@ bool Unhex(const std::string& text, std::string& bytes)
 
 bool SaveRegistryFile(CRegistryApi& registry, const std::string& path)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    SaveKey(registry, RegCurrentUser(), std::string(), out);
-    return static_cast<bool>(out);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out)
+            return false;
+        SaveKey(registry, RegCurrentUser(), std::string(), out);
+        out.flush();
+        if (!out)
+            return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) == 0)
+        return true;
+    // Windows' rename does not replace an existing file.
+    std::remove(path.c_str());
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+int32_t CWriteThroughRegistry::Written(int32_t status)
+{
+    if (status == kRegOk) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!SaveRegistryFile(m_inner, m_path))
+            m_healthy = false;
+    }
+    return status;
 }
 
 bool LoadRegistryFile(CRegistryApi& registry, const std::string& path)

@@ -20,7 +20,7 @@
 // the store through WinInet, and keeps the profile in the prefix's
 // registry. The native build reaches both simulators through the test
 // transports (QBSIM_DIR or QBSIM_ADDRESS names tools/qbsim) and keeps the
-// in-memory registry in --registry FILE between commands.
+// in-memory registry in --registry FILE, written after every change.
 //
 // Exit status: 0 done (run: the synchronization succeeded), 1 the
 // synchronization failed, 2 the command could not be carried out.
@@ -918,6 +918,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tandrel-e2e: cannot read %s\n", options.registryFile.c_str());
         return 2;
     }
+    std::unique_ptr<CWriteThroughRegistry> writeThrough;
+    if (!options.registryFile.empty()) {
+        writeThrough.reset(new CWriteThroughRegistry(Registry(), options.registryFile));
+        SetRegistryApi(writeThrough.get());
+    }
     int result;
     if (options.command == "setup")
         result = Setup(options);
@@ -939,9 +944,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tandrel-e2e: unknown command %s\n", options.command.c_str());
         return 2;
     }
-    if (!options.registryFile.empty() && !SaveRegistryFile(Registry(), options.registryFile)) {
-        std::fprintf(stderr, "tandrel-e2e: cannot write %s\n", options.registryFile.c_str());
-        return 2;
+    if (writeThrough) {
+        SetRegistryApi(nullptr);
+        if (!writeThrough->Healthy() || !SaveRegistryFile(Registry(), options.registryFile)) {
+            std::fprintf(stderr, "tandrel-e2e: cannot write %s\n", options.registryFile.c_str());
+            return 2;
+        }
     }
     return result;
 }

@@ -1,33 +1,65 @@
 #!/usr/bin/env python3
 """The fault suite: the sample store and company synchronized with the k-th
 request failing, then synchronized again without faults; afterwards both
-sides must hold what a fault-free run leaves (the same orders as
-transactions, none twice and none missing, the same items, customers and
-associations, and the right "Last Order").
+sides must hold what a fault-free run leaves, and one more clean run must
+write nothing on either side.
 
     faults.py --build build/native [--wine] [--side qb|store|both]
-              [--every | --points N] [--jobs J] [--dir D] [--report FILE]
+              [--mode fresh|incremental|both] [--kind KIND ...]
+              [--every | --points N | --sample N] [--jobs J] [--dir D]
+              [--report FILE] [--known FILE] [--only KEY ...]
 
-The k-th request on the QuickBooks side is the k-th call to the request
-processor; odd k fail the call with an HRESULT, even k that fall on a
-ProcessRequest make its request answer an error status instead. On the
-store side the k-th HTTP request gets, by k modulo 5: a refused
-connection (the store stops accepting connections from the k-th on, until
-the clean rerun), HTTP 500, the administration login page, the reply cut
-off inside its first 200 bytes, or the connector's refusal (a Status with
-success 0). The store simulator performs the request before it spoils the
-reply, so a lost reply of a write is among the cases.
+Every point is a mode, a side, a fault kind and k:
 
---every tries every k up to the number of requests of a clean run on each
-side; --points N tries N values of k spread evenly over that range.
-Exit status 0 when every point ended as the fault-free run did.
+- mode "fresh": the faulted run is a fresh profile's first, full run;
+  mode "incremental": a fresh profile first runs cleanly, then store
+  products and customers are changed and marked, new orders are placed, a
+  new customer signs up and items and a customer are edited in QuickBooks;
+  the faulted run is the next one.
+- QuickBooks side (k: the k-th call to the request processor of that run):
+  "refused" (odd k fail the call with an HRESULT; even k on a
+  ProcessRequest make its last request answer an error status; nothing is
+  performed), "lost" (the call is performed, then its answer is lost: odd k
+  fail the call with RPC_E_DISCONNECTED, even k on a ProcessRequest cut the
+  answer text) and "crash".
+- store side (k: the k-th HTTP request of that run): "refuse" (the store
+  stops accepting connections from the k-th on, until the clean rerun),
+  "http500", "admin page" (the administration login page), "cut off" (the
+  reply cut inside its first 200 bytes), "connector refusal" (a Status with
+  success 0) and "crash". The store performs the request before it spoils
+  the reply, so every lost reply to a write is among the cases.
+- "crash": the synchronizing process is killed with SIGKILL at the k-th
+  request of that side (odd k before the simulator performs it, even k
+  after); the native driver's registry keeps every write made before (as
+  Windows' does). Native only.
+
+Each point checks that its fault fired (the simulators' journals say so):
+one that did not is a failure. The comparison covers the orders as
+transactions (dates, addresses, PO number, terms, ship method, lines and
+their tax codes, a sales receipt's payment method and deposit account), the
+items (price, cost, tax code, accounts, stock), the customers (phone,
+terms, tax code, addresses, e-mail), the store's products (description,
+weight, SKU) and customers (e-mail, addresses, phones) with their change
+marks, the associations both ways, the lists, and the profile's flags,
+counters and stamps.
+
+--every tries every k up to the number of requests of the clean run of that
+mode on each side; --points N tries N values of k spread evenly over that
+range for each mode, side and kind; --sample N tries N points for each side
+and kind, the modes taking turns (scripts/test). --known FILE names the points known to
+differ today (one "KEY reason" a line); they are reported but do not fail
+the suite. A point's key: MODE:SIDE:KIND:K (spaces in KIND as '-'), e.g.
+incremental:qb:lost:41. Exit status 0 when every point not known to differ
+ended as the fault-free run did.
 """
 
 import argparse
+import binascii
 import json
 import os
 import queue
 import re
+import subprocess
 import sys
 import threading
 import time
@@ -35,8 +67,25 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import e2e  # noqa: E402
 
-STORE_KINDS = ["refuse", "http500", "admin page", "cut off", "connector refusal"]
+MODES = ["fresh", "incremental"]
+QB_KINDS = ["refused", "lost", "crash"]
+STORE_KINDS = ["refuse", "http500", "admin page", "cut off", "connector refusal", "crash"]
+KNOWN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "faults-known.txt")
 REQUEST_ELEMENT = re.compile(r"<(\w+)Rq[ >/]")
+QB_WRITE = re.compile(r"(Add|Mod|Del)$")
+RESPONSE_STATUS = re.compile(r'<(\w+)Rs\b[^>]*?statusSeverity="(\w+)"')
+STORE_WRITES = {"PSYC", "CSYC", "PDEL", "CDEL", "ORDP", "AGRP", "PGRP", "MNT1", "MNT0", "RSET", "PATC"}
+# What the store's and the program's own bookkeeping may differ in between
+# a faulted run and a fault-free one without a user missing anything: the
+# worker's own paths and addresses, and statistics that count work done
+# (a retried update is counted again).
+PROFILE_IGNORED = {"Log File", "Merchant URL"}
+STATISTICS_KEPT = {"Orders Downloaded", "Order Total"}
+STAMPS = {"Last Synchronization"}
+
+
+def point_key(mode, side, kind, k):
+    return "%s:%s:%s:%d" % (mode, side, kind.replace(" ", "-"), k)
 
 
 def store_fault(kind, k):
@@ -51,6 +100,370 @@ def store_fault(kind, k):
         return dict(base, fault="error", error="Simulated refusal of request %d" % k)
     raise ValueError(kind)
 
+
+# ---------------------------------------------------------------------------
+# What a user would miss: the fields beyond e2e.summarize, record by record.
+
+def _name(ref):
+    return (ref or {}).get("FullName") or ""
+
+
+def _address(block):
+    if not block:
+        return None
+    return "|".join("%s=%s" % (k, block[k]) for k in sorted(block) if block[k])
+
+
+def _keyed(records, key):
+    """records keyed by key(record); a second record under one key gets '#2'."""
+    out = {}
+    for record in records:
+        k = key(record)
+        n = 1
+        while (k if n == 1 else "%s#%d" % (k, n)) in out:
+            n += 1
+        out[k if n == 1 else "%s#%d" % (k, n)] = record
+    return out
+
+
+def read_registry(path):
+    """The native driver's registry file: {key path: {value name: value}}."""
+    keys, current = {}, None
+    try:
+        with open(path) as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return keys
+    for line in lines:
+        if line.startswith("["):
+            current = keys.setdefault(line[1:-1], {})
+            continue
+        kind, name, data = line.split(" ")
+        name = binascii.unhexlify(name).decode("cp1252", "replace") if name != "-" else ""
+        data = binascii.unhexlify(data) if data != "-" else b""
+        if kind == "4":
+            value = int.from_bytes(data, "little")
+        elif kind in ("1", "2"):
+            value = data.rstrip(b"\0").decode("cp1252", "replace")
+        else:
+            value = data.hex()
+        current[name] = value
+    return keys
+
+
+def profile_summary(registry, since=None):
+    """The profile's values (the store's key and those below it, with the
+    program's counters), its stamps as whether they were set by a run that
+    began at or after since."""
+    out = {}
+    for path, values in registry.items():
+        parts = path.split("\\")
+        if len(parts) < 3 or parts[:3] != ["Software", "Vant", "Vant Tandrel"]:
+            continue
+        where = "\\".join(["profile"] + parts[4:]) if len(parts) > 3 else "program"
+        for name, value in values.items():
+            if name in PROFILE_IGNORED:
+                continue
+            if where == "program" and name not in STATISTICS_KEPT:
+                continue
+            if name in STAMPS:
+                value = "set" if value and (since is None or value >= since) else "not set by the last run"
+            out["%s\\%s" % (where, name)] = value
+    return out
+
+
+def details(company, store_state, registry, since=None):
+    """{section: {record: {field: value}}} of what summarize leaves out."""
+    store = store_state["stores"][0]
+    out = {"qb_transaction": {}, "qb_item": {}, "qb_customer": {}, "store_product": {}, "store_customer": {},
+           "profile": {"values": profile_summary(registry, since)}}
+    txns = []
+    for kind, key in (("Invoice", "invoices"), ("Sales Receipt", "sales_receipts"), ("Sales Order", "sales_orders")):
+        for txn in company.get(key, []):
+            txns.append((kind, txn))
+    for k, (kind, txn) in _keyed(txns, lambda t: "%s %s" % (t[0], t[1].get("RefNumber"))).items():
+        lines = []
+        for _, line in txn.get("_lines", []):
+            lines.append("%s/%s" % (_name(line.get("ItemRef")), _name(line.get("SalesTaxCodeRef"))))
+        out["qb_transaction"][k] = {
+            "date": txn.get("TxnDate"), "bill": _address(txn.get("BillAddress")),
+            "ship": _address(txn.get("ShipAddress")), "po": txn.get("PONumber"), "terms": _name(txn.get("TermsRef")),
+            "ship_method": _name(txn.get("ShipMethodRef")), "payment_method": _name(txn.get("PaymentMethodRef")),
+            "deposit_to": _name(txn.get("DepositToAccountRef")), "ar_account": _name(txn.get("ARAccountRef")),
+            "tax_item": _name(txn.get("ItemSalesTaxRef")), "memo": txn.get("Memo"),
+            "line_tax_codes": lines}
+    for k, item in _keyed(company.get("items", []), lambda i: i["Name"]).items():
+        block = item.get("SalesOrPurchase") or item.get("SalesAndPurchase") or {}
+        out["qb_item"][k] = {
+            "cost": e2e._money(item.get("PurchaseCost") or block.get("PurchaseCost") or block.get("Cost")),
+            "tax_code": _name(item.get("SalesTaxCodeRef")),
+            "income": _name(item.get("IncomeAccountRef") or block.get("IncomeAccountRef") or block.get("AccountRef")),
+            "cogs": _name(item.get("COGSAccountRef")), "asset": _name(item.get("AssetAccountRef")),
+            "expense": _name(block.get("ExpenseAccountRef")), "purchase_desc": item.get("PurchaseDesc") or
+            block.get("PurchaseDesc"), "reorder": item.get("ReorderPoint")}
+    for k, customer in _keyed(company.get("customers", []), lambda c: c["Name"]).items():
+        out["qb_customer"][k] = {
+            "phone": customer.get("Phone"), "alt_phone": customer.get("AltPhone"), "terms": _name(customer.get("TermsRef")),
+            "tax_code": _name(customer.get("SalesTaxCodeRef")), "contact": customer.get("Contact"),
+            "active": customer.get("IsActive", "true")}
+    for k, product in _keyed(store["products"], lambda p: p["code"]).items():
+        out["store_product"][k] = {"desc": product.get("desc"), "weight": product.get("weight"),
+                                   "sku": product.get("sku"), "modified": bool(product.get("modified"))}
+    fields = ["pw_email"] + ["%s_%s" % (side, f) for side in ("bill", "ship")
+                             for f in ("email", "phone", "fax", "addr", "addr1", "addr2", "city", "state", "zip",
+                                       "cntry")]
+    for k, customer in _keyed(store["customers"], lambda c: c["login"]).items():
+        record = {f: customer.get(f) for f in fields}
+        record["modified"] = bool(customer.get("modified"))
+        out["store_customer"][k] = record
+    return out
+
+
+SUMMARY_KEYS = {"qb_items": ("qb_item", lambda r: r["name"]),
+                "qb_customers": ("qb_customer", lambda r: r["name"]),
+                "qb_transactions": ("qb_transaction", lambda r: "%s %s" % (r["type"], r["ref"])),
+                "store_products": ("store_product", lambda r: r["code"]),
+                "store_customers": ("store_customer", lambda r: r["login"]),
+                "store_orders": ("store_order", lambda r: str(r["id"]))}
+
+
+def full_state(company, store, registry, since=None):
+    """Both sides and the profile, {section: {record: {field: value}}}: what
+    e2e.summarize compares and the fields beyond it, record by record."""
+    out = details(company, store, registry, since)
+    summary = e2e.summarize(company, store)
+    for key, (section, name) in SUMMARY_KEYS.items():
+        rows = _keyed(summary[key], name)
+        merged = out.setdefault(section, {})
+        for record, row in rows.items():
+            merged[record] = dict(row, **merged.get(record, {}))
+    out["qb_list"] = {name: {"names": names} for name, names in summary["qb_lists"].items()}
+    return out
+
+
+def worker_state(worker, since=None):
+    registry = read_registry(worker.driver.registry) if not worker.opts.wine else {}
+    return full_state(worker.sims.company_state(), worker.sims.store_state(), registry, since)
+
+
+def compare(expected, actual, limit=12):
+    """Lines for what differs, record by record and field by field."""
+    lines = []
+    for section in sorted(set(expected) | set(actual)):
+        a, b = expected.get(section, {}), actual.get(section, {})
+        shown = 0
+        for record in sorted(set(a) | set(b)):
+            if a.get(record) == b.get(record):
+                continue
+            if record not in b:
+                line = "%s %s: missing" % (section, record)
+            elif record not in a:
+                line = "%s %s: extra %s" % (section, record, json.dumps(b[record], ensure_ascii=False)[:200])
+            else:
+                fields = [f for f in sorted(set(a[record]) | set(b[record])) if a[record].get(f) != b[record].get(f)]
+                line = "%s %s: %s" % (section, record, "; ".join(
+                    "%s expected %s, got %s" % (f, json.dumps(a[record].get(f), ensure_ascii=False),
+                                                json.dumps(b[record].get(f), ensure_ascii=False)) for f in fields))
+            shown += 1
+            if shown <= limit:
+                lines.append(line)
+        if shown > limit:
+            lines.append("%s: %d more records differ" % (section, shown - limit))
+    return lines
+
+
+def compact(lines):
+    """One short line of what kinds of difference a point shows."""
+    counts = {}
+    for line in lines:
+        head = line.split(":", 1)[0]
+        section = head.split(" ", 1)[0]
+        what = line.split(":", 1)[1].strip().split(" ", 1)[0] if ":" in line else ""
+        if section in ("qb_transaction", "qb_item", "qb_customer", "store_product", "store_customer", "store_order",
+                       "qb_list", "profile"):
+            rest = line.split(":", 1)[1].strip()
+            if rest.startswith("missing") or rest.startswith("extra"):
+                what = rest.split(" ", 1)[0]
+            else:
+                what = ",".join(sorted({f.strip().split(" expected ", 1)[0] for f in rest.split("; ")
+                                        if " expected " in f}))
+        else:
+            what = ""
+            section = head
+        key = ("%s %s" % (section, what)).strip()
+        counts[key] = counts.get(key, 0) + 1
+    return "; ".join("%s x%d" % (k, v) if v > 1 else k for k, v in sorted(counts.items()))
+
+
+def _flat(value, path=""):
+    out = {}
+    if isinstance(value, dict):
+        for k, v in value.items():
+            out.update(_flat(v, "%s/%s" % (path, k)))
+    elif isinstance(value, list):
+        for i, v in enumerate(value):
+            out.update(_flat(v, "%s[%d]" % (path, i)))
+    else:
+        out[path] = value
+    return out
+
+
+def raw_states(worker):
+    return _flat({"company": worker.sims.company_state(), "store": worker.sims.store_state()})
+
+
+def writes(before, after, calls, requests):
+    """What a run wrote: the records of either side it changed (an edit
+    sequence, a modified time or a mark counts), the QuickBooks requests that
+    added, changed or deleted something and the store's writing actions."""
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+    if not changed and not any((r.get("action") or "") in STORE_WRITES for r in requests):
+        return []
+    out = []
+    for call in calls:
+        answer = call.get("answer") or {}
+        if call.get("op") == "ProcessRequest" and answer.get("ok"):
+            for name, severity in RESPONSE_STATUS.findall(answer.get("result") or ""):
+                if QB_WRITE.search(name) and severity != "Error":
+                    out.append("QuickBooks " + name)
+    for request in requests:
+        if (request.get("action") or "") in STORE_WRITES:
+            out.append("store %s" % request["action"])
+    out += ["changed %s" % k for k in changed[:6]]
+    if len(changed) > 6:
+        out.append("and %d more values" % (len(changed) - 6))
+    return out
+
+
+# ---------------------------------------------------------------------------
+# Edits made on both sides between the first clean run and the incremental
+# run: chosen by code, login and name, never by ids a run made up, so every
+# point edits the same records.
+
+EDIT_DAY = 1733990000  # the new orders' date (2024-12-12), fixed so dates compare
+
+
+def edit_store(sims):
+    state = sims.store_state()
+    store = state["stores"][0]
+    products = sorted((p for p in store["products"] if not p.get("deleted")), key=lambda p: p["code"])
+    p0, p1, p2 = products[0], products[1], products[2]
+    p0["price"] = round(float(p0.get("price") or 0) + 1.25, 2)
+    p1["desc"] = (p1.get("desc") or p1["name"]) + " (new edition)"
+    p1["weight"] = round(float(p1.get("weight") or 0) + 0.5, 2)
+    p1["sku"] = (p1.get("sku") or "SKU") + "-B"
+    p2["name"] = p2["name"] + " II"
+    for product in (p0, p1, p2):
+        product["modified"] = True
+    new_product = json.loads(json.dumps(p0))
+    new_product.update({"id": max(p["id"] for p in store["products"]) + 1, "code": "NEW-SPOON", "name": "Olive Wood Spoon",
+                        "sku": "SKU-NEW", "price": 7.5, "cost": 2.25, "desc": "Olive Wood Spoon", "qb_listid": "",
+                        "modified": True})
+    store["products"].append(new_product)
+    customers = sorted((c for c in store["customers"] if not c.get("deleted")), key=lambda c: c["login"])
+    c0, c1, c2 = customers[0], customers[1], customers[2]
+    for side in ("bill", "ship"):
+        c0["%s_phone" % side] = "503-555-0999"
+        c1["%s_addr" % side] = "7 Harbor Road"
+        c1["%s_city" % side] = "Astoria"
+    c2["bill_email"] = "changed." + (c2.get("bill_email") or "x@example.com")
+    for customer in (c0, c1, c2):
+        customer["modified"] = True
+    new_customer = json.loads(json.dumps(c0))
+    new_customer.update({"id": max(c["id"] for c in store["customers"]) + 1, "login": "nora.field",
+                         "pw_email": "nora.field@example.com", "qb_listid": "", "modified": True})
+    for side in ("bill", "ship"):
+        new_customer.update({"%s_fname" % side: "Nora", "%s_lname" % side: "Field",
+                             "%s_email" % side: "nora.field@example.com", "%s_phone" % side: "503-555-0777",
+                             "%s_addr" % side: "12 Elm Street", "%s_city" % side: "Salem"})
+    store["customers"].append(new_customer)
+    orders = sorted(store["orders"], key=lambda o: o["id"])
+    next_id = orders[-1]["id"] + 1
+    for n, (template, pay, customer) in enumerate(((orders[0], "Visa", new_customer), (orders[1], "Check", c0),
+                                                   (orders[2], "Purchase Order", c1))):
+        order = json.loads(json.dumps(template))
+        order.update({"id": next_id + n, "date": EDIT_DAY + 3600 * n, "cust_id": customer["id"], "pay_method": pay,
+                      "processed": 0})
+        order.pop("total", None)
+        order["payment_fields"] = [{"label": "Payment Method", "value": pay}]
+        for side in ("bill", "ship"):
+            for f in ("fname", "lname", "email", "phone", "addr", "city", "state", "zip", "cntry"):
+                order["%s_%s" % (side, f)] = customer.get("%s_%s" % (side, f), order.get("%s_%s" % (side, f)))
+        for i, line in enumerate(order.get("items", [])):
+            line["line_id"] = order["id"] * 100 + i + 1
+        for i, charge in enumerate(order.get("charges", [])):
+            charge["charge_id"] = order["id"] * 100 + i + 1
+        store["orders"].append(order)
+    sims.store_control("state", state)
+
+
+def qb_session(sims, bodies):
+    """Runs each body (qbXML request elements) as one ProcessRequest in one
+    session, as an application would; answers the response texts."""
+    host, port = sims.qb_address.split(":")
+
+    def call(op, obj, *args):
+        line = json.dumps({"op": op, "object": obj, "class": "newer", "args": list(args)}) + "\n"
+        import socket
+        with socket.create_connection((host, int(port)), timeout=60) as sock:
+            sock.sendall(line.encode("utf-8"))
+            data = b""
+            while not data.endswith(b"\n"):
+                chunk = sock.recv(1 << 20)
+                if not chunk:
+                    break
+                data += chunk
+        answer = json.loads(data.decode("utf-8"))
+        if not answer.get("ok"):
+            raise RuntimeError("qbsim %s: %s" % (op, answer))
+        return answer.get("result")
+
+    obj = call("Create", 0)
+    call("OpenConnection", obj, "", "Fault suite edits")
+    ticket = call("BeginSession", obj, "", 2)
+    texts = []
+    try:
+        for body in bodies:
+            text = ('<?xml version="1.0" ?>\n<?qbxml version="13.0" ?>\n<QBXML>\n'
+                    '<QBXMLMsgsRq onError="stopOnError">\n%s\n</QBXMLMsgsRq>\n</QBXML>\n' % body)
+            answer = call("ProcessRequest", obj, ticket, text)
+            if 'statusCode="0"' not in answer:
+                raise RuntimeError("a QuickBooks edit failed: %s\n%s" % (body, answer))
+            texts.append(answer)
+    finally:
+        call("EndSession", obj, ticket)
+        call("CloseConnection", obj)
+        call("Release", obj)
+    return texts
+
+
+def _xml(text):
+    return str(text).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+
+
+def edit_quickbooks(sims):
+    company = sims.company_state()
+    linked = [i for i in company["items"] if e2e._ext(i, "SyncID-") not in (None, "-1")]
+    inventory = sorted((i for i in linked if i.get("_kind") == "ItemInventory"), key=lambda i: i["Name"])[-1]
+    noninventory = sorted((i for i in linked if i.get("_kind") == "ItemNonInventory"), key=lambda i: i["Name"])[-1]
+    customer = sorted((c for c in company["customers"] if e2e._ext(c, "SyncID-") not in (None, "-1")),
+                      key=lambda c: c["Name"])[-1]
+    price = "%.2f" % (float(inventory.get("SalesPrice") or 0) + 2)
+    bodies = [
+        "<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>%s</EditSequence>"
+        "<SalesPrice>%s</SalesPrice></ItemInventoryMod></ItemInventoryModRq>"
+        % (inventory["ListID"], inventory["EditSequence"], price),
+        "<ItemNonInventoryModRq><ItemNonInventoryMod><ListID>%s</ListID><EditSequence>%s</EditSequence>"
+        "<SalesOrPurchaseMod><Desc>%s</Desc></SalesOrPurchaseMod></ItemNonInventoryMod></ItemNonInventoryModRq>"
+        % (noninventory["ListID"], noninventory["EditSequence"],
+           _xml(((noninventory.get("SalesOrPurchase") or {}).get("Desc") or noninventory["Name"]) + " (QuickBooks)")),
+        "<CustomerModRq><CustomerMod><ListID>%s</ListID><EditSequence>%s</EditSequence><Phone>541-555-0188</Phone>"
+        "</CustomerMod></CustomerModRq>" % (customer["ListID"], customer["EditSequence"]),
+    ]
+    qb_session(sims, bodies)
+
+
+# ---------------------------------------------------------------------------
 
 class Worker:
     """One pair of simulators, the relay in front of the store and a driver."""
@@ -69,59 +482,130 @@ class Worker:
     def stop(self):
         self.sims.stop()
 
-    def state(self):
-        return e2e.summarize(self.sims.company_state(), self.sims.store_state())
+    def clean(self, what):
+        code, out = self.driver.run()
+        if code != 0:
+            raise RuntimeError("%s failed:\n%s" % (what, out[-3000:]))
 
-    def prepare(self):
+    def prepare(self, mode):
+        """A fresh profile; for an incremental point, its clean first run
+        and the edits on both sides after it. The journals start empty."""
         self.sims.reset()
         self.driver.fresh()
+        if mode == "incremental":
+            self.clean("the first clean run")
+            time.sleep(1.1)  # the edits come after the run's stamp
+            edit_store(self.sims)
+            edit_quickbooks(self.sims)
         self.sims.clear_journals()
 
-    def clean_run(self):
-        """A fault-free run and rerun; the request counts of the first."""
-        self.prepare()
-        code, out = self.driver.run()
-        if code != 0:
-            raise RuntimeError("the fault-free run failed:\n" + out)
-        calls = self.sims.qb_calls()
-        requests = self.sims.store_requests()
-        first = self.state()
-        code, out = self.driver.run()
-        if code != 0:
-            raise RuntimeError("the fault-free rerun failed:\n" + out)
-        return calls, requests, first, self.state(), self.driver.last_order()
+    def journals(self):
+        calls, requests = self.sims.qb_calls(), self.sims.store_requests()
+        self.sims.clear_journals()
+        return calls, requests
 
-    def fault_point(self, side, k, calls):
-        self.prepare()
-        if side == "qb":
-            what = self.qb_fault(k, calls)
+    def baseline(self, mode):
+        """The fault-free equivalent: the run the points fault, a clean run
+        and one more; answers the first's calls and requests, the state after
+        the second and the writes of the third."""
+        self.prepare(mode)
+        self.clean("the fault-free run")
+        calls, requests = self.journals()
+        started = time.strftime("%Y-%m-%dT%H:%M:%S")
+        self.clean("the fault-free rerun")
+        self.journals()
+        state = worker_state(self, started)
+        before = raw_states(self)
+        self.clean("the third fault-free run")
+        extra = writes(before, raw_states(self), *self.journals())
+        return {"calls": calls, "requests": requests, "state": state, "writes": extra,
+                "last_order": self.driver.last_order()}
+
+    def run_killable(self, install):
+        """One run whose process install(pid) may have a simulator kill; the
+        process is held until the fault names it."""
+        command = self.driver._command("run")
+        out_path = os.path.join(self.driver.work, "driver.out")
+        with open(out_path, "wb") as out:
+            process = subprocess.Popen(["sh", "-c", 'read _go; exec "$@"', "sh"] + command, env=self.driver._env(),
+                                       stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.PIPE)
+            try:
+                install(process.pid)
+            finally:
+                process.stdin.write(b"go\n")
+                process.stdin.close()
+            code = process.wait(timeout=600)
+        with open(out_path, "rb") as f:
+            return code, f.read().decode("utf-8", "replace")
+
+    def fault_point(self, mode, side, kind, k, base):
+        self.prepare(mode)
+        relay_fault = side == "store" and kind == "refuse"
+        if kind == "crash":
+            what = "killed %s request %d" % ("before" if k % 2 else "after", k)
+
+            def install(pid):
+                when = "before" if k % 2 else "after"
+                if side == "qb":
+                    self.sims.qb_control("fault", {"kind": "kill", "nth": k, "pid": pid, "when": when})
+                else:
+                    self.sims.store_control("faults", {"fault": "kill", "skip": k - 1, "times": 1, "pid": pid,
+                                                       "when": when})
+            code1, out1 = self.run_killable(install)
         else:
-            kind = STORE_KINDS[k % len(STORE_KINDS)]
-            what = kind
-            if kind == "refuse":
+            if side == "qb":
+                what = self.qb_fault(kind, k, base["calls"])
+            elif relay_fault:
+                what = "refused connections"
                 self.sims.relay.reset(refuse_from=k)
             else:
+                what = kind
                 self.sims.store_control("faults", store_fault(kind, k))
-        code1, out1 = self.driver.run()
+            code1, out1 = self.driver.run()
+        calls, requests = self.journals()
+        fired = any(c.get("faults") for c in calls) or any(r.get("faults") for r in requests)
+        if relay_fault:
+            fired = self.sims.relay.listener is None and code1 != 0
+        if kind == "crash":
+            fired = fired and code1 == -9
         self.sims.qb_control("clear_faults")
         self.sims.store_control("faults/clear", {})
         self.sims.relay.reset()
+        started = time.strftime("%Y-%m-%dT%H:%M:%S")
         code2, out2 = self.driver.run()
-        return what, code1, code2, out1, out2, self.state(), self.driver.last_order()
+        self.journals()
+        state = worker_state(self, started)
+        last = self.driver.last_order()
+        before = raw_states(self)
+        code3, out3 = self.driver.run()
+        extra = writes(before, raw_states(self), *self.journals())
+        return {"what": what, "fired": fired, "code1": code1, "code2": code2, "code3": code3, "out1": out1,
+                "out2": out2, "state": state, "last_order": last, "writes": extra}
 
-    def qb_fault(self, k, calls):
+    def qb_fault(self, kind, k, calls):
         call = calls[k - 1] if k - 1 < len(calls) else {}
-        if k % 2 == 0 and call.get("op") == "ProcessRequest":
-            elements = 0
-            for earlier in calls[:k]:
-                if earlier.get("op") == "ProcessRequest":
-                    text = (earlier.get("args") or ["", ""])[1] or ""
-                    elements += len([m for m in REQUEST_ELEMENT.findall(text) if m != "QBXMLMsgs"])
-            self.sims.qb_control("fault", {"kind": "status", "nth": elements, "statusCode": 3180})
-            name = [m for m in REQUEST_ELEMENT.findall(call["args"][1]) if m != "QBXMLMsgs"]
-            return "status 3180 on %sRq" % (name[-1] if name else "?")
-        self.sims.qb_control("fault", {"kind": "hresult", "nth": k, "hresult": "0x80040408"})
-        return "HRESULT 0x80040408 on %s" % call.get("op", "?")
+        op = call.get("op", "?")
+        names = [m for m in REQUEST_ELEMENT.findall((call.get("args") or ["", ""])[1] or "")
+                 if m != "QBXMLMsgs"] if op == "ProcessRequest" else []
+        if k % 2 == 0 and op == "ProcessRequest":
+            if kind == "refused":
+                elements = 0
+                for earlier in calls[:k]:
+                    if earlier.get("op") == "ProcessRequest":
+                        text = (earlier.get("args") or ["", ""])[1] or ""
+                        elements += len([m for m in REQUEST_ELEMENT.findall(text) if m != "QBXMLMsgs"])
+                self.sims.qb_control("fault", {"kind": "status", "nth": elements, "statusCode": 3180})
+                return "status 3180 on %sRq" % (names[-1] if names else "?")
+            nth = sum(1 for earlier in calls[:k] if earlier.get("op") == "ProcessRequest")
+            answer = (call.get("answer") or {}).get("result") or ""
+            at = max(1, len(answer) * (k % 7 + 1) // 8)
+            self.sims.qb_control("fault", {"kind": "cutoff", "call": "ProcessRequest", "nth": nth, "at": at})
+            return "answer cut at %d on %sRq" % (at, names[-1] if names else "?")
+        if kind == "refused":
+            self.sims.qb_control("fault", {"kind": "hresult", "nth": k, "hresult": "0x80040408"})
+            return "HRESULT 0x80040408 on %s" % op
+        self.sims.qb_control("fault", {"kind": "lost", "nth": k})
+        return "reply lost after %s%s" % (op, " " + names[-1] + "Rq" if names else "")
 
 
 def spread(count, points):
@@ -130,42 +614,132 @@ def spread(count, points):
     return sorted({1 + round(i * (count - 1) / max(points - 1, 1)) for i in range(points)})
 
 
+def read_known(path):
+    known = {}
+    if path and os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if line and not line.startswith("#"):
+                    key, _, reason = line.partition(" ")
+                    known[key] = reason.strip()
+    return known
+
+
+def check_point(base, result):
+    diffs = compare(base["state"], result["state"])
+    if result["last_order"] != base["last_order"]:
+        diffs.append("Last Order: expected %s, got %s" % (base["last_order"], result["last_order"]))
+    if result["code2"] != 0:
+        tail = (result["out2"] or "").strip().splitlines()[-1:]
+        diffs.append("the clean rerun failed" + (": " + tail[0] if tail else ""))
+    if result["code3"] != 0:
+        diffs.append("one more clean run failed")
+    if result["writes"]:
+        diffs.append("one more clean run wrote: %s" % ", ".join(result["writes"]))
+    if not result["fired"]:
+        diffs.append("the fault did not fire")
+    return diffs
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", required=True)
     parser.add_argument("--wine", action="store_true")
     parser.add_argument("--side", choices=["qb", "store", "both"], default="both")
+    parser.add_argument("--mode", choices=MODES + ["both"], default="both")
+    parser.add_argument("--kind", action="append", default=[], help="only these fault kinds; repeatable")
     parser.add_argument("--every", action="store_true")
-    parser.add_argument("--points", type=int, default=6, help="points per side without --every")
+    parser.add_argument("--points", type=int, default=6, help="points per mode, side and kind without --every")
+    parser.add_argument("--sample", type=int, default=0, metavar="N",
+                        help="instead: N points for each side and kind, the modes taking turns")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--dir", default=os.path.join(e2e.ROOT, "build", "e2e-faults"))
     parser.add_argument("--report", help="write the results as JSON lines here")
-    parser.add_argument("--only", action="append", default=[], metavar="SIDE:K",
-                        help="only these points (e.g. qb:24); repeatable")
+    parser.add_argument("--known", default=KNOWN, help="the points known to differ (default: %(default)s)")
+    parser.add_argument("--only", action="append", default=[], metavar="KEY",
+                        help="only these points (e.g. incremental:qb:lost:24); repeatable")
     opts = parser.parse_args()
     opts.build = os.path.abspath(opts.build)
     opts.dir = os.path.abspath(opts.dir)
     os.makedirs(opts.dir, exist_ok=True)
+    known = read_known(opts.known)
 
     started = time.time()
     workers = []
     try:
         for i in range(max(1, opts.jobs)):
             workers.append(Worker(opts, i))
-        calls, requests, first, expected, expected_last = workers[0].clean_run()
-        if first != expected:
-            print("note: the fault-free rerun changed the state:")
-            for line in e2e.differences(first, expected):
-                print("  " + line)
-        print("clean run: %d QuickBooks calls, %d store requests; Last Order %s"
-              % (len(calls), len(requests), expected_last), flush=True)
-        points = []
-        for side, count in (("qb", len(calls)), ("store", len(requests))):
-            if opts.side in (side, "both"):
-                ks = range(1, count + 1) if opts.every else spread(count, opts.points)
-                points += [(side, k) for k in ks]
+        modes = MODES if opts.mode == "both" else [opts.mode]
         if opts.only:
-            points = [(w.split(":")[0], int(w.split(":")[1])) for w in opts.only]
+            modes = [m for m in MODES if any(w.split(":")[0] == m for w in opts.only)]
+        bases = {}
+        baseline_failed = []
+
+        def baseline(worker, mode):
+            try:
+                bases[mode] = worker.baseline(mode)
+            except Exception as error:
+                bases[mode] = error
+
+        threads = [threading.Thread(target=baseline, args=(workers[i % len(workers)], mode))
+                   for i, mode in enumerate(modes)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for mode in modes:
+            base = bases[mode]
+            if isinstance(base, Exception):
+                raise base
+            print("%s: the clean run makes %d QuickBooks calls and %d store requests; Last Order %s"
+                  % (mode, len(base["calls"]), len(base["requests"]), base["last_order"]), flush=True)
+            if base["writes"]:
+                # A clean run after a clean run must write nothing; what the
+                # fault-free runs write anyway is one finding, not one per point.
+                key = "%s:baseline" % mode
+                print("%s the third fault-free %s run wrote: %s%s" % (
+                    "known:" if key in known else "DIFFERS:", mode, ", ".join(base["writes"]),
+                    "" if key in known else " (list %s in %s when this is known)" % (key, opts.known)), flush=True)
+                if key not in known:
+                    baseline_failed.append(key)
+        points = []
+        for mode in modes:
+            for side, kinds, count in (("qb", QB_KINDS, len(bases[mode]["calls"])),
+                                       ("store", STORE_KINDS, len(bases[mode]["requests"]))):
+                if opts.side not in (side, "both"):
+                    continue
+                for kind in kinds:
+                    if opts.kind and kind not in opts.kind and kind.replace(" ", "-") not in opts.kind:
+                        continue
+                    if kind == "crash" and opts.wine:
+                        continue
+                    if opts.sample:
+                        continue
+                    ks = range(1, count + 1) if opts.every else spread(count, opts.points)
+                    points += [(mode, side, kind, k) for k in ks]
+        if opts.sample:
+            # N points for each side and kind, the modes taking turns, k
+            # spread over each mode's range (a quick look at every kind).
+            n = 0
+            for side, kinds in (("qb", QB_KINDS), ("store", STORE_KINDS)):
+                for kind in kinds:
+                    if opts.side not in (side, "both") or (opts.kind and kind not in opts.kind and
+                                                           kind.replace(" ", "-") not in opts.kind):
+                        continue
+                    if kind == "crash" and opts.wine:
+                        continue
+                    for i in range(opts.sample):
+                        mode = modes[n % len(modes)]
+                        n += 1
+                        count = len(bases[mode]["calls" if side == "qb" else "requests"])
+                        ks = spread(count, opts.sample + 2)[1:-1]
+                        points.append((mode, side, kind, ks[(i + n) % len(ks)]))
+        if opts.only:
+            points = []
+            for key in opts.only:
+                mode, side, kind, k = key.split(":")
+                points.append((mode, side, kind.replace("-", " "), int(k)))
         jobs = queue.Queue()
         for point in points:
             jobs.put(point)
@@ -176,32 +750,33 @@ def main():
         def work(worker):
             while True:
                 try:
-                    side, k = jobs.get_nowait()
+                    mode, side, kind, k = jobs.get_nowait()
                 except queue.Empty:
                     return
+                key = point_key(mode, side, kind, k)
+                result = {"what": "?", "code1": -1, "out1": "", "out2": ""}
                 try:
-                    what, code1, code2, out1, out2, state, last = worker.fault_point(side, k, calls)
-                    out2 = out2 or ""
-                    diffs = e2e.differences(expected, state)
-                    if last != expected_last:
-                        diffs.append("Last Order: expected %s, got %s" % (expected_last, last))
-                    if code2 != 0:
-                        diffs.append("the clean rerun failed: " + out2.strip().splitlines()[-1:][0]
-                                     if out2.strip() else "the clean rerun failed")
+                    result = worker.fault_point(mode, side, kind, k, bases[mode])
+                    diffs = check_point(bases[mode], result)
                 except Exception as error:  # a harness failure is a failed point too
-                    what, code1, diffs, out1, out2 = "?", -1, ["harness: %s" % error], "", ""
+                    diffs = ["harness: %s" % error]
                 with lock:
-                    results.append((side, k, what, code1, diffs))
-                    verdict = "ok" if not diffs else "DIFFERS"
-                    print("%-5s k=%-4d %-40s first run %-6s %s" % (side, k, what[:40],
-                                                                 {0: "ok", 1: "failed"}.get(code1, str(code1)),
-                                                                 verdict), flush=True)
+                    results.append((key, mode, side, kind, diffs))
+                    verdict = "ok" if not diffs else ("known" if key in known else "DIFFERS")
+                    code1 = result["code1"]
+                    print("%-36s %-40s first run %-7s %s" % (
+                        key, result["what"][:40], {0: "ok", 1: "failed", -9: "killed"}.get(code1, str(code1)),
+                        verdict), flush=True)
+                    if diffs:
+                        print("        = " + compact(diffs))
                     for line in diffs:
                         print("        " + line)
                     if report:
-                        report.write(json.dumps({"side": side, "k": k, "fault": what, "first_run": code1,
-                                                 "differences": diffs, "first_output": out1[-3000:] if diffs else "",
-                                                 "rerun_output": out2[-20000:] if diffs else ""},
+                        report.write(json.dumps({"key": key, "mode": mode, "side": side, "kind": kind, "k": k,
+                                                 "fault": result["what"], "first_run": code1, "known": key in known,
+                                                 "compact": compact(diffs), "differences": diffs,
+                                                 "first_output": result["out1"][-3000:] if diffs else "",
+                                                 "rerun_output": (result["out2"] or "")[-20000:] if diffs else ""},
                                                 ensure_ascii=False) + "\n")
                         report.flush()
 
@@ -210,11 +785,27 @@ def main():
             t.start()
         for t in threads:
             t.join()
-        failed = [r for r in results if r[4]]
-        print("%d fault points (%d QuickBooks, %d store) in %.0f s: %d ended as the fault-free run, %d differ"
-              % (len(results), sum(1 for r in results if r[0] == "qb"), sum(1 for r in results if r[0] == "store"),
-                 time.time() - started, len(results) - len(failed), len(failed)))
-        return 1 if failed else 0
+        failed = [r for r in results if r[4] and r[0] not in known]
+        known_failed = [r for r in results if r[4] and r[0] in known]
+        mended = sorted(r[0] for r in results if not r[4] and r[0] in known)
+        print("\n%-12s %-6s %-18s %7s %7s %7s" % ("mode", "side", "kind", "points", "differ", "known"))
+        groups = {}
+        for key, mode, side, kind, diffs in results:
+            g = groups.setdefault((mode, side, kind), [0, 0, 0])
+            g[0] += 1
+            if diffs:
+                g[1] += 1
+                if key in known:
+                    g[2] += 1
+        for (mode, side, kind), (n, d, kn) in sorted(groups.items()):
+            print("%-12s %-6s %-18s %7d %7d %7d" % (mode, side, kind, n, d, kn))
+        if mended:
+            print("known to differ, yet ended as the fault-free run (take them off %s): %s"
+                  % (opts.known, " ".join(mended)))
+        print("%d fault points in %.0f s: %d ended as the fault-free run, %d differ (%d of them known)"
+              % (len(results), time.time() - started, len(results) - len(failed) - len(known_failed),
+                 len(failed) + len(known_failed), len(known_failed)))
+        return 1 if failed or baseline_failed else 0
     finally:
         for worker in workers:
             worker.stop()

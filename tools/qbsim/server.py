@@ -7,6 +7,7 @@ import copy
 import json
 import os
 import re
+import signal
 import socket
 import socketserver
 import subprocess
@@ -28,7 +29,8 @@ CLASSES = {"newer": "{45F5708E-3B43-4FA8-BE7E-A5F1849214CB}",
 SOURCES = {"newer": "QBXMLRP2.RequestProcessor.1", "older": "QBXMLRP.RequestProcessor.1"}
 OPS = ("Create", "OpenConnection", "BeginSession", "ProcessRequest", "EndSession",
        "CloseConnection", "ProcessSubscription", "Release")
-FAULT_KINDS = ("hresult", "status", "nostatus", "cutoff", "delay", "create")
+FAULT_KINDS = ("hresult", "status", "nostatus", "cutoff", "delay", "create", "lost", "kill")
+RPC_E_DISCONNECTED = 0x80010108
 
 DEFAULT_MESSAGES = {
     500: 'The query request has not been fully completed. There was a required element '
@@ -203,8 +205,24 @@ class QBSimulator:
                     default = REGDB_E_CLASSNOTREG if rule["kind"] == "create" else E_FAIL
                     code = parse_hresult(rule.get("hresult", default))
                     raise Failure(code, rule.get("description"), rule.get("mode", "exception"))
+                after = []
+                for rule in self._fired(op, cls, names, ("lost", "kill")):
+                    fired.append(rule["id"])
+                    if rule["kind"] == "kill" and rule.get("when", "before") == "before":
+                        _kill(rule)
+                        raise Failure(E_FAIL, "the caller was killed before the call ran", "return")
+                    after.append(rule)
                 result = getattr(self, "op_" + op)(obj_id, cls, args, names, fired)
                 answer = {"ok": True, "result": result}
+                for rule in after:
+                    # The call ran and changed the company; its caller never
+                    # learns so.
+                    if rule["kind"] == "kill":
+                        _kill(rule)
+                    code = parse_hresult(rule.get("hresult", RPC_E_DISCONNECTED))
+                    raise Failure(code, rule.get("description") or (
+                        "The object invoked has disconnected from its clients." if code == RPC_E_DISCONNECTED
+                        else None), rule.get("mode", "exception"))
             except Failure as e:
                 answer = {"ok": False, "hresult": e.hresult, "mode": e.mode,
                           "description": e.description,
@@ -555,6 +573,14 @@ class QBSimulator:
         if code != 0 or last != "ok":
             raise ValueError("firing %s failed (exit code %d): %s" % (tag, code, output[-500:]))
         return {"clsid": clsid, "company_file": company_file, "tag": tag}
+
+
+def _kill(rule):
+    """A kill fault: the calling program dies (SIGKILL) at this call."""
+    try:
+        os.kill(int(rule["pid"]), signal.SIGKILL)
+    except (KeyError, ValueError, OSError):
+        pass
 
 
 def escape(text):

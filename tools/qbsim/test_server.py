@@ -215,6 +215,25 @@ class Faults(WireTest):
         self.assertTrue(client.call("EndSession", client.ticket)["ok"])
         self.assertGreaterEqual(time.time() - started, 0.3)
 
+    def test_a_lost_reply_or_a_killed_caller_after_the_request_ran(self):
+        # The request runs and changes the company; only its answer is lost.
+        client = Client(self.sim).begin()
+        self.control("fault", {"kind": "lost", "call": "ProcessRequest"})
+        answer = client.process(request(ADD_ITEM % "Lost"))
+        self.assertEqual((answer["ok"], answer["hresult"]), (False, 0x80010108))
+        cases = [("before", "Before", False), ("after", "After", True)]
+        for when, name, performed in cases:
+            with self.subTest(when=when):
+                caller = subprocess.Popen(["sleep", "30"])
+                self.control("fault", {"kind": "kill", "call": "ProcessRequest", "pid": caller.pid,
+                                       "when": when})
+                self.assertFalse(client.process(request(ADD_ITEM % name))["ok"])
+                self.assertEqual(-9, caller.wait(timeout=10))
+                names = {i["Name"] for i in self.control("state")["items"]}
+                self.assertEqual(performed, name in names)
+        self.assertIn("Lost", {i["Name"] for i in self.control("state")["items"]})
+        self.assertEqual(3, sum(1 for e in self.control("journal") if e.get("faults")))
+
     def test_faults_from_the_state_file_and_bad_rules(self):
         state = sample()
         state["faults"] = [{"kind": "hresult", "call": "OpenConnection", "hresult": 0x8004041A}]

@@ -8,6 +8,7 @@ import copy
 import json
 import os
 import socket
+import signal
 import socketserver
 import struct
 import threading
@@ -21,7 +22,7 @@ from store import normalize_state
 CONTROL_PREFIX = "/_storesim/"
 
 CONTENT_FAULTS = ("attention", "error", "no_status", "pad", "replace", "status")
-DELIVERY_FAULTS = ("truncate", "abort", "slow", "split", "drop", "reset", "delay")
+DELIVERY_FAULTS = ("truncate", "abort", "slow", "split", "drop", "reset", "delay", "endless", "kill")
 MATCH_KEYS = ("action", "screen", "function", "script", "request", "path")
 
 
@@ -43,6 +44,8 @@ class Reply:
         self.end = "close"       # "close" (FIN) or "abort" (RST)
         self.send_length = True
         self.drop = None         # "close" or "reset": no reply at all
+        self.endless = None      # filler streamed after the cut until the client hangs up
+        self.endless_limit = 0
 
 
 def closed_port():
@@ -228,10 +231,19 @@ class StoreSimulator:
                 entry["script"] = ""
             form.read.clear()
 
-            page = self._answer(entry["script"], form)
+            chosen = self._choose_faults(entry)
+            killed = [r for r in chosen if r["fault"] == "kill" and r.get("when", "after") == "before"]
+            if killed:
+                # The client dies before the store saw its request.
+                _kill(killed[0])
+                page = pages.Page(b"", "text/plain", 200)
+            else:
+                page = self._answer(entry["script"], form)
             entry["unread"] = form.unread()
             reply = Reply(page)
-            entry["faults"] = self._apply_faults(entry, reply)
+            entry["faults"] = self._apply_faults(chosen, reply)
+            if killed:
+                reply.drop = "close"
             entry["status"] = reply.status
             entry["reply"] = reply.body.decode("latin-1")
             self.journal.append(entry)
@@ -274,7 +286,7 @@ class StoreSimulator:
                 return False
         return True
 
-    def _apply_faults(self, entry, reply):
+    def _choose_faults(self, entry):
         chosen = []
         for rule in list(self.rules):
             if not self._matches(rule, entry):
@@ -287,6 +299,9 @@ class StoreSimulator:
                 rule["times"] -= 1
                 if rule["times"] == 0:
                     self.rules.remove(rule)
+        return chosen
+
+    def _apply_faults(self, chosen, reply):
         # What is sent is settled first; how it is sent works on the result.
         for rule in chosen:
             if rule["fault"] in CONTENT_FAULTS:
@@ -443,6 +458,23 @@ def _apply_fault(rule, reply, state):
         reply.end = "abort"
     elif kind in ("drop", "reset"):
         reply.drop = "reset" if kind == "reset" else "close"
+    elif kind == "endless":
+        reply.cut_at = int(rule.get("at", len(reply.body) // 2))
+        reply.send_length = False
+        reply.endless = rule.get("filler", "A").encode("latin-1") or b"A"
+        reply.endless_limit = int(rule.get("limit", 4 << 30))
+    elif kind == "kill":
+        if rule.get("when", "after") == "after":
+            # The store did the work; its client dies before the reply.
+            _kill(rule)
+            reply.drop = "close"
+
+
+def _kill(rule):
+    try:
+        os.kill(int(rule["pid"]), signal.SIGKILL)
+    except (KeyError, ValueError, OSError):
+        pass
 
 
 # ---------------------------------------------------------------------------
@@ -552,6 +584,14 @@ def _deliver(sock, reply):
                     break
         else:
             sock.sendall(head + body[:limit])
+        if reply.endless:
+            block = reply.endless * max(1, 65536 // len(reply.endless))
+            sent = 0
+            # Until the client hangs up (sendall fails), or the limit, so a
+            # client that never stops does not keep the thread for ever.
+            while sent < reply.endless_limit:
+                sock.sendall(block)
+                sent += len(block)
         _close(sock, reply.end)
     except OSError:
         try:

@@ -155,6 +155,19 @@ class SimulatorTest(unittest.TestCase):
             head, body, _ = self.post(frame("PRDA"))
             self.assertEqual(("", b""), (head, body))
 
+    def test_a_client_killed_before_or_after_the_store_did_the_work(self):
+        for when, code, performed in (("before", "K-1", False), ("after", "K-2", True)):
+            with self.subTest(when=when):
+                client = subprocess.Popen(["sleep", "30"])
+                self.sim.add_fault(fault="kill", pid=client.pid, when=when, action="PSYC")
+                head, body, _ = self.post(frame("PSYC") + [("Tandrel_Product_List_ID", ""),
+                                                           ("Tandrel_Product_Code", code)])
+                self.assertEqual(("", b""), (head, body))
+                self.assertEqual(-9, client.wait(timeout=10))
+                codes = [p["code"] for p in self.sim.snapshot()["stores"][0]["products"]]
+                self.assertEqual(performed, code in codes)
+                self.assertTrue(self.sim.last()["faults"])
+
     def test_rule_matching_skip_times_and_request_number(self):
         self.sim.add_fault(fault="error", error="second", action="PMTH", skip=1)
         self.sim.add_fault(fault="error", error="always", action="PGRP", times=0)

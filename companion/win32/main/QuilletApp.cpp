@@ -58,8 +58,14 @@ BOOL CQuilletApp::InitInstance()
         UnregisterOwnTypeLibrary(LIBID_QuilletLibrary, 1, 0);
         return FALSE;
     }
-    RegisterLocalServerClass(CLSID_QuilletApplication, theFactory.GetProgId(), "Quillet Class", &LIBID_QuilletLibrary);
-    RegisterOwnTypeLibrary();
+    // An ordinary start refreshes only its own registration: a copy run from
+    // a folder others can write must not become the program that every
+    // user's QuickBooks starts. /RegServer is the installer's explicit word.
+    if (registerOnly || !LocalServerNamesAnotherProgram(CLSID_QuilletApplication)) {
+        RegisterLocalServerClass(CLSID_QuilletApplication, theFactory.GetProgId(), "Quillet Class",
+                                 &LIBID_QuilletLibrary);
+        RegisterOwnTypeLibrary();
+    }
     if (registerOnly)
         return FALSE;
 

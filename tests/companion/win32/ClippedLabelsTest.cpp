@@ -20,3 +20,17 @@ TEST(ClippedLabels, EveryQuilletDialogLabelFitsItsControl)
     EXPECT_GE(dialogs, 5);
     EXPECT_GT(measured, dialogs);
 }
+
+// Alt and a letter reach one control of a dialog only.
+TEST(AccessKeys, EveryQuilletDialogKeyIsUniqueInItsDialog)
+{
+    EnsureCommonControls();
+    int dialogs = 0;
+    int keys = 0;
+    for (const std::string& problem : clipped::CheckAllAccessKeys(&dialogs, &keys))
+        ADD_FAILURE() << problem;
+    std::printf("%d dialogs, %d access keys\n", dialogs, keys);
+    EXPECT_GE(dialogs, 5);
+    // Download Orders has two.
+    EXPECT_GE(keys, 2);
+}

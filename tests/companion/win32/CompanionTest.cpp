@@ -20,6 +20,7 @@
 #include "companion/win32/RetrievePaymentDlg.h"
 #include "framework/win32/ComServer.h"
 #include "store/StorePaymentField.h"
+#include "support/win32/HeldStoreLock.h"
 #include "support/win32/OwnWindow.h"
 #include "sync/SyncResource.h"
 
@@ -66,6 +67,7 @@ protected:
         FillProfile(profile, m_storePort, m_logPath);
         ASSERT_EQ(0, profile.Save());
         m_storeCode = profile.GetStoreCode();
+        m_storeKey = profile.GetStoreKey();
         ASSERT_TRUE(DefineAssociationFields(m_storeCode));
 
         SetMessageBoxResponder([this](const char* text, const char* caption, UINT type) {
@@ -136,6 +138,7 @@ protected:
     CProgramSettings m_settings;
     std::string m_logPath;
     std::string m_storeCode;
+    std::string m_storeKey;
     int m_storePort = 0;
     std::vector<Box> m_boxes;
     std::vector<std::string> m_modals;
@@ -168,6 +171,51 @@ TEST_F(CompanionTest, TheLastReleaseEndsTheWindowAndUnknownEventsDoNothing)
     ReleaseProxy();
     EXPECT_FALSE(::IsWindow(m_hwnd));
     m_window = nullptr;
+}
+
+TEST_F(CompanionTest, ACloseEndsTheWindowAfterTheRunningOperationAndLeavesNoCallbackDangling)
+{
+    // Asked while a Synchronize runs (here from inside its completion
+    // dialog): the run ends normally first.
+    bool aliveDuringRun = false;
+    m_modalAction = [&](HWND complete, const std::string&) {
+        ::SendMessageA(m_hwnd, WM_CLOSE, 0, 0);
+        aliveDuringRun = ::IsWindow(m_hwnd) && CDelegationWindow::IsAlive(m_window);
+        ::SendMessageA(complete, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    };
+    Fire("Synchronize");
+    EXPECT_TRUE(aliveDuringRun);
+    EXPECT_EQ(std::vector<std::string>{"Synchronization Complete"}, m_modals);
+    for (const Box& box : m_boxes)
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    // Then the window goes, though QuickBooks still holds the callback.
+    EXPECT_FALSE(::IsWindow(m_hwnd));
+    EXPECT_FALSE(CDelegationWindow::IsAlive(m_window));
+    m_window = nullptr;
+    // A late event and the late release find no window and touch none.
+    Fire("RetrievePayment");
+    ReleaseProxy();
+}
+
+TEST_F(CompanionTest, ACloseWaitsForAnOpenOperationWindow)
+{
+    Fire("RetrievePayment");
+    ASSERT_NE(nullptr, m_window->m_retrievePaymentDlg);
+    HWND dialog = m_window->m_retrievePaymentDlg->GetHwnd();
+    ::SendMessageA(m_hwnd, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(::IsWindow(m_hwnd));
+    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_FALSE(::IsWindow(m_hwnd));
+    m_window = nullptr;
+    ReleaseProxy();
+
+    // With nothing running, a close ends the window at once.
+    CDelegationWindow* idle = new CDelegationWindow();
+    HWND idleHwnd = idle->GetHwnd();
+    CQBEventCallbackProxy* held = new CQBEventCallbackProxy(idle);
+    ::SendMessageA(idleHwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(::IsWindow(idleHwnd));
+    held->Release();
 }
 
 TEST_F(CompanionTest, ACompanyFileNoProfileNamesIsReported)
@@ -395,6 +443,11 @@ TEST_F(RetrievePaymentTest, TheOrdersPaymentIsShownCopiedAndMarked)
     EXPECT_STREQ("4111 1111 1111 1111", static_cast<const char*>(::GlobalLock(data)));
     ::GlobalUnlock(data);
     ::CloseClipboard();
+    // The mouse leaving the window ends the highlight.
+    ::SendMessageA(window, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(-1, payment->GetHovered());
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(number.left + 2, number.top + 2));
+    EXPECT_EQ(4, payment->GetHovered());
     // The empty row cannot be hovered; neither can the space past a value.
     ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(hits[2].left + 1, hits[2].top + 1));
     EXPECT_EQ(-1, payment->GetHovered());
@@ -437,6 +490,81 @@ TEST_F(RetrievePaymentTest, TheOrdersPaymentIsShownCopiedAndMarked)
     // Closing the payment window lets go of its reference.
     ::SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(nullptr, PaymentWindow());
+    EXPECT_EQ(1, m_window->GetRefCount());
+}
+
+TEST_F(RetrievePaymentTest, ProcessIsNotKeptAndACopyStaysOutOfClipboardHistory)
+{
+    Retrieve("11", 0, 2);
+    for (const Box& box : m_boxes)
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    CPaymentInfoWnd* payment = PaymentWindow();
+    ASSERT_NE(nullptr, payment);
+    EXPECT_NE(std::string::npos, StoreOrderState(11).find("\"processed\": 1")) << StoreOrderState(11);
+    // OK on the next order must not charge it too.
+    CProgramSettings saved;
+    saved.LoadRetrievePaymentOptions();
+    EXPECT_EQ(0, saved.m_retrievePaymentProcessing);
+    Fire("RetrievePayment");
+    ASSERT_NE(nullptr, m_window->m_retrievePaymentDlg);
+    HWND next = m_window->m_retrievePaymentDlg->GetHwnd();
+    EXPECT_EQ(0, ::SendMessageA(::GetDlgItem(next, IDC_PROCESSING), CB_GETCURSEL, 0, 0));
+    ::SendMessageA(next, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+
+    // The card number goes to the clipboard marked for no history, no cloud
+    // upload and no monitor.
+    const auto& hits = payment->GetHitTable();
+    ASSERT_GT(hits.size(), 4u);
+    HWND window = payment->GetHwnd();
+    ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(hits[4].left + 2, hits[4].top + 2));
+    ::SendMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(hits[4].left + 2, hits[4].top + 2));
+    ASSERT_TRUE(::OpenClipboard(nullptr));
+    for (const char* name :
+         {"ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory", "CanUploadToCloudClipboard"}) {
+        HANDLE data = ::GetClipboardData(::RegisterClipboardFormatA(name));
+        ASSERT_NE(nullptr, data) << name;
+        ASSERT_GE(::GlobalSize(data), sizeof(DWORD)) << name;
+        EXPECT_EQ(0u, *static_cast<const DWORD*>(::GlobalLock(data))) << name;
+        ::GlobalUnlock(data);
+    }
+    HANDLE text = ::GetClipboardData(CF_TEXT);
+    ASSERT_NE(nullptr, text);
+    EXPECT_STREQ("4111 1111 1111 1111", static_cast<const char*>(::GlobalLock(text)));
+    ::GlobalUnlock(text);
+    ::CloseClipboard();
+    ::SendMessageA(window, WM_CLOSE, 0, 0);
+}
+
+HHOOK g_refuseHook = nullptr;
+
+// Refuses the creation of the payment window, as a system out of window
+// resources would.
+LRESULT CALLBACK RefusePaymentWindow(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HCBT_CREATEWND) {
+        const CBT_CREATEWNDA* create = reinterpret_cast<const CBT_CREATEWNDA*>(lParam);
+        const char* name = create->lpcs->lpszClass;
+        if (!IS_INTRESOURCE(name) && std::string(name) == "QuilletPaymentInfo")
+            return 1;
+    }
+    return ::CallNextHookEx(g_refuseHook, code, wParam, lParam);
+}
+
+TEST_F(RetrievePaymentTest, APaymentWindowThatCannotOpenStillTellsWhatTheStoreDid)
+{
+    g_refuseHook = ::SetWindowsHookExA(WH_CBT, RefusePaymentWindow, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(nullptr, g_refuseHook);
+    Retrieve("11", 0, 2);
+    ::UnhookWindowsHookEx(g_refuseHook);
+    g_refuseHook = nullptr;
+    EXPECT_EQ(nullptr, PaymentWindow());
+    EXPECT_NE(std::string::npos, StoreOrderState(11).find("\"processed\": 1")) << StoreOrderState(11);
+    ASSERT_EQ(1u, m_boxes.size());
+    EXPECT_EQ("The payment information window could not be opened (Invoice 11, Order #11).\n"
+              "The store has processed the payment.\nProcessed: Yes",
+              m_boxes[0].text);
+    // The dialog is done, as after any success: OK cannot process twice.
+    EXPECT_EQ(nullptr, m_window->m_retrievePaymentDlg);
     EXPECT_EQ(1, m_window->GetRefCount());
 }
 
@@ -514,3 +642,75 @@ TEST_F(RetrievePaymentTest, APassphraseIsAskedForUntilItIsRight)
 }
 
 }  // namespace
+
+namespace {
+
+// The store's "Last Order" as another run leaves it.
+void StoreLastOrder(const std::string& key, int lastOrder)
+{
+    CProgramSettings settings;
+    CStoreProfile profile(&settings, key.c_str(), 0);
+    ASSERT_EQ(0, profile.Reload());
+    profile.m_lastOrder = lastOrder;
+    ASSERT_EQ(0, profile.SaveLastOrder());
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+}  // namespace
+
+// The dialog was opened before a run downloaded the orders (Tandrel's
+// worker, or Synchronize): "All New Orders" starts from "Last Order" as it
+// is at OK, and downloads nothing twice.
+TEST_F(CompanionTest, DownloadOrdersStartsFromTheLastOrderStoredAtOk)
+{
+    Fire("DownloadOrders");
+    ASSERT_NE(nullptr, m_window->m_downloadOrdersDlg);
+    StoreLastOrder(m_storeKey, 12);
+    HWND dialog = m_window->m_downloadOrdersDlg->GetHwnd();
+    ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    for (const Box& box : m_boxes)
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    EXPECT_EQ(std::vector<std::string>{"Synchronization Complete"}, m_modals);
+    const std::string state = QBState();
+    EXPECT_EQ(std::string::npos, state.find("\"RefNumber\": \"11\"")) << "order 11 was downloaded already";
+    EXPECT_EQ(std::string::npos, state.find("\"RefNumber\": \"12\""));
+    EXPECT_EQ(1u, Occurrences(state, "\"RefNumber\": \"13\""));
+}
+
+// Another program runs the store: Synchronize and Download Orders wait a
+// short while, say so and run nothing; after the other run they run.
+TEST_F(CompanionTest, SynchronizeAndDownloadOrdersOfAStoreRunningElsewhereAreRefused)
+{
+    SetStoreRunLockWait(300);
+    {
+        CHeldStoreLock other(m_storeKey);
+        ASSERT_TRUE(other.IsHeld());
+        Fire("Synchronize");
+        PumpUntil([this] { return m_window->m_progressDlg == nullptr && !m_boxes.empty(); });
+        Fire("DownloadOrders");
+        ASSERT_NE(nullptr, m_window->m_downloadOrdersDlg);
+        HWND dialog = m_window->m_downloadOrdersDlg->GetHwnd();
+        ::SendMessageA(::GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        EXPECT_EQ(nullptr, m_window->m_downloadOrdersDlg) << "the dialog closes as after a failed run";
+    }
+    ASSERT_EQ(2u, m_boxes.size());
+    for (const Box& box : m_boxes) {
+        EXPECT_EQ("A synchronization of this store is already running", box.text);
+        EXPECT_EQ("Error", box.caption);
+    }
+    EXPECT_TRUE(m_modals.empty()) << "no completion without a run";
+    EXPECT_EQ(std::string::npos, QBState().find("\"RefNumber\": \"11\"")) << "nothing ran";
+
+    Fire("Synchronize");
+    SetStoreRunLockWait(0);
+    EXPECT_EQ(2u, m_boxes.size());
+    EXPECT_EQ(std::vector<std::string>{"Synchronization Complete"}, m_modals);
+    EXPECT_EQ(1u, Occurrences(QBState(), "\"RefNumber\": \"11\""));
+}

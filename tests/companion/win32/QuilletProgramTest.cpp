@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "companion/win32/CompanionHarness.h"
+#include "desktop/DesktopMessages.h"
+#include "desktop/win32/AutoSync.h"
+#include "framework/win32/Thread.h"
+#include "framework/win32/Wnd.h"
 #include "quickbooks/QBSession.h"
 
 #ifndef TANDREL_QUILLET_EXE
@@ -55,6 +60,16 @@ std::string DefaultValue(const std::string& path)
     if (::RegQueryValueA(HKEY_CLASSES_ROOT, path.c_str(), value, &size) != ERROR_SUCCESS)
         return std::string("<none>");
     return value;
+}
+
+void SetDefaultValue(const std::string& path, const char* name, const std::string& value)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegCreateKeyExA(HKEY_CLASSES_ROOT, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr));
+    ::RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                     static_cast<DWORD>(value.size() + 1));
+    ::RegCloseKey(key);
 }
 
 // Starts the program with arguments; the process handle, or null.
@@ -277,6 +292,110 @@ TEST_F(QuilletProgramTest, AnEventForAnUnknownCompanyFileSaysSoAndEnds)
     EXPECT_TRUE(Ended(process, 15000));
 }
 
+// Stands in for Tandrel's store list dialog: notes when the worker has
+// begun a store's run.
+class CRunWatcher : public CWnd {
+public:
+    CRunWatcher()
+    {
+        RegisterWindowClass("Tandrel.Test.RunWatcher", 0, nullptr, nullptr, nullptr);
+        CreateEx(0, "Tandrel.Test.RunWatcher", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
+    }
+    bool m_started = false;
+
+protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_AUTOSYNC_STARTED) {
+            m_started = true;
+            return 0;
+        }
+        if (message == WM_AUTOSYNC_FINISHED)
+            return 0;
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+};
+
+// The most QuickBooks sessions that were open at once, from the request
+// processor's journal (its entries are in the order the calls ran).
+int MostSessionsAtOnce(const std::string& journal)
+{
+    int open = 0, most = 0;
+    size_t at = 0;
+    for (;;) {
+        size_t begin = journal.find("\"op\": \"BeginSession\"", at);
+        size_t end = journal.find("\"op\": \"EndSession\"", at);
+        if (begin == std::string::npos && end == std::string::npos)
+            return most;
+        if (begin < end) {
+            most = std::max(most, ++open);
+            at = begin + 1;
+        } else {
+            --open;
+            at = end + 1;
+        }
+    }
+}
+
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// Tandrel's automatic worker (in this process) and Quillet's Synchronize
+// (the program COM starts) on one store at once: the second waits for the
+// first or is refused, their QuickBooks sessions never overlap, and no
+// order becomes two transactions.
+TEST_F(QuilletProgramTest, TandrelsWorkerAndQuilletsSynchronizeOfOneStoreNeverRunAtOnce)
+{
+    m_profile.m_autoSyncEnabled = 1;
+    m_profile.m_autoSyncType = 2;
+    m_profile.m_autoSyncInterval = 1;
+    ASSERT_EQ(0, m_profile.Save());
+    // Each invoice takes QuickBooks a second: the worker's run lasts a few.
+    ASSERT_TRUE(qbsim::AddFault(
+        "{\"kind\": \"delay\", \"seconds\": 1, \"request\": \"InvoiceAddRq\", \"repeat\": \"always\"}"));
+
+    CRunWatcher watcher;
+    HANDLE worker = ::CreateThread(nullptr, 0, AutoSyncThreadProc, &watcher, 0, nullptr);
+    ASSERT_NE(nullptr, worker);
+    ASSERT_TRUE(PumpUntil([&] { return watcher.m_started; }, 30000)) << "the worker did not run the store";
+    qbsim::Reply fired = Fire("Synchronize", kCompanyFile);
+    ASSERT_TRUE(fired.ok) << fired.error << fired.result;
+    while (!WaitForHandleOrInput(worker)) {
+    }
+    ::CloseHandle(worker);
+
+    // Quillet either ran after the worker (nothing new to download) or
+    // gave up waiting and said so.
+    HWND complete = nullptr, refused = nullptr;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (complete == nullptr && refused == nullptr && std::chrono::steady_clock::now() < end) {
+        complete = ::FindWindowA(nullptr, "Synchronization Complete");
+        refused = ::FindWindowA(nullptr, "Error");
+        ::Sleep(50);
+    }
+    HWND shown = complete != nullptr ? complete : refused;
+    ASSERT_NE(nullptr, shown) << "Quillet showed neither a completion nor a refusal";
+    HANDLE process = Track(ProcessOf(shown));
+    if (refused != nullptr) {
+        EXPECT_NE(std::string::npos, WindowTexts(refused).find("A synchronization of this store is already running"))
+            << WindowTexts(refused);
+    }
+    ::PostMessageA(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(Ended(process, 30000)) << DescribeWindows(process);
+    qbsim::ClearFaults();
+
+    EXPECT_EQ(1, MostSessionsAtOnce(qbsim::Journal())) << "both programs had the company open for the store at once";
+    const std::string state = qbsim::State();
+    for (const char* ref : {"\"RefNumber\": \"11\"", "\"RefNumber\": \"12\"", "\"RefNumber\": \"13\""})
+        EXPECT_EQ(1u, Occurrences(state, ref)) << ref;
+    watcher.Destroy();
+}
+
 TEST_F(QuilletProgramTest, TheRetrievePaymentSwitchOpensTheDialogWithCaseCounting)
 {
     HANDLE process = Track(Start("/RetrievePayment"));
@@ -295,6 +414,82 @@ TEST_F(QuilletProgramTest, TheRetrievePaymentSwitchOpensTheDialogWithCaseCountin
     ::TerminateProcess(other, 0);
     ::WaitForSingleObject(other, 5000);
     ::CloseHandle(other);
+}
+
+// Runs the program with a switch that ends it (registration).
+void RunToEnd(const std::string& arguments)
+{
+    HANDLE process = Start(arguments);
+    ASSERT_NE(nullptr, process);
+    ASSERT_TRUE(Ended(process, 30000)) << arguments;
+    ::CloseHandle(process);
+}
+
+TEST_F(QuilletProgramTest, AnotherLibrarysRegistrationOfTheCallbackInterfaceIsNeverTouched)
+{
+    // QuickBooks' own event library (or another add-on's) owns the key.
+    const std::string typeLib = std::string(kInterfaceKey) + "\\TypeLib";
+    const char kOtherLibrary[] = "{11111111-2222-3333-4444-555555555555}";
+    RunToEnd("/UnregServer");
+    SetDefaultValue(kInterfaceKey, nullptr, "IQBEventCallback");
+    SetDefaultValue(typeLib, nullptr, kOtherLibrary);
+    SetDefaultValue(typeLib, "Version", "1.0");
+    SetDefaultValue(std::string(kInterfaceKey) + "\\ProxyStubClsid32", nullptr, "{00020424-0000-0000-C000-000000000046}");
+
+    RunToEnd("/RegServer");
+    EXPECT_EQ(kOtherLibrary, DefaultValue(typeLib));
+    EXPECT_EQ("Quillet", DefaultValue(std::string(kTypeLibKey) + "\\1.0"));
+    RunToEnd("/UnregServer");
+    EXPECT_TRUE(KeyExists(kInterfaceKey)) << "the other programs' menu events travel through it";
+    EXPECT_EQ(kOtherLibrary, DefaultValue(typeLib));
+    for (const char* key : {kClassKey, kProgIdKey, kTypeLibKey})
+        EXPECT_FALSE(KeyExists(key)) << key;
+
+    // Without another owner the key is Quillet's own: written and removed.
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_CLASSES_ROOT, kInterfaceKey));
+    RunToEnd("/RegServer");
+    EXPECT_EQ("{96459E35-4B95-493C-8835-0F218E60B5B6}", DefaultValue(typeLib));
+    RunToEnd("/UnregServer");
+    EXPECT_FALSE(KeyExists(kInterfaceKey));
+    RunToEnd("/RegServer");
+}
+
+TEST_F(QuilletProgramTest, AnOrdinaryStartRewritesOnlyARegistrationOfItsOwnPath)
+{
+    const std::string server = std::string(kClassKey) + "\\LocalServer32";
+    const std::string own = "\"" + ProgramPath() + "\"";
+    // Another copy's registration: an ordinary start leaves all of it alone.
+    const std::string elsewhere = "\"C:\\Shared Folder\\Quillet.exe\"";
+    SetDefaultValue(server, nullptr, elsewhere);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_CLASSES_ROOT, kProgIdKey));
+    HANDLE process = Track(Start("/RetrievePayment"));
+    ASSERT_NE(nullptr, process);
+    HWND dialog = WaitForWindow("Vant Tandrel: Retrieve Payment");
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(elsewhere, DefaultValue(server));
+    EXPECT_FALSE(KeyExists(kProgIdKey));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    ASSERT_TRUE(Ended(process, 15000));
+
+    // /RegServer is the administrator's word: it takes the class over.
+    RunToEnd("/RegServer");
+    EXPECT_EQ(own, DefaultValue(server));
+    EXPECT_EQ("Quillet Class", DefaultValue(kProgIdKey));
+
+    // Its own registration (any letter case of the path) is refreshed.
+    std::string lower = own;
+    for (char& c : lower)
+        c = static_cast<char>(::tolower(static_cast<unsigned char>(c)));
+    SetDefaultValue(server, nullptr, lower);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_CLASSES_ROOT, kProgIdKey));
+    process = Track(Start("/RetrievePayment"));
+    ASSERT_NE(nullptr, process);
+    dialog = WaitForWindow("Vant Tandrel: Retrieve Payment");
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(own, DefaultValue(server));
+    EXPECT_EQ("Quillet Class", DefaultValue(kProgIdKey));
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    EXPECT_TRUE(Ended(process, 15000));
 }
 
 }  // namespace

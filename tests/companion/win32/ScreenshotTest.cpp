@@ -15,6 +15,7 @@
 #include "companion/win32/PaymentInfoWnd.h"
 #include "companion/win32/QuilletResource.h"
 #include "companion/win32/RetrievePaymentDlg.h"
+#include "framework/win32/MessageBox.h"
 #include "framework/win32/ModalDriver.h"
 #include "quickbooks/QBSalesReceipt.h"
 #include "quickbooks/QBSession.h"
@@ -86,6 +87,16 @@ TEST(Screenshots, DISABLED_QuilletWindows)
         ::SetDlgItemTextA(dialog, IDC_RETRIEVE_ORDER, "kx-1001");
         EXPECT_TRUE(SaveScreenshot(dialog, "quillet_retrieve_payment"));
 
+        // Another request while this one is open.
+        bool boxSaved = false;
+        SetMessageBoxResponder([&](const char* text, const char* caption, UINT type) {
+            return ShowAndPictureMessageBox(text, caption, type, "quillet_message_operation_in_progress", &boxSaved);
+        });
+        delegation->m_retrievePaymentDlg = retrieve;
+        EXPECT_FALSE(delegation->CheckBusy(nullptr));
+        SetMessageBoxResponder(nullptr);
+        EXPECT_TRUE(boxSaved);
+
         bool saved = false;
         SetModalDriver([&](HWND passphrase) {
             ::SetDlgItemTextA(passphrase, IDC_PASSPHRASE, "elodie-2026");
@@ -104,11 +115,15 @@ TEST(Screenshots, DISABLED_QuilletWindows)
     {
         CPaymentInfoWnd* payment = new CPaymentInfoWnd(delegation, SalesReceipt(), PaidOrder());
         HWND window = payment->GetHwnd();
-        ::SetWindowPos(window, nullptr, 60, 60, 440, 240, SWP_NOZORDER);
+        // At its built-in size, which follows the display's scaling.
+        ::SetWindowPos(window, nullptr, 60, 60, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
         EXPECT_TRUE(SaveScreenshot(window, "quillet_payment_info"));
         const auto& number = payment->GetHitTable()[5];
         ::SendMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(number.left + 4, number.top + 4));
         EXPECT_TRUE(SaveScreenshot(window, "quillet_payment_info_hover"));
+        // The mouse gone: the highlight with it.
+        ::SendMessageA(window, WM_MOUSELEAVE, 0, 0);
+        EXPECT_TRUE(SaveScreenshot(window, "quillet_payment_info_left"));
         ::SetWindowPos(window, nullptr, 60, 60, 230, 150, SWP_NOZORDER);
         ::SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
         EXPECT_TRUE(SaveScreenshot(window, "quillet_payment_info_scrolled"));

@@ -73,6 +73,19 @@ inline std::string Text(HWND sheet, int id)
     return text;
 }
 
+// Every text of the current page's controls, one after another.
+inline std::string PageTexts(HWND sheet)
+{
+    std::string all;
+    for (HWND child = ::GetWindow(Page(sheet), GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        char text[1024] = {};
+        ::GetWindowTextA(child, text, sizeof text);
+        all += text;
+        all += '\n';
+    }
+    return all;
+}
+
 // Clicks a check box of the current page as the mouse would.
 inline void Click(HWND sheet, int id)
 {
@@ -212,6 +225,29 @@ protected:
         ASSERT_EQ(READY, PageIndexOf(sheet));
     }
 
+    // The picture of an exterior page fills its panel, the template's 109
+    // by 193 dialog units at the display's scaling, to the pixel.
+    void ExpectPictureFillsItsPanel(HWND sheet)
+    {
+        HWND page = reinterpret_cast<HWND>(::SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+        HWND picture = ::GetDlgItem(page, IDC_WIZ_PICTURE);
+        ASSERT_NE(nullptr, picture);
+        RECT panel = {0, 0, 109, 193};
+        ::MapDialogRect(page, &panel);
+        RECT shown;
+        ::GetWindowRect(picture, &shown);
+        ::MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&shown), 2);
+        EXPECT_EQ(shown.left, panel.left);
+        EXPECT_EQ(shown.top, panel.top);
+        EXPECT_EQ(shown.right, panel.right);
+        EXPECT_EQ(shown.bottom, panel.bottom);
+        auto bitmap = reinterpret_cast<HBITMAP>(::SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
+        BITMAP size = {};
+        ASSERT_NE(0, ::GetObjectA(bitmap, sizeof size, &size));
+        EXPECT_EQ(size.bmWidth, panel.right - panel.left);
+        EXPECT_EQ(size.bmHeight, panel.bottom - panel.top);
+    }
+
     static constexpr const char* kModuleFile = "tandrel-wizard-module.vnx";
     qbsim::CApartmentScope m_com;
     ScopedRegistry m_registry;
@@ -228,6 +264,7 @@ TEST_F(WizardTest, EveryPageValidatesAndNavigates)
         // Welcome: Next only; Finish shown but disabled.
         EXPECT_EQ(WELCOME, PageIndexOf(sheet));
         EXPECT_EQ("-N-", Buttons(sheet));
+        ExpectPictureFillsItsPanel(sheet);
         Next(sheet);
 
         // Company File: Next follows the path.
@@ -335,6 +372,10 @@ TEST_F(WizardTest, EveryPageValidatesAndNavigates)
         EXPECT_EQ(ORDER_SALES_RECEIPT, profile.GetDefaultPaymentMapping()->m_recordType);
         Next(sheet);
         EXPECT_EQ(READY, PageIndexOf(sheet));
+        ExpectPictureFillsItsPanel(sheet);
+        // Finish adds what is missing of four items: shipping, other
+        // charges and the two tax items.
+        EXPECT_NE(std::string::npos, PageTexts(sheet).find("Up to four new QuickBooks items will be created"));
         Back(sheet);
         EXPECT_EQ(ORDER_STYLE, PageIndexOf(sheet));
         EXPECT_EQ("Sales Receipts", Text(sheet, IDC_WIZ_ORDER_STYLE));

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,6 +17,7 @@
 #include "AutoSyncWorkerTest.h"
 #include "desktop/AutoSyncSchedule.h"
 #include "support/TempPath.h"
+#include "support/win32/HeldStoreLock.h"
 
 namespace {
 
@@ -177,4 +180,113 @@ TEST_F(AutoSyncTest, TheRunAddsToTheCountersAsTheRegistryHoldsThem)
     EXPECT_DOUBLE_EQ(after.m_orderTotal, 12.5);
     EXPECT_EQ(after.m_lastProduct, "Widget");
     EXPECT_NE(StoredLastSync(KeyOf('A')), "");
+}
+
+// The worker reads the list of stores once, but each store again right
+// before its due check and its run: what changed during an earlier store's
+// run (here A's) is what B runs with, and a store deleted meanwhile stays
+// deleted.
+TEST_F(AutoSyncTest, EachStoreIsReadAgainRightBeforeItsCheckAndItsRun)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> edit;  // during A's run
+        std::vector<std::string> begun;
+        bool bExists;
+        int bCustomerFlags;
+    };
+    const std::string b = StorePath(KeyOf('B'));
+    const Case cases[] = {
+        {"B's company file changed", [&] { reg::SetText(RegCurrentUser(), b, "QB File", "B2.qbw"); },
+         {"A.qbw", "B2.qbw"}, true, 0x03},
+        {"B's automatic synchronization switched off",
+         [&] { reg::SetDword(RegCurrentUser(), b, "AutoSync Enabled", 0); }, {"A.qbw"}, true, 0x03},
+        {"B's customer settings changed", [&] { reg::SetDword(RegCurrentUser(), b, "Customer Sync Flags", 0x01); },
+         {"A.qbw", "B.qbw"}, true, 0x01},
+        {"B deleted", [&] {
+             CProgramSettings settings;
+             CStoreProfile gone(&settings, KeyOf('B').c_str(), 0);
+             ASSERT_EQ(gone.DeleteFromRegistry(), 0);
+         },
+         {"A.qbw"}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore({KeyOf('A'), "Store A", "A.qbw", "", 1, 2, 1});
+        WriteStore({KeyOf('B'), "Store B", "B.qbw", "", 1, 2, 1});
+        reg::SetDword(RegCurrentUser(), b, "Customer Sync Flags", 0x03);
+        CDesktopQBFactory qb;
+        SetSyncTransports(&qb, nullptr);
+        CWorkerRecorder dialog;
+        bool edited = false;
+        dialog.m_onStarted = [&] {
+            if (!edited)
+                c.edit();
+            edited = true;
+        };
+        RunWorker(&dialog);
+        EXPECT_EQ(qb.BegunFiles(), c.begun);
+        EXPECT_EQ(StoreExists(KeyOf('B')), c.bExists) << "a deleted store comes back without a name";
+        if (c.bExists) {
+            // B's run writes back its full-scan bit over the settings
+            // stored now: a change made during the run stays.
+            EXPECT_EQ(reg::GetDword(RegCurrentUser(), b, "Customer Sync Flags"), c.bCustomerFlags);
+        }
+        dialog.Destroy();
+    }
+}
+
+// A's settings changed while A itself runs (Properties saved meanwhile): the
+// run's write-back keeps them.
+TEST_F(AutoSyncTest, TheRunsWriteBackKeepsSettingsChangedDuringTheRun)
+{
+    WriteStore({KeyOf('A'), "Store A", "A.qbw", "", 1, 2, 1});
+    const std::string a = StorePath(KeyOf('A'));
+    reg::SetDword(RegCurrentUser(), a, "Customer Sync Flags", 0x03);
+    CWorkerRecorder dialog;
+    dialog.m_onStarted = [&] {
+        reg::SetDword(RegCurrentUser(), a, "Customer Sync Flags", 0x01);
+        reg::SetDword(RegCurrentUser(), a, "Order Sync Flags", 0);
+        reg::SetDword(RegCurrentUser(), a, "Product Sync Flags", 0x02);
+    };
+    RunWorker(&dialog);
+    EXPECT_NE(StoredLastSync(KeyOf('A')), "");
+    EXPECT_EQ(reg::GetDword(RegCurrentUser(), a, "Customer Sync Flags"), 0x01);
+    EXPECT_EQ(reg::GetDword(RegCurrentUser(), a, "Product Sync Flags"), 0x02);
+    EXPECT_EQ(reg::GetDword(RegCurrentUser(), a, "Order Sync Flags"), 0);
+    dialog.Destroy();
+}
+
+// Another run of the store (Quillet, a second copy) holds its lock: the
+// worker waits a short while, then skips the store until its next look and
+// says so in the store's log once; the next look after the other run
+// ended synchronizes it.
+TEST_F(AutoSyncTest, ABusyStoreIsSkippedUntilTheNextLookAndLoggedOnce)
+{
+    std::string log = UniqueTempPath("autosync-busy", ".log");
+    std::remove(log.c_str());
+    StoreSpec busy{KeyOf('A'), "Store A", "A.qbw", "", 1, 2, 1};
+    busy.logFile = log;
+    WriteStore(busy);
+    WriteStore({KeyOf('B'), "Store B", "B.qbw", "", 1, 2, 1});
+    // B, synchronized at the first look, is not due at the second: "now"
+    // stays a few seconds after its stamp (a stamp after now would be a
+    // clock put back, and due).
+    g_now = static_cast<int64_t>(std::time(nullptr)) + 5;
+    SetStoreRunLockWait(200);
+    {
+        CHeldStoreLock other(KeyOf('A'));
+        ASSERT_TRUE(other.IsHeld());
+        RunWorker(nullptr);
+        RunWorker(nullptr);
+        EXPECT_EQ(m_qb.BegunFiles(), (std::vector<std::string>{"B.qbw"}))
+            << "the other stores run; the busy one does not";
+        EXPECT_EQ(StoredLastSync(KeyOf('A')), "");
+    }
+    RunWorker(nullptr);
+    SetStoreRunLockWait(0);
+    EXPECT_EQ(m_qb.BegunFiles(), (std::vector<std::string>{"B.qbw", "A.qbw"}));
+    EXPECT_NE(StoredLastSync(KeyOf('A')), "");
+    EXPECT_EQ(Count(ReadFile(log), "A synchronization of this store is already running"), 1u) << ReadFile(log);
+    std::remove(log.c_str());
 }

@@ -4,6 +4,7 @@
 // messages it sends.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ public:
         CreateEx(0, "Tandrel.Test.WorkerRecorder", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr);
     }
     std::vector<std::string> m_events;
+    // Runs on the test's thread while the worker waits for its
+    // WM_AUTOSYNC_STARTED to be handled: what another window does during
+    // that store's run.
+    std::function<void()> m_onStarted;
 
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
@@ -32,6 +37,8 @@ protected:
         switch (message) {
         case WM_AUTOSYNC_STARTED:
             m_events.push_back("started");
+            if (m_onStarted)
+                m_onStarted();
             return 0;
         case WM_AUTOSYNC_FINISHED:
             m_events.push_back("finished");

@@ -1,7 +1,8 @@
 // No entry of a drop-down whose entries are Tandrel's own texts is wider
-// than the drop-down's face, in the dialogs as they run: the entries are
-// added at run time, so the template check of the labels cannot see them.
-// Against the fixture's simulators, since the dialogs load from both.
+// than the drop-down's face, and no cell or column title of a list is wider
+// than its column, in the dialogs as they run: the entries are added at run
+// time, so the template check of the labels cannot see them. Against the
+// fixture's simulators, since the dialogs load from both.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "DesktopTestSupport.h"
 #include "desktop/PropertiesResource.h"
 #include "desktop/WizardResource.h"
+#include "common/PaymentMethodMapping.h"
 #include "desktop/win32/AddStoreWizard.h"
 #include "support/QBSim.h"
 #include "support/StoreSimControl.h"
@@ -105,6 +107,67 @@ TEST_F(ClippedDropDowns, EveryEntryOfTheProgramsOwnDropDownsFits)
                                                    "Properties: Orders", "Properties: Fields",
                                                    "the wizard's order style page"}));
     std::printf("%d drop-down entries measured\n", m_measured);
+}
+
+// Every view of the Fields dialog with the built-in mappings, and the
+// Orders dialog with a mapping of each record type: every cell and every
+// column title fits its column.
+TEST_F(ClippedDropDowns, EveryCellOfTheMappingListsFitsItsColumn)
+{
+    CProgramSettings settings;
+    settings.Load();
+    settings.m_displayAccountNumbers = 1;
+    CStoreProfile profile(&settings, "{5D3C1A20-0000-4000-8000-0000000000E3}", 0);
+    profile.SetDefaultFieldMappings();
+    profile.m_merchantName = "Main Store";
+    profile.m_qbFile = "C:\\Company\\Shop.qbw";
+    profile.m_merchantUrl = storesim::AdminUrl();
+    profile.m_merchantCode = "S1";
+    profile.m_merchantLogin = "admin";
+    profile.m_merchantPassword = "Secret 1!";
+    profile.m_orderSyncFlags = 1;
+    profile.m_paymentMappings.AddOwned(std::unique_ptr<CPaymentMethodMapping>(
+        new CPaymentMethodMapping("Purchase Order", ORDER_INVOICE, "80000020-1600000000")));
+    profile.m_paymentMappings.AddOwned(std::unique_ptr<CPaymentMethodMapping>(
+        new CPaymentMethodMapping("Visa", ORDER_SALES_RECEIPT, "80000041-1600000000")));
+    profile.m_paymentMappings.AddOwned(
+        std::unique_ptr<CPaymentMethodMapping>(new CPaymentMethodMapping("Check", ORDER_SALES_ORDER, "")));
+
+    int views = 0;
+    SetModalDriver([&](HWND dialog) {
+        const std::string caption = WindowText(dialog);
+        if (caption == "Properties") {
+            Press(dialog, IDC_PROP_ORDERS);
+            Press(dialog, IDC_PROP_FIELDS);
+        } else if (caption == "Properties: Orders") {
+            EXPECT_EQ(3, ::SendDlgItemMessageA(dialog, IDC_ORD_MAPPINGS, LVM_GETITEMCOUNT, 0, 0));
+            for (const std::string& problem : clipped::CheckListView(dialog, caption, IDC_ORD_MAPPINGS, &m_measured))
+                ADD_FAILURE() << problem;
+            m_checked.push_back(caption);
+        } else if (caption == "Properties: Fields") {
+            HWND view = ::GetDlgItem(dialog, IDC_FLD_VIEW);
+            const int count = static_cast<int>(::SendMessageA(view, CB_GETCOUNT, 0, 0));
+            for (int index = 0; index < count; ++index) {
+                ::SendMessageA(view, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+                ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDC_FLD_VIEW, CBN_SELCHANGE),
+                               reinterpret_cast<LPARAM>(view));
+                const std::string name = caption + ", " + WindowText(view);
+                EXPECT_GT(::SendDlgItemMessageA(dialog, IDC_FLD_LIST, LVM_GETITEMCOUNT, 0, 0), 0) << name;
+                for (const std::string& problem : clipped::CheckListView(dialog, name, IDC_FLD_LIST, &m_measured))
+                    ADD_FAILURE() << problem;
+                ++views;
+            }
+            m_checked.push_back(caption);
+        } else {
+            ADD_FAILURE() << "unexpected dialog " << caption;
+        }
+        Press(dialog, IDCANCEL);
+    });
+    StoreDialogs().RunStoreProperties(nullptr, settings, profile);
+    SetModalDriver(nullptr);
+    EXPECT_EQ(m_checked, (std::vector<std::string>{"Properties: Orders", "Properties: Fields"}));
+    EXPECT_EQ(views, 8);
+    std::printf("%d cells and titles measured\n", m_measured);
 }
 
 }  // namespace

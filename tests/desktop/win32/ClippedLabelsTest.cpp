@@ -21,3 +21,17 @@ TEST(ClippedLabels, EveryTandrelDialogLabelFitsItsControl)
     EXPECT_GE(dialogs, 17);
     EXPECT_GT(measured, dialogs);
 }
+
+// Alt and a letter reach one control of a dialog only: no two controls of a
+// Tandrel dialog may claim the same one.
+TEST(AccessKeys, EveryTandrelDialogKeyIsUniqueInItsDialog)
+{
+    EnsureCommonControls();
+    int dialogs = 0;
+    int keys = 0;
+    for (const std::string& problem : clipped::CheckAllAccessKeys(&dialogs, &keys))
+        ADD_FAILURE() << problem;
+    std::printf("%d dialogs, %d access keys\n", dialogs, keys);
+    EXPECT_GE(dialogs, 17);
+    EXPECT_GT(keys, dialogs);
+}

@@ -19,6 +19,8 @@
 #include "desktop/DesktopResource.h"
 #include "desktop/win32/TrayWnd.h"
 #include "framework/win32/PropertySheet.h"
+#include "support/win32/ClippedLabels.h"
+#include "support/win32/HeldStoreLock.h"
 #include "support/win32/OwnWindow.h"
 #include "support/win32/Press.h"
 #include "sync/SyncMessages.h"
@@ -179,8 +181,18 @@ TEST_F(MainDlgTest, ListsTheStoresInReverseLoadOrderWithTheirLastSync)
     EXPECT_EQ(Selected(), -1);
     EXPECT_FALSE(SelectionButtonsEnabled());
     EXPECT_TRUE(ItemEnabled(m_hwnd, IDC_CLOSE));
+    // Every cell and title fits its column, and the columns share the
+    // list's width.
+    int measured = 0;
+    for (const std::string& problem : clipped::CheckListView(m_hwnd, "the store list", IDC_STORE_LIST, &measured))
+        ADD_FAILURE() << problem;
+    EXPECT_EQ(measured, 3 + 3 * 3);
+    RECT client;
+    ::GetClientRect(m_list, &client);
+    int total = 0;
     for (int column = 0; column < 3; ++column)
-        EXPECT_GT(::SendMessageA(m_list, LVM_GETCOLUMNWIDTH, column, 0), 20) << column;
+        total += static_cast<int>(::SendMessageA(m_list, LVM_GETCOLUMNWIDTH, column, 0));
+    EXPECT_EQ(total, client.right);
     EXPECT_TRUE(::GetWindowLongA(m_list, GWL_STYLE) & LVS_SINGLESEL);
     EXPECT_TRUE(::SendMessageA(m_list, LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0) & LVS_EX_FULLROWSELECT);
     EXPECT_TRUE(::GetWindowLongA(m_hwnd, GWL_EXSTYLE) & WS_EX_APPWINDOW);
@@ -230,6 +242,11 @@ TEST_F(MainDlgTest, CountersShowAsTheRegistryHoldsThemAndResetClearsThemAtOnce)
     Start();
     EXPECT_EQ(Counters(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "8", "9", "1234.50",
                                                     "Salt && Pepper", "Smith &&&& Sons", "1001"}));
+    // Each last text has its label, with a colon as its neighbours have.
+    for (int id : {IDC_LAST_PRODUCT, IDC_LAST_CUSTOMER, IDC_LAST_ORDER}) {
+        const std::string label = WindowText(::GetWindow(::GetDlgItem(m_hwnd, id), GW_HWNDPREV));
+        EXPECT_TRUE(!label.empty() && label.back() == ':') << label;
+    }
 
     // A worker saved new counters: 2 reloads them, 4 shows them.
     counters.m_ordersDownloaded = 10;
@@ -756,4 +773,121 @@ TEST_F(MainDlgTest, OnceExitHasBegunNoCommandStarts)
     EXPECT_FALSE(::IsWindow(m_trayHwnd));
     EXPECT_TRUE(m_dialogs.opened.empty());
     EXPECT_TRUE(m_qb.BegunFiles().empty());
+}
+
+// Another program runs the store (Quillet, or the worker of a second copy):
+// Synchronize waits a short while, then says so and runs nothing; once the
+// other run has ended it runs.
+TEST_F(MainDlgTest, SynchronizeOfAStoreRunningElsewhereIsRefusedAfterAShortWait)
+{
+    ThreeStores();
+    Start();
+    Select(2);  // Store A
+    std::vector<std::string> boxes;
+    SetMessageBoxResponder([&](const char* text, const char* caption, UINT) {
+        boxes.push_back(std::string(caption ? caption : "") + ": " + text);
+        return IDOK;
+    });
+    int completions = 0;
+    SetModalDriver([&](HWND complete) {
+        ++completions;
+        Press(complete, IDOK);
+    });
+    SetStoreRunLockWait(300);
+    {
+        CHeldStoreLock other(KeyOf('A'));
+        ASSERT_TRUE(other.IsHeld());
+        ASSERT_TRUE(Press(m_hwnd, IDC_SYNCHRONIZE));
+        EXPECT_EQ(boxes, (std::vector<std::string>{"Error: A synchronization of this store is already running"}));
+        EXPECT_TRUE(m_qb.BegunFiles().empty());
+        EXPECT_EQ(completions, 0);
+        EXPECT_EQ(StoredLastSync(KeyOf('A')), "");
+        EXPECT_TRUE(ItemEnabled(m_hwnd, IDC_EXIT));
+        EXPECT_TRUE(SelectionButtonsEnabled());
+        EXPECT_FALSE(m_tray->IsBusy());
+    }
+    ASSERT_TRUE(Press(m_hwnd, IDC_SYNCHRONIZE));
+    SetStoreRunLockWait(0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(m_qb.BegunFiles(), (std::vector<std::string>{"A.qbw"}));
+    EXPECT_EQ(completions, 1);
+    EXPECT_NE(StoredLastSync(KeyOf('A')), "");
+}
+
+// Properties opens on the store as stored now, not as the last list
+// refresh read it, and on OK writes only what the dialogs edit: what a run
+// wrote before or while the dialog was open ("Last Order", the customer
+// full-scan bit 0x10) stays, unless the user changed that very value.
+TEST_F(MainDlgTest, PropertiesKeepsWhatARunWroteBeforeOrDuringTheDialog)
+{
+    ThreeStores();
+    Start();
+    const std::string a = StorePath(KeyOf('A'));
+    reg::SetDword(RegCurrentUser(), a, "Customer Sync Flags", 0x03);
+    reg::SetDword(RegCurrentUser(), a, "Product Sync Flags", 0x03);
+    struct Case {
+        const char* name;
+        // What a run writes after the last refresh (before) and while the
+        // dialog is open (during); what the user changes.
+        int lastOrderBefore, customerBefore, lastOrderDuring, customerDuring;
+        int userLastOrder, userCustomer;  // -1: not changed
+        int storedLastOrder, storedCustomer;
+    };
+    const Case cases[] = {
+        {"a run before the dialog", 2000, 0x13, -1, -1, -1, -1, 2000, 0x13},
+        {"a run during the dialog", -1, -1, 2100, 0x13, -1, -1, 2100, 0x13},
+        {"a run during the dialog clears the bit", -1, 0x13, -1, 0x03, -1, -1, -1, 0x03},
+        {"the user's own values win", -1, -1, 2100, -1, 900, 0x11, 900, 0x11},
+        {"the user's settings and the run's bit", -1, -1, -1, 0x13, -1, 0x01, -1, 0x11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reg::SetDword(RegCurrentUser(), a, "Last Order", 1000);
+        reg::SetDword(RegCurrentUser(), a, "Customer Sync Flags", 0x03);
+        ::SendMessageA(m_hwnd, WM_SYNC_REFRESH, REFRESH_STORE_LIST, 0);
+        Select(2);
+        if (c.lastOrderBefore >= 0)
+            reg::SetDword(RegCurrentUser(), a, "Last Order", c.lastOrderBefore);
+        if (c.customerBefore >= 0)
+            reg::SetDword(RegCurrentUser(), a, "Customer Sync Flags", c.customerBefore);
+        int shownLastOrder = -1;
+        m_dialogs.properties = [&](CStoreProfile& profile) {
+            shownLastOrder = profile.m_lastOrder;
+            if (c.lastOrderDuring >= 0)
+                reg::SetDword(RegCurrentUser(), a, "Last Order", c.lastOrderDuring);
+            if (c.customerDuring >= 0)
+                reg::SetDword(RegCurrentUser(), a, "Customer Sync Flags", c.customerDuring);
+            profile.m_merchantName = "Renamed";
+            if (c.userLastOrder >= 0)
+                profile.m_lastOrder = c.userLastOrder;
+            if (c.userCustomer >= 0)
+                profile.m_customerSyncFlags = c.userCustomer;
+            return IDOK;
+        };
+        ASSERT_TRUE(Press(m_hwnd, IDC_PROPERTIES));
+        EXPECT_EQ(shownLastOrder, c.lastOrderBefore >= 0 ? c.lastOrderBefore : 1000) << "the dialog shows what is stored";
+        EXPECT_EQ(reg::GetText(RegCurrentUser(), a, "Merchant Name"), "Renamed");
+        EXPECT_EQ(reg::GetDword(RegCurrentUser(), a, "Last Order"), c.storedLastOrder >= 0 ? c.storedLastOrder : 1000);
+        EXPECT_EQ(reg::GetDword(RegCurrentUser(), a, "Customer Sync Flags"), c.storedCustomer);
+        EXPECT_EQ(reg::GetDword(RegCurrentUser(), a, "Product Sync Flags"), 0x03);
+    }
+}
+
+// The tray window drops an Exit while a command runs; the Exit and Close
+// buttons that asked for it do not stay disabled.
+TEST_F(MainDlgTest, AnExitTheTrayDropsLeavesExitAndCloseEnabled)
+{
+    for (int runInTaskbar : {1, 0}) {
+        SCOPED_TRACE(runInTaskbar);
+        Start(runInTaskbar);
+        m_tray->SetBusy();
+        ASSERT_TRUE(Press(m_hwnd, IDC_EXIT));
+        EXPECT_FALSE(ItemEnabled(m_hwnd, IDC_EXIT));
+        PumpFor(50);
+        EXPECT_TRUE(::IsWindow(m_trayHwnd)) << "dropped while busy";
+        EXPECT_TRUE(ItemEnabled(m_hwnd, IDC_EXIT));
+        EXPECT_EQ(ItemEnabled(m_hwnd, IDC_CLOSE), runInTaskbar != 0);
+        m_tray->ClearBusy();
+        ::DestroyWindow(m_trayHwnd);
+    }
 }

@@ -32,6 +32,7 @@
 #include "framework/win32/FileDialog.h"
 #include "quickbooks/QBSession.h"
 #include "support/QBSim.h"
+#include "support/win32/ClippedLabels.h"
 #include "support/win32/Press.h"
 
 namespace {
@@ -214,8 +215,9 @@ protected:
         CCustomersPropertiesDlg dialog(nullptr, &settings, &profile);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
 
@@ -656,8 +658,9 @@ protected:
         CProductsPropertiesDlg dialog(nullptr, &settings, &profile);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
     void WriteProducts(const char* cogs, const char* income, int flags)
@@ -878,8 +881,9 @@ protected:
         CFieldsPropertiesDlg dialog(nullptr, &settings, &profile);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
     std::vector<std::string> StoredRows(int list)
@@ -901,14 +905,14 @@ TEST_F(FieldsDialog, CustomersViewShowsTheMappingsAndDropsAFieldThatIsGone)
         EXPECT_EQ(ItemText(dialog, IDC_FLD_LOAD_STATUS), "");
         ASSERT_EQ(MappingRows(dialog), 3);
         EXPECT_EQ(MappingCell(dialog, 0, 0), "Billing: City");
-        EXPECT_EQ(MappingCell(dialog, 0, 2), "Merchant -> QB");
+        EXPECT_EQ(MappingCell(dialog, 0, 2), "Kestrine -> QuickBooks");
         EXPECT_EQ(MappingCell(dialog, 0, 3), "Creation");
         EXPECT_EQ(MappingCell(dialog, 1, 1), "Custom Field: Color");
         EXPECT_EQ(MappingCell(dialog, 2, 0), "Tier");
         EXPECT_FALSE(ItemEnabled(dialog, IDC_FLD_ADD));
         EXPECT_FALSE(ItemEnabled(dialog, IDC_FLD_DELETE));
         SelectMappingRow(dialog, 0);
-        EXPECT_EQ(ComboText(dialog, IDC_FLD_DIRECTION), "Merchant -> QB");
+        EXPECT_EQ(ComboText(dialog, IDC_FLD_DIRECTION), "Kestrine -> QuickBooks");
         EXPECT_EQ(ComboText(dialog, IDC_FLD_TIMING), "Creation");
         EXPECT_EQ(SelectedEntry(dialog, IDC_FLD_STORE_FIELDS), "Billing: City");
         EXPECT_EQ(SelectedEntry(dialog, IDC_FLD_QB_FIELDS), "Billing Address: City");
@@ -931,7 +935,7 @@ TEST_F(FieldsDialog, AddInInvoicesDefaultAndCancel)
         PickEntry(dialog, IDC_FLD_STORE_FIELDS, "Order ID (Read Only)");
         PickEntry(dialog, IDC_FLD_QB_FIELDS, "PO Number");
         EXPECT_FALSE(ItemEnabled(dialog, IDC_FLD_ADD));
-        ChooseText(dialog, IDC_FLD_DIRECTION, "Merchant -> QB");
+        ChooseText(dialog, IDC_FLD_DIRECTION, "Kestrine -> QuickBooks");
         ChooseText(dialog, IDC_FLD_TIMING, "Creation");
         Press(dialog, IDC_FLD_ADD);
         PickEntry(dialog, IDC_FLD_QB_FIELDS, "Custom Field: Color");
@@ -1249,8 +1253,9 @@ protected:
         CInvoiceSettingsDlg dialog(nullptr, &settings, &profile, &profile.GetOrderSettings(mode), mode);
         INT_PTR result = dialog.DoModal();
         SetModalDriver(nullptr);
-        if (result == IDOK)
+        if (result == IDOK) {
             EXPECT_EQ(profile.Save(), 0);
+        }
         return result;
     }
 
@@ -1340,7 +1345,9 @@ TEST_F(InvoiceSettingsDialog, CancelLeavesTheBlockAsItWas)
 }
 
 // The sales receipt is paid: its fixed choice is a QuickBooks payment
-// method; the other two documents take terms.
+// method; the other two documents take terms. The tax line and its item
+// name the document the dialog edits, and the renamed labels still fit and
+// keep their access keys apart.
 TEST_F(InvoiceSettingsDialog, EachModeHasItsTitleAndItsFixedList)
 {
     struct Case {
@@ -1350,13 +1357,15 @@ TEST_F(InvoiceSettingsDialog, EachModeHasItsTitleAndItsFixedList)
         const char* stored;
         std::vector<std::string> entries;
         const char* chosen;
+        const char* taxLine;
+        const char* taxItem;
     } cases[] = {
         {ORDER_INVOICE, "Properties: Orders: Invoice Settings", "Terms", kTwoTenNet30, {"2% 10 Net 30", "Net 30"},
-         "2% 10 Net 30"},
+         "2% 10 Net 30", "Create Invoi&ce Line Item", "Invoice Tax Ite&m:"},
         {ORDER_SALES_RECEIPT, "Properties: Orders: Sales Receipt Settings", "Payment Method", kVisaMethod,
-         {"Check", "Visa"}, "Visa"},
+         {"Check", "Visa"}, "Visa", "Create Sales Re&ceipt Line Item", "Sales Receipt Tax Ite&m:"},
         {ORDER_SALES_ORDER, "Properties: Orders: Sales Order Settings", "Terms", kTwoTenNet30,
-         {"2% 10 Net 30", "Net 30"}, "2% 10 Net 30"},
+         {"2% 10 Net 30", "Net 30"}, "2% 10 Net 30", "&Create Sales Order Line Item", "Sales Order Tax Ite&m:"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -1369,6 +1378,13 @@ TEST_F(InvoiceSettingsDialog, EachModeHasItsTitleAndItsFixedList)
             EXPECT_EQ(ItemText(dialog, IDC_INV_TERMS_BOX), c.group);
             EXPECT_EQ(ComboEntries(dialog, IDC_INV_TERMS_FIXED_LIST), c.entries);
             EXPECT_EQ(ComboText(dialog, IDC_INV_TERMS_FIXED_LIST), c.chosen);
+            EXPECT_EQ(ItemText(dialog, IDC_INV_TAX_LINE), c.taxLine);
+            EXPECT_EQ(ItemText(dialog, IDC_INV_INVOICE_TAX_LABEL), c.taxItem);
+            int measured = 0;
+            for (const std::string& problem : clipped::CheckDialog(dialog, c.title, &measured))
+                ADD_FAILURE() << problem;
+            for (const std::string& problem : clipped::CheckAccessKeys(dialog, c.title, &measured))
+                ADD_FAILURE() << problem;
             Press(dialog, IDCANCEL);
         });
     }

@@ -4,11 +4,15 @@
 // script's simulators hold, every page of the Add Store Wizard, the store
 // it added, its Properties dialog with the Products, Customers, Orders (and
 // its three order document settings) and Fields dialogs, the Settings
-// dialog, and a synchronization's progress and completion dialogs.
+// dialog, and a synchronization's progress and completion dialogs; on the
+// way the message boxes the user meets (the wizard's errors and warnings,
+// Confirm Store Deletion, Subscription Status), the red marks of required
+// choices, and the Orders dialog for a company without a fitting account.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 #include "desktop/DesktopResource.h"
 #include "desktop/PropertiesResource.h"
 #include "desktop/WizardResource.h"
+#include "desktop/AddStoreFinish.h"
 #include "desktop/win32/AddStoreWizard.h"
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/TrayWnd.h"
@@ -154,12 +159,16 @@ void SelectEntries(HWND dialog, int id, std::vector<const char*> texts)
     }
 }
 
-// Chooses the drop-down entry with this text, as a click would.
+// Chooses the drop-down entry with this text, as a click would; no text
+// leaves nothing chosen.
 void Choose(HWND dialog, int id, const char* text)
 {
     HWND combo = ::GetDlgItem(dialog, id);
-    LRESULT index = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
-    ASSERT_NE(CB_ERR, index) << text;
+    LRESULT index = -1;
+    if (text != nullptr)
+        index = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
+    if (text != nullptr)
+        ASSERT_NE(CB_ERR, index) << text;
     ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }
@@ -197,9 +206,30 @@ TEST_F(Screenshots, DISABLED_SampleStore)
     if (!qbsim::UseInThisProcess() || storesim::Port() == 0)
         GTEST_SKIP() << "the simulators are not running (scripts/screenshots starts them)";
     qbsim::CApartmentScope com;
-    SetMessageBoxResponder([](const char* text, const char* caption, UINT) {
+    int saved = 0;
+    int expected = 0;
+    auto shot = [&](HWND window, const std::string& name) {
+        ++expected;
+        if (SaveScreenshot(window, name.c_str()))
+            ++saved;
+        else
+            ADD_FAILURE() << "no picture " << name;
+    };
+    // Every box is shown and pictured, under the name given before the
+    // step that shows it.
+    std::string boxName;
+    SetMessageBoxResponder([&](const char* text, const char* caption, UINT type) {
         std::printf("message box \"%s\": %s\n", caption ? caption : "", text ? text : "");
-        return IDOK;
+        const std::string name = !boxName.empty() ? boxName : "message_box_" + FileNamePart(caption ? caption : "");
+        boxName.clear();
+        ++expected;
+        bool pictured = false;
+        const int answer = ShowAndPictureMessageBox(text, caption, type, name, &pictured);
+        if (pictured)
+            ++saved;
+        else
+            ADD_FAILURE() << "no picture " << name;
+        return answer;
     });
     // The connector module the wizard installs on the store.
     FILE* module = std::fopen(kModuleFile, "wb");
@@ -212,15 +242,6 @@ TEST_F(Screenshots, DISABLED_SampleStore)
     CTrayWnd* tray = Start(1);
     HWND trayHwnd = tray->GetHwnd();
     HWND main = tray->GetMainDlg()->GetHwnd();
-    int saved = 0;
-    int expected = 0;
-    auto shot = [&](HWND window, const std::string& name) {
-        ++expected;
-        if (SaveScreenshot(window, name.c_str()))
-            ++saved;
-        else
-            ADD_FAILURE() << "no picture " << name;
-    };
 
     // The Add Store Wizard, filled in as a user would.
     SetModalDriver([&](HWND sheet) {
@@ -228,10 +249,19 @@ TEST_F(Screenshots, DISABLED_SampleStore)
         Press(sheet, kNext);
         ::SetDlgItemTextA(CurrentPage(sheet), IDC_WIZ_COMPANY_FILE, "C:\\Company\\Maison Elodie.QBW");
         shot(sheet, "add_store_wizard_2_company_file");
+        // QuickBooks cannot open the file: the wizard's first error.
+        qbsim::AddFault("{\"kind\": \"hresult\", \"call\": \"BeginSession\", \"hresult\": \"0x8004040A\"}");
+        boxName = "message_wizard_company_file_error";
+        Press(sheet, kNext);
+        qbsim::ClearFaults();
         Press(sheet, kNext);
         HWND page = CurrentPage(sheet);
         ::SetDlgItemTextA(page, IDC_WIZ_URL, storesim::AdminUrl().c_str());
         ::SetDlgItemTextA(page, IDC_WIZ_LOGIN, "admin");
+        // A wrong password: no store list, the wizard's second error.
+        ::SetDlgItemTextA(page, IDC_WIZ_PASSWORD, "wrong");
+        boxName = "message_wizard_store_list_error";
+        Press(sheet, kNext);
         ::SetDlgItemTextA(page, IDC_WIZ_PASSWORD, "Secret 1!");
         shot(sheet, "add_store_wizard_3_store_login");
         Press(sheet, kNext);
@@ -252,6 +282,18 @@ TEST_F(Screenshots, DISABLED_SampleStore)
         Press(sheet, kFinish);
     });
     ASSERT_TRUE(Press(main, IDC_ADD_STORE));
+    // The warnings Finish may show, as it shows them.
+    const struct {
+        AddStoreWarning warning;
+        const char* name;
+    } warnings[] = {{ADD_STORE_WARNING_VERSION, "message_wizard_warning_version"},
+                    {ADD_STORE_WARNING_INSTALL, "message_wizard_warning_install"},
+                    {ADD_STORE_WARNING_VERIFY, "message_wizard_warning_verify"},
+                    {ADD_STORE_WARNING_PATCH, "message_wizard_warning_patch"}};
+    for (const auto& warning : warnings) {
+        boxName = warning.name;
+        ::ShowMessageBox(nullptr, AddStoreWarningText(warning.warning), "Warning", MB_OK | MB_ICONWARNING);
+    }
     HWND rows = ::GetDlgItem(main, IDC_STORE_LIST);
     ASSERT_EQ(1, ::SendMessageA(rows, LVM_GETITEMCOUNT, 0, 0)) << "the wizard added no store";
     SelectRow(main, IDC_STORE_LIST, 0);
@@ -259,6 +301,7 @@ TEST_F(Screenshots, DISABLED_SampleStore)
 
     // The store's Properties and every dialog it opens.
     int documentSettings = 0;
+    bool requiredShot = false;
     SetModalDriver([&](HWND dialog) {
         const std::string caption = WindowText(dialog);
         if (caption == "Properties") {
@@ -268,6 +311,10 @@ TEST_F(Screenshots, DISABLED_SampleStore)
         } else if (caption == "Properties: Products") {
             SelectEntries(dialog, IDC_PROD_PRICE_GROUPS, {"Retail"});
             shot(dialog, "products_properties");
+            // Required choices missing: their labels turn red, OK waits.
+            ::SendDlgItemMessageA(dialog, IDC_PROD_TRACK_COST, BM_CLICK, 0, 0);
+            Choose(dialog, IDC_PROD_COGS, nullptr);
+            shot(dialog, "products_properties_required");
         } else if (caption == "Properties: Customers") {
             SelectEntries(dialog, IDC_CUST_PRICE_GROUPS, {"Retail"});
             SelectEntries(dialog, IDC_CUST_MAILING_LISTS, {"Monthly Newsletter", "Seasonal Offers"});
@@ -282,12 +329,24 @@ TEST_F(Screenshots, DISABLED_SampleStore)
             }
             SelectRow(dialog, IDC_ORD_MAPPINGS, 1);
             shot(dialog, "orders_properties");
+            // The required choices of the invoice settings missing.
+            requiredShot = true;
+            Press(dialog, IDC_ORD_INVOICES);
+            requiredShot = false;
             // The settings of each kind of order document.
             for (int id : {IDC_ORD_INVOICES, IDC_ORD_SALES_RECEIPTS, IDC_ORD_SALES_ORDERS}) {
                 ++documentSettings;
                 Press(dialog, id);
             }
             documentSettings = 0;
+        } else if (requiredShot) {
+            Choose(dialog, IDC_INV_SALES_REP, nullptr);
+            ::SendDlgItemMessageA(dialog, IDC_INV_TERMS_FIXED, BM_CLICK, 0, 0);
+            Choose(dialog, IDC_INV_TERMS_FIXED_LIST, nullptr);
+            ::SendDlgItemMessageA(dialog, IDC_INV_TAX_LINE, BM_CLICK, 0, 0);
+            Choose(dialog, IDC_INV_LINE_TAX, nullptr);
+            Choose(dialog, IDC_INV_INVOICE_TAX, nullptr);
+            shot(dialog, "orders_invoice_settings_required");
         } else if (documentSettings > 0) {
             // "Properties: Orders: Invoice Settings" -> orders_invoice_settings
             std::string name = FileNamePart(caption);
@@ -316,8 +375,34 @@ TEST_F(Screenshots, DISABLED_SampleStore)
     });
     ASSERT_TRUE(Press(main, IDC_PROPERTIES));
 
+    // A company without an accounts receivable account: an invoice has no
+    // account to go to.
+    const std::string company = qbsim::State();
+    std::string withoutReceivables = company;
+    for (const char* from : {"\"AccountType\": \"AccountsReceivable\"", "\"AccountType\":\"AccountsReceivable\""}) {
+        for (size_t at = withoutReceivables.find(from); at != std::string::npos; at = withoutReceivables.find(from))
+            withoutReceivables.replace(at, std::strlen(from), "\"AccountType\": \"OtherCurrentLiability\"");
+    }
+    EXPECT_NE(company, withoutReceivables);
+    ASSERT_TRUE(qbsim::Control("load", "{\"state\": " + withoutReceivables + "}").ok);
+    SetModalDriver([&](HWND dialog) {
+        const std::string caption = WindowText(dialog);
+        if (caption == "Properties") {
+            Press(dialog, IDC_PROP_ORDERS);
+        } else if (caption == "Properties: Orders") {
+            Choose(dialog, IDC_ORD_METHOD, "PayPal");
+            Choose(dialog, IDC_ORD_TYPE, "Invoice");
+            shot(dialog, "orders_properties_no_fitting_account");
+        }
+        Press(dialog, IDCANCEL);
+    });
+    ASSERT_TRUE(Press(main, IDC_PROPERTIES));
+    ASSERT_TRUE(qbsim::Control("load", "{\"state\": " + company + "}").ok);
+
     SetModalDriver([&](HWND dialog) {
         shot(dialog, "settings");
+        boxName = "message_subscription_status";
+        Press(dialog, IDC_SET_SUBSCRIBE_HELPER);
         Press(dialog, IDCANCEL);
     });
     ASSERT_TRUE(Press(main, IDC_SETTINGS));
@@ -336,6 +421,10 @@ TEST_F(Screenshots, DISABLED_SampleStore)
     SetModalDriver(nullptr);
     SelectRow(main, IDC_STORE_LIST, 0);
     shot(main, "store_list_after_synchronization");
+    // Asked and answered No: the store stays.
+    boxName = "message_confirm_store_deletion";
+    ASSERT_TRUE(Press(main, IDC_DELETE_STORE));
+    SetMessageBoxResponder(nullptr);
 
     ::DestroyWindow(trayHwnd);
     std::remove(kModuleFile);

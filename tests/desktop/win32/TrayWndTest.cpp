@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -345,4 +346,71 @@ TEST_F(TrayWndTest, ATickInsideTheSuspensionWaitMayStartAnotherWorkerWhichIsWait
     EXPECT_EQ(threads.Starts(), 2u);
     EXPECT_TRUE(threads.AllEnded()) << "the wait covers the worker started inside it";
     tray->ResumeAutoSync();
+}
+
+// An icon the shell refused at start (a shell that starts late) is added
+// again every few seconds until the shell takes it, and again whenever the
+// shell's taskbar is created anew (Explorer restarted); without "Run in
+// Taskbar" nothing is added.
+TEST_F(TrayWndTest, TheIconIsAddedAgainAfterARefusalAndWhenTheTaskbarIsCreated)
+{
+    int refusals = 1;
+    SetTrayIconHandler([&](DWORD message, const NOTIFYICONDATAA& data) {
+        m_trayCalls.push_back(TrayCall{message, data.cbSize, data.hWnd, data.uID, data.uFlags,
+                                       data.uCallbackMessage, data.hIcon, data.szTip});
+        if (message == NIM_ADD && refusals > 0) {
+            --refusals;
+            return FALSE;
+        }
+        return TRUE;
+    });
+    auto adds = [&] {
+        return std::count_if(m_trayCalls.begin(), m_trayCalls.end(),
+                             [](const TrayCall& call) { return call.message == static_cast<DWORD>(NIM_ADD); });
+    };
+    CTrayWnd* tray = Start(1, 0);
+    EXPECT_EQ(adds(), 1);
+    EXPECT_TRUE(tray->IsIconShown());
+    for (int tick = 0; tick < 19; ++tick)
+        Tick(TIMER_TRAY_ANIMATION);
+    EXPECT_EQ(adds(), 1) << "not at every tick";
+    EXPECT_FALSE(tray->IsIconAdded());
+    Tick(TIMER_TRAY_ANIMATION);
+    ASSERT_EQ(adds(), 2) << "the refused add is tried again";
+    EXPECT_TRUE(tray->IsIconAdded());
+    EXPECT_EQ(m_trayCalls.back().callback, static_cast<UINT>(WM_TRAY_NOTIFY));
+    EXPECT_EQ(m_trayCalls.back().tip, "Vant Tandrel");
+    for (int tick = 0; tick < 40; ++tick)
+        Tick(TIMER_TRAY_ANIMATION);
+    EXPECT_EQ(adds(), 2) << "taken: not added again";
+
+    const UINT taskbarCreated = ::RegisterWindowMessageA("TaskbarCreated");
+    ::SendMessageA(m_hwnd, taskbarCreated, 0, 0);
+    EXPECT_EQ(adds(), 3) << "Explorer's new taskbar gets the icon again";
+
+    tray->RemoveTrayIcon();
+    ::SendMessageA(m_hwnd, taskbarCreated, 0, 0);
+    for (int tick = 0; tick < 40; ++tick)
+        Tick(TIMER_TRAY_ANIMATION);
+    EXPECT_EQ(adds(), 3) << "no icon wanted, none added";
+}
+
+// Exit suspends automatic runs before it waits: a tick of timer 1 that
+// comes during the wait, after the worker ended, starts no new pass.
+TEST_F(TrayWndTest, ATickDuringTheExitWaitStartsNoNewPass)
+{
+    CLeashedThreads threads;
+    threads.Install();
+    // Without "Run in Taskbar" timer 2 leaves the worker record alone.
+    CTrayWnd* tray = Start(0, 0);
+    Tick(TIMER_AUTOSYNC);
+    ASSERT_TRUE(tray->IsWorkerRecorded());
+    threads.Release();
+    while (!threads.AllEnded())
+        ::Sleep(10);
+    ::PostMessageA(m_hwnd, WM_TIMER, TIMER_AUTOSYNC, 0);
+    ::SendMessageA(m_hwnd, WM_COMMAND, ID_TRAY_EXIT, 0);
+    EXPECT_FALSE(::IsWindow(m_hwnd));
+    EXPECT_EQ(threads.Starts(), 1u) << "a pass started during the exit wait";
+    threads.WaitAll();
 }

@@ -360,7 +360,7 @@ TEST_F(StoreClientSimTest, RefusedPortFailsAndLeavesTwoTraceLines)
     fclose(f);
     remove(trace);
     const std::string expected = "http://127.0.0.1:" + std::to_string(closed) +
-                                 "/mm5/admin.vnx\nUserName=admin&Password=Secret+1%21&Store_Code=S1"
+                                 "/mm5/admin.vnx\nUserName=********&Password=********&Store_Code=S1"
                                  "&Module_Code=tandrel&Action=SUTL&Tandrel_Action=MNT1&Screen=SUTL"
                                  "&TemporarySession=1\n";
     EXPECT_EQ(expected, std::string(text, n));
@@ -414,6 +414,26 @@ TEST_F(StoreClientSimTest, SlowAndLargeRepliesArriveWhole)
     CStoreCustomerList customers(1);
     ASSERT_EQ(1, m_client->GetAllCustomers(&customers)) << m_client->ErrorText();
     EXPECT_EQ(2, customers.GetCount());
+}
+
+TEST_F(StoreClientSimTest, AnEndlessReplyFailsAtTheLimitAndTheConnectionGoesOn)
+{
+    CStoreClient& c = *m_client;
+    c.SetReplyLimit(2u << 20);
+    // Cut inside the first order's element: the filler grows an attribute.
+    AddFault("{\"fault\": \"endless\", \"action\": \"ORDS\", \"at\": 200}");
+    CStoreOrderList orders(1);
+    EXPECT_EQ(0, c.GetNewOrders(0, &orders));
+    EXPECT_STREQ("The store's reply is larger than 2 MB; the request was stopped", c.ErrorText());
+    // The store list of later platforms (JSON, read through a sink).
+    AddFault("{\"fault\": \"endless\", \"script\": \"json.vnx\", \"at\": 10, \"filler\": \"[\"}");
+    CStoreEntryList stores(1);
+    EXPECT_EQ(0, c.LoadStoreListFromJson(&stores));
+    EXPECT_STREQ("The store's reply is larger than 2 MB; the request was stopped", c.ErrorText());
+
+    CStoreOrderList again(1);
+    ASSERT_EQ(1, c.GetNewOrders(0, &again)) << c.ErrorText();
+    EXPECT_EQ(2, again.GetCount());
 }
 
 }  // namespace

@@ -7,8 +7,12 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <cctype>
 #include <string>
 #include <cstdio>
+#include <utility>
 #include <cstring>
 #include <vector>
 
@@ -106,12 +110,54 @@ inline std::vector<std::string> CheckDialog(HWND dialog, const std::string& name
     return problems;
 }
 
-// Every dialog template of the program's own module; counts the templates
-// and the labels measured.
-inline std::vector<std::string> CheckAllDialogs(int* dialogs, int* measured)
+// The access keys of one created dialog that more than one control claims:
+// Alt and the letter would then reach only the first of them. A key is the
+// character after a single "&" in the text of a static (unless it shows
+// "&" literally) or a button.
+inline std::vector<std::string> CheckAccessKeys(HWND dialog, const std::string& name, int* measured)
+{
+    std::vector<std::string> problems;
+    std::vector<std::pair<char, std::string>> keys;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        std::string kind = ClassOf(child);
+        LONG style = ::GetWindowLongA(child, GWL_STYLE);
+        if (_stricmp(kind.c_str(), "Static") == 0) {
+            if (style & SS_NOPREFIX)
+                continue;
+        } else if (_stricmp(kind.c_str(), "Button") != 0) {
+            continue;
+        }
+        std::string text = TextOf(child);
+        for (size_t i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != '&')
+                continue;
+            if (text[i + 1] == '&') {
+                ++i;
+                continue;
+            }
+            char key = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+            ++*measured;
+            for (const auto& earlier : keys) {
+                if (earlier.first == key) {
+                    char line[1400];
+                    std::snprintf(line, sizeof line, "%s: access key '%c' of \"%s\" is taken by \"%s\"",
+                                  name.c_str(), key, text.c_str(), earlier.second.c_str());
+                    problems.push_back(line);
+                }
+            }
+            keys.emplace_back(key, text);
+            break;
+        }
+    }
+    return problems;
+}
+
+// Creates every dialog template of the program's own module hidden and
+// hands each to check (the dialog and its name); counts the templates.
+template <typename Check>
+inline std::vector<std::string> ForEachDialogTemplate(int* dialogs, Check check)
 {
     *dialogs = 0;
-    *measured = 0;
     std::vector<std::string> problems;
     HMODULE module = ::GetModuleHandleA(nullptr);
     std::vector<LPSTR> names;
@@ -126,12 +172,31 @@ inline std::vector<std::string> CheckAllDialogs(int* dialogs, int* measured)
             continue;
         }
         ++*dialogs;
-        std::vector<std::string> found = CheckDialog(dialog, "dialog " + shown, measured);
+        std::vector<std::string> found = check(dialog, "dialog " + shown);
         problems.insert(problems.end(), found.begin(), found.end());
         ::DestroyWindow(dialog);
     }
     ::DestroyWindow(host);
     return problems;
+}
+
+// Every template's access keys; counts the templates and the keys.
+inline std::vector<std::string> CheckAllAccessKeys(int* dialogs, int* measured)
+{
+    *measured = 0;
+    return ForEachDialogTemplate(dialogs, [measured](HWND dialog, const std::string& name) {
+        return CheckAccessKeys(dialog, name, measured);
+    });
+}
+
+// Every dialog template of the program's own module; counts the templates
+// and the labels measured.
+inline std::vector<std::string> CheckAllDialogs(int* dialogs, int* measured)
+{
+    *measured = 0;
+    return ForEachDialogTemplate(dialogs, [measured](HWND dialog, const std::string& name) {
+        return CheckDialog(dialog, name, measured);
+    });
 }
 
 // The entries of the drop-down lists with these ids that do not fit the
@@ -181,6 +246,83 @@ inline std::vector<std::string> CheckDropDowns(HWND dialog, const std::string& n
         }
         ::SelectObject(dc, old);
         ::ReleaseDC(combo, dc);
+    }
+    return problems;
+}
+
+// The cells and column titles of a report list view that do not fit their
+// columns, measured with the list's and the header's own fonts: a cell needs
+// its text and the padding the list adds to an entry when it sizes a column
+// to its entries, a title its text and the header's margins on both sides.
+// Counts the texts measured. Unlike the drop-downs, every cell counts: the
+// list's columns are sized to what they show, whoever named it.
+inline std::vector<std::string> CheckListView(HWND dialog, const std::string& name, int id, int* measured)
+{
+    std::vector<std::string> problems;
+    char line[1400];
+    HWND list = ::GetDlgItem(dialog, id);
+    HWND header = list != nullptr ? reinterpret_cast<HWND>(::SendMessageA(list, LVM_GETHEADER, 0, 0)) : nullptr;
+    if (header == nullptr) {
+        std::snprintf(line, sizeof line, "%s: no list view %d", name.c_str(), id);
+        problems.push_back(line);
+        return problems;
+    }
+    const int kCellPadding = 12;
+    const int titleMargin = 3 * ::GetSystemMetrics(SM_CXEDGE);
+    const int columns = static_cast<int>(::SendMessageA(header, HDM_GETITEMCOUNT, 0, 0));
+    const int rows = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    HDC dc = ::GetDC(header);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageA(header, WM_GETFONT, 0, 0));
+    HGDIOBJ old = ::SelectObject(dc, font != nullptr ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+    for (int column = 0; column < columns; ++column) {
+        const int width = static_cast<int>(::SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+        char text[1024] = "";
+        HDITEMA item = HDITEMA();
+        item.mask = HDI_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        ::SendMessageA(header, HDM_GETITEMA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+        SIZE size = {0, 0};
+        ::GetTextExtentPoint32A(dc, text, static_cast<int>(std::strlen(text)), &size);
+        ++*measured;
+        if (size.cx + 2 * titleMargin > width) {
+            std::snprintf(line, sizeof line, "%s: list %d column title \"%s\" needs %ld pixels, has %d", name.c_str(),
+                          id, text, size.cx + 2 * titleMargin, width);
+            problems.push_back(line);
+        }
+        for (int row = 0; row < rows; ++row) {
+            char cell[1024] = "";
+            LVITEMA get = LVITEMA();
+            get.iSubItem = column;
+            get.pszText = cell;
+            get.cchTextMax = sizeof cell;
+            ::SendMessageA(list, LVM_GETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&get));
+            if (cell[0] == 0)
+                continue;
+            ++*measured;
+            const int need =
+                static_cast<int>(::SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, reinterpret_cast<LPARAM>(cell))) +
+                kCellPadding;
+            if (need > width) {
+                std::snprintf(line, sizeof line, "%s: list %d row %d column %d \"%s\" needs %d pixels, has %d",
+                              name.c_str(), id, row, column, cell, need, width);
+                problems.push_back(line);
+            }
+        }
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(header, dc);
+    // Room the list has and its columns leave unused while a text is cut
+    // is the fault the sizing exists for.
+    int total = 0;
+    for (int column = 0; column < columns; ++column)
+        total += static_cast<int>(::SendMessageA(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column), 0));
+    RECT client;
+    ::GetClientRect(list, &client);
+    if (!problems.empty() && total < client.right) {
+        std::snprintf(line, sizeof line, "%s: list %d leaves %ld of %ld pixels unused", name.c_str(), id,
+                      client.right - total, client.right);
+        problems.push_back(line);
     }
     return problems;
 }

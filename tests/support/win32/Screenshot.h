@@ -92,3 +92,92 @@ inline bool SaveScreenshot(HWND window, const char* name, bool bringToTop = true
     std::fwrite(pixels.data(), 1, pixels.size(), out);
     return std::fclose(out) == 0;
 }
+
+// Message boxes as the user sees them. While a test's message box responder
+// hands the program's boxes to ShowAndPictureMessageBox, each box is shown
+// for real (without an owner), pictured once it has painted, and answered
+// with its most cautious button: No, Cancel or OK.
+namespace screenshot_box {
+
+inline std::string& PendingName()
+{
+    static std::string name;
+    return name;
+}
+
+inline std::string& PendingCaption()
+{
+    static std::string caption;
+    return caption;
+}
+
+inline int& PendingAnswer()
+{
+    static int answer = IDOK;
+    return answer;
+}
+
+inline bool& Saved()
+{
+    static bool saved = false;
+    return saved;
+}
+
+inline BOOL CALLBACK FindBox(HWND window, LPARAM found)
+{
+    char kind[32] = "";
+    char caption[256] = "";
+    ::GetClassNameA(window, kind, sizeof kind);
+    ::GetWindowTextA(window, caption, sizeof caption);
+    if (std::string(kind) == "#32770" && PendingCaption() == caption && ::IsWindowVisible(window)) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs inside the box's own message loop.
+inline void CALLBACK Capture(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    HWND box = nullptr;
+    ::EnumThreadWindows(::GetCurrentThreadId(), FindBox, reinterpret_cast<LPARAM>(&box));
+    if (box == nullptr) {
+        // Not shown yet: look again in a moment.
+        ::SetTimer(nullptr, 0, 200, Capture);
+        return;
+    }
+    Saved() = SaveScreenshot(box, PendingName().c_str());
+    HWND button = ::GetDlgItem(box, PendingAnswer());
+    ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(PendingAnswer(), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+}  // namespace screenshot_box
+
+// Shows the box and writes <name>.bmp; *saved tells whether the picture was
+// written. Returns the button that answered it.
+inline int ShowAndPictureMessageBox(const char* text, const char* caption, UINT type, const std::string& name,
+                                    bool* saved)
+{
+    using namespace screenshot_box;
+    switch (type & MB_TYPEMASK) {
+    case MB_YESNO:
+    case MB_YESNOCANCEL:
+        PendingAnswer() = IDNO;
+        break;
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL:
+        PendingAnswer() = IDCANCEL;
+        break;
+    default:
+        PendingAnswer() = IDOK;
+        break;
+    }
+    PendingName() = name;
+    PendingCaption() = caption ? caption : "";
+    Saved() = false;
+    ::SetTimer(nullptr, 0, 300, Capture);
+    const int answer = ::MessageBoxA(nullptr, text, caption, type);
+    *saved = Saved();
+    return answer;
+}

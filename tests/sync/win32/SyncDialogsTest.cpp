@@ -105,6 +105,11 @@ TEST_F(SyncProgressDlgTest, StatusIsFormattedAndLimitedTo8191Characters)
     std::string shown = Status();
     EXPECT_EQ(shown.size(), 8191u);
     EXPECT_EQ(shown.substr(0, 26), "Starting Synchronization: ");
+    // More than the line holds: the control cuts it with "..." on one line,
+    // so the user sees that there is more.
+    LONG style = ::GetWindowLongA(::GetDlgItem(Dialog(), IDC_PROGRESS_STATUS), GWL_STYLE);
+    EXPECT_EQ(style & SS_TYPEMASK, SS_LEFTNOWORDWRAP);
+    EXPECT_EQ(style & SS_ELLIPSISMASK, SS_ENDELLIPSIS);
 }
 
 TEST_F(SyncProgressDlgTest, CancelFreezesTheDisplayWhateverWayItComes)
