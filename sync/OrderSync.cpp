@@ -187,6 +187,7 @@ int CSyncEngine::SyncOrders()
         const int lastOrder = m_profile.m_lastOrder;
         m_orderLinkPending = false;
         m_orderFoundPresent = false;
+        m_orderCheckable = false;
         if (!CreateTransactionFromOrder(order))
             return 0;
         // An order whose transaction is in QuickBooks already was created
@@ -199,7 +200,10 @@ int CSyncEngine::SyncOrders()
             Log("Out of sequence order detected.");
             gapFound = true;
         }
-        if (frozen || gap || m_orderLinkPending) {
+        // Held back, the orders after the gap are downloaded again at the
+        // next run; without a duplicate check that could find them there,
+        // that would only create each of them a second time.
+        if (frozen || (gap && m_orderCheckable) || m_orderLinkPending) {
             // A duplicate skipped after the freeze has moved "Last Order" to
             // its own number in memory, and the caller saves the profile
             // after the run: it goes back to where it was held.
@@ -286,7 +290,8 @@ const char* ForeignLink(CQBInvoice& txn, const char* ownName)
     if (fields == nullptr)
         return nullptr;
     for (CQBDataExt* field = fields->GetFirst(); field != nullptr; field = fields->GetNext()) {
-        if (TextEqualsNoCase(field->m_ownerID, QB_OWNER_ID) && TextCompareNoCaseN(field->m_dataExtName, "SyncID-", prefix) == 0 &&
+        if (TextEqualsNoCase(field->m_ownerID, QB_OWNER_ID) &&
+            TextCompareNoCaseN(field->m_dataExtName, "SyncID-", prefix) == 0 &&
             std::strlen(field->m_dataExtName) > prefix && !TextEqualsNoCase(field->m_dataExtName, ownName) &&
             field->m_dataExtValue[0] != 0)
             return field->m_dataExtName;
@@ -373,6 +378,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // Already in QuickBooks?
     char refNumber[22];
     const bool refMapped = GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber);
+    m_orderCheckable = refMapped;
     if (refMapped) {
         std::unique_ptr<CQBInvoice> existing;
         Lookup found;

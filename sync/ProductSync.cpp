@@ -60,15 +60,6 @@ std::vector<CQBItem*> ItemsOf(CQBItemList& items)
     return all;
 }
 
-std::vector<CStoreProduct*> ProductsOf(CStoreProductList& products)
-{
-    std::vector<CStoreProduct*> all;
-    all.reserve(static_cast<size_t>(products.GetCount()));
-    for (CStoreProduct* product = products.GetFirst(); product != nullptr; product = products.GetNext())
-        all.push_back(product);
-    return all;
-}
-
 // The quantity of a group or assembly line, whatever number type the
 // record keeps it in.
 template <class Line>

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
@@ -226,7 +227,9 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
         return 1;
 
     m_progressDlg = new CSyncProgressDlg(nullptr);
-    {
+    // The record must go whatever happens, or every later request would be
+    // turned away as busy.
+    try {
         // One run of a store at a time, across both programs: Tandrel's
         // worker or its Synchronize may be running this store.
         CSyncProgressDlg* progress = m_progressDlg;
@@ -234,13 +237,20 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
         if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
             if (!progress->IsCancelled())
                 progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
-        } else if (profile->Reload() == 0) {
+        } else if (profile->Reload() != 0) {
+            // Deleted in Tandrel while this run waited.
+            CString text;
+            text.Format("Unable to locate Synchronization Settings for Company File '%s'", companyFile);
+            progress->ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+        } else {
             // Read again under the lock: a run that ended while this one
             // waited has moved "Last Order".
             CWin32SyncWindow window(m_progressDlg, nullptr);
             CSyncEngine engine(*profile, &window, REFRESH_SHOW_COUNTERS);
             engine.Run();
         }
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox("Out of memory: the operation was stopped.", "Error", MB_OK | MB_ICONSTOP);
     }
     // The progress dialog is not self-deleting: destroy its window first.
     CSyncProgressDlg* progress = m_progressDlg;

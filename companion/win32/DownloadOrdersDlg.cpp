@@ -1,5 +1,7 @@
 #include "companion/win32/DownloadOrdersDlg.h"
 
+#include <new>
+
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "companion/OrderList.h"
@@ -121,7 +123,9 @@ void CDownloadOrdersDlg::OnOK()
     m_running = true;
     EnableControls(FALSE);
     CSyncProgressDlg* progress = new CSyncProgressDlg(this);
-    {
+    // Out of memory the download fails; the dialog must not stay disabled
+    // and running, holding the program for ever.
+    try {
         // One run of a store at a time, across both programs; and the
         // profile as it is stored now, not as it was when the dialog
         // opened: a run since has moved "Last Order", and "All New Orders"
@@ -142,6 +146,8 @@ void CDownloadOrdersDlg::OnOK()
             if (result)
                 engine.ShowCompletion();
         }
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox("Out of memory: the operation was stopped.", "Error", MB_OK | MB_ICONSTOP);
     }
     progress->Destroy();
     delete progress;

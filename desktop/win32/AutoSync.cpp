@@ -107,8 +107,14 @@ DWORD RunDueStores(LPVOID parameter)
             continue;
         if (owner != nullptr)
             ::SendMessageA(owner, WM_AUTOSYNC_STARTED, 0, 0);
-        if (RunStore(*profile, settings, owner))
-            anySucceeded = true;
+        // The engine turns running out of memory into a failed, logged run;
+        // what surrounds it must not skip the finished message either.
+        try {
+            if (RunStore(*profile, settings, owner))
+                anySucceeded = true;
+        } catch (const std::bad_alloc&) {
+            AppendStoreLog(profile->m_logFile, "Synchronization stopped: out of memory");
+        }
         if (owner != nullptr)
             ::SendMessageA(owner, WM_AUTOSYNC_FINISHED, 0, 0);
     }

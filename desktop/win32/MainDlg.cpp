@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "common/PlatformHooks.h"
@@ -329,36 +330,42 @@ void CMainDlg::RunSynchronization(const std::string& storeKey, CSyncProgressDlg*
     m_syncRunning = TRUE;
     EnableCommandButtons(FALSE);
 
-    // One run of a store at a time, across both programs: the worker of a
-    // second copy or Quillet may be running it.
-    CStoreRunLock lock(storeKey);
-    if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
-        if (!progress->IsCancelled())
-            ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
-    } else {
-        // Its own object, read from the registry under the lock: a list
-        // rebuilt meanwhile cannot delete the profile the engine works on,
-        // and the run uses the stored settings, a run that just ended
-        // included.
-        CStoreProfile profile(&m_settings, storeKey.c_str(), 0);
-        if (profile.Reload() == 0) {
-            // Adds to the counters as they stand in the registry now (a
-            // worker's or the companion's included) instead of overwriting
-            // them.
-            m_settings.LoadStatistics();
-            struct tm started;
-            LocalNow(&started);
-            CWin32SyncWindow window(progress, m_hWnd);
-            std::unique_ptr<CSyncEngine> engine(new CSyncEngine(profile, &window, REFRESH_SHOW_COUNTERS));
-            ApplySyncTransports(*engine);
-            if (engine->Run() == 1 && !engine->WasCancelled()) {
-                profile.StampLastSynchronization(started);
-                profile.SaveSyncState();
+    // Out of memory the run fails; the dialog must still come back from its
+    // running state.
+    try {
+        // One run of a store at a time, across both programs: the worker of a
+        // second copy or Quillet may be running it.
+        CStoreRunLock lock(storeKey);
+        if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
+            if (!progress->IsCancelled())
+                ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+        } else {
+            // Its own object, read from the registry under the lock: a list
+            // rebuilt meanwhile cannot delete the profile the engine works on,
+            // and the run uses the stored settings, a run that just ended
+            // included.
+            CStoreProfile profile(&m_settings, storeKey.c_str(), 0);
+            if (profile.Reload() == 0) {
+                // Adds to the counters as they stand in the registry now (a
+                // worker's or the companion's included) instead of overwriting
+                // them.
+                m_settings.LoadStatistics();
+                struct tm started;
+                LocalNow(&started);
+                CWin32SyncWindow window(progress, m_hWnd);
+                std::unique_ptr<CSyncEngine> engine(new CSyncEngine(profile, &window, REFRESH_SHOW_COUNTERS));
+                ApplySyncTransports(*engine);
+                if (engine->Run() == 1 && !engine->WasCancelled()) {
+                    profile.StampLastSynchronization(started);
+                    profile.SaveSyncState();
+                }
+                engine.reset();
             }
-            engine.reset();
         }
+        lock.Release();
+    } catch (const std::bad_alloc&) {
+        ShowMessageBox("Out of memory: the operation was stopped.", "Error", MB_OK | MB_ICONSTOP);
     }
-    lock.Release();
 
     m_syncRunning = FALSE;
     m_listRefreshPending = FALSE;

@@ -102,6 +102,24 @@ TEST(ConfigurationCheck, ExaminesOnlyTheBlocksInUseInTheOrderOfFirstUse)
               profile.Check());
 }
 
+// Without a default row an order paid by a method that no row names
+// becomes an invoice: the invoice settings are examined after the rows'
+// blocks, and only then.
+TEST(ConfigurationCheck, WithoutADefaultRowTheInvoiceBlockIsInUse)
+{
+    Profile profile(1);
+    profile.Row("Visa", ORDER_SALES_RECEIPT, "DEP");
+    profile.p.m_invoiceSettings.m_syncShippingCreateInvoiceLine = 1;
+    profile.p.m_salesReceiptSettings.m_syncTax = 1;
+    profile.p.m_salesReceiptSettings.m_syncTaxLineItem = "X";
+    profile.p.m_salesReceiptSettings.m_syncTaxInvoice = "I";
+    EXPECT_EQ("Order: Invoice Configuration: Create Line Items for Shipping Charges Selected but no Shipping Charge "
+              "Item Specified\n",
+              profile.Check());
+    profile.Row("*", ORDER_SALES_RECEIPT, "DEP");
+    EXPECT_EQ("", profile.Check());
+}
+
 TEST(ConfigurationCheck, BlockLinesInTheirFixedOrder)
 {
     Profile profile(1);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "common/PaymentMethodMapping.h"
+#include "common/TextCompare.h"
 
 namespace {
 
@@ -138,6 +139,48 @@ TEST_F(OrderRuns, ADeletedProductDoesNotStopTheRun)
     EXPECT_EQ(1u, Logged("End Synchronization: Main Store"));
     const std::vector<std::string> actions = StoreActions();
     EXPECT_EQ(1, std::count(actions.begin(), actions.end(), "PDEL"));
+}
+
+// A gap in the order numbers with the gap rule on: with the duplicate
+// check (the default "refnumber" mapping) the next run finds the orders
+// after the gap and moves "Last Order" past them, and the run after that
+// downloads nothing again; without it "Last Order" is not held back, since
+// downloading again would only create those orders a second time.
+TEST_F(OrderRuns, AGapHoldsLastOrderBackForOneRunAtMost)
+{
+    for (bool checkable : {true, false}) {
+        SCOPED_TRACE(checkable ? "with the duplicate check" : "without");
+        std::remove(m_logPath.c_str());
+        m_profile.m_lastOrder = 10;
+        m_profile.m_orderDetectOutOfSequence = 1;
+        if (!checkable) {
+            CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
+            for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
+                if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
+                    invoices.Remove(LIST_CURSOR);
+                    if (invoices.OwnsElements())
+                        invoices.DeleteElement(mapping);
+                    break;
+                }
+            }
+        }
+        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
+                            "\"80000100-1600000000\"}",
+                            Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
+                                Order(15, Line(1, "A-1", 10, 1)));
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(checkable ? 11 : 15, m_profile.m_lastOrder);
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(15, m_profile.m_lastOrder);
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(15, m_profile.m_lastOrder);
+        EXPECT_EQ(3u, TxnCount());
+        EXPECT_EQ(1u, Logged("Out of sequence order detected."));
+        EXPECT_EQ(checkable ? 1u : 0u, LoggedStart("Skipping Kestrine Order #14 as Invoice"));
+    }
 }
 
 // A bundle (a QuickBooks group priced 2 x 5.00 + 3.00 = 13.00 from its
@@ -394,6 +437,7 @@ TEST_F(OrderRuns, LastOrderIsSavedAfterEachOrder)
         // The store exists in the registry, as every profile a run works on
         // does; the run's own saves open its key and never create one.
         ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
         LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
                   "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
                   "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");

@@ -733,8 +733,9 @@ def main():
                         mode = modes[n % len(modes)]
                         n += 1
                         count = len(bases[mode]["calls" if side == "qb" else "requests"])
-                        ks = spread(count, opts.sample + 2)[1:-1]
-                        points.append((mode, side, kind, ks[(i + n) % len(ks)]))
+                        # The golden ratio's multiples spread the points of
+                        # all kinds over the range without repeating one.
+                        points.append((mode, side, kind, 1 + int((n * 0.6180339887) % 1 * count)))
         if opts.only:
             points = []
             for key in opts.only:

@@ -150,6 +150,12 @@ class SimulatorTest(unittest.TestCase):
         start = time.time()
         self.assertEqual(full, self.post(frame("PRDA"))[1])
         self.assertGreater(time.time() - start, 0.01 * (len(full) // 400 - 1))
+        self.sim.add_fault(fault="endless", at=100, filler="xy", limit=200000)
+        head, body, _ = self.post(frame("PRDA"))
+        self.assertNotIn("Content-Length", head)
+        self.assertEqual(full[:100], body[:100])
+        self.assertGreaterEqual(len(body), 100 + 200000)
+        self.assertEqual(set(body[100:]), {ord("x"), ord("y")} if isinstance(body, bytes) else {"x", "y"})
         for kind in ("drop", "reset"):
             self.sim.add_fault(fault=kind)
             head, body, _ = self.post(frame("PRDA"))

@@ -277,6 +277,36 @@ TEST_F(QuilletProgramTest, DownloadOrdersFromTheMenuRunsInTheProgramThatComStart
         EXPECT_NE(std::string::npos, state.find(ref)) << ref;
 }
 
+// The third order fails in QuickBooks: the program reports it and ends,
+// and the registry holds the second order's number as "Last Order".
+TEST_F(QuilletProgramTest, DownloadOrdersSavesLastOrderAfterEachOrder)
+{
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"InvoiceAddRq\", \"nth\": 3, "
+                                "\"statusCode\": 3000, \"statusMessage\": \"The given object ID is invalid.\"}"));
+    qbsim::Reply fired = Fire("DownloadOrders", kCompanyFile);
+    ASSERT_TRUE(fired.ok) << fired.error << fired.result;
+    HWND dialog = WaitForWindow("Vant Tandrel: Download Orders");
+    ASSERT_NE(nullptr, dialog);
+    HANDLE process = Track(ProcessOf(dialog));
+    ASSERT_NE(nullptr, process);
+    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    HWND error = WaitForWindow("Error", 60000);
+    ASSERT_NE(nullptr, error) << DescribeWindows(process);
+    ::PostMessageA(error, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    EXPECT_TRUE(Ended(process, 15000)) << DescribeWindows(process);
+
+    CProgramSettings settings;
+    CStoreProfileList profiles(1);
+    LoadStoreProfiles(&settings, profiles);
+    const CStoreProfile* stored = nullptr;
+    for (CStoreProfile* profile = profiles.GetFirst(); profile != nullptr; profile = profiles.GetNext())
+        if (profile->GetStoreKey() == m_profile.GetStoreKey())
+            stored = profile;
+    ASSERT_NE(nullptr, stored);
+    EXPECT_EQ(12, stored->m_lastOrder);
+    ASSERT_TRUE(qbsim::ClearFaults());
+}
+
 TEST_F(QuilletProgramTest, AnEventForAnUnknownCompanyFileSaysSoAndEnds)
 {
     qbsim::Reply fired = Fire("Synchronize", "D:\\Elsewhere\\Other Company.QBW");
