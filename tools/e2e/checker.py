@@ -65,6 +65,8 @@ RULES = {
                          "sold at another price carries, right after its group line, an other-charge "
                          "line \"Bundle price adjustment: ...\" for the difference; the two together "
                          "are the bundle's line",
+    "empty-gives-nothing": "a side that holds no value for a field has none to give: the other "
+                           "side keeps its own (emptying it is the finding \"erased\")",
     "direction": "a field only follows the direction the profile names: an edit made on the side "
                  "the direction does not read stays on that side",
     "stock": "QuickBooks sends its quantity on hand to the store; the store sends its stock only "
@@ -402,6 +404,13 @@ class Checker:
         self.diverged.add((key, field))
         return store_before, qb_edit
 
+    @staticmethod
+    def empty_sender(direction, store_value, qb_value):
+        """RULES["empty-gives-nothing"]: the side that sends holds nothing."""
+        empty = lambda value: value in ("", None, 0.0)
+        return ((direction in (0, 2) and empty(qb_value)) or (direction in (0, 1) and empty(store_value))) \
+            and not (empty(store_value) and empty(qb_value))
+
     def check_products(self, b, a, applied):
         direction = self.product_direction if self.complete else 3
         store_edits = {(k, f): v for side, kind, k, f, v in applied if side == "store" and kind == "product"}
@@ -543,7 +552,7 @@ class Checker:
                 else:
                     wanted = (wanted[0], cut(wanted[1], 31))
             if wanted is None:
-                if (key, field) in self.diverged:
+                if (key, field) in self.diverged or self.empty_sender(self.product_direction, s_now, q_now):
                     continue
                 if not agree(s_now, q_now):
                     self.add("product-field-%s" % field, code, "store %r, QuickBooks %r" % (s_now, q_now))
@@ -640,10 +649,9 @@ class Checker:
                                        ansi(before_q.get(qb_field) or ""), ansi(store_edits.get((login, field))),
                                        qb_edits.get((login, field)), key)
                 if wanted is None:
-                    if (key, field) in self.diverged or agree(s_now, q_now):
+                    if (key, field) in self.diverged or agree(s_now, q_now) \
+                            or self.empty_sender(direction, s_now, q_now):
                         continue
-                    # A field one side left empty is not a difference the
-                    # mappings make when the other side had no value to give.
                     self.add("customer-field-%s" % field, login, "store %r, QuickBooks %r" % (s_now, q_now))
                     continue
                 if not agree(s_now, wanted[0]):
