@@ -286,6 +286,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (refusal == StoreRefusal::NotFound) {
                 Log("Removing association between Missing Kestrine Product #%d and QB Item '%s'", productId,
                     item.m_name);
+                m_refusedProductLinks[productId] = item.m_header.m_listID;
             } else if (creating) {
                 Log("Unable to synchronize QB Item '%s': A matching product in Kestrine is already associated "
                     "with a different QuickBooks item",
@@ -459,13 +460,22 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         std::unique_ptr<CQBItem> item;
 
         if (product.m_deleted) {
-            if (product.m_qbListId[0] == 0) {
+            // An item made or found for the product in this run, whose link
+            // the store refused for the deletion: the item is still the
+            // product's, though the store never took its ListID.
+            const char* itemListId = product.m_qbListId;
+            if (itemListId[0] == 0) {
+                auto refused = m_refusedProductLinks.find(product.m_id);
+                if (refused != m_refusedProductLinks.end())
+                    itemListId = refused->second.c_str();
+            }
+            if (itemListId[0] == 0) {
                 Log("Acknowledging Deletion of Non-Synchronized Kestrine Product #%d", product.m_id);
-            } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
+            } else if (std::strcmp(itemListId, kMissingInQB) == 0) {
                 // Found missing before: QuickBooks refuses "none" as a ListID.
                 Log("Acknowledging Deletion of Orphaned Kestrine Product #%d", product.m_id);
             } else {
-                const Lookup found = Found(Session().FindItemByListID(product.m_qbListId), &item);
+                const Lookup found = Found(Session().FindItemByListID(itemListId), &item);
                 if (found == Lookup::Failed)
                     return QuickBooksError();
                 if (found == Lookup::None) {
@@ -725,6 +735,7 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
             SetNonFatalError();
             Log("Unable to link QB Item '%s' to Kestrine Product #%d: %.1000s", item->m_name, product.m_id,
                 Store().ErrorText());
+            m_refusedProductLinks[product.m_id] = item->m_header.m_listID;
         }
     }
     return item;

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -339,6 +340,12 @@ private:
     // off hand in QuickBooks; an item created for such a product starts
     // with the store's stock plus this, and so ends holding the store's.
     std::map<int, int> m_orderedStock;
+    // Per store product id, the item this run made or found for it whose
+    // link the store refused ("not found": the product is deleted, not yet
+    // acknowledged). The deletion pass finds the item through it, though
+    // the deleted product carries no "qb_listid" and the QuickBooks-to-store
+    // pass may have dropped the item's "SyncID-".
+    std::map<int, std::string> m_refusedProductLinks;
     void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 
