@@ -692,8 +692,8 @@ int32_t CStoreProfile::SaveCustomerSyncFlags()
 int32_t CStoreProfile::SaveRetryLists()
 {
     CRegKeyHolder program, profile;
-    int32_t status = OpenProfileKey(program, profile);
-    if (profile) {
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk) {
         WriteRegString(profile.Get(), "Product Retry List", IdListText(m_productRetry));
         WriteRegString(profile.Get(), "Customer Retry List", IdListText(m_customerRetry));
     }
@@ -703,8 +703,8 @@ int32_t CStoreProfile::SaveRetryLists()
 int32_t CStoreProfile::SavePendingCustomerAdd()
 {
     CRegKeyHolder program, profile;
-    int32_t status = OpenProfileKey(program, profile);
-    if (profile) {
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk) {
         const std::string text =
             m_pendingAddId > 0 ? std::to_string(m_pendingAddId) + "," + m_pendingAddName : std::string();
         WriteRegString(profile.Get(), "Pending Customer Add", text);

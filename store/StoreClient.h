@@ -218,9 +218,11 @@ private:
         std::unordered_map<int, const Record*> byId;  // filled once the list is read
         bool read = false;
     };
+    // codeForm: the copy is wanted whatever the texts and the store's
+    // encoding (a product code that may be QuickBooks' form of the store's).
     template <class Record>
     const Record* StoreCopyOf(const Record& record, StoreCopies<Record>& copies,
-                              int (CStoreClient::*readAll)(CLinkedList<Record>*));
+                              int (CStoreClient::*readAll)(CLinkedList<Record>*), bool codeForm);
     int AddSyncFlags(char** body, int length, const char* prefix, int flags);
     int AddChangedField(char** body, int length, const char* name, const void* value, int type);
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "common/ItemNameForm.h"
 #include "common/Value.h"
 #include "store/StoreClient.h"
 
@@ -18,6 +19,8 @@ struct BodyHolder {
     char* text = nullptr;
     ~BodyHolder() { std::free(text); }
 };
+
+const char kProductCodeField[] = "Tandrel_Product_Code";
 
 bool HasQuestionMark(const char* text)
 {
@@ -52,7 +55,7 @@ bool StoreHoldsIt(const std::map<std::string, std::string>& storeTexts, const ch
 
 template <class Record>
 const Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& copies,
-                                        int (CStoreClient::*readAll)(CLinkedList<Record>*))
+                                        int (CStoreClient::*readAll)(CLinkedList<Record>*), bool codeForm)
 {
     if (record.m_id == 0)
         return nullptr;
@@ -63,12 +66,14 @@ const Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record
     CStoreCustomFieldList& fields = const_cast<Record&>(record).m_customFields;
     for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext())
         question = question || (field->m_changed && HasQuestionMark(field->GetValue()));
-    if (!question)
-        return nullptr;
-    // An 8-bit store holds nothing that cp1252 lacks.
-    if (m_storeEncoding == XML_ENCODING_UNKNOWN)
-        LearnStoreEncoding();
-    if (m_storeEncoding != XML_ENCODING_UTF8)
+    if (question) {
+        // An 8-bit store holds nothing that cp1252 lacks.
+        if (m_storeEncoding == XML_ENCODING_UNKNOWN)
+            LearnStoreEncoding();
+        if (m_storeEncoding != XML_ENCODING_UTF8)
+            question = false;
+    }
+    if (!question && !codeForm)
         return nullptr;
     if (!copies.read) {
         copies.read = true;
@@ -209,11 +214,26 @@ int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* 
     int length = 0;
     if (product->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Product_ID", product->m_id);
-    const CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, &CStoreClient::GetAllProducts);
+    // A code that may be only QuickBooks' form of the store's own (cut to an
+    // item name's 31 characters, another case, numbered beside a product of
+    // the same name) is checked against the store's code.
+    bool codeForm = false;
+    if (flags & STORE_SYNC_CLEAR_CHANGED) {
+        product->WriteChanges([&](const char* name, const void* value, int type) {
+            codeForm = codeForm || (type == VALUE_TEXT && std::strcmp(name, kProductCodeField) == 0 &&
+                                    MayBeItemForm(static_cast<const char*>(value)));
+        });
+    }
+    const CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, &CStoreClient::GetAllProducts, codeForm);
     const std::map<std::string, std::string> storeTexts = SentTexts(current);
     length = AddFormText(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
     product->WriteChanges([&](const char* name, const void* value, int type) {
         if (type == VALUE_TEXT && StoreHoldsIt(storeTexts, name, static_cast<const char*>(value)))
+            return;
+        // The store keeps its own code: writing the item's form of it would
+        // rename the product (and give two products one code).
+        if (type == VALUE_TEXT && current != nullptr && std::strcmp(name, kProductCodeField) == 0 &&
+            IsItemFormOf(static_cast<const char*>(value), current->m_code))
             return;
         length = AddChangedField(&body.text, length, name, value, type);
     });
@@ -233,7 +253,7 @@ int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedLis
     if (customer->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Customer_ID", customer->m_id);
     const CStoreCustomer* current =
-        StoreCopyOf(*customer, m_storeCustomers, &CStoreClient::GetAllCustomers);
+        StoreCopyOf(*customer, m_storeCustomers, &CStoreClient::GetAllCustomers, false);
     const std::map<std::string, std::string> storeTexts = SentTexts(current);
     length = AddFormText(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
     customer->WriteChanges([&](const char* name, const void* value, int type) {

@@ -8,7 +8,9 @@ const char kTraceMask[] = "********";
 
 namespace {
 
-const char* const kSecretFields[] = {"UserName", "Password", "Tandrel_Passphrase"};
+// The store's credentials, the payment passphrase, and the password a
+// customer account is sent with: none belongs in a text file.
+const char* const kSecretFields[] = {"UserName", "Password", "Tandrel_Passphrase", "Tandrel_Customer_Password"};
 
 bool IsSecretField(const char* name, size_t length)
 {

@@ -99,7 +99,12 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
         store.m_id = LinkedId(*link);
         Log("Updating Kestrine Customer #%d/QB Customer '%s'", store.m_id, customer.m_name);
     }
-    ApplyQBToStoreFields(customer, store, create ? MAP_ON_CREATE : MAP_ON_UPDATE);
+    {
+        // A new customer's send may match an existing store customer by its
+        // login: its empty fields stay out.
+        FillScope fill(*this, create ? FILL_SKIP_EMPTY : FILL_ALL);
+        ApplyQBToStoreFields(customer, store, create ? MAP_ON_CREATE : MAP_ON_UPDATE);
+    }
 
     if (!m_store->SyncCustomer(&store, sendFlags, &m_profile.m_customerPriceGroups,
                                &m_profile.m_customerAvailabilityGroups, &m_profile.m_customerMailingLists)) {
@@ -272,7 +277,11 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
     Pump();
     const bool create = !customer;
     if (!create) {
-        ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
+        {
+            // Found by name: the first link of the two.
+            FillScope fill(*this, linked ? FILL_ALL : FILL_KEEP_FILLED);
+            ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
+        }
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
         if (!m_session->ModifyCustomer(customer.get())) {
             SetNonFatalError();
@@ -391,8 +400,10 @@ void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQB
         customer.reset();
         return;
     }
-    if (m_profile.m_customerSyncResolution == 1 && ParseIsoTime(customer->m_header.m_timeModified) >= cutoff)
+    if (m_profile.m_customerSyncResolution == 1 && ParseIsoTime(customer->m_header.m_timeModified) >= cutoff) {
+        FillScope fill(*this, FILL_KEEP_FILLED);
         ApplyQBToStoreFields(*customer, store, MAP_ON_UPDATE);
+    }
 }
 
 int CSyncEngine::MarkQBCustomerMissing(CStoreCustomer& store)

@@ -629,14 +629,19 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     const bool customersLinked = m_profile.m_customerSyncDirection == 0 || m_profile.m_customerSyncDirection == 1;
     CStoreCustomer* storeCustomer =
         (order.m_customer != nullptr && order.m_customer->m_id > 0 && customersLinked) ? order.m_customer : nullptr;
+    // Whatever the direction, a QuickBooks customer found or made for the
+    // order's store customer is linked to it: unlinked, the customer phase
+    // would send it to the store as a second account.
+    CStoreCustomer* orderCustomer =
+        (order.m_customer != nullptr && order.m_customer->m_id > 0) ? order.m_customer : nullptr;
     bool chosen = false;
     if (!block.m_customer.empty()) {
         SetRef(record.m_customerRef, block.m_customer.c_str());
         chosen = true;
     }
-    if (!chosen && storeCustomer != nullptr && NamesQBRecord(storeCustomer->m_qbListId)) {
+    if (!chosen && orderCustomer != nullptr && NamesQBRecord(orderCustomer->m_qbListId)) {
         std::unique_ptr<CQBCustomer> linked;
-        const Lookup found = Found(Session().FindCustomerByListID(storeCustomer->m_qbListId), &linked);
+        const Lookup found = Found(Session().FindCustomerByListID(orderCustomer->m_qbListId), &linked);
         if (found == Lookup::Failed)
             return QuickBooksError();
         if (found == Lookup::Found) {
@@ -647,10 +652,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // The link between the order's store customer and its QuickBooks
     // customer, on both sides.
     auto link = [&](CQBCustomer& customer) {
-        if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, SyncIdName(), storeCustomer->m_id))
+        if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, SyncIdName(), orderCustomer->m_id))
             return QuickBooksError();
         CStoreCustomer storeLink;
-        storeLink.m_id = storeCustomer->m_id;
+        storeLink.m_id = orderCustomer->m_id;
         CopyTextBounded(storeLink.m_qbListId, sizeof storeLink.m_qbListId, customer.m_header.m_listID);
         if (!Store().SyncCustomer(&storeLink, STORE_SYNC_OVERWRITE | STORE_SYNC_OVERWRITE_LIST_ID, nullptr, nullptr,
                                   nullptr) &&
@@ -668,7 +673,7 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             // store customer is the one an earlier run added for it and could
             // not link before it stopped: linked now, the customer phase does
             // not send it to the store as a new customer.
-            if (storeCustomer != nullptr && named->FindDataExt(SyncIdName()) == nullptr && !link(*named))
+            if (orderCustomer != nullptr && named->FindDataExt(SyncIdName()) == nullptr && !link(*named))
                 return 0;
             SetRef(record.m_customerRef, named->m_header.m_listID);
             chosen = true;
@@ -685,11 +690,11 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         if (storeCustomer != nullptr) {
             if (!ApplyStoreToQBCustomFields(*storeCustomer, customer, MAP_ON_CREATE))
                 return QuickBooksError();
-            if (!link(customer))
-                return 0;
         } else if (!ApplyStoreToQBCustomFields(order, customer, MAP_ON_CREATE)) {
             return QuickBooksError();
         }
+        if (orderCustomer != nullptr && !link(customer))
+            return 0;
         Count(COUNT_QB_CUSTOMERS_ADDED);
         Settings().m_lastCustomer = customer.m_fullName;
         NotifyOwner();

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "common/ItemNameForm.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
@@ -55,15 +57,6 @@ std::vector<CQBItem*> ItemsOf(CQBItemList& items)
     all.reserve(static_cast<size_t>(items.GetCount()));
     for (CQBItem* item = items.GetFirst(); item != nullptr; item = items.GetNext())
         all.push_back(item);
-    return all;
-}
-
-std::vector<CStoreProduct*> ProductsOf(CStoreProductList& products)
-{
-    std::vector<CStoreProduct*> all;
-    all.reserve(static_cast<size_t>(products.GetCount()));
-    for (CStoreProduct* product = products.GetFirst(); product != nullptr; product = products.GetNext())
-        all.push_back(product);
     return all;
 }
 
@@ -276,6 +269,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
             Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code, item.m_name);
         } else {
+            // The send may match an existing product by its code: empty
+            // fields stay out.
+            FillScope fill(*this, FILL_SKIP_EMPTY);
             ApplyQBToStoreItemFields(item, product, MAP_ON_CREATE);
             Log("Creating/Matching Kestrine Product for QB Item '%s'", item.m_name);
         }
@@ -375,7 +371,64 @@ int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
     return AddItemOfKind(engine.Session(), item, engine.Profile().m_productNonInventoryCost != 0);
 }
 
+// QuickBooks' answer to a name that is in use.
+bool NameInUse(CQBSession& session)
+{
+    const CQBStatus* status = session.ResponseRoot().m_status;
+    return status != nullptr && std::strcmp(status->m_statusCode, "3100") == 0;
+}
+
+// Adds the new item under the first free numbered name of its code's first
+// 27 characters ("%s %03d", 001 to 010); a failure for another reason than
+// the name ends the tries. 0 with the session's error text.
+int AddNumberedItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
+{
+    char base[kNumberedItemBase + 1];
+    CopyTextBounded(base, sizeof base, product.m_code);
+    for (int i = 1; i <= 10; ++i) {
+        engine.Pump();
+        std::snprintf(item.m_name, sizeof item.m_name, "%s %03d", base, i);
+        if (AddNewItem(engine, item, product))
+            return 1;
+        if (!NameInUse(engine.Session()))
+            return 0;
+    }
+    return 0;
+}
+
 }  // namespace
+
+int CSyncEngine::FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components,
+                                     CQBItemTable& table)
+{
+    CQBItemGroupLineList* lines = group.m_groupLines.Peek();
+    if (lines == nullptr)
+        return 1;
+    for (CQBItemGroupLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext()) {
+        const char* listID = ListIDOf(line->m_itemRef);
+        if (listID[0] == 0 || table.Find(listID) != nullptr)
+            continue;
+        std::unique_ptr<CQBItem> component;
+        const Lookup found = Found(Session().FindItemByListID(listID), &component);
+        if (found == Lookup::Failed)
+            return 0;
+        if (found == Lookup::Found) {
+            table.Add(component.get());
+            components.push_back(std::move(component));
+        }
+    }
+    return 1;
+}
+
+bool CSyncEngine::LinkedToOtherProduct(CQBItem& item, int productId)
+{
+    const CQBDataExt* link = item.FindDataExt(SyncIdName());
+    if (link == nullptr || link->m_dataExtValue[0] == 0)
+        return false;
+    const int linked = std::atoi(link->m_dataExtValue);
+    // "-1": its product was deleted, the item is free.
+    return linked != productId && linked != -1 && linked != 0;
+}
 
 int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
 {
@@ -477,6 +530,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             continue;
         }
 
+        bool nameTaken = false;
+        const bool firstLink = product.m_qbListId[0] == 0;
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;
@@ -484,9 +539,29 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             const Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
             if (found == Lookup::Failed)
                 return QuickBooksError();
-            if (item && ParseIsoTime(item->m_header.m_timeModified) >= cutoff &&
-                m_profile.m_productSyncResolution == 1)
-                ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+            // The item of that name (QuickBooks cuts names to 31 characters
+            // and ignores case) belongs to another product: this one gets an
+            // item of its own.
+            if (item && LinkedToOtherProduct(*item, product.m_id)) {
+                item.reset();
+                nameTaken = true;
+            }
+            if (item && m_profile.m_productSyncResolution == 1) {
+                // A group's values are its components': its price and
+                // cost, and its latest change.
+                std::vector<std::unique_ptr<CQBItem>> components;
+                CQBItemTable table;
+                if (item->m_kind == QB_ITEM_GROUP && !FindGroupComponents(*item, components, table))
+                    return QuickBooksError();
+                const int64_t changed = item->m_kind == QB_ITEM_GROUP ? LatestGroupChange(cutoff, *item, table)
+                                                                      : ParseIsoTime(item->m_header.m_timeModified);
+                if (changed >= cutoff) {
+                    if (item->m_kind == QB_ITEM_GROUP)
+                        TotalGroupItem(*item, table);
+                    FillScope fill(*this, FILL_KEEP_FILLED);
+                    ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+                }
+            }
         } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
             // Found missing and told to the store before: "none" is no
             // ListID QuickBooks could look up.
@@ -507,7 +582,16 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         Pump();
 
         if (item) {
-            ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
+            // An item named by number beside another product's keeps its
+            // name: the code's own form is that other item's.
+            const std::string itemName = item->m_name;
+            {
+                // Found by name: the first link of the two.
+                FillScope fill(*this, firstLink ? FILL_KEEP_FILLED : FILL_ALL);
+                ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
+            }
+            if (IsNumberedNameOf(itemName.c_str(), product.m_code))
+                CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
             SetItemTaxCode(product, *item);
             int modified = 1;
             const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
@@ -559,7 +643,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             Count(COUNT_QB_PRODUCTS_UPDATED);
         } else {
             item = NewItemForProduct(*this, product);
-            if (!AddNewItem(*this, *item, product))
+            if (!(nameTaken ? AddNumberedItem(*this, *item, product) : AddNewItem(*this, *item, product)))
                 return QuickBooksError();
             if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE))
                 return QuickBooksError();

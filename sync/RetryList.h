@@ -81,21 +81,23 @@ int ListPassRecords(CStoreClient& store, bool fullScan, CLinkedList<Record>& lis
     }
     if (fullScan)
         return 1;
-    if (!retry.Empty()) {
-        if (!(store.*getAll)(&all))
-            return 0;
-        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext()) {
-            if (retry.Has(record->m_id) && !record->m_deleted && seen.insert(record->m_id).second)
-                records.push_back(record);
-        }
-        std::set<int> present;
-        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext())
-            present.insert(record->m_id);
-        retry.KeepOnly(present);
-    }
+    // Kept at once: the full list read below may fail.
+    const bool owed = !retry.Empty();
     for (Record* record : records) {
         if (!record->m_deleted)
             retry.Keep(record->m_id);
+    }
+    retry.Save();
+    if (owed) {
+        if (!(store.*getAll)(&all))
+            return 0;
+        std::set<int> present;
+        for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext()) {
+            present.insert(record->m_id);
+            if (retry.Has(record->m_id) && !record->m_deleted && seen.insert(record->m_id).second)
+                records.push_back(record);
+        }
+        retry.KeepOnly(present);
     }
     retry.Save();
     return 1;

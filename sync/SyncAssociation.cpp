@@ -53,23 +53,43 @@ std::string FieldValue(const char* owner, const char* text)
 // a custom field by its name whatever its owner, any other field by its
 // mapping name with its type.
 template <class QBRecordType>
-void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask)
+void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask, FillMode mode)
 {
+    auto write = [&store, mode](const char* name, const void* value, int type) {
+        int currentType = 0;
+        const void* current = mode == FILL_ALL ? nullptr : store.GetField(name, &currentType);
+        if (!CSyncEngine::KeepsCurrent(mode, value, type, current, currentType))
+            store.SetField(name, value, type);
+    };
     for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
         if (!Takes(*mapping, MAP_QB_TO_STORE, mask))
             continue;
         if (mapping->m_flags & MAP_QB_CUSTOM) {
             if (const CQBDataExt* field = qb.FindDataExt(mapping->GetQBName()))
-                store.SetField(mapping->GetStoreField(), field->m_dataExtValue, VALUE_TEXT);
+                write(mapping->GetStoreField(), field->m_dataExtValue, VALUE_TEXT);
             continue;
         }
         int type = 0;
         if (const void* value = qb.GetField(mapping->GetQBField(), &type))
-            store.SetField(mapping->GetStoreField(), value, type);
+            write(mapping->GetStoreField(), value, type);
     }
 }
 
+bool IsEmptyText(const void* value, int type)
+{
+    return type == VALUE_TEXT && value != nullptr && static_cast<const char*>(value)[0] == '\0';
+}
+
 }  // namespace
+
+bool CSyncEngine::KeepsCurrent(FillMode mode, const void* value, int type, const void* current, int currentType)
+{
+    if (mode == FILL_ALL || !IsEmptyText(value, type))
+        return false;
+    if (mode == FILL_SKIP_EMPTY)
+        return true;
+    return current != nullptr && currentType == VALUE_TEXT && static_cast<const char*>(current)[0] != '\0';
+}
 
 // ---- custom-field writers ----
 
@@ -193,7 +213,7 @@ void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, i
 {
     // "qb_listid" has no mapping name: the association is the record's own member.
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
-    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask);
+    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode);
 }
 
 int CSyncEngine::ApplyStoreLoginToQB(CStoreCustomer& store, CQBCustomer& qb, int mask)
@@ -297,7 +317,7 @@ void CSyncEngine::ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, in
 {
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     if (CFieldMappingList* list = ItemMappings(qb.m_kind))
-        ApplyQBToStore(*list, qb, store, mask);
+        ApplyQBToStore(*list, qb, store, mask, m_fillMode);
 }
 
 int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask)

@@ -260,7 +260,9 @@ int CSyncEngine::UpgradeConnectorModule()
     double upgraded = 0;
     const int upgradedUnits = m_store->GetModuleVersion(&upgraded, &installId) ? ModuleVersionUnits(upgraded) : 0;
     if (upgradedUnits < required) {
-        Log("Upgrade failed.  Please manually upgrade or install the Vant Tandrel Connector module");
+        // The run fails here without a completion dialog: the user of an
+        // attended run is told why (ReportError logs the same line).
+        ReportError("Upgrade failed.  Please manually upgrade or install the Vant Tandrel Connector module");
         return 0;
     }
     Log("Upgrade successful");
@@ -330,8 +332,9 @@ void CSyncEngine::ShowCompletion()
 {
     if (!IsAttended())
         return;
-    // Without a log the user could not look the problems up.
-    m_window->ShowCompletion(m_counters, m_orderTotal, m_nonFatalError != 0 && m_logFile.IsOpen());
+    // Shown with or without a log: without one the user would not learn
+    // that records were skipped at all.
+    m_window->ShowCompletion(m_counters, m_orderTotal, m_nonFatalError != 0);
 }
 
 void CSyncEngine::NotifyOwner()

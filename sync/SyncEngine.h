@@ -52,6 +52,29 @@ enum class StoreRefusal {
 // text and for one that is not a valid date.
 int64_t ParseIsoTime(const char* text);
 
+// How the field appliers treat an empty text. Where two records are first
+// linked by name neither side has changed anything, so an empty value must
+// not blank a filled one; later changes, emptied fields included, cross as
+// the mappings say.
+enum FillMode {
+    FILL_ALL,          // every value is written
+    FILL_KEEP_FILLED,  // an empty text does not replace a filled one
+    FILL_SKIP_EMPTY,   // empty texts are not written (a send that may match a record)
+};
+
+// A record's current value of a field, for records that can tell (the
+// transaction records cannot: they are always new).
+template <class Record>
+auto CurrentFieldOf(Record& record, const char* name, int* type, int) -> decltype(record.GetField(name, type))
+{
+    return record.GetField(name, type);
+}
+template <class Record>
+const void* CurrentFieldOf(Record&, const char*, int*, long)
+{
+    return nullptr;
+}
+
 class CSyncEngine {
 public:
     // window: null is an unattended run with no owner window. An unattended
@@ -122,6 +145,24 @@ public:
     void ApplyStoreToQBItemFields(CStoreProduct& store, CQBItem& qb, int mask);
     void ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, int mask);
     int ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask);
+    // The appliers' mode until the scope ends.
+    class FillScope {
+    public:
+        FillScope(CSyncEngine& engine, FillMode mode) : m_engine(engine), m_old(engine.m_fillMode)
+        {
+            engine.m_fillMode = mode;
+        }
+        ~FillScope() { m_engine.m_fillMode = m_old; }
+        FillScope(const FillScope&) = delete;
+        FillScope& operator=(const FillScope&) = delete;
+
+    private:
+        CSyncEngine& m_engine;
+        FillMode m_old;
+    };
+    FillMode GetFillMode() const { return m_fillMode; }
+    // Whether the mode leaves value (of type) out over current (null: none).
+    static bool KeepsCurrent(FillMode mode, const void* value, int type, const void* current, int currentType);
     // The mapping list of an item kind, or null for kinds without one.
     CFieldMappingList* ItemMappings(int kind);
 
@@ -153,6 +194,11 @@ public:
     int64_t LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table);
     int64_t LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table);
     void SetProductTaxable(CQBItem& item, CStoreProduct& product);
+    // The items a group's lines name, looked up one by one into table
+    // (which components owns); 0 after a failed look-up.
+    int FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components, CQBItemTable& table);
+    // The item's "SyncID-" names another store product (not "-1").
+    bool LinkedToOtherProduct(CQBItem& item, int productId);
     void SetItemTaxCode(CStoreProduct& product, CQBItem& item);
 
     // ---- customer phase (CustomerSync.cpp) ----
@@ -280,6 +326,7 @@ private:
     // its link to the order and the next run's duplicate check can find it
     // again: SyncOrders then keeps "Last Order" before that order.
     bool m_orderLinkPending = false;
+    FillMode m_fillMode = FILL_ALL;
     // Set by CreateTransactionFromOrder when the order's transaction was
     // found in QuickBooks already: an earlier run created it, so a gap
     // before it has had its one look.
@@ -298,7 +345,14 @@ private:
 template <class QBRecordType>
 void CSyncEngine::ApplyStoreToQBByList(CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb, int mask)
 {
-    ApplyStoreToQB(list, store, [&qb](const char* name, const void* value, int type) { qb.SetField(name, value, type); },
+    const FillMode mode = m_fillMode;
+    ApplyStoreToQB(list, store,
+                   [&qb, mode](const char* name, const void* value, int type) {
+                       int currentType = 0;
+                       const void* current = mode == FILL_ALL ? nullptr : CurrentFieldOf(qb, name, &currentType, 0);
+                       if (!KeepsCurrent(mode, value, type, current, currentType))
+                           qb.SetField(name, value, type);
+                   },
                    mask, false);
 }
 

@@ -237,7 +237,12 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
         if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
             if (!progress->IsCancelled())
                 progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
-        } else if (profile->Reload() == 0) {
+        } else if (profile->Reload() != 0) {
+            // Deleted in Tandrel while this run waited.
+            CString text;
+            text.Format("Unable to locate Synchronization Settings for Company File '%s'", companyFile);
+            progress->ShowMessageBox(text, "Error", MB_OK | MB_ICONSTOP);
+        } else {
             // Read again under the lock: a run that ended while this one
             // waited has moved "Last Order".
             CWin32SyncWindow window(m_progressDlg, nullptr);

@@ -27,6 +27,8 @@ const Utf8Case kUtf8Cases[] = {
     {"undefined cp1252 byte's code point", "\xC2\x81", "\x81"},
     {"overlong NUL", "a\xC0\x80" "b", "a?b"},
     {"overlong slash", "\xE0\x80\xAF", "?"},
+    {"overlong three-byte copyright", "\xE0\x82\xA9", "?"},
+    {"overlong three-byte e acute", "x\xE0\x83\xA9", "x?"},
     {"surrogate", "\xED\xA0\x80" "x", "?x"},
     {"beyond U+10FFFF", "\xF4\x90\x80\x80", "?"},
     {"stray continuation bytes", "\x92" "a\x80", "\x92" "a\x80"},

@@ -450,6 +450,19 @@ TEST_F(StoreActionsTest, TextsGoInTheEncodingTheStoresRepliesDeclare)
     }
 }
 
+// The euro sign is cp1252's 0x80, the lowest 8-bit byte: a text whose only
+// 8-bit character it is still goes to a UTF-8 store in UTF-8.
+TEST_F(StoreActionsTest, ATextWhoseOnly8BitCharacterIsTheEuroSignGoesInUtf8)
+{
+    Sent([&] { return client.GetPriceGroups(&items); });
+    ASSERT_EQ(1, client.StoreWritesUtf8());
+    CStoreProduct product;
+    product.m_id = 7;
+    product.SetField("name", "Gift card 50\x80", VALUE_TEXT);
+    EXPECT_EQ(Golden("Tandrel_Product_ID=7&Tandrel_Product_List_ID=&Tandrel_Product_Name=Gift+card+50%E2%82%AC", "PSYC"),
+              Sent([&] { return client.SyncProduct(&product, 0, nullptr, nullptr); }));
+}
+
 TEST_F(StoreActionsTest, TheConnectionsOwnFieldsGoAsTheyAreHeld)
 {
     CStoreClient accented("https://store.test/mm5/admin.vnx", "S\xE9", "Ren\xE9", "S\xE9same", nullptr);

@@ -478,9 +478,12 @@ TEST(TraceMask, RequestsKeepNoCredentialsNorTheirLength)
         {"UserName=a&Password=a%20very%20long%20password%20indeed", kFormType, "UserName=********&Password=********"},
         {"Tandrel_Order_ID=12&Tandrel_Order_Process=&Tandrel_Passphrase=open+sesame&UserName=", kFormType,
          "Tandrel_Order_ID=12&Tandrel_Order_Process=&Tandrel_Passphrase=********&UserName="},
-        // Names are ours and exact: a customer's own fields are not ours to hide.
+        // Names are exact: only our own secret fields are hidden, a customer's
+        // account password among them.
         {"Tandrel_Customer_Login=bob&password=x&XPassword=y&Password", kFormType,
          "Tandrel_Customer_Login=bob&password=x&XPassword=y&Password"},
+        {"Tandrel_Customer_Login=bob&Tandrel_Customer_Password=hunter2&Tandrel_Customer_Email=b%40x.com",
+         kFormType, "Tandrel_Customer_Login=bob&Tandrel_Customer_Password=********&Tandrel_Customer_Email=b%40x.com"},
         {"--B\r\nContent-Disposition: form-data; name=\"UserName\"\r\n\r\nadmin\r\n"
          "--B\r\nContent-Disposition: form-data; name=\"Password\"\r\n\r\npass\r\nword\r\n"
          "--B\r\nContent-Disposition: form-data; name=\"Store_Code\"\r\n\r\nS1\r\n--B--\r\n",

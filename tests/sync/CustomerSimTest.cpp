@@ -219,6 +219,8 @@ TEST_F(CustomerSim, RefusedCustomersAreTriedAgainByTheNextRun)
                                 "\"statusMessage\": \"There was an error when saving a Customers list element.\"}"));
     m_profile.m_customerSyncDirection = 0;
     m_profile.m_customerSyncFlags = 0x1;
+    // The store is in the registry, as every store a run synchronizes.
+    ASSERT_EQ(kRegOk, m_profile.Save());
     ASSERT_EQ(1, RunOnce());
     EXPECT_EQ("Hank", Field(QBCustomerState("Hal"), "FirstName"));
     EXPECT_EQ("Harold", Field(StoreCustomerState("Hal"), "bill_fname"));

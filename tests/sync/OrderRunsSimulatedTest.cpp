@@ -437,6 +437,7 @@ TEST_F(OrderRuns, LastOrderIsSavedAfterEachOrder)
         // The store exists in the registry, as every profile a run works on
         // does; the run's own saves open its key and never create one.
         ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
         LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
                   "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
                   "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");

@@ -9,6 +9,8 @@
 
 #include "sync/SimulatedSync.h"
 
+#include "common/PaymentMethodMapping.h"
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -161,6 +163,7 @@ TEST_F(RecordsKept, CustomersAPassDidNotFinishAreKeptWithoutARequestEach)
     m_profile.m_customerSyncDirection = 1;
     m_profile.m_customerSyncFlags = 0x1;
     m_profile.StampLastSynchronization();
+    ASSERT_EQ(kRegOk, m_profile.Save());
     CRecordingSyncWindow window(true, false);
     window.m_cancelOnStatus = [](const std::string& status) {
         return status == "Synchronizing customers from Kestrine: 2 of 10";
@@ -198,6 +201,7 @@ TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
                                 "\"CustomerAddRq\", \"at\": 60}"));
     m_profile.m_customerSyncDirection = 0;
     m_profile.m_customerSyncFlags = 0x3;
+    ASSERT_EQ(kRegOk, m_profile.Save());
     RunOnce();
     qbsim::ClearFaults();
     const std::string added = Field(sim::ObjectAround(CompanyState(), "\"FirstName\": \"Quinn\""), "Name");
@@ -250,6 +254,213 @@ TEST_F(RecordsKept, RecordsDeletedInTheStoreStayDeleted)
     const std::string store = StoreState();
     EXPECT_EQ(0u, CountOf(store, "\"code\": \"GONE-1\"")) << store;
     EXPECT_EQ(0u, CountOf(store, "\"pw_email\": ")) << store;
+}
+
+// Two codes that meet in one QuickBooks name (equal in their first 31
+// characters, or but for case) get an item each; the second is numbered,
+// and no pass writes QuickBooks' form of a code back over the store's.
+TEST_F(RecordsKept, ProductsWhoseCodesMeetInOneItemNameKeepItemsAndCodesOfTheirOwn)
+{
+    const std::string black = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string silver = "TRAVEL-MUG-STAINLESS-INSULATED-2024-SLV";
+    LoadItems("");
+    LoadStore("", "{\"id\": 1, \"code\": \"" + black + "\", \"name\": \"Black\", \"price\": 20, \"modified\": true}, "
+                  "{\"id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", \"price\": 21, \"modified\": true}, "
+                  "{\"id\": 3, \"code\": \"Mug-Red\", \"name\": \"Red\", \"price\": 5, \"modified\": true}, "
+                  "{\"id\": 4, \"code\": \"MUG-RED\", \"name\": \"Red too\", \"price\": 6, \"modified\": true}");
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x3;
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        // Every item goes to the store again.
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        const struct {
+            const char* code;
+            std::string item;
+            const char* id;
+        } expected[] = {
+            {black.c_str(), black.substr(0, 31), "1"},
+            {silver.c_str(), silver.substr(0, 27) + " 001", "2"},
+            {"Mug-Red", "Mug-Red", "3"},
+            {"MUG-RED", "MUG-RED 001", "4"},
+        };
+        for (const auto& e : expected) {
+            SCOPED_TRACE(e.code);
+            const std::string product = sim::ObjectAround(StoreState(), "\"id\": " + std::string(e.id) + ",");
+            EXPECT_EQ(e.code, Field(product, "code"));
+            const std::string item = QBItemState(e.item);
+            ASSERT_NE("", item);
+            EXPECT_EQ(e.id, SyncIdOf(item));
+            EXPECT_NE(std::string::npos, item.find("\"ListID\": \"" + Field(product, "qb_listid") + "\""));
+        }
+        EXPECT_EQ(4u, CountOf(CompanyState(), "\"_kind\": \"ItemNonInventory\""));
+    }
+}
+
+// A store customer and a store product first linked by name to QuickBooks
+// records that lack some of their values: with QuickBooks winning, the
+// empty values blank nothing, in either pass, and the filled ones cross.
+TEST_F(RecordsKept, AFirstLinkByNameBlanksNoFilledField)
+{
+    CFieldMappingList& customers = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    CStoreProfile::SetDefaultCustomerMappings(customers);
+    // A QuickBooks customer sent to the store finds the store's by login.
+    customers.Add(new CFieldMapping("login", "name", MAP_QB_TO_STORE | MAP_ON_CREATE), LIST_TAIL);
+    for (const int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        LoadItems(Item("80000105-1", "WIDGET", "7.00", ""),
+                  QBCustomer("80000051-1", "Carver", "", ", \"FirstName\": \"Tom\""));
+        LoadStore("{\"id\": 4, \"login\": \"Carver\", \"ship_fname\": \"Thomas\", \"ship_phone\": \"555-1234\", "
+                  "\"ship_city\": \"Oslo\", \"modified\": true}",
+                  "{\"id\": 6, \"code\": \"WIDGET\", \"name\": \"Widget Deluxe\", \"price\": 9, \"modified\": true}");
+        m_profile.m_customerSyncDirection = direction;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_customerSyncResolution = 1;
+        m_profile.m_productSyncDirection = direction;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = 1;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+
+        const std::string store = StoreRecord("login", "Carver");
+        EXPECT_EQ("555-1234", Field(store, "ship_phone"));
+        EXPECT_EQ("Oslo", Field(store, "ship_city"));
+        EXPECT_EQ("Tom", Field(store, "ship_fname"));
+        const std::string customer = QBCustomerState("Carver");
+        EXPECT_EQ("4", SyncIdOf(customer));
+        EXPECT_EQ(1u, CountOf(StoreState(), "\"pw_email\": "));
+
+        const std::string product = StoreRecord("code", "WIDGET");
+        EXPECT_EQ("Widget Deluxe", Field(product, "name"));
+        const std::string item = QBItemState("WIDGET");
+        EXPECT_EQ("6", SyncIdOf(item));
+        // Store to QuickBooks, the store's filled values fill QuickBooks'
+        // empty ones. (Both ways, the QuickBooks-to-store pass linked the
+        // two first, QuickBooks winning: nothing is left to send.)
+        if (direction == 1) {
+            EXPECT_EQ("555-1234", Field(customer, "Phone"));
+            EXPECT_EQ("Widget Deluxe", Field(item, "Desc"));
+        }
+    }
+}
+
+// A group's store price is its components' wherever QuickBooks' values go
+// to the store: a product first matched to a group, and a linked group
+// whose component's price changed since the last run.
+TEST_F(RecordsKept, GroupsArePricedFromTheirComponentsForTheStore)
+{
+    const std::string old = ", \"TimeModified\": \"2024-01-02T09:00:00+00:00\"";
+    auto company = [&](const std::string& shelfPrice, const std::string& shelfTime, const std::string& groupLink) {
+        const std::string group =
+            "{\"ListID\": \"80000110-1\", \"_kind\": \"ItemGroup\", \"Name\": \"KIT\", \"ItemDesc\": \"Kit\", "
+            "\"IsPrintItemsInGroup\": \"false\", \"ItemGroupLine\": [{\"ItemRef\": {\"ListID\": \"80000111-1\"}, "
+            "\"Quantity\": \"2\"}, {\"ItemRef\": {\"ListID\": \"80000112-1\"}, \"Quantity\": \"3\"}]" + old +
+            (groupLink.empty() ? std::string()
+                               : ", \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) +
+                                     "\", \"DataExtName\": \"" + SyncIdName() +
+                                     "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + groupLink + "\"}]") +
+            "}";
+        LoadItems(Item("80000111-1", "SHELF", shelfPrice, "", shelfTime) + ", " +
+                  Item("80000112-1", "BRACKET", "1.00", "", old) + ", " + group);
+    };
+    company("5.00", old, "");
+    LoadStore("", "{\"id\": 8, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 99, \"modified\": true}");
+    m_profile.m_productSyncDirection = 1;
+    m_profile.m_productSyncFlags = 0x1;
+    m_profile.m_productSyncResolution = 1;
+    m_profile.m_lastSynchronization.clear();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("13.0", Field(StoreRecord("code", "KIT"), "price"));
+    EXPECT_EQ("8", SyncIdOf(QBItemState("KIT")));
+
+    // The shelf's price changes in QuickBooks after the last run.
+    company("6.00", ", \"TimeModified\": \"2030-01-02T09:00:00+00:00\"", "8");
+    m_profile.m_productSyncDirection = 0;
+    m_profile.StampLastSynchronization();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("15.0", Field(StoreRecord("code", "KIT"), "price"));
+}
+
+// Customers go from QuickBooks to the store only: the QuickBooks customer
+// an order's store customer gets (added, or found by name) is linked to
+// it, and the customer phase updates that store customer instead of
+// making a second account beside it.
+TEST_F(RecordsKept, AnOrdersCustomerMadeInQuickBooksStaysOneStoreCustomer)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadCompany(QBCustomer("80000061-1", "Ann Lee", ""));
+    auto order = [](int id, int customer, const char* first, const char* last) {
+        return "{\"id\": " + std::to_string(id) + ", \"date\": 1700000000, \"cust_id\": " + std::to_string(customer) +
+               ", \"ship_fname\": \"" + first + "\", \"ship_lname\": \"" + last + "\", \"bill_fname\": \"" + first +
+               "\", \"bill_lname\": \"" + last + "\", \"pay_method\": \"Check\", \"items\": [{\"product_id\": 1, "
+               "\"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}";
+    };
+    const std::string state =
+        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+        "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+        "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+        "\"customers\": [{\"id\": 1, \"login\": \"eve\", \"pw_email\": \"eve@example.com\", \"ship_fname\": "
+        "\"Eve\", \"ship_lname\": \"Stone\"}, {\"id\": 2, \"login\": \"ann\", \"pw_email\": \"ann@example.com\", "
+        "\"ship_fname\": \"Ann\", \"ship_lname\": \"Lee\"}], "
+        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
+        "\"orders\": [" + order(11, 1, "Eve", "Stone") + ", " + order(12, 2, "Ann", "Lee") + "]}]}";
+    ASSERT_NE("", StoreControl("state", state));
+    m_profile.m_orderSyncFlags = 1;
+    m_profile.m_lastOrder = 10;
+    m_profile.m_paymentMappings.RemoveAll();
+    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    m_profile.m_customerSyncDirection = 2;
+    m_profile.m_customerSyncFlags = 0x2;
+    m_profile.m_lastSynchronization.clear();
+    ASSERT_EQ(1, RunOnce());
+    ASSERT_EQ(1, RunOnce());
+
+    const std::string store = StoreState();
+    EXPECT_EQ(2u, CountOf(store, "\"pw_email\": ")) << store;
+    EXPECT_EQ("1", SyncIdOf(QBCustomerState("Eve Stone")));
+    EXPECT_EQ("2", SyncIdOf(QBCustomerState("Ann Lee")));
+    EXPECT_NE(std::string::npos, QBCustomerState("Eve Stone").find("\"ListID\": \"" +
+                                                                    Field(StoreRecord("login", "eve"), "qb_listid") + "\""));
+}
+
+// The incremental rule's boundary: an item changed exactly at the previous
+// run's start is sent to the store, one changed a second before is not.
+TEST_F(RecordsKept, AnItemChangedAtThePreviousRunsStartIsSent)
+{
+    LoadItems(Item("80000121-1", "AT-START", "12.00", "1", ", \"TimeModified\": \"2024-01-02T09:00:00+00:00\"") + ", " +
+              Item("80000122-1", "BEFORE", "13.00", "2", ", \"TimeModified\": \"2024-01-02T08:59:59+00:00\""));
+    LoadStore("", "{\"id\": 1, \"code\": \"AT-START\", \"name\": \"A\", \"price\": 1, \"qb_listid\": \"80000121-1\"}, "
+                  "{\"id\": 2, \"code\": \"BEFORE\", \"name\": \"B\", \"price\": 1, \"qb_listid\": \"80000122-1\"}");
+    m_profile.m_productSyncDirection = 2;
+    m_profile.m_lastSynchronization = "2024-01-02T09:00:00";
+    CSyncEngine& engine = MakeEngine(nullptr);
+    ASSERT_EQ(1, engine.ConnectQuickBooks());
+    ASSERT_EQ(1, engine.ConnectStore());
+    ASSERT_EQ(1, engine.SyncProductsFromQB(ParseIsoTime("2024-01-02T09:00:00+00:00"), 0));
+    EXPECT_EQ("12.0", Field(StoreRecord("code", "AT-START"), "price"));
+    EXPECT_EQ("1", Field(StoreRecord("code", "BEFORE"), "price"));
+}
+
+// The store-to-QuickBooks pass's final send of a product carries the
+// synchronization's mark and the overwrite flag, and not the flag that
+// would replace another item's link in the store.
+TEST_F(RecordsKept, TheFinalProductSendCarriesSyncAndOverwriteOnly)
+{
+    LoadItems(Item("80000131-1", "P-1", "12.00", "1"));
+    LoadStore("", "{\"id\": 1, \"code\": \"P-1\", \"name\": \"P\", \"price\": 14, \"qb_listid\": \"80000131-1\", "
+                  "\"modified\": true}");
+    m_profile.m_productSyncDirection = 1;
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("14.00", Field(QBItemState("P-1"), "Price"));
+    const std::vector<std::string> sends =
+        sim::Matches(StoreControl("journal", ""), "\"body\": \"([^\"]*Tandrel_Action=PSYC[^\"]*)\"");
+    ASSERT_EQ(1u, sends.size());
+    const std::string body = "&" + sends[0] + "&";
+    EXPECT_NE(std::string::npos, body.find("&Tandrel_Product_Sync=0&")) << body;
+    EXPECT_NE(std::string::npos, body.find("&Tandrel_Product_Overwrite=1&")) << body;
+    EXPECT_EQ(std::string::npos, body.find("Tandrel_Product_Overwrite_List_ID")) << body;
+    EXPECT_EQ(std::string::npos, body.find("&Tandrel_Product_Sync=1&")) << body;
 }
 
 }  // namespace

@@ -109,7 +109,12 @@ TEST_F(SimulatedSync, TheConnectorModuleIsUpgradedWhenTooOld)
         m_settings.m_moduleVersion = c.required;
         m_profile.m_merchantMaintenanceMode = c.result == 0 ? 1 : 0;
         std::remove(m_logPath.c_str());
-        EXPECT_EQ(c.result, RunOnce());
+        // Attended: a failed upgrade ends the run without a completion
+        // dialog, so it is shown in the "Error" box.
+        CRecordingSyncWindow window(true, false);
+        EXPECT_EQ(c.result, RunOnce(&window));
+        EXPECT_EQ(c.result == 0 ? Lines{"error: " + c.log.back()} : Lines{}, window.Lines("error: "));
+        EXPECT_EQ(static_cast<size_t>(c.result), window.Lines("completion").size());
         Lines log = LogLines();
         Lines between;
         for (size_t i = 1; i < log.size() && log[i].find("Synchronization: Begin") == std::string::npos; ++i)
@@ -180,6 +185,25 @@ TEST_F(SimulatedSync, OnlyANameInUseLeadsToANumberedName)
         EXPECT_EQ(1, engine.AddQBCustomerUniqueName(customer));
         EXPECT_STREQ("Ann Lee", customer.m_name);
     }
+}
+
+// The same holds between numbered names: once "X 001" fails for another
+// reason than the name, no "X 002" is tried.
+TEST_F(SimulatedSync, ANumberedNameFailingForAnotherReasonEndsTheTries)
+{
+    LoadCompany(QBCustomer("80000301-1", "Ann Lee", ""));
+    CSyncEngine& engine = MakeEngine(nullptr);
+    ASSERT_EQ(1, engine.ConnectQuickBooks());
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerAddRq\", \"statusCode\": 3180, "
+                                "\"nth\": 2}"));
+    ClearJournals();
+    CQBCustomer customer(nullptr);
+    std::snprintf(customer.m_name, sizeof customer.m_name, "%s", "Ann Lee");
+    EXPECT_EQ(0, engine.AddQBCustomerUniqueName(customer));
+    EXPECT_STREQ("Ann Lee 001", customer.m_name);
+    const std::vector<std::string> requests = QBRequests();
+    EXPECT_EQ(2, std::count(requests.begin(), requests.end(), "CustomerAddRq"));
+    EXPECT_EQ(std::string::npos, CompanyState().find("Ann Lee 00"));
 }
 
 }  // namespace

@@ -180,7 +180,9 @@ TEST_F(SyncTest, CountersAreShownAndSaved)
     EXPECT_DOUBLE_EQ(12.5, saved.m_orderTotal);
 }
 
-TEST_F(SyncTest, NonFatalErrorsAreShownOnlyWithALog)
+// Without a log the completion dialog is the only place the user learns of
+// skipped records: the non-fatal text is shown with or without one.
+TEST_F(SyncTest, NonFatalErrorsAreShownWithOrWithoutALog)
 {
     for (bool withLog : {true, false}) {
         SCOPED_TRACE(withLog);
@@ -188,15 +190,17 @@ TEST_F(SyncTest, NonFatalErrorsAreShownOnlyWithALog)
             m_profile.m_logFile.clear();
         CRecordingSyncWindow window(true, false);
         CSyncEngine& engine = MakeEngine(&window);
+        engine.ShowCompletion();
+        EXPECT_EQ((Lines{"completion 0 0 0 0 0 0 0 0 0 0.00 clean"}), window.Lines("completion"));
         // Before a run no log is open (the companion's order download).
         engine.SetNonFatalError();
         engine.ShowCompletion();
-        EXPECT_EQ((Lines{"completion 0 0 0 0 0 0 0 0 0 0.00 clean"}), window.Lines("completion"));
+        EXPECT_EQ("completion 0 0 0 0 0 0 0 0 0 0.00 errors", window.Lines("completion").back());
         EXPECT_EQ(1, engine.Run());
+        EXPECT_EQ("completion 0 0 0 0 0 0 0 0 0 0.00 clean", window.Lines("completion").back());
         engine.SetNonFatalError();
         engine.ShowCompletion();
-        EXPECT_EQ(withLog ? "completion 0 0 0 0 0 0 0 0 0 0.00 errors" : "completion 0 0 0 0 0 0 0 0 0 0.00 clean",
-                  window.Lines("completion").back());
+        EXPECT_EQ("completion 0 0 0 0 0 0 0 0 0 0.00 errors", window.Lines("completion").back());
     }
 }
 

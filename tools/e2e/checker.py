@@ -31,6 +31,8 @@ known-findings list.
 
 import re
 
+from e2e import schema_upgrade_requests
+
 # ---------------------------------------------------------------------------
 # The rules by which a value may differ between the two sides, with the
 # reason each is so. Everything else must be equal.
@@ -52,11 +54,17 @@ RULES = {
     "ignored-results": "some refusals are part of the way: the run ignores the results of the "
                        "custom-field definitions it makes at its start (3100: it exists) and of "
                        "removing an association field (3120: already gone), and a new customer's "
-                       "name taken (3100 on CustomerAdd) makes it try the next unique name; "
-                       "none of these needs a log line",
+                       "name taken (3100 on CustomerAdd) makes it try the next unique name; a "
+                       "query for a ListID that QuickBooks does not have (3120) is a look-up that "
+                       "found nothing, which the run logs in its own words; none of these needs "
+                       "its QuickBooks text in the log",
     "failed-run": "a run that failed stopped at its failure: the phases after it did not run, so "
                   "links, fields, deletions and stock are judged only after a run that completed; "
                   "what it wrote (duplicates, merges, renames, resurrections, orders) always is",
+    "bundle-adjustment": "QuickBooks prices a group line from its components: a bundle the store "
+                         "sold at another price carries, right after its group line, an other-charge "
+                         "line \"Bundle price adjustment: ...\" for the difference; the two together "
+                         "are the bundle's line",
     "direction": "a field only follows the direction the profile names: an edit made on the side "
                  "the direction does not read stays on that side",
     "stock": "QuickBooks sends its quantity on hand to the store; the store sends its stock only "
@@ -94,6 +102,15 @@ def ansi(text):
     if not isinstance(text, str):
         return text
     return text.encode("cp1252", "replace").decode("cp1252")
+
+
+def agree(a, b):
+    """Equal values; for texts, a '?' that the code page put in place of a
+    character stands for any one character (Windows' conversion may write
+    the nearest letter instead)."""
+    if not (isinstance(a, str) and isinstance(b, str)):
+        return a == b
+    return len(a) == len(b) and all(x == y or "?" in (x, y) for x, y in zip(a, b))
 
 
 class Finding:
@@ -222,6 +239,9 @@ class Checker:
         self.check_customers(b, a, applied)
         self.check_erased(b, a, applied)
         self.check_log(log, qb_calls, store_requests)
+        if run == 1:
+            for request in schema_upgrade_requests(qb_calls):
+                self.add("schema-upgrade", "profile", "a profile as the Add Store Wizard leaves it sent %s" % request)
         if rerun:
             self.check_nothing_written(qb_calls, store_requests)
         return self.findings
@@ -284,20 +304,16 @@ class Checker:
                 if amount is None:
                     amount = round(sum(money(l.get("Amount")) or 0 for l in line.get(tag.replace("GroupRet", "Ret"), [])), 2)
                 lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")), amount))
-                after_group = True
-                continue
-            ref = line.get("ItemRef") or {}
-            if ref.get("FullName") in CHARGE_ITEMS:
-                # A bundle's price adjustment right after its group line
-                # belongs to that line: together they are what was paid.
-                if after_group and (line.get("Desc") or "").startswith("Bundle price adjustment: "):
-                    list_id, name, quantity, amount = lines[-1]
-                    lines[-1] = (list_id, name, quantity, round((amount or 0) + (money(line.get("Amount")) or 0), 2))
-                after_group = False
-                continue
-            after_group = False
-            lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
-                          money(line.get("Amount"))))
+            else:
+                ref = line.get("ItemRef") or {}
+                if ref.get("FullName") in CHARGE_ITEMS:
+                    if lines and (line.get("Desc") or "").startswith("Bundle price adjustment"):
+                        # RULES["bundle-adjustment"]
+                        last = lines[-1]
+                        lines[-1] = last[:3] + (round((last[3] or 0) + (money(line.get("Amount")) or 0), 2),)
+                    continue
+                lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
+                              money(line.get("Amount"))))
         if len(lines) != len(order["items"]):
             self.add("order-lines", key, "%d product lines in QuickBooks, %d in the order" % (len(lines), len(order["items"])))
         for n, (item, line) in enumerate(zip(order["items"], lines), start=1):
@@ -394,8 +410,9 @@ class Checker:
         deleted_in_qb = {k for (k, f) in qb_edits if f == "deleted"}
         self.deleted_codes |= deleted_in_store
         self.deleted_items |= deleted_in_qb
-        ordered = {item["code"].lower() for o in a.shop["orders"] if o["id"] not in b.orders or True
-                   for item in o["items"]}
+        # Codes some order names: an item made for an order line is no
+        # resurrection of a deleted one.
+        ordered = {item["code"].lower() for o in a.shop["orders"] for item in o["items"]}
         cut_group = {}
         for p in a.shop["products"] + list(b.shop["products"]):
             cut_group.setdefault(cut(p["code"], 31).lower(), set()).add(p["code"])
@@ -506,8 +523,9 @@ class Checker:
                        None, None if qb_edits.get((original, "active")) is None else bool(qb_edits[(original, "active")])),
         }
         if not group:
-            pairs["price"] = (money(p["price"]), Side.item_price(item), money(before_p["price"]),
-                              Side.item_price(before_i), store_edits.get((code, "price")), qb_edits.get((original, "price")))
+            # An item without a price sells at 0.00.
+            pairs["price"] = (money(p["price"]), Side.item_price(item) or 0.0, money(before_p["price"]),
+                              Side.item_price(before_i) or 0.0, store_edits.get((code, "price")), qb_edits.get((original, "price")))
         for field, (s_now, q_now, s_before, q_before, s_edit, q_edit) in pairs.items():
             if self.product_direction == 3:
                 continue
@@ -527,13 +545,13 @@ class Checker:
             if wanted is None:
                 if (key, field) in self.diverged:
                     continue
-                if s_now != q_now:
+                if not agree(s_now, q_now):
                     self.add("product-field-%s" % field, code, "store %r, QuickBooks %r" % (s_now, q_now))
                 continue
-            if s_now != wanted[0]:
+            if not agree(s_now, wanted[0]):
                 self.add("product-field-%s" % field, code, "store %r, wanted %r (store edit %r, QuickBooks edit %r)"
                          % (s_now, wanted[0], s_edit, q_edit))
-            if q_now != wanted[1]:
+            if not agree(q_now, wanted[1]):
                 self.add("product-field-%s" % field, code, "QuickBooks %r, wanted %r (store edit %r, QuickBooks edit %r)"
                          % (q_now, wanted[1], s_edit, q_edit))
         if group and self.product_direction in (0, 2) and str(p["id"]) in self.sent_products:
@@ -622,15 +640,15 @@ class Checker:
                                        ansi(before_q.get(qb_field) or ""), ansi(store_edits.get((login, field))),
                                        qb_edits.get((login, field)), key)
                 if wanted is None:
-                    if (key, field) in self.diverged or s_now == q_now:
+                    if (key, field) in self.diverged or agree(s_now, q_now):
                         continue
                     # A field one side left empty is not a difference the
                     # mappings make when the other side had no value to give.
                     self.add("customer-field-%s" % field, login, "store %r, QuickBooks %r" % (s_now, q_now))
                     continue
-                if s_now != wanted[0]:
+                if not agree(s_now, wanted[0]):
                     self.add("customer-field-%s" % field, login, "store %r, wanted %r" % (s_now, wanted[0]))
-                if q_now != wanted[1]:
+                if not agree(q_now, wanted[1]):
                     self.add("customer-field-%s" % field, login, "QuickBooks %r, wanted %r" % (q_now, wanted[1]))
 
         if direction in (0, 2):
@@ -708,7 +726,8 @@ class Checker:
                 continue  # RULES["ignored-results"]
             for match in re.finditer(r'<(\w+)Rs [^>]*statusCode="(\d+)"[^>]*statusSeverity="Error"[^>]*'
                                      r'statusMessage="([^"]*)"', reply):
-                if (match.group(1), match.group(2)) in (("DataExtDel", "3120"), ("CustomerAdd", "3100")):
+                if (match.group(1), match.group(2)) in (("DataExtDel", "3120"), ("CustomerAdd", "3100")) \
+                        or (match.group(1).endswith("Query") and match.group(2) == "3120"):
                     continue  # RULES["ignored-results"]
                 message = match.group(3).replace("&quot;", '"').replace("&amp;", "&").replace("&apos;", "'")
                 if message[:40].lower() not in text:

@@ -13,8 +13,9 @@ checker compares both sides with what the profile's settings ask.
     run_scenarios.py --build build/native [--wine] [NAME ...] [--dir D]
                      [--known FILE] [--report FILE]
 
---wine runs the Windows build's driver under Wine (WinInet and COM), whose
-"worker" command is Tandrel.exe's own automatic worker (AutoSyncThreadProc).
+--wine runs the Windows build under Wine (WinInet and COM): each run is
+Tandrel.exe started in the prefix, followed until its automatic worker has
+synchronized the store, and ended from its notification-area menu.
 Exit status 0 when every finding is in the known-findings file.
 """
 
@@ -31,6 +32,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import checker  # noqa: E402
 import e2e  # noqa: E402
+sys.path.insert(0, os.path.join(e2e.ROOT, "tools", "qbsim"))
+import server as qbsim_server  # noqa: E402
 
 SCENARIOS = os.path.join(HERE, "scenarios")
 KNOWN = os.path.join(SCENARIOS, "known.txt")
@@ -75,9 +78,7 @@ class QBUser:
 
 
 def e2e_server_send(address, message):
-    sys.path.insert(0, os.path.join(e2e.ROOT, "tools", "qbsim"))
-    import server  # noqa: E402
-    return server.send(address, message, timeout=60)
+    return qbsim_server.send(address, message, timeout=60)
 
 
 def xml_text(value):
@@ -183,7 +184,9 @@ def set_company_clock(sims, after):
     not). The company's clock stands still one second after the last run
     ended, and the next run starts two seconds later at the earliest."""
     company = sims.company_state()
-    moment = datetime.datetime.utcfromtimestamp(int(after) + 1)
+    # The programs read QuickBooks' times as local times, whatever offset
+    # they carry, and stamp their runs in local time.
+    moment = datetime.datetime.fromtimestamp(int(after) + 1)
     company["clock"] = moment.strftime("%Y-%m-%dT%H:%M:%S")
     company["clock_step"] = 0
     sims.qb_control("load", {"state": company})
@@ -257,7 +260,12 @@ def run_scenario(name, opts, out):
                       "last_order": driver.last_order() or 0}
             sims.clear_journals()
             started = time.time()
-            code, output = driver.run()
+            if opts.wine:
+                # Tandrel.exe itself, until its automatic worker has
+                # synchronized the store, then ended from its tray menu.
+                code, output = driver.desktop_run(os.path.join(opts.build, "desktop", "Tandrel.exe"))
+            else:
+                code, output = driver.run()
             ended = time.time()
             log, log_offset = read_new_log(driver.log_path, log_offset)
             after = {"company": sims.company_state(), "store": sims.store_state(),
@@ -297,6 +305,9 @@ def main():
     parser.add_argument("--known", default=KNOWN, help="the known-findings file (empty: none)")
     parser.add_argument("--report", help="also write every finding to this file")
     parser.add_argument("--keep", action="store_true", help="leave the simulators running")
+    parser.add_argument("--update-known", action="store_true",
+                        help="rewrite the known-findings file: drop the keys no longer found in the scenarios "
+                             "that ran, add the new ones as unclassified")
     opts = parser.parse_args()
     opts.build = os.path.abspath(opts.build)
     opts.dir = os.path.abspath(opts.dir)
@@ -325,7 +336,27 @@ def main():
         for key in stale:
             print("  " + key)
     print("%d findings, %d known, %d new" % (len(everything), len(everything) - len(new), len(new)))
+    if opts.update_known and opts.known:
+        update_known(opts.known, known, everything, ran)
+        return 0
     return 1 if new else 0
+
+
+def update_known(path, known, findings, ran):
+    found = {f.key for f in findings}
+    header = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            header = [line.rstrip("\n") for line in f if line.startswith("#")]
+    keys = {k: r for k, r in known.items() if k.split("/")[0] not in ran or k in found}
+    for finding in findings:
+        keys.setdefault(finding.key, "unclassified: " + finding.detail)
+    with open(path, "w", encoding="utf-8") as f:
+        for line in header:
+            f.write(line + "\n")
+        for key in sorted(keys):
+            f.write("%s  %s\n" % (key, keys[key]))
+    print("wrote %s (%d keys)" % (path, len(keys)))
 
 
 if __name__ == "__main__":

@@ -230,6 +230,18 @@ class Identifiers(CompanyTest):
         self.assertEqual(ret.findtext("TimeModified"), "2024-03-01T10:00:01-05:00")
         self.assertRegex(ret.findtext("TxnID"), r"^[0-9A-F]+-1709305201$")
 
+    def test_a_stopped_clock_gives_every_change_one_time_and_still_new_edit_sequences(self):
+        state = sample()
+        state["clock"] = "2024-03-01T10:00:00"
+        state["clock_step"] = 0
+        state["utc_offset"] = "+00:00"
+        self.company = Company(state)
+        rets = [self.one("<ShipMethodAddRq><ShipMethodAdd><Name>%s</Name></ShipMethodAdd>"
+                         "</ShipMethodAddRq>" % name)[1][0] for name in ("Air", "Sea")]
+        self.assertEqual([r.findtext("TimeCreated") for r in rets], ["2024-03-01T10:00:00+00:00"] * 2)
+        self.assertEqual([r.findtext("EditSequence") for r in rets], ["1709287200", "1709287201"])
+        self.assertEqual(self.company.state["clock"], "2024-03-01T10:00:00")
+
     def test_a_fixture_may_name_references_by_full_name(self):
         state = sample()
         state["customers"].append({"Name": "Eve", "TermsRef": {"FullName": "net 30"}})

@@ -167,8 +167,9 @@ void Choose(HWND dialog, int id, const char* text)
     LRESULT index = -1;
     if (text != nullptr)
         index = ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text));
-    if (text != nullptr)
+    if (text != nullptr) {
         ASSERT_NE(CB_ERR, index) << text;
+    }
     ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
     ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
 }

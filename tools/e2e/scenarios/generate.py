@@ -92,11 +92,11 @@ BUSINESSES = {
 
 # name: (business, seed, products, customers, orders, profile values)
 SCENARIOS = {
-    # Both directions, QuickBooks wins product conflicts, the store wins
-    # customer conflicts.
+    # Products both ways, QuickBooks wins their conflicts; customers are
+    # not synchronized (orders still make theirs).
     "teahouse": ("teahouse", 11, 320, 110, 48,
                  {"Product Sync Direction": 0, "Product Sync Resolution": 1,
-                  "Customer Sync Direction": 0, "Customer Sync Resolution": 0}),
+                  "Customer Sync Direction": 3, "Customer Sync Resolution": 0}),
     # Products only to QuickBooks (the store wins), customers only to the
     # store (QuickBooks wins).
     "outfitter": ("outfitter", 23, 360, 100, 44,
@@ -108,11 +108,16 @@ SCENARIOS = {
                   {"Product Sync Direction": 2, "Product Sync Resolution": 1,
                    "Customer Sync Direction": 1, "Customer Sync Resolution": 0,
                    "Order Detect Out of Sequence": 0}),
-    # Small enough for scripts/test: both directions, the store wins.
+    # Small enough for scripts/test: both directions, the store wins
+    # product conflicts, QuickBooks customer conflicts.
     "small": ("small", 5, 48, 24, 14,
               {"Product Sync Direction": 0, "Product Sync Resolution": 0,
-               "Customer Sync Direction": 0, "Customer Sync Resolution": 0}),
+               "Customer Sync Direction": 0, "Customer Sync Resolution": 1}),
 }
+
+
+# The scenarios with orders naming a product the store deleted or no longer has.
+GONE_IN_ORDERS = ("teahouse", "small")
 
 
 def money(x):
@@ -122,6 +127,7 @@ def money(x):
 class Builder:
     def __init__(self, name):
         business, seed, n_products, n_customers, n_orders, settings = SCENARIOS[name]
+        self.gone_in_orders = name in GONE_IN_ORDERS
         self.name = name
         self.b = BUSINESSES[business]
         self.rng = random.Random(seed)
@@ -416,13 +422,17 @@ class Builder:
         self.build_qb_customers()
         self.orders = self.build_orders(5001, self.n_orders, gap=5001 + self.n_orders // 2)
         # An order naming the product deleted after it was placed, and one
-        # naming a product the store no longer has at all.
-        gone = self.product(self.notes["deleted_product"])
-        self.orders[3]["items"].append(self.line(gone, 1))
-        vanished = {"product_id": 99977, "code": "%s-VANISHED" % self.b["prefix"], "name": "Discontinued sampler",
-                    "sku": "SKU-GONE", "price": 12.0, "quantity": 2, "taxable": 1, "weight": 0.5, "options": []}
-        self.orders[5]["items"].append(vanished)
-        self.notes["vanished_code"] = vanished["code"]
+        # naming a product the store no longer has at all. (Not in every
+        # scenario: while such an order stops every run, the others still
+        # show what the later phases do.)
+        if self.gone_in_orders:
+            gone = self.product(self.notes["deleted_product"])
+            self.orders[3]["items"].append(self.line(gone, 1))
+            vanished = {"product_id": 99977, "code": "%s-VANISHED" % self.b["prefix"],
+                        "name": "Discontinued sampler", "sku": "SKU-GONE", "price": 12.0, "quantity": 2,
+                        "taxable": 1, "weight": 0.5, "options": []}
+            self.orders[5]["items"].append(vanished)
+            self.notes["vanished_code"] = vanished["code"]
         for o in self.orders:
             for n, line in enumerate(o["items"], 1):
                 line["line_id"] = o["id"] * 100 + n

@@ -1,0 +1,145 @@
+"""The scenario checker's judgement on small hand-made states."""
+
+import copy
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import checker  # noqa: E402
+
+SYNC = "SyncID-ABCDEFGHIJKLMNOPQRSTUVWX"
+
+
+def ext(value):
+    return [{"OwnerID": "0", "DataExtName": SYNC, "DataExtValue": str(value)}]
+
+
+def states():
+    """One linked product, one linked customer and one order made into a
+    sales receipt, all as the settings ask."""
+    store = {"stores": [{
+        "products": [{"id": 1, "code": "TEA-1", "name": "Sencha", "price": 9.5, "active": 1, "qb_listid": "I1",
+                      "inventory_stock": 4, "deleted": 0}],
+        "customers": [{"id": 7, "login": "ann", "ship_phone": "503", "pw_email": "a@x", "ship_fname": "Ann",
+                       "ship_lname": "Lee", "qb_listid": "C1", "deleted": 0}],
+        "orders": [{"id": 11, "pay_method": "Visa", "cust_id": 7, "total": 21.0, "ship_fname": "Ann",
+                    "ship_lname": "Lee", "items": [{"product_id": 1, "code": "TEA-1", "price": 9.5, "quantity": 2,
+                                                    "options": []}]}]}]}
+    company = {
+        "items": [{"ListID": "I1", "_kind": "ItemInventory", "Name": "TEA-1", "SalesDesc": "Sencha",
+                   "SalesPrice": "9.50", "QuantityOnHand": "4", "DataExtRet": ext(1)}],
+        "customers": [{"ListID": "C1", "Name": "ann", "Phone": "503", "Email": "a@x", "FirstName": "Ann",
+                       "LastName": "Lee", "DataExtRet": ext(7)}],
+        "sales_receipts": [{"RefNumber": "kx-11", "CustomerRef": {"ListID": "C1"}, "TotalAmount": "21.00",
+                            "DataExtRet": ext(11),
+                            "_lines": [["SalesReceiptLineRet", {"ItemRef": {"ListID": "I1", "FullName": "TEA-1"},
+                                                                "Quantity": "2", "Amount": "19.00"}],
+                                       ["SalesReceiptLineRet", {"ItemRef": {"FullName": "kx-shipping"},
+                                                                "Amount": "2.00"}]]}],
+        "invoices": [], "sales_orders": []}
+    return company, store
+
+
+def judge(change=None, applied=(), profile=None, exit_code=0):
+    company, store = states()
+    before = {"company": copy.deepcopy(company), "store": copy.deepcopy(store), "last_order": 10}
+    if change:
+        change(company, store["stores"][0])
+    after = {"company": company, "store": store, "last_order": 11}
+    scenario = {"name": "t", "profile": profile or {}, "notes": {}}
+    found = checker.Checker(scenario, SYNC[len("SyncID-"):]).check_run(
+        1, before, after, list(applied), "", exit_code, [], [])
+    return sorted(f.key for f in found)
+
+
+class Judgement(unittest.TestCase):
+    def test_a_run_as_the_settings_ask_has_no_finding(self):
+        self.assertEqual(judge(), [])
+
+    def test_each_fault_is_named_by_its_record(self):
+        def wrong_document(company, shop):
+            company["invoices"] = company.pop("sales_receipts")
+        def doubled(company, shop):
+            company["sales_receipts"].append(copy.deepcopy(company["sales_receipts"][0]))
+        def bundle_amount(company, shop):
+            company["sales_receipts"][0]["_lines"][0][1]["Amount"] = "23.00"
+            company["sales_receipts"][0]["TotalAmount"] = "25.00"
+        def merged(company, shop):
+            shop["products"].append(dict(shop["products"][0], id=2, code="tea-1"))
+        def erased(company, shop):
+            shop["products"][0]["name"] = ""
+            company["items"][0]["SalesDesc"] = ""
+        def stock(company, shop):
+            company["items"][0]["QuantityOnHand"] = "6"
+        def renamed(company, shop):
+            company["customers"][0]["Name"] = "ann 001"
+        cases = [
+            (wrong_document, ["t/1/order-document/11"]),
+            (doubled, ["t/1/order-duplicated/11"]),
+            (bundle_amount, ["t/1/order-line-amount/11.1", "t/1/order-total/11"]),
+            (merged, ["t/1/product-link-back/tea-1", "t/1/product-merged/TEA-1"]),
+            (erased, ["t/1/erased/item:TEA-1.desc", "t/1/erased/product:TEA-1.name"]),
+            (stock, ["t/1/stock/TEA-1"]),
+            (renamed, ["t/1/renamed/ann"]),
+        ]
+        for change, keys in cases:
+            with self.subTest(change.__name__):
+                self.assertEqual(judge(change), keys)
+
+    def test_edits_follow_the_direction_and_the_conflict_rule(self):
+        def prices(store_price, qb_price):
+            def change(company, shop):
+                shop["products"][0]["price"] = store_price
+                company["items"][0]["SalesPrice"] = "%.2f" % qb_price
+            return change
+        both = [("store", "product", "TEA-1", "price", 11.0), ("qb", "item", "TEA-1", "price", 12.0)]
+        store_only = both[:1]
+        cases = [
+            # (direction, QuickBooks wins, edits, store after, QuickBooks after, finding)
+            (0, False, both, 11.0, 11.0, False),
+            (0, True, both, 12.0, 12.0, False),
+            (0, True, both, 11.0, 11.0, True),
+            (1, True, both, 11.0, 11.0, False),
+            (2, False, both, 11.0, 12.0, False),
+            (2, False, store_only, 11.0, 9.5, False),
+            (1, False, store_only, 11.0, 9.5, True),
+        ]
+        for direction, qb_wins, applied, s, q, finding in cases:
+            with self.subTest(direction=direction, qb_wins=qb_wins, edits=len(applied), store=s, qb=q):
+                keys = judge(prices(s, q), applied, {"Product Sync Direction": direction,
+                                                     "Product Sync Resolution": int(qb_wins)})
+                self.assertEqual(keys != [], finding, keys)
+
+    def test_what_quickbooks_limits_is_not_a_difference(self):
+        def outside_code_page(company, shop):
+            shop["customers"][0]["ship_lname"] = "W\u0105s"
+            company["customers"][0]["LastName"] = "W?s"
+        self.assertEqual(judge(outside_code_page), [])
+
+        def nearest_letter(company, shop):  # Windows' conversion, under Wine
+            shop["customers"][0]["ship_lname"] = "W\u0105s"
+            company["customers"][0]["LastName"] = "Was"
+        self.assertEqual(judge(nearest_letter), [])
+
+        def bundle_adjusted(company, shop):
+            lines = company["sales_receipts"][0]["_lines"]
+            lines[0][1]["Amount"] = "23.00"
+            lines.insert(1, ["SalesReceiptLineRet", {"ItemRef": {"FullName": "kx-other"}, "Amount": "-4.00",
+                                                     "Desc": "Bundle price adjustment: Sencha"}])
+        self.assertEqual(judge(bundle_adjusted), [])
+        long_name = "Maximiliane-Josephine Wittelsbach-Hohenzollern"
+        self.assertTrue(checker.Checker.customer_name_fits(long_name[:41], long_name, None))
+        self.assertTrue(checker.Checker.customer_name_fits(long_name[:30] + " 002", long_name, None))
+        self.assertFalse(checker.Checker.customer_name_fits(long_name[:40], long_name, None))
+
+    def test_a_failed_run_is_judged_by_what_it_wrote(self):
+        def unlinked(company, shop):
+            shop["products"][0]["qb_listid"] = ""
+            company["items"][0]["DataExtRet"] = []
+        self.assertEqual(judge(unlinked, exit_code=1), ["t/1/run-failed/exit"])
+        self.assertIn("t/1/product-unlinked/TEA-1", judge(unlinked))
+
+
+if __name__ == "__main__":
+    unittest.main()
