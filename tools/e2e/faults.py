@@ -162,8 +162,8 @@ def profile_summary(registry, since=None):
             continue
         where = "\\".join(["profile"] + parts[4:]) if len(parts) > 3 else "program"
         for name, value in values.items():
-            if name in PROFILE_IGNORED:
-                continue
+            if name in PROFILE_IGNORED or value == "":
+                continue  # an empty text reads as no value (an empty retry list, say)
             if where == "program" and name not in STATISTICS_KEPT:
                 continue
             if name in STAMPS:
