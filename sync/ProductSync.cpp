@@ -317,6 +317,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             return QuickBooksError();
         if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), product.m_id))
             return QuickBooksError();
+        if (creating)
+            m_productsMatchedThisRun.insert(product.m_id);
     }
     Step(step);
     return 1;
@@ -531,7 +533,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         }
 
         bool nameTaken = false;
-        const bool firstLink = product.m_qbListId[0] == 0;
+        const bool firstLink =
+            product.m_qbListId[0] == 0 || m_productsMatchedThisRun.count(product.m_id) != 0;
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;

@@ -318,6 +318,7 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
 
 int CSyncEngine::SyncProducts()
 {
+    m_productsMatchedThisRun.clear();
     return RunDriver(*this, kProductDriver);
 }
 

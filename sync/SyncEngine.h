@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -52,14 +53,15 @@ enum class StoreRefusal {
 // text and for one that is not a valid date.
 int64_t ParseIsoTime(const char* text);
 
-// How the field appliers treat an empty text. Where two records are first
+// How the field appliers treat an empty value (an empty text, an amount of
+// zero). Where two records are first
 // linked by name neither side has changed anything, so an empty value must
 // not blank a filled one; later changes, emptied fields included, cross as
 // the mappings say.
 enum FillMode {
     FILL_ALL,          // every value is written
-    FILL_KEEP_FILLED,  // an empty text does not replace a filled one
-    FILL_SKIP_EMPTY,   // empty texts are not written (a send that may match a record)
+    FILL_KEEP_FILLED,  // an empty value does not replace a filled one
+    FILL_SKIP_EMPTY,   // empty values are not written (a send that may match a record)
 };
 
 // A record's current value of a field, for records that can tell (the
@@ -339,6 +341,10 @@ private:
     // off hand in QuickBooks; an item created for such a product starts
     // with the store's stock plus this, and so ends holding the store's.
     std::map<int, int> m_orderedStock;
+    // The store products that the QuickBooks-to-store pass of this run first
+    // linked to an item found by name: for the store-to-QuickBooks pass
+    // after it the link is still a first one.
+    std::set<int> m_productsMatchedThisRun;
     void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 
