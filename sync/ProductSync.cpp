@@ -266,6 +266,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         CStoreProduct product;
         if (!creating) {
             product.m_id = productId;
+            // Linked by name earlier in this run (an order named it): the
+            // first link of the two.
+            FillScope fill(*this, m_productsMatchedThisRun.count(productId) != 0 ? FILL_SKIP_EMPTY : FILL_ALL);
             ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
             Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code, item.m_name);
         } else {
@@ -684,7 +687,9 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
         QuickBooksError();
         return nullptr;
     }
-    if (found == Lookup::None) {
+    if (found == Lookup::Found) {
+        m_productsMatchedThisRun.insert(product.m_id);
+    } else {
         Pump();
         item = NewItemForProduct(*this, product);
         // A failed custom-field write fails the order as it fails the store

@@ -156,6 +156,7 @@ int CSyncEngine::RunPhases()
     m_session->EnsureDataExtDefs(m_syncIdName, m_syncIvName, m_syncCiName);
     if (IsAttended())
         m_window->ResetProgress(300);
+    m_productsMatchedThisRun.clear();
     return SyncOrders() && SyncProducts() && SyncCustomers();
 }
 
@@ -318,8 +319,9 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
 
 int CSyncEngine::SyncProducts()
 {
+    const int done = RunDriver(*this, kProductDriver);
     m_productsMatchedThisRun.clear();
-    return RunDriver(*this, kProductDriver);
+    return done;
 }
 
 int CSyncEngine::SyncCustomers()

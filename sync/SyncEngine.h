@@ -341,9 +341,9 @@ private:
     // off hand in QuickBooks; an item created for such a product starts
     // with the store's stock plus this, and so ends holding the store's.
     std::map<int, int> m_orderedStock;
-    // The store products that the QuickBooks-to-store pass of this run first
-    // linked to an item found by name: for the store-to-QuickBooks pass
-    // after it the link is still a first one.
+    // The store products that this run first linked to an item found by name
+    // (an order's product, or the QuickBooks-to-store pass's match): for the
+    // product passes after that the link is still a first one.
     std::set<int> m_productsMatchedThisRun;
     void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
