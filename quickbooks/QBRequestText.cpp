@@ -96,6 +96,11 @@ CQBRequestText& CQBRequestText::Money(const char* name, double value)
 
 CQBRequestText& CQBRequestText::Ref(const char* name, const char* listID)
 {
+    // QuickBooks refuses an empty ListID outright (an invalid object ID),
+    // failing the whole request; a reference that names nothing is left out,
+    // so QuickBooks keeps or chooses its own.
+    if (listID == nullptr || listID[0] == 0)
+        return *this;
     Open(name);
     Text("ListID", listID);
     return Close();

@@ -682,10 +682,19 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
 {
     std::unique_ptr<CQBItem> item;
     const ItemName name(product.m_code);
-    const Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
+    Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
     if (found == Lookup::Failed) {
         QuickBooksError();
         return nullptr;
+    }
+    // The item of that name (cut to 31 characters, case ignored) belongs to
+    // another store product: booking this one's orders to it would merge the
+    // two, so it gets an item of its own as in the product pass. A product
+    // the store no longer has (no id) still takes the item of its name.
+    const bool nameTaken = found == Lookup::Found && product.m_id > 0 && LinkedToOtherProduct(*item, product.m_id);
+    if (nameTaken) {
+        item.reset();
+        found = Lookup::None;
     }
     if (found == Lookup::Found) {
         m_productsMatchedThisRun.insert(product.m_id);
@@ -694,7 +703,8 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
         item = NewItemForProduct(*this, product);
         // A failed custom-field write fails the order as it fails the store
         // pass: the item exists, and the next order finds it by name.
-        if (!AddNewItem(*this, *item, product) || !ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE)) {
+        if (!(nameTaken ? AddNumberedItem(*this, *item, product) : AddNewItem(*this, *item, product)) ||
+            !ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE)) {
             QuickBooksError();
             return nullptr;
         }

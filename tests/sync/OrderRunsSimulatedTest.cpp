@@ -290,6 +290,32 @@ TEST_F(OrderRuns, AStoreEditSurvivesTheLinkOfAnOrderedProduct)
     EXPECT_EQ("80000100-1600000000", sim::Matches(StoreProduct("A-1"), "\"qb_listid\": \"([^\"]*)\"").at(0));
 }
 
+// Two store codes that QuickBooks' names cannot tell apart ("MUG-RED" and
+// "Mug-Red"): an order of the unlinked one gets an item of its own instead
+// of being booked to, and relinking, the other product's item.
+TEST_F(OrderRuns, AnOrderedProductNeverTakesTheItemOfAnotherProduct)
+{
+    LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"MUG-RED\", "
+              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+              "\"6.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}, \"DataExtRet\": [{\"OwnerID\": \"" +
+              std::string(QB_OWNER_ID) + "\", \"DataExtName\": \"" + SyncIdName() +
+              "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"1\"}]}");
+    LoadStoreWithOrders("{\"id\": 1, \"code\": \"MUG-RED\", \"name\": \"Red too\", \"price\": 6, \"qb_listid\": "
+                        "\"80000100-1600000000\"}, {\"id\": 2, \"code\": \"Mug-Red\", \"name\": \"Red\", \"price\": 5}",
+                        Order(11, Line(2, "Mug-Red", 5, 1)));
+    m_profile.m_productSyncFlags = 0;
+    ASSERT_EQ(1, Run());
+    const std::string own = sim::Matches(StoreProduct("Mug-Red"), "\"qb_listid\": \"([^\"]*)\"").at(0);
+    EXPECT_NE("80000100-1600000000", own);
+    const std::string item = sim::ObjectAround(CompanyState(), "\"Name\": \"Mug-Red 001\"");
+    EXPECT_NE(std::string::npos, item.find("\"ListID\": \"" + own + "\"")) << CompanyState();
+    EXPECT_EQ("80000100-1600000000", sim::Matches(StoreProduct("MUG-RED"), "\"qb_listid\": \"([^\"]*)\"").at(0));
+    const std::string taken = sim::ObjectAround(CompanyState(), "\"Name\": \"MUG-RED\"");
+    EXPECT_NE(std::string::npos, taken.find("\"DataExtValue\": \"1\"")) << taken;
+    EXPECT_EQ(own, sim::Matches(sim::ObjectAround(CompanyState(), "\"RefNumber\": \"11\""),
+                                "\"ItemRef\": \\{\"ListID\": \"([^\"]*)\"").at(0));
+}
+
 // A guest whose name is longer than the 41 characters QuickBooks keeps
 // orders three times: one customer, found again by its stored name.
 TEST_F(OrderRuns, AGuestWithALongNameIsOneCustomer)

@@ -82,9 +82,6 @@ STORE_WRITES = {"PSYC", "CSYC", "PDEL", "CDEL", "ORDP", "AGRP", "PGRP", "MNT1", 
 PROFILE_IGNORED = {"Log File", "Merchant URL"}
 STATISTICS_KEPT = {"Orders Downloaded", "Order Total"}
 STAMPS = {"Last Synchronization"}
-# A run's own work lists read the same empty or absent: a faulted run has
-# written and emptied them, a fault-free one may never have needed them.
-EMPTY_IS_ABSENT = {"Product Retry List", "Customer Retry List", "Pending Customer Add"}
 
 
 def point_key(mode, side, kind, k):
@@ -165,10 +162,8 @@ def profile_summary(registry, since=None):
             continue
         where = "\\".join(["profile"] + parts[4:]) if len(parts) > 3 else "program"
         for name, value in values.items():
-            if name in PROFILE_IGNORED:
-                continue
-            if name in EMPTY_IS_ABSENT and value == "":
-                continue
+            if name in PROFILE_IGNORED or value == "":
+                continue  # an empty text reads as no value (an empty retry list, say)
             if where == "program" and name not in STATISTICS_KEPT:
                 continue
             if name in STAMPS:

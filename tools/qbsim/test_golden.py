@@ -38,12 +38,11 @@ def with_value(list_name, list_id, name):
     return prepare
 
 
-# Texts that QuickBooks refuses: a line with an amount and no item (3180), a
-# reference whose ListID is empty (an item without a tax code, 3000). The
-# builders write what they are given; the engine gives them neither.
+# Texts that QuickBooks refuses: a line with an amount and no item (3180).
+# The builders write what they are given; the engine never gives them such a
+# line. (A reference without a ListID is left out by the writer.)
 REFUSED = {"AddInvoice.xml": (3180, "must name an item"), "AddSalesOrder.xml": (3180, "must name an item"),
-           "AddSalesReceipt.xml": (3180, "must name an item"),
-           "ModifyInventoryItem_bare.xml": (3000, 'The given object ID ""')}
+           "AddSalesReceipt.xml": (3180, "must name an item")}
 
 
 def after(*texts):

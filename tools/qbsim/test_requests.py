@@ -296,8 +296,11 @@ class Modifications(CompanyTest):
         # an empty one names nothing and is refused (3000), as is one that is
         # not hexadecimal digits, a hyphen and a number.
         before = dict(self.item("80000043-1700000000"))
-        result = self.one(golden("ModifyInventoryItem_bare.xml").split("<QBXMLMsgsRq")[1]
-                          .split(">", 1)[1].split("</QBXMLMsgsRq>")[0], "7.0")[0]
+        text = golden("ModifyInventoryItem_bare.xml").split("<QBXMLMsgsRq")[1] \
+            .split(">", 1)[1].split("</QBXMLMsgsRq>")[0]
+        text = text.replace("</ManufacturerPartNumber>",
+                            "</ManufacturerPartNumber><SalesTaxCodeRef><ListID></ListID></SalesTaxCodeRef>")
+        result = self.one(text, "7.0")[0]
         self.assertEqual(result, (3000, "Error", 'The given object ID "" in the field "ListID" is invalid.'))
         self.assertEqual(self.item("80000043-1700000000"), before)
         for body, value, field in (
