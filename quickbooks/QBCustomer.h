@@ -52,7 +52,7 @@ struct QBCustomerFields {
     int m_creditLimitSet;
     // Set by the caller of a modification whose name stays as read: the
     // request then leaves Name out. A name that QuickBooks holds with a
-    // character outside the programs' code page reads with '?' in its
+    // character outside the programs' code page reads with another in its
     // place, and sent back it would rename the customer to that form.
     int m_keepName;
     CQBHeapText m_notes;

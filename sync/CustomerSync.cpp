@@ -33,13 +33,14 @@ const int kDeletedInStore = -1;
 // A store customer's "qb_listid" once its QuickBooks customer was found missing.
 const char kMissingInQB[] = "none";
 
-// A name that reads with '?' and stays so may hold in QuickBooks a
-// character the code page lacks: sent back in a modification it would
-// rename the customer to its '?' form (or clash with a customer of that
-// name, refused at every run), so the modification leaves it out.
+// A name that QuickBooks holds with a character the code page lacks reads
+// with '?' (or, through Windows' conversion, the nearest letter) in its
+// place: sent back in a modification it would rename the customer to that
+// form (or clash with a customer of that name, refused at every run). A
+// modification leaves out the name it did not change.
 void KeepNameAsRead(CQBCustomer& customer, const std::string& readName)
 {
-    customer.m_keepName = readName == customer.m_name && readName.find('?') != std::string::npos;
+    customer.m_keepName = readName == customer.m_name;
 }
 
 // The store id a "SyncID-" value names.

@@ -411,11 +411,12 @@ TEST_F(CustomerSim, AFailedLookUpNeitherUnlinksNorDuplicates)
 }
 
 // QuickBooks customers whose names hold a letter outside the programs'
-// code page read with '?' in its place. An update from the store that
-// leaves the name as read keeps QuickBooks' own name: it neither renames the
-// customer to the '?' form nor clashes with a customer already named so
-// (refused, the update would be tried again at every run).
-TEST_F(CustomerSim, AnUpdateKeepsANameThatReadsWithAQuestionMark)
+// code page read with '?' (under Windows' conversion the nearest letter) in
+// its place. An update from the store that leaves the name as read keeps
+// QuickBooks' own name: it neither renames the customer to the form read nor
+// clashes with a customer already named so (refused, the update would be
+// tried again at every run).
+TEST_F(CustomerSim, AnUpdateLeavesOutANameItDidNotChange)
 {
     LoadCompany(QBCustomer("80000040-1", "W\u0105sowski", "5", ", \"FirstName\": \"Rosa\"") + ", " +
                 QBCustomer("80000041-1", "W?sowski", "") + ", " +
