@@ -50,6 +50,11 @@ struct QBCustomerFields {
     // CreditLimit only then, so a customer read from QuickBooks and sent
     // back keeps its QuickBooks credit limit.
     int m_creditLimitSet;
+    // Set by the caller of a modification whose name stays as read: the
+    // request then leaves Name out. A name that QuickBooks holds with a
+    // character outside the programs' code page reads with another in its
+    // place, and sent back it would rename the customer to that form.
+    int m_keepName;
     CQBHeapText m_notes;
     int m_isStatementWithParent;
     char m_deliveryMethod[6];

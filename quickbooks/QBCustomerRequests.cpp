@@ -11,9 +11,10 @@ namespace {
 
 // CustomerAdd and CustomerMod carry the same fields after the Mod's ListID
 // and EditSequence.
-void WriteCustomerFields(CQBRequestText& text, const CQBCustomer& customer)
+void WriteCustomerFields(CQBRequestText& text, const CQBCustomer& customer, bool modify)
 {
-    text.Text("Name", customer.m_name);
+    if (!modify || !customer.m_keepName)
+        text.Text("Name", customer.m_name);
     text.Int("IsActive", customer.m_isActive ? 1 : 0);
     text.Text("CompanyName", customer.m_companyName);
     text.Text("Salutation", customer.m_salutation);
@@ -64,7 +65,7 @@ int CQBSession::AddCustomer(CQBCustomer* customer)
 {
     CQBRequestText text("6.0");
     text.Open("CustomerAddRq").Open("CustomerAdd");
-    WriteCustomerFields(text, *customer);
+    WriteCustomerFields(text, *customer, false);
     return SendForRecord(text.Finish(), customer, &CQBResponseRoot::m_customer);
 }
 
@@ -74,7 +75,7 @@ int CQBSession::ModifyCustomer(CQBCustomer* customer)
     text.Open("CustomerModRq").Open("CustomerMod");
     text.Text("ListID", customer->m_header.m_listID);
     text.Text("EditSequence", customer->m_header.m_editSequence);
-    WriteCustomerFields(text, *customer);
+    WriteCustomerFields(text, *customer, true);
     return SendForRecord(text.Finish(), customer, &CQBResponseRoot::m_customer);
 }
 

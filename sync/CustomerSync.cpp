@@ -33,6 +33,16 @@ const int kDeletedInStore = -1;
 // A store customer's "qb_listid" once its QuickBooks customer was found missing.
 const char kMissingInQB[] = "none";
 
+// A name that QuickBooks holds with a character the code page lacks reads
+// with '?' (or, through Windows' conversion, the nearest letter) in its
+// place: sent back in a modification it would rename the customer to that
+// form (or clash with a customer of that name, refused at every run). A
+// modification leaves out the name it did not change.
+void KeepNameAsRead(CQBCustomer& customer, const std::string& readName)
+{
+    customer.m_keepName = readName == customer.m_name;
+}
+
 // The store id a "SyncID-" value names.
 int LinkedId(const CQBDataExt& link)
 {
@@ -159,8 +169,12 @@ int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& st
 
 int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
 {
-    if (ApplyStoreLoginToQB(store, customer, MAP_ON_UPDATE) && !m_session->ModifyCustomer(&customer))
-        return 0;
+    const std::string readName = customer.m_name;
+    if (ApplyStoreLoginToQB(store, customer, MAP_ON_UPDATE)) {
+        KeepNameAsRead(customer, readName);
+        if (!m_session->ModifyCustomer(&customer))
+            return 0;
+    }
     return ApplyStoreLoginToQBCustomFields(store, customer, MAP_ON_UPDATE);
 }
 
@@ -226,6 +240,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
             if (link != nullptr)
                 deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
             customer->m_isActive = 0;
+            KeepNameAsRead(*customer, customer->m_name);
             if (!m_session->ModifyCustomer(customer.get())) {
                 SetNonFatalError();
                 Log("Unable to set customer '%s' as inactive", customer->m_name);
@@ -277,11 +292,13 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
     Pump();
     const bool create = !customer;
     if (!create) {
+        const std::string readName = customer->m_name;
         {
             // Found by name: the first link of the two.
             FillScope fill(*this, linked ? FILL_ALL : FILL_KEEP_FILLED);
             ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
         }
+        KeepNameAsRead(*customer, readName);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
         if (!m_session->ModifyCustomer(customer.get())) {
             SetNonFatalError();

@@ -283,6 +283,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         CStoreProduct product;
         if (!creating) {
             product.m_id = productId;
+            // Linked by name earlier in this run (an order named it): the
+            // first link of the two.
+            FillScope fill(*this, m_productsMatchedThisRun.count(productId) != 0 ? FILL_SKIP_EMPTY : FILL_ALL);
             ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
             Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code, item.m_name);
         } else {
@@ -335,6 +338,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             return QuickBooksError();
         if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), product.m_id))
             return QuickBooksError();
+        if (creating)
+            m_productsMatchedThisRun.insert(product.m_id);
     }
     Step(step);
     return 1;
@@ -558,7 +563,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         }
 
         bool nameTaken = false;
-        const bool firstLink = product.m_qbListId[0] == 0;
+        const bool firstLink =
+            product.m_qbListId[0] == 0 || m_productsMatchedThisRun.count(product.m_id) != 0;
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;
@@ -730,7 +736,9 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
         item.reset();
         found = Lookup::None;
     }
-    if (found == Lookup::None) {
+    if (found == Lookup::Found) {
+        m_productsMatchedThisRun.insert(product.m_id);
+    } else {
         Pump();
         item = NewItemForProduct(*this, product);
         // A failed custom-field write fails the order as it fails the store

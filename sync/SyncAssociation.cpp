@@ -75,20 +75,30 @@ void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& sto
     }
 }
 
-bool IsEmptyText(const void* value, int type)
+// A value that holds nothing: an empty text, or an amount of zero. A
+// QuickBooks item without a price or cost reads as 0.00, so an amount of
+// zero is all an absent one can be told by.
+bool IsEmptyValue(const void* value, int type)
 {
-    return type == VALUE_TEXT && value != nullptr && static_cast<const char*>(value)[0] == '\0';
+    if (value == nullptr)
+        return false;
+    if (type == VALUE_TEXT)
+        return static_cast<const char*>(value)[0] == '\0';
+    if (type == VALUE_DOUBLE)
+        return *static_cast<const double*>(value) == 0.0;
+    return false;
 }
 
 }  // namespace
 
 bool CSyncEngine::KeepsCurrent(FillMode mode, const void* value, int type, const void* current, int currentType)
 {
-    if (mode == FILL_ALL || !IsEmptyText(value, type))
+    if (mode == FILL_ALL || !IsEmptyValue(value, type))
         return false;
     if (mode == FILL_SKIP_EMPTY)
         return true;
-    return current != nullptr && currentType == VALUE_TEXT && static_cast<const char*>(current)[0] != '\0';
+    return current != nullptr && (currentType == VALUE_TEXT || currentType == VALUE_DOUBLE) &&
+           !IsEmptyValue(current, currentType);
 }
 
 // ---- custom-field writers ----

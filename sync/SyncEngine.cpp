@@ -157,6 +157,7 @@ int CSyncEngine::RunPhases()
     m_session->EnsureDataExtDefs(m_syncIdName, m_syncIvName, m_syncCiName);
     if (IsAttended())
         m_window->ResetProgress(300);
+    m_productsMatchedThisRun.clear();
     return SyncOrders() && SyncProducts() && SyncCustomers();
 }
 
@@ -319,7 +320,9 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
 
 int CSyncEngine::SyncProducts()
 {
-    return RunDriver(*this, kProductDriver);
+    const int done = RunDriver(*this, kProductDriver);
+    m_productsMatchedThisRun.clear();
+    return done;
 }
 
 int CSyncEngine::SyncCustomers()

@@ -13,8 +13,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <string>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "common/AppendFile.h"
@@ -53,14 +54,15 @@ enum class StoreRefusal {
 // text and for one that is not a valid date.
 int64_t ParseIsoTime(const char* text);
 
-// How the field appliers treat an empty text. Where two records are first
+// How the field appliers treat an empty value (an empty text, an amount of
+// zero). Where two records are first
 // linked by name neither side has changed anything, so an empty value must
 // not blank a filled one; later changes, emptied fields included, cross as
 // the mappings say.
 enum FillMode {
     FILL_ALL,          // every value is written
-    FILL_KEEP_FILLED,  // an empty text does not replace a filled one
-    FILL_SKIP_EMPTY,   // empty texts are not written (a send that may match a record)
+    FILL_KEEP_FILLED,  // an empty value does not replace a filled one
+    FILL_SKIP_EMPTY,   // empty values are not written (a send that may match a record)
 };
 
 // A record's current value of a field, for records that can tell (the
@@ -346,6 +348,10 @@ private:
     // the deleted product carries no "qb_listid" and the QuickBooks-to-store
     // pass may have dropped the item's "SyncID-".
     std::map<int, std::string> m_refusedProductLinks;
+    // The store products that this run first linked to an item found by name
+    // (an order's product, or the QuickBooks-to-store pass's match): for the
+    // product passes after that the link is still a first one.
+    std::set<int> m_productsMatchedThisRun;
     void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 

@@ -410,4 +410,32 @@ TEST_F(CustomerSim, AFailedLookUpNeitherUnlinksNorDuplicates)
     }
 }
 
+// QuickBooks customers whose names hold a letter outside the programs'
+// code page read with '?' (under Windows' conversion the nearest letter) in
+// its place. An update from the store that leaves the name as read keeps
+// QuickBooks' own name: it neither renames the customer to the form read nor
+// clashes with a customer already named so (refused, the update would be
+// tried again at every run).
+TEST_F(CustomerSim, AnUpdateLeavesOutANameItDidNotChange)
+{
+    LoadCompany(QBCustomer("80000040-1", "W\u0105sowski", "5", ", \"FirstName\": \"Rosa\"") + ", " +
+                QBCustomer("80000041-1", "W?sowski", "") + ", " +
+                QBCustomer("80000042-1", "Mih\u00e1ly\u0151", "6", ", \"FirstName\": \"Ann\""));
+    LoadStore("{\"id\": 5, \"login\": \"W\u0105sowski\", \"bill_fname\": \"Rosalie\", \"qb_listid\": \"80000040-1\", "
+              "\"modified\": true}, "
+              "{\"id\": 6, \"login\": \"Mih\u00e1ly\u0151\", \"bill_fname\": \"Anna\", \"qb_listid\": \"80000042-1\", "
+              "\"modified\": true}");
+    m_profile.m_customerSyncDirection = 1;
+    m_profile.m_customerSyncFlags = 0x1;
+    ASSERT_EQ(1, RunOnce());
+
+    const std::string company = CompanyState();
+    const std::string rosa = sim::ObjectAround(company, "\"ListID\": \"80000040-1\"");
+    EXPECT_EQ("Rosalie", Field(rosa, "FirstName"));
+    EXPECT_EQ("W\u0105sowski", Field(rosa, "Name"));
+    const std::string mihaly = sim::ObjectAround(company, "\"ListID\": \"80000042-1\"");
+    EXPECT_EQ("Anna", Field(mihaly, "FirstName"));
+    EXPECT_EQ("Mih\u00e1ly\u0151", Field(mihaly, "Name"));
+}
+
 }  // namespace

@@ -156,6 +156,35 @@ TEST_F(OrderProductSimulated, AnOrderAndAProductReachQuickBooksOnce)
     EXPECT_EQ(1u, Count(CompanyState(), "\"RefNumber\": \"(11)\""));
 }
 
+// An order's product first linked by name to a same-named QuickBooks item
+// that holds no price and no description: the product phase of the same
+// run, QuickBooks winning, keeps the store's name and price (the link is a
+// first one, made by the order phase).
+TEST_F(OrderProductSimulated, AnOrdersFirstLinkToASparseItemKeepsTheStoresValues)
+{
+    for (const int direction : {0, 2}) {
+        SCOPED_TRACE(direction);
+        LoadCompany("", ", \"items\": [{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", "
+                        "\"Name\": \"A-1\", \"SalesOrPurchase\": {\"AccountRef\": {\"ListID\": "
+                        "\"80000010-1600000000\"}}}]");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}",
+                            "{\"id\": 11, \"date\": 1700000000, \"ship_fname\": \"Cy\", \"ship_lname\": \"Moe\", "
+                            "\"bill_fname\": \"Cy\", \"bill_lname\": \"Moe\", \"pay_method\": \"Check\", "
+                            "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, "
+                            "\"quantity\": 1}]}");
+        OrdersOnly();
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncDirection = direction;
+        m_profile.m_productSyncResolution = 1;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        const std::string product = sim::ObjectAround(StoreState(), "\"code\": \"A-1\"");
+        EXPECT_NE(std::string::npos, product.find("\"qb_listid\": \"80000100-1600000000\"")) << product;
+        EXPECT_NE(std::string::npos, product.find("\"name\": \"Anvil\"")) << product;
+        EXPECT_NE(std::string::npos, product.find("\"price\": 10")) << product;
+    }
+}
+
 // A transaction whose link to its order cannot be written stands, and the
 // order counts; "Last Order" stays before it while the orders after it are
 // still created, so the next run downloads it again, finds the transaction

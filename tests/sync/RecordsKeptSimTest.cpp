@@ -386,6 +386,36 @@ TEST_F(RecordsKept, AFirstLinkByNameBlanksNoFilledField)
     }
 }
 
+// Same-named QuickBooks items that hold no price and no description (an
+// item made with its name only) first linked to filled store products, in
+// every direction and whoever wins: the store keeps its name and price, and
+// the store's empty price takes nothing from QuickBooks' filled one.
+TEST_F(RecordsKept, AFirstLinkToASparseItemKeepsTheStoresNameAndPrice)
+{
+    const std::string sparse = "{\"ListID\": \"80000106-1\", \"_kind\": \"ItemNonInventory\", \"Name\": \"BARE\", "
+                               "\"SalesOrPurchase\": {\"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}";
+    for (const int direction : {0, 1, 2}) {
+        for (const int resolution : {0, 1}) {
+            SCOPED_TRACE(std::to_string(direction) + "/" + std::to_string(resolution));
+            LoadItems(sparse + ", " + Item("80000107-1", "PRICED", "7.00", ""));
+            LoadStore("", "{\"id\": 6, \"code\": \"BARE\", \"name\": \"Bare Widget\", \"price\": 25.5, "
+                          "\"modified\": true}, {\"id\": 7, \"code\": \"PRICED\", \"name\": \"Priced Widget\", "
+                          "\"price\": 0, \"modified\": true}");
+            m_profile.m_customerSyncDirection = 3;
+            m_profile.m_productSyncDirection = direction;
+            m_profile.m_productSyncFlags = 0x3;
+            m_profile.m_productSyncResolution = resolution;
+            m_profile.m_lastSynchronization.clear();
+            ASSERT_EQ(1, RunOnce());
+
+            const std::string bare = StoreRecord("code", "BARE");
+            EXPECT_EQ("Bare Widget", Field(bare, "name"));
+            EXPECT_EQ("25.5", Field(bare, "price"));
+            EXPECT_EQ("7.00", Field(QBItemState("PRICED"), "Price"));
+        }
+    }
+}
+
 // A group's store price is its components' wherever QuickBooks' values go
 // to the store: a product first matched to a group, and a linked group
 // whose component's price changed since the last run.
