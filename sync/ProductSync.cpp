@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/FieldMapping.h"
 #include "common/ItemNameForm.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
@@ -42,6 +43,22 @@ bool TracksQuantity(int kind)
 const char* ListIDOf(const CQBChild<CQBRef>& ref)
 {
     return ref.Get().m_listID;
+}
+
+// The list copies QuickBooks' quantity on hand into the store's stock when
+// a product is updated.
+bool SendsQuantityOnUpdate(CFieldMappingList* list)
+{
+    if (list == nullptr)
+        return false;
+    const int wanted = MAP_QB_TO_STORE | MAP_ON_UPDATE;
+    for (CFieldMapping* mapping = list->GetFirst(); mapping != nullptr; mapping = list->GetNext()) {
+        if ((mapping->m_flags & wanted) == wanted && (mapping->m_flags & (MAP_QB_CUSTOM | MAP_STORE_CUSTOM)) == 0 &&
+            TextEqualsNoCase(mapping->GetStoreField(), "inventory_stock") &&
+            TextEqualsNoCase(mapping->GetQBField(), "quantityonhand"))
+            return true;
+    }
+    return false;
 }
 
 // QuickBooks keeps at most 31 characters of an item name: an item added for
@@ -289,6 +306,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (refusal == StoreRefusal::NotFound) {
                 Log("Removing association between Missing Kestrine Product #%d and QB Item '%s'", productId,
                     item.m_name);
+                m_refusedProductLinks[productId] = item.m_header.m_listID;
             } else if (creating) {
                 Log("Unable to synchronize QB Item '%s': A matching product in Kestrine is already associated "
                     "with a different QuickBooks item",
@@ -464,13 +482,22 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         std::unique_ptr<CQBItem> item;
 
         if (product.m_deleted) {
-            if (product.m_qbListId[0] == 0) {
+            // An item made or found for the product in this run, whose link
+            // the store refused for the deletion: the item is still the
+            // product's, though the store never took its ListID.
+            const char* itemListId = product.m_qbListId;
+            if (itemListId[0] == 0) {
+                auto refused = m_refusedProductLinks.find(product.m_id);
+                if (refused != m_refusedProductLinks.end())
+                    itemListId = refused->second.c_str();
+            }
+            if (itemListId[0] == 0) {
                 Log("Acknowledging Deletion of Non-Synchronized Kestrine Product #%d", product.m_id);
-            } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
+            } else if (std::strcmp(itemListId, kMissingInQB) == 0) {
                 // Found missing before: QuickBooks refuses "none" as a ListID.
                 Log("Acknowledging Deletion of Orphaned Kestrine Product #%d", product.m_id);
             } else {
-                const Lookup found = Found(Session().FindItemByListID(product.m_qbListId), &item);
+                const Lookup found = Found(Session().FindItemByListID(itemListId), &item);
                 if (found == Lookup::Failed)
                     return QuickBooksError();
                 if (found == Lookup::None) {
@@ -587,6 +614,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         }
         Pump();
 
+        const bool updating = item != nullptr;
         if (item) {
             // An item named by number beside another product's keeps its
             // name: the code's own form is that other item's.
@@ -658,6 +686,18 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         Settings().m_lastProduct = product.m_name;
         NotifyOwner();
 
+        // An update leaves QuickBooks' quantity on hand as it was. Where it
+        // goes to the store (products both ways) and the store holds another
+        // stock, the link's send below carries it: the QuickBooks-to-store
+        // pass could not place it when the store's own edit of the product
+        // won, and "SyncIV-" would otherwise record the store's figure, so
+        // that the next run, with nothing edited, sent the product again.
+        if (updating && TracksQuantity(item->m_kind) && product.m_inventoryActive != 0 &&
+            m_profile.m_productSyncDirection == 0 && product.m_inventoryStock != item->m_quantityOnHand &&
+            SendsQuantityOnUpdate(ItemMappings(item->m_kind))) {
+            int onHand = item->m_quantityOnHand;
+            product.SetField("inventory_stock", &onHand, VALUE_INT);
+        }
         if (TracksQuantity(item->m_kind) &&
             !SetItemCustomFieldInt(*item, QB_OWNER_ID, SyncIvName(), product.m_inventoryStock))
             return QuickBooksError();
@@ -743,6 +783,7 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
             SetNonFatalError();
             Log("Unable to link QB Item '%s' to Kestrine Product #%d: %.1000s", item->m_name, product.m_id,
                 Store().ErrorText());
+            m_refusedProductLinks[product.m_id] = item->m_header.m_listID;
         }
     }
     return item;

@@ -121,6 +121,7 @@ int CSyncEngine::RunSteps()
 {
     m_nonFatalError = 0;
     m_switchedMaintenance = false;
+    m_refusedProductLinks.clear();
     OpenLog();
     Log("Starting Synchronization: %.200s", m_profile.m_merchantName.c_str());
     Pump();

@@ -13,8 +13,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "common/AppendFile.h"
@@ -341,6 +342,12 @@ private:
     // off hand in QuickBooks; an item created for such a product starts
     // with the store's stock plus this, and so ends holding the store's.
     std::map<int, int> m_orderedStock;
+    // Per store product id, the item this run made or found for it whose
+    // link the store refused ("not found": the product is deleted, not yet
+    // acknowledged). The deletion pass finds the item through it, though
+    // the deleted product carries no "qb_listid" and the QuickBooks-to-store
+    // pass may have dropped the item's "SyncID-".
+    std::map<int, std::string> m_refusedProductLinks;
     // The store products that this run first linked to an item found by name
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.

@@ -135,10 +135,48 @@ TEST_F(OrderRuns, ADeletedProductDoesNotStopTheRun)
     EXPECT_EQ(12, m_profile.m_lastOrder);
     EXPECT_EQ(2u, TxnCount());
     EXPECT_EQ(2u, Logged("Unable to link QB Item 'A-1' to Kestrine Product #1: Product #1 not found"));
-    EXPECT_EQ(1u, Logged("Acknowledging Deletion of Non-Synchronized Kestrine Product #1"));
+    EXPECT_EQ(1u, Logged("Removing association between QB Item 'A-1' and Deleted Kestrine Product #1"));
     EXPECT_EQ(1u, Logged("End Synchronization: Main Store"));
     const std::vector<std::string> actions = StoreActions();
     EXPECT_EQ(1, std::count(actions.begin(), actions.end(), "PDEL"));
+}
+
+// The item added for an ordered product that the store has deleted since
+// carries the deletion as any linked item would: inactive, "SyncID-" "-1"
+// (whether the QuickBooks-to-store pass of the run dropped its link or
+// did not run), and no later run makes the store product again.
+TEST_F(OrderRuns, TheItemOfADeletedOrderedProductCarriesTheDeletion)
+{
+    for (const int direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        LoadItems("");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, "
+                            "\"inventory_active\": 1, \"inventory_stock\": 4, \"deleted\": 1}",
+                            Order(11, Line(1, "A-1", 10, 1)));
+        m_profile.m_lastOrder = 10;
+        m_profile.m_lastSynchronization.clear();
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncDirection = direction;
+        const std::string removed = "Removing association between QB Item 'A-1' and Deleted Kestrine Product #1";
+        const size_t removedBefore = Logged(removed);
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(1u, TxnCount());
+        EXPECT_EQ("false", Field("\"Name\": \"A-1\"", "IsActive"));
+        const std::string item = sim::ObjectAround(CompanyState(), "\"Name\": \"A-1\"");
+        const size_t link = item.find("\"DataExtName\": \"" + SyncIdName() + "\"");
+        ASSERT_NE(std::string::npos, link) << item;
+        const std::string valueKey = "\"DataExtValue\": \"";
+        const size_t value = item.find(valueKey, link) + valueKey.size();
+        EXPECT_EQ("-1", item.substr(value, item.find('"', value) - value)) << item;
+        EXPECT_EQ(removedBefore + 1, Logged(removed));
+
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_NE("", StoreControl("journal/clear", "{}"));
+        ASSERT_EQ(1, Run());
+        EXPECT_EQ(std::string::npos, StoreState().find("\"name\": \"Anvil\"")) << StoreState();
+        const std::vector<std::string> actions = StoreActions();
+        EXPECT_EQ(0, std::count(actions.begin(), actions.end(), "PSYC"));
+    }
 }
 
 // A gap in the order numbers with the gap rule on: with the duplicate

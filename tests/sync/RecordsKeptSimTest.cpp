@@ -225,6 +225,47 @@ TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
     EXPECT_EQ(0, stored.m_pendingAddId);
 }
 
+// An inventory item whose quantity on hand fell in QuickBooks (an invoice)
+// while the store edited its product (the store wins, so the store keeps
+// its record against the QuickBooks-to-store pass): with products both
+// ways the run still leaves the store holding QuickBooks' quantity and
+// "SyncIV-" saying so, so that the next run has nothing to send; one way
+// to QuickBooks, the store keeps its stock.
+TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreEdited)
+{
+    struct Case {
+        int direction;
+        const char* storeStock;
+        const char* sent;
+    };
+    for (const Case& c : {Case{0, "31", "31"}, Case{1, "33", "33"}}) {
+        SCOPED_TRACE(c.direction);
+        const std::string owner = QB_OWNER_ID;
+        LoadItems("{\"ListID\": \"80000105-1\", \"_kind\": \"ItemInventory\", \"Name\": \"RYE-1\", "
+                  "\"SalesDesc\": \"Rye\", \"SalesPrice\": \"23.50\", \"QuantityOnHand\": \"31\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"IncomeAccountRef\": {\"ListID\": "
+                  "\"80000010-1600000000\"}, \"COGSAccountRef\": {\"ListID\": \"80000011-1600000000\"}, "
+                  "\"DataExtRet\": [{\"OwnerID\": \"" + owner + "\", \"DataExtName\": \"" + SyncIdName() +
+                  "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"18\"}, {\"OwnerID\": \"" + owner +
+                  "\", \"DataExtName\": \"SyncIV-" + m_profile.GetStoreCode() +
+                  "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"33\"}]}");
+        LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye (new recipe)\", \"price\": 23.5, "
+                      "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
+                      "\"modified\": true}");
+        m_profile.m_productSyncDirection = c.direction;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = 0;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ("Rye (new recipe)", Field(QBItemState("RYE-1"), "SalesDesc"));
+        EXPECT_EQ(c.storeStock, Field(StoreRecord("code", "RYE-1"), "inventory_stock"));
+        const std::string item = QBItemState("RYE-1");
+        const size_t sent = item.find("\"DataExtName\": \"SyncIV-");
+        ASSERT_NE(std::string::npos, sent) << item;
+        EXPECT_EQ(c.sent, Field(item.substr(sent), "DataExtValue"));
+    }
+}
+
 // A product and a customer deleted in the store, whose QuickBooks records
 // changed since the last run: the QuickBooks-to-store pass meets "not found"
 // and drops the links, and the deletions still reach QuickBooks (inactive,
