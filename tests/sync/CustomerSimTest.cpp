@@ -33,20 +33,6 @@ protected:
     {
         return sim::ObjectAround(StoreState(), "\"login\": \"" + login + "\"");
     }
-    // The customer's "SyncID-" value, "" without one. (The store id is
-    // Base64: no regular expression for it.)
-    std::string SyncIdOf(const std::string& customer)
-    {
-        size_t at = customer.find("\"DataExtName\": \"" + SyncIdName() + "\"");
-        if (at == std::string::npos)
-            return std::string();
-        const std::string key = "\"DataExtValue\": \"";
-        at = customer.find(key, at);
-        if (at == std::string::npos)
-            return std::string();
-        at += key.size();
-        return customer.substr(at, customer.find('"', at) - at);
-    }
     static std::string Field(const std::string& object, const std::string& name)
     {
         std::vector<std::string> values = sim::Matches(object, "\"" + name + "\": \"?([^\",}\\n]*)");

@@ -48,19 +48,6 @@ protected:
     {
         return sim::ObjectAround(StoreState(), "\"" + key + "\": \"" + value + "\"");
     }
-    // The record's "SyncID-" value, "" without one.
-    std::string SyncIdOf(const std::string& record)
-    {
-        size_t at = record.find("\"DataExtName\": \"" + SyncIdName() + "\"");
-        if (at == std::string::npos)
-            return std::string();
-        const std::string key = "\"DataExtValue\": \"";
-        at = record.find(key, at);
-        if (at == std::string::npos)
-            return std::string();
-        at += key.size();
-        return record.substr(at, record.find('"', at) - at);
-    }
     static std::string Field(const std::string& object, const std::string& name)
     {
         std::vector<std::string> values = sim::Matches(object, "\"" + name + "\": \"?([^\",}\\n]*)");

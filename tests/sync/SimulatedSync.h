@@ -160,6 +160,20 @@ protected:
     }
 
     std::string SyncIdName() const { return "SyncID-" + m_profile.GetStoreCode(); }
+    // A record's "SyncID-" value, "" without one. (A store customer's id is
+    // Base64: no regular expression for it.)
+    std::string SyncIdOf(const std::string& record) const
+    {
+        size_t at = record.find("\"DataExtName\": \"" + SyncIdName() + "\"");
+        if (at == std::string::npos)
+            return std::string();
+        const std::string key = "\"DataExtValue\": \"";
+        at = record.find(key, at);
+        if (at == std::string::npos)
+            return std::string();
+        at += key.size();
+        return record.substr(at, record.find('"', at) - at);
+    }
     std::string SyncIvName() const { return "SyncIV-" + m_profile.GetStoreCode(); }
     std::string SyncCiName() const { return "SyncCI-" + m_profile.GetStoreCode(); }
 
