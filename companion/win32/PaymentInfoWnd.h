@@ -29,8 +29,6 @@ public:
         CStorePaymentField* field;
     };
     // For tests: what the window laid out.
-    int GetContentWidth() const { return m_contentWidth; }
-    int GetContentHeight() const { return m_contentHeight; }
     int GetRowHeight() const { return m_rowHeight; }
     const std::vector<HitEntry>& GetHitTable() const { return m_hits; }
     int GetHovered() const { return m_hovered; }

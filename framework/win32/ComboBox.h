@@ -6,11 +6,6 @@
 class CComboBox : public CWindow {
 public:
     int AddString(const char* text) { return static_cast<int>(SendMsg(CB_ADDSTRING, 0, Text(text))); }
-    int InsertString(int index, const char* text)
-    {
-        return static_cast<int>(SendMsg(CB_INSERTSTRING, static_cast<WPARAM>(index), Text(text)));
-    }
-    int DeleteString(int index) { return static_cast<int>(SendMsg(CB_DELETESTRING, static_cast<WPARAM>(index))); }
     void ResetContent() { SendMsg(CB_RESETCONTENT); }
     int GetCount() const { return static_cast<int>(SendMsg(CB_GETCOUNT)); }
     int GetCurSel() const { return static_cast<int>(SendMsg(CB_GETCURSEL)); }

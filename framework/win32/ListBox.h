@@ -10,11 +10,6 @@ class CListBox : public CWindow {
 public:
     // The index of the new item (in a sorted list box, where it landed).
     int AddString(const char* text) { return static_cast<int>(SendMsg(LB_ADDSTRING, 0, Text(text))); }
-    int InsertString(int index, const char* text)
-    {
-        return static_cast<int>(SendMsg(LB_INSERTSTRING, static_cast<WPARAM>(index), Text(text)));
-    }
-    int DeleteString(int index) { return static_cast<int>(SendMsg(LB_DELETESTRING, static_cast<WPARAM>(index))); }
     void ResetContent() { SendMsg(LB_RESETCONTENT); }
     int GetCount() const { return static_cast<int>(SendMsg(LB_GETCOUNT)); }
     int GetCurSel() const { return static_cast<int>(SendMsg(LB_GETCURSEL)); }
