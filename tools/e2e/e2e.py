@@ -191,9 +191,11 @@ class Simulators:
         with urllib.request.urlopen(request, timeout=30) as reply:
             return json.loads(reply.read().decode("utf-8") or "null")
 
-    def qb_control(self, command, args=None):
+    def qb_call(self, message, what):
+        """One JSON line to qbsim and its answer's result (what names the
+        call in the error)."""
         host, port = self.qb_address.split(":")
-        line = json.dumps({"op": "Control", "command": command, "args": args or {}}) + "\n"
+        line = json.dumps(message) + "\n"
         with socket.create_connection((host, int(port)), timeout=60) as sock:
             sock.sendall(line.encode("utf-8"))
             data = b""
@@ -204,8 +206,11 @@ class Simulators:
                 data += chunk
         answer = json.loads(data.decode("utf-8"))
         if not answer.get("ok"):
-            raise RuntimeError("qbsim %s: %s" % (command, answer))
+            raise RuntimeError("qbsim %s: %s" % (what, answer))
         return answer.get("result")
+
+    def qb_control(self, command, args=None):
+        return self.qb_call({"op": "Control", "command": command, "args": args or {}}, command)
 
     def reset(self):
         self.qb_control("reset")

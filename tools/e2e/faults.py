@@ -400,23 +400,8 @@ def edit_store(sims):
 def qb_session(sims, bodies):
     """Runs each body (qbXML request elements) as one ProcessRequest in one
     session, as an application would; answers the response texts."""
-    host, port = sims.qb_address.split(":")
-
     def call(op, obj, *args):
-        line = json.dumps({"op": op, "object": obj, "class": "newer", "args": list(args)}) + "\n"
-        import socket
-        with socket.create_connection((host, int(port)), timeout=60) as sock:
-            sock.sendall(line.encode("utf-8"))
-            data = b""
-            while not data.endswith(b"\n"):
-                chunk = sock.recv(1 << 20)
-                if not chunk:
-                    break
-                data += chunk
-        answer = json.loads(data.decode("utf-8"))
-        if not answer.get("ok"):
-            raise RuntimeError("qbsim %s: %s" % (op, answer))
-        return answer.get("result")
+        return sims.qb_call({"op": op, "object": obj, "class": "newer", "args": list(args)}, op)
 
     obj = call("Create", 0)
     call("OpenConnection", obj, "", "Fault suite edits")
