@@ -499,6 +499,13 @@ int RunDesktopWorker()
         owner.m_logs.push_back(std::make_unique<CDriverWindow>(profile->m_logFile));
         stamps.push_back(profile->m_lastSynchronization);
     }
+    // The run's end is told by a new stamp, and stamps have whole seconds: a
+    // run begun in the second of the last stamp could end with the same text.
+    for (const std::string& stamp : stamps) {
+        const int64_t last = ParseIsoTime(stamp.c_str());
+        for (int waited = 0; last > 0 && static_cast<int64_t>(std::time(nullptr)) <= last && waited < 40; ++waited)
+            Sleep(50);
+    }
     PrintLine("The automatic worker of Tandrel (AutoSyncThreadProc) runs on its own thread:");
     SetSyncTransports(nullptr, nullptr);  // the real ones: COM and WinInet
     HANDLE thread = CreateThread(nullptr, 0, AutoSyncThreadProc, &owner, 0, nullptr);
