@@ -6,8 +6,9 @@
 // its three order document settings) and Fields dialogs, the Settings
 // dialog, and a synchronization's progress and completion dialogs; on the
 // way the message boxes the user meets (the wizard's errors and warnings,
-// Confirm Store Deletion, Subscription Status), the red marks of required
-// choices, and the Orders dialog for a company without a fitting account.
+// Confirm Store Deletion, Subscription Status, a store another run holds),
+// the red marks of required choices, and the Orders dialog for a company
+// without a fitting account.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -18,6 +19,7 @@
 
 #include "DesktopTestSupport.h"
 #include "common/Registry.h"
+#include "common/StoreProfile.h"
 #include "support/StoreSimControl.h"
 #include "desktop/DesktopMessages.h"
 #include "desktop/DesktopResource.h"
@@ -28,6 +30,7 @@
 #include "desktop/win32/MainDlg.h"
 #include "desktop/win32/TrayWnd.h"
 #include "support/QBSim.h"
+#include "support/win32/HeldStoreLock.h"
 #include "support/win32/Press.h"
 #include "support/win32/Screenshot.h"
 
@@ -422,6 +425,19 @@ TEST_F(Screenshots, DISABLED_SampleStore)
     SetModalDriver(nullptr);
     SelectRow(main, IDC_STORE_LIST, 0);
     shot(main, "store_list_after_synchronization");
+    // Another run holds the store: Synchronize waits a moment, then says so.
+    {
+        CProgramSettings settings;
+        CStoreProfileList profiles(1);
+        LoadStoreProfiles(&settings, profiles);
+        ASSERT_NE(nullptr, profiles.GetFirst());
+        CHeldStoreLock other(profiles.GetFirst()->GetStoreKey());
+        ASSERT_TRUE(other.IsHeld());
+        SetStoreRunLockWait(300);
+        boxName = "message_store_already_running";
+        ASSERT_TRUE(Press(main, IDC_SYNCHRONIZE));
+        SetStoreRunLockWait(0);
+    }
     // Asked and answered No: the store stays.
     boxName = "message_confirm_store_deletion";
     ASSERT_TRUE(Press(main, IDC_DELETE_STORE));
