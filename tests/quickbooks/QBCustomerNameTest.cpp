@@ -80,6 +80,8 @@ TEST_F(QBCustomerNames, OnlyTheCustomersOwnListIDAndFullNameAreKept)
            "<CustomerRet><ListID>80000009-1700000000</ListID><FullName/></CustomerRet>"
            // Without a ListID a customer cannot be chosen: left out.
            "<CustomerRet><FullName>Nobody</FullName></CustomerRet>"
+           "<CustomerRet><ListID></ListID><FullName>Empty</FullName></CustomerRet>"
+           "<CustomerRet><ListID/><FullName>Empty too</FullName></CustomerRet>"
            "<CustomerRet/>" +
                FullCustomer("8000000A-1700000000", "Dunn Hardware"));
     ASSERT_EQ(1, session->QueryCustomerNames(&names)) << session->GetLastError();

@@ -1,0 +1,319 @@
+// Links between store records and QuickBooks records against both
+// simulators, where one slip would lose or double a record unseen: a
+// deletion acknowledged before QuickBooks holds its mark, numbered and
+// retired item names, the fill rule of a customer's first link, what the
+// retry lists keep, and an order line whose product the store no longer has.
+#include "sync/SimulatedSync.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "common/PaymentMethodMapping.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class RecordLinks : public SimulatedSync {
+protected:
+    // A non-inventory item, with a "SyncID-" when syncId is not empty.
+    std::string Item(const std::string& listID, const std::string& name, const std::string& syncId,
+                     const std::string& extra = std::string()) const
+    {
+        std::string item = "{\"ListID\": \"" + listID + "\", \"_kind\": \"ItemNonInventory\", \"Name\": \"" + name +
+                           "\", \"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": "
+                           "{\"Price\": \"5.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}" + extra;
+        if (!syncId.empty())
+            item += ", \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) + "\", \"DataExtName\": \"" +
+                    SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + syncId + "\"}]";
+        return item + "}";
+    }
+    void LoadItems(const std::string& items, const std::string& customers = std::string())
+    {
+        LoadCompany(customers, ", \"items\": [" + items + "]");
+    }
+    // The store with products and orders (JSON objects).
+    void LoadStoreWithOrders(const std::string& products, const std::string& orders)
+    {
+        const std::string state =
+            "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+            "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+            "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+            "\"customers\": [], \"products\": [" +
+            products + "], \"orders\": [" + orders + "]}]}";
+        ASSERT_NE("", StoreControl("state", state));
+        ASSERT_NE("", StoreControl("journal/clear", "{}"));
+    }
+    // Orders become invoices; nothing else runs unless the test says so.
+    void TakeOrders()
+    {
+        m_profile.m_orderSyncFlags = 1;
+        m_profile.m_lastOrder = 10;
+        m_profile.m_paymentMappings.RemoveAll();
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    }
+    static std::string Order(int id, int product, const std::string& code)
+    {
+        return "{\"id\": " + std::to_string(id) +
+               ", \"date\": 1700000000, \"ship_fname\": \"Cy\", \"ship_lname\": \"Moe\", \"bill_fname\": \"Cy\", "
+               "\"bill_lname\": \"Moe\", \"pay_method\": \"Check\", \"items\": [{\"product_id\": " +
+               std::to_string(product) + ", \"code\": \"" + code + "\", \"name\": \"" + code +
+               " name\", \"price\": 5, \"quantity\": 1}]}";
+    }
+
+    // The company's record that holds the text, "" when none does.
+    std::string QBRecord(const std::string& name)
+    {
+        return sim::ObjectAround(CompanyState(), "\"Name\": \"" + name + "\"");
+    }
+    std::string StoreRecord(const std::string& key, const std::string& value)
+    {
+        return sim::ObjectAround(StoreState(), "\"" + key + "\": \"" + value + "\"");
+    }
+    static std::string Field(const std::string& object, const std::string& name)
+    {
+        std::vector<std::string> values = sim::Matches(object, "\"" + name + "\": \"?([^\",}\\n]*)");
+        return values.empty() ? std::string("<none>") : values[0];
+    }
+    size_t ActionCount(const std::string& action)
+    {
+        const Lines actions = StoreActions();
+        return static_cast<size_t>(std::count(actions.begin(), actions.end(), action));
+    }
+    size_t LoggedStart(const std::string& start) const
+    {
+        size_t n = 0;
+        for (const std::string& line : LogLines())
+            n += line.compare(0, start.size(), start) == 0;
+        return n;
+    }
+    // "Customer Retry List" or "Product Retry List" as the registry holds it.
+    std::vector<int> StoredRetryList(bool customers)
+    {
+        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+        EXPECT_EQ(kRegOk, stored.Reload());
+        return customers ? stored.m_customerRetry : stored.m_productRetry;
+    }
+};
+
+// A store record deleted in the store whose QuickBooks record cannot take
+// the "-1" mark: the deletion stays unacknowledged (the store keeps the
+// record and lists it again) and the run fails with the QuickBooks error;
+// the next run without the fault marks it and acknowledges it. Whether the
+// link is still there (the mark is a modification) or the run's
+// QuickBooks-to-store pass dropped it (the mark is an add).
+TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
+{
+    struct Case {
+        const char* what;
+        bool customer;
+        bool linked;  // else the run's QuickBooks-to-store pass drops the link
+    };
+    const Case cases[] = {
+        {"customer, linked", true, true},
+        {"customer, link dropped in the run", true, false},
+        {"product, linked", false, true},
+        {"product, link dropped in the run", false, false},
+    };
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadItems(Item("80000103-1", "GONE-1", "3"), QBCustomer("80000031-1", "Dana", "7"));
+        if (c.customer)
+            LoadStore("{\"id\": 7, \"login\": \"dana\", \"qb_listid\": \"80000031-1\", \"deleted\": 1}");
+        else
+            LoadStore("", "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"qb_listid\": \"80000103-1\", "
+                          "\"deleted\": 1}");
+        const int direction = c.linked ? 1 : 0;
+        m_profile.m_customerSyncDirection = c.customer ? direction : 3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_productSyncDirection = c.customer ? 3 : direction;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_lastSynchronization.clear();
+        const std::string name = c.customer ? "Dana" : "GONE-1";
+        const std::string acknowledge = c.customer ? "CDEL" : "PDEL";
+        ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"" +
+                                    std::string(c.linked ? "DataExtModRq" : "DataExtAddRq") +
+                                    "\", \"statusCode\": 3180, \"repeat\": \"always\"}"));
+        const size_t errorsBefore = LoggedStart("QuickBooks Error: ");
+        EXPECT_EQ(0, RunOnce());
+        ASSERT_TRUE(qbsim::ClearFaults());
+        EXPECT_EQ(0u, ActionCount(acknowledge));
+        EXPECT_NE("", c.customer ? StoreRecord("login", "dana") : StoreRecord("code", "GONE-1"));
+        EXPECT_NE("-1", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ(errorsBefore + 1, LoggedStart("QuickBooks Error: "));
+
+        if (!c.linked)
+            continue;
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(1u, ActionCount(acknowledge));
+        EXPECT_EQ("-1", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ("false", Field(QBRecord(name), "IsActive"));
+    }
+}
+
+// QuickBooks keeps one item per name (31 characters, case ignored). A new
+// product whose code names an item linked to another product gets the
+// code's first free numbered name, up to " 010"; one whose code names an
+// item retired for a deleted product ("-1") takes that item. Both in the
+// product pass and for an ordered product.
+TEST_F(RecordLinks, ANewProductTakesARetiredItemOrTheNextNumberedNameUpToTen)
+{
+    std::string taken = Item("80000200-1", "CODE", "101");
+    for (int n = 1; n <= 9; ++n)
+        taken += ", " + Item("8000020" + std::to_string(n) + "-1", "CODE 00" + std::to_string(n),
+                             std::to_string(101 + n));
+    const std::string retired = Item("80000200-1", "CODE", "-1", ", \"IsActive\": false");
+    struct Case {
+        const char* what;
+        std::string items;
+        bool ordered;
+        const char* expected;  // the product's item
+    };
+    const Case cases[] = {
+        {"001 to 009 taken, product pass", taken, false, "CODE 010"},
+        {"001 to 009 taken, ordered", taken, true, "CODE 010"},
+        {"retired, product pass", retired, false, "CODE"},
+        {"retired, ordered", retired, true, "CODE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadItems(c.items);
+        const std::string product = "{\"id\": 2, \"code\": \"CODE\", \"name\": \"Code\", \"price\": 5, "
+                                    "\"modified\": true}";
+        if (c.ordered) {
+            TakeOrders();
+            LoadStoreWithOrders(product, Order(11, 2, "CODE"));
+            m_profile.m_productSyncDirection = 3;
+        } else {
+            m_profile.m_orderSyncFlags = 0;
+            LoadStore("", product);
+            m_profile.m_productSyncDirection = 1;
+        }
+        m_profile.m_productSyncFlags = 0x1;
+        m_profile.m_lastSynchronization.clear();
+        EXPECT_EQ(1, RunOnce());
+
+        const std::string item = QBRecord(c.expected);
+        EXPECT_NE("", item);
+        if (item.empty())
+            continue;
+        EXPECT_EQ("2", SyncIdOf(item));
+        EXPECT_NE(std::string::npos,
+                  item.find("\"ListID\": \"" + Field(StoreRecord("code", "CODE"), "qb_listid") + "\""));
+        const std::string company = CompanyState();
+        EXPECT_EQ(std::string(c.expected) == "CODE" ? 1u : 11u,
+                  sim::Matches(company, "\"Name\": \"(CODE[ 0-9]*)\"").size())
+            << company;
+    }
+}
+
+// A store customer first linked by name to a QuickBooks customer blanks
+// none of its filled values; once linked, a value emptied in the store is
+// emptied in QuickBooks.
+TEST_F(RecordLinks, OnlyALinkedCustomerHasItsEmptiedFieldsEmptied)
+{
+    struct Case {
+        const char* what;
+        const char* qbListId;  // the store customer's link
+        const char* syncId;    // the QuickBooks customer's
+        const char* phone;     // QuickBooks' phone afterwards
+    };
+    const Case cases[] = {
+        {"first link by name", "", "", "555-0100"},
+        {"already linked", "80000051-1", "4", ""},
+    };
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadCompany(QBCustomer("80000051-1", "Carver", c.syncId, ", \"Phone\": \"555-0100\""));
+        LoadStore("{\"id\": 4, \"login\": \"Carver\", \"ship_fname\": \"Tom\", \"ship_phone\": \"\", "
+                  "\"qb_listid\": \"" + std::string(c.qbListId) + "\", \"modified\": true}");
+        m_profile.m_customerSyncDirection = 1;
+        m_profile.m_customerSyncFlags = 0x1;
+        m_profile.m_customerSyncResolution = 0;
+        m_profile.StampLastSynchronization();
+        ASSERT_EQ(1, RunOnce());
+        const std::string customer = QBRecord("Carver");
+        EXPECT_EQ("4", SyncIdOf(customer));
+        EXPECT_EQ("Tom", Field(customer, "FirstName"));
+        EXPECT_EQ(c.phone, Field(customer, "Phone"));
+    }
+}
+
+// What the retry lists keep: an id the store no longer has leaves them at
+// the next incremental run (else every run would read the store's full
+// list for it); a deleted record listed by a pass that stopped early is not
+// kept (the store lists it until its deletion is acknowledged).
+TEST_F(RecordLinks, TheRetryListsKeepOnlyRecordsTheStoreStillOwes)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    struct Case {
+        const char* what;
+        bool customers;
+        const char* fullList;  // the store's full list action
+    };
+    for (const Case& c : {Case{"products", false, "PRDA"}, Case{"customers", true, "CSTA"}}) {
+        SCOPED_TRACE(c.what);
+        LoadItems(Item("80000101-1", "A-1", "1"), QBCustomer("80000031-1", "Dana", "5"));
+        LoadStore("{\"id\": 5, \"login\": \"dana\", \"qb_listid\": \"80000031-1\"}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"A\", \"price\": 5, \"qb_listid\": \"80000101-1\"}");
+        m_profile.m_customerSyncDirection = c.customers ? 1 : 3;
+        m_profile.m_customerSyncFlags = 0x1;
+        m_profile.m_productSyncDirection = c.customers ? 3 : 1;
+        m_profile.m_productSyncFlags = 0x1;
+        (c.customers ? m_profile.m_customerRetry : m_profile.m_productRetry) = {c.customers ? 5 : 1, 99};
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.SaveRetryLists();
+        m_profile.StampLastSynchronization();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_TRUE(StoredRetryList(c.customers).empty());
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(0u, ActionCount(c.fullList));
+
+        // A pass that lists only a deletion and is cancelled before it.
+        if (c.customers)
+            LoadStore("{\"id\": 9, \"login\": \"fay\", \"deleted\": 1}");
+        else
+            LoadStore("", "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"deleted\": 1}");
+        CRecordingSyncWindow window(true, false);
+        const std::string listedStatus =
+            c.customers ? "Synchronizing customers from Kestrine" : "Synchronizing products from Kestrine";
+        window.m_cancelOnStatus = [&](const std::string& status) { return status == listedStatus; };
+        ASSERT_EQ(1, RunOnce(&window));
+        EXPECT_EQ(0u, ActionCount(c.customers ? "CDEL" : "PDEL"));
+        EXPECT_TRUE(StoredRetryList(c.customers).empty());
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(1u, ActionCount(c.customers ? "CDEL" : "PDEL"));
+        EXPECT_EQ(0u, ActionCount(c.fullList));
+    }
+}
+
+// An order line whose product the store no longer has: its item is found
+// or made by the line's code, the order becomes an invoice, and no link is
+// sent to the store for it, so nothing is refused and the run ends clean.
+TEST_F(RecordLinks, AnOrderLineOfAProductTheStoreNoLongerHasSendsNoLink)
+{
+    for (const bool itemExists : {false, true}) {
+        SCOPED_TRACE(itemExists ? "item found by the code" : "item made");
+        LoadItems(itemExists ? Item("80000101-1", "OLD-1", "") : std::string());
+        TakeOrders();
+        LoadStoreWithOrders("", Order(11, 5, "OLD-1"));
+        m_profile.m_productSyncDirection = 3;
+        CRecordingSyncWindow window(true, false);
+        ASSERT_EQ(1, RunOnce(&window));
+        EXPECT_EQ(1u, sim::Matches(CompanyState(), "\"(TxnID)\"").size());
+        EXPECT_NE("", QBRecord("OLD-1"));
+        EXPECT_EQ(0u, ActionCount("PSYC"));
+        const Lines completion = window.Lines("completion");
+        ASSERT_EQ(1u, completion.size());
+        EXPECT_EQ("clean", completion[0].substr(completion[0].rfind(' ') + 1));
+        EXPECT_EQ(0u, LoggedStart("Unable to link QB Item"));
+    }
+}
+
+}  // namespace
