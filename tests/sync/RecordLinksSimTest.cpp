@@ -99,10 +99,10 @@ protected:
 
 // A store record deleted in the store whose QuickBooks record cannot take
 // the "-1" mark: the deletion stays unacknowledged (the store keeps the
-// record and lists it again) and the run fails with the QuickBooks error;
-// the next run without the fault marks it and acknowledges it. Whether the
-// link is still there (the mark is a modification) or the run's
-// QuickBooks-to-store pass dropped it (the mark is an add).
+// record and lists it again) and the run fails with the QuickBooks error,
+// whether the link is still there (the mark is a modification) or the run's
+// QuickBooks-to-store pass dropped it (the mark is an add). A linked record
+// is marked and acknowledged by the next run without the fault.
 TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
 {
     struct Case {
