@@ -33,11 +33,6 @@ protected:
     {
         return sim::ObjectAround(StoreState(), "\"login\": \"" + login + "\"");
     }
-    static std::string Field(const std::string& object, const std::string& name)
-    {
-        std::vector<std::string> values = sim::Matches(object, "\"" + name + "\": \"?([^\",}\\n]*)");
-        return values.empty() ? std::string("<none>") : values[0];
-    }
 };
 
 TEST_F(CustomerSim, QuickBooksCustomersBecomeStoreCustomersWithoutTheirJobs)

@@ -87,18 +87,6 @@ protected:
             sim::Matches(txn.substr(name, txn.find('}', name) - name), "\"DataExtValue\": \"([^\"]*)\"");
         return value.empty() ? "none" : value[0];
     }
-    size_t Logged(const std::string& line) const
-    {
-        const std::vector<std::string> lines = LogLines();
-        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-    }
-    size_t LoggedStart(const std::string& start) const
-    {
-        size_t n = 0;
-        for (const std::string& line : LogLines())
-            n += line.compare(0, start.size(), start) == 0;
-        return n;
-    }
 };
 
 // An order with option lines becomes an invoice whose first line has rate

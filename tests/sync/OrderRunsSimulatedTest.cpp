@@ -81,18 +81,6 @@ protected:
         m_engine.reset();
         return result;
     }
-    size_t Logged(const std::string& line) const
-    {
-        const std::vector<std::string> lines = LogLines();
-        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
-    }
-    size_t LoggedStart(const std::string& start) const
-    {
-        size_t n = 0;
-        for (const std::string& line : LogLines())
-            n += line.compare(0, start.size(), start) == 0;
-        return n;
-    }
     // A field of the record (transaction or item) that holds the given
     // member text; "" when there is none.
     std::string Field(const std::string& holder, const std::string& field)

@@ -17,34 +17,6 @@ using Lines = std::vector<std::string>;
 
 class RecordLinks : public SimulatedSync {
 protected:
-    // A non-inventory item, with a "SyncID-" when syncId is not empty.
-    std::string Item(const std::string& listID, const std::string& name, const std::string& syncId,
-                     const std::string& extra = std::string()) const
-    {
-        std::string item = "{\"ListID\": \"" + listID + "\", \"_kind\": \"ItemNonInventory\", \"Name\": \"" + name +
-                           "\", \"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": "
-                           "{\"Price\": \"5.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}" + extra;
-        if (!syncId.empty())
-            item += ", \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) + "\", \"DataExtName\": \"" +
-                    SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + syncId + "\"}]";
-        return item + "}";
-    }
-    void LoadItems(const std::string& items, const std::string& customers = std::string())
-    {
-        LoadCompany(customers, ", \"items\": [" + items + "]");
-    }
-    // The store with products and orders (JSON objects).
-    void LoadStoreWithOrders(const std::string& products, const std::string& orders)
-    {
-        const std::string state =
-            "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
-            "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
-            "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
-            "\"customers\": [], \"products\": [" +
-            products + "], \"orders\": [" + orders + "]}]}";
-        ASSERT_NE("", StoreControl("state", state));
-        ASSERT_NE("", StoreControl("journal/clear", "{}"));
-    }
     // Orders become invoices; nothing else runs unless the test says so.
     void TakeOrders()
     {
@@ -67,26 +39,10 @@ protected:
     {
         return sim::ObjectAround(CompanyState(), "\"Name\": \"" + name + "\"");
     }
-    std::string StoreRecord(const std::string& key, const std::string& value)
-    {
-        return sim::ObjectAround(StoreState(), "\"" + key + "\": \"" + value + "\"");
-    }
-    static std::string Field(const std::string& object, const std::string& name)
-    {
-        std::vector<std::string> values = sim::Matches(object, "\"" + name + "\": \"?([^\",}\\n]*)");
-        return values.empty() ? std::string("<none>") : values[0];
-    }
     size_t ActionCount(const std::string& action)
     {
         const Lines actions = StoreActions();
         return static_cast<size_t>(std::count(actions.begin(), actions.end(), action));
-    }
-    size_t LoggedStart(const std::string& start) const
-    {
-        size_t n = 0;
-        for (const std::string& line : LogLines())
-            n += line.compare(0, start.size(), start) == 0;
-        return n;
     }
     // "Customer Retry List" or "Product Retry List" as the registry holds it.
     std::vector<int> StoredRetryList(bool customers)
@@ -119,7 +75,7 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
     CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        LoadItems(Item("80000103-1", "GONE-1", "3"), QBCustomer("80000031-1", "Dana", "7"));
+        LoadItems(Item("80000103-1", "GONE-1", "5.00", "3"), QBCustomer("80000031-1", "Dana", "7"));
         if (c.customer)
             LoadStore("{\"id\": 7, \"login\": \"dana\", \"qb_listid\": \"80000031-1\", \"deleted\": 1}");
         else
@@ -161,11 +117,11 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
 // product pass and for an ordered product.
 TEST_F(RecordLinks, ANewProductTakesARetiredItemOrTheNextNumberedNameUpToTen)
 {
-    std::string taken = Item("80000200-1", "CODE", "101");
+    std::string taken = Item("80000200-1", "CODE", "5.00", "101");
     for (int n = 1; n <= 9; ++n)
-        taken += ", " + Item("8000020" + std::to_string(n) + "-1", "CODE 00" + std::to_string(n),
+        taken += ", " + Item("8000020" + std::to_string(n) + "-1", "CODE 00" + std::to_string(n), "5.00",
                              std::to_string(101 + n));
-    const std::string retired = Item("80000200-1", "CODE", "-1", ", \"IsActive\": false");
+    const std::string retired = Item("80000200-1", "CODE", "5.00", "-1", ", \"IsActive\": false");
     struct Case {
         const char* what;
         std::string items;
@@ -185,7 +141,7 @@ TEST_F(RecordLinks, ANewProductTakesARetiredItemOrTheNextNumberedNameUpToTen)
                                     "\"modified\": true}";
         if (c.ordered) {
             TakeOrders();
-            LoadStoreWithOrders(product, Order(11, 2, "CODE"));
+            LoadStore("", product, Order(11, 2, "CODE"));
             m_profile.m_productSyncDirection = 3;
         } else {
             m_profile.m_orderSyncFlags = 0;
@@ -257,7 +213,7 @@ TEST_F(RecordLinks, TheRetryListsKeepOnlyRecordsTheStoreStillOwes)
     };
     for (const Case& c : {Case{"products", false, "PRDA"}, Case{"customers", true, "CSTA"}}) {
         SCOPED_TRACE(c.what);
-        LoadItems(Item("80000101-1", "A-1", "1"), QBCustomer("80000031-1", "Dana", "5"));
+        LoadItems(Item("80000101-1", "A-1", "5.00", "1"), QBCustomer("80000031-1", "Dana", "5"));
         LoadStore("{\"id\": 5, \"login\": \"dana\", \"qb_listid\": \"80000031-1\"}",
                   "{\"id\": 1, \"code\": \"A-1\", \"name\": \"A\", \"price\": 5, \"qb_listid\": \"80000101-1\"}");
         m_profile.m_customerSyncDirection = c.customers ? 1 : 3;
@@ -300,9 +256,9 @@ TEST_F(RecordLinks, AnOrderLineOfAProductTheStoreNoLongerHasSendsNoLink)
 {
     for (const bool itemExists : {false, true}) {
         SCOPED_TRACE(itemExists ? "item found by the code" : "item made");
-        LoadItems(itemExists ? Item("80000101-1", "OLD-1", "") : std::string());
+        LoadItems(itemExists ? Item("80000101-1", "OLD-1", "5.00", "") : std::string());
         TakeOrders();
-        LoadStoreWithOrders("", Order(11, 5, "OLD-1"));
+        LoadStore("", "", Order(11, 5, "OLD-1"));
         m_profile.m_productSyncDirection = 3;
         CRecordingSyncWindow window(true, false);
         ASSERT_EQ(1, RunOnce(&window));

@@ -146,15 +146,35 @@ protected:
                         SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + syncId + "\"}]";
         return customer + "}";
     }
-    // The store S1 with the given customers (JSON objects).
-    void LoadStore(const std::string& customers, const std::string& products = std::string())
+    // A non-inventory item of the company, linked to a store product when
+    // syncId is not empty.
+    std::string Item(const std::string& listID, const std::string& name, const std::string& price,
+                     const std::string& syncId, const std::string& extra = std::string()) const
+    {
+        std::string item = "{\"ListID\": \"" + listID + "\", \"_kind\": \"ItemNonInventory\", \"Name\": \"" + name +
+                           "\", \"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": "
+                           "{\"Price\": \"" + price + "\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}" +
+                           extra;
+        if (!syncId.empty())
+            item += ", \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) + "\", \"DataExtName\": \"" +
+                    SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + syncId + "\"}]";
+        return item + "}";
+    }
+    void LoadItems(const std::string& items, const std::string& customers = std::string())
+    {
+        LoadCompany(customers, ", \"items\": [" + items + "]");
+    }
+    // The store S1 with the given customers, products and orders (JSON
+    // objects).
+    void LoadStore(const std::string& customers, const std::string& products = std::string(),
+                   const std::string& orders = std::string())
     {
         const std::string state =
             "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
             "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
             "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
             "\"customers\": [" +
-            customers + "], \"products\": [" + products + "], \"orders\": []}]}";
+            customers + "], \"products\": [" + products + "], \"orders\": [" + orders + "]}]}";
         ASSERT_NE("", StoreControl("state", state));
         ASSERT_NE("", StoreControl("journal/clear", "{}"));
     }
@@ -265,6 +285,32 @@ protected:
         StoreControl("journal/clear", "{}");
     }
 
+    // The store's record whose key holds the value, "" when none does.
+    std::string StoreRecord(const std::string& key, const std::string& value)
+    {
+        return sim::ObjectAround(StoreState(), "\"" + key + "\": \"" + value + "\"");
+    }
+    // The first value of a field in a record's JSON text, "<none>" without
+    // one.
+    static std::string Field(const std::string& object, const std::string& name)
+    {
+        std::vector<std::string> values = sim::Matches(object, "\"" + name + "\": \"?([^\",}\\n]*)");
+        return values.empty() ? std::string("<none>") : values[0];
+    }
+
+    // The log's lines that are the line, or that start with start.
+    size_t Logged(const std::string& line) const
+    {
+        const std::vector<std::string> lines = LogLines();
+        return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+    }
+    size_t LoggedStart(const std::string& start) const
+    {
+        size_t n = 0;
+        for (const std::string& line : LogLines())
+            n += line.compare(0, start.size(), start) == 0;
+        return n;
+    }
     // The log's lines without their timestamps.
     std::vector<std::string> LogLines() const
     {

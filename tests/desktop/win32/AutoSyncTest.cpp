@@ -290,3 +290,56 @@ TEST_F(AutoSyncTest, ABusyStoreIsSkippedUntilTheNextLookAndLoggedOnce)
     EXPECT_EQ(Count(ReadFile(log), "A synchronization of this store is already running"), 1u) << ReadFile(log);
     std::remove(log.c_str());
 }
+
+// The other program runs a store while the worker waits for that store's
+// lock: once it has the lock the worker reads the store as the other run
+// left it (stamped, so not due) and does not run it a second time.
+TEST_F(AutoSyncTest, AStoreTheOtherProgramRanDuringTheWaitIsNotRunAgain)
+{
+    WriteStore({KeyOf('B'), "Store B", "B.qbw", "", 1, 2, 1});
+    g_now = Seconds(kLast) + 30;
+    SetStoreRunLockWait(0);
+    CHeldStoreLock other(KeyOf('B'));
+    ASSERT_TRUE(other.IsHeld());
+    HANDLE worker = StartThread(AutoSyncThreadProc, nullptr);
+    ASSERT_NE(worker, nullptr);
+    // Still waiting for B (a worker that ran B or gave up would have ended).
+    EXPECT_EQ(::WaitForSingleObject(worker, 1000), static_cast<DWORD>(WAIT_TIMEOUT));
+    reg::SetText(RegCurrentUser(), StorePath(KeyOf('B')), "Last Synchronization", kLast);
+    other.Release();
+    EXPECT_EQ(::WaitForSingleObject(worker, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+    ::CloseHandle(worker);
+    EXPECT_TRUE(m_qb.BegunFiles().empty()) << "run again after the other program's run";
+    EXPECT_EQ(StoredLastSync(KeyOf('B')), kLast);
+}
+
+// Each busy spell of a store is logged once: the store runs between two
+// spells, and the second spell is logged again.
+TEST_F(AutoSyncTest, EachBusySpellOfAStoreIsLoggedOnce)
+{
+    std::string log = UniqueTempPath("autosync-spells", ".log");
+    std::remove(log.c_str());
+    StoreSpec busy{KeyOf('A'), "Store A", "A.qbw", "", 1, 2, 1};
+    busy.logFile = log;
+    WriteStore(busy);
+    g_now = static_cast<int64_t>(std::time(nullptr)) + 5;
+    SetStoreRunLockWait(200);
+    const size_t spells[] = {1, 2};
+    for (size_t spell : spells) {
+        SCOPED_TRACE(spell);
+        {
+            CHeldStoreLock other(KeyOf('A'));
+            ASSERT_TRUE(other.IsHeld());
+            RunWorker(nullptr);
+            RunWorker(nullptr);
+        }
+        EXPECT_EQ(Count(ReadFile(log), "A synchronization of this store is already running"), spell)
+            << ReadFile(log);
+        RunWorker(nullptr);
+        EXPECT_EQ(m_qb.BegunFiles().size(), spell);
+        // Due again an hour later.
+        g_now += 3600;
+    }
+    SetStoreRunLockWait(0);
+    std::remove(log.c_str());
+}
