@@ -319,7 +319,7 @@ TEST_F(AutoSyncTest, EachBusySpellOfAStoreIsLoggedOnce)
 {
     std::string log = UniqueTempPath("autosync-spells", ".log");
     std::remove(log.c_str());
-    StoreSpec busy{KeyOf('A'), "Store A", "A.qbw", "", 1, 2, 1};
+    StoreSpec busy{KeyOf('C'), "Store C", "C.qbw", "", 1, 2, 1};
     busy.logFile = log;
     WriteStore(busy);
     g_now = static_cast<int64_t>(std::time(nullptr)) + 5;
@@ -328,7 +328,7 @@ TEST_F(AutoSyncTest, EachBusySpellOfAStoreIsLoggedOnce)
     for (size_t spell : spells) {
         SCOPED_TRACE(spell);
         {
-            CHeldStoreLock other(KeyOf('A'));
+            CHeldStoreLock other(KeyOf('C'));
             ASSERT_TRUE(other.IsHeld());
             RunWorker(nullptr);
             RunWorker(nullptr);
