@@ -1,5 +1,6 @@
 #include "framework/win32/Dialog.h"
 
+#include "framework/win32/ListView.h"
 #include "framework/win32/ModalDriver.h"
 
 CDialog::CDialog(UINT templateId, CWnd* parent)
@@ -72,7 +73,9 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NOTIFY: {
         // Property sheets read a page's answer from the dialog's result.
-        LRESULT result = OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        LRESULT result = 0;
+        if (!DrawKeptSelection(reinterpret_cast<NMHDR*>(lParam), &result))
+            result = OnNotify(reinterpret_cast<NMHDR*>(lParam));
         if (m_hWnd != nullptr)
             ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);
         return result;
