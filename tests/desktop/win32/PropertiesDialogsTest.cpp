@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -1136,6 +1137,31 @@ TEST_F(OrdersDialog, AccountsThatCouldNotBeLoadedAreKept)
     // Loaded, an account QuickBooks no longer has is cleared.
     RunOrders([&](HWND dialog) { Press(dialog, IDOK); });
     EXPECT_EQ(StoredMappings(), (std::vector<std::string>{std::string("*,0,") + kReceivable, "Visa,1,"}));
+}
+
+// A record type with no fitting account says so in its drop-down: the
+// placeholder is the choice shown, also greyed, and Map stays disabled.
+TEST_F(OrdersDialog, NoFittingAccountIsShownAsTheChoice)
+{
+    std::string company = qbsim::State();
+    for (const char* from : {"\"AccountType\": \"AccountsReceivable\"", "\"AccountType\":\"AccountsReceivable\""}) {
+        for (size_t at = company.find(from); at != std::string::npos; at = company.find(from))
+            company.replace(at, std::strlen(from), "\"AccountType\": \"OtherCurrentLiability\"");
+    }
+    ASSERT_TRUE(qbsim::Control("load", "{\"state\": " + company + "}").ok);
+    WriteOrders({CPaymentMethodMapping("*", ORDER_INVOICE, kReceivable)});
+    RunOrders([&](HWND dialog) {
+        SelectMappingRow(dialog, 0);
+        EXPECT_EQ(ComboText(dialog, IDC_ORD_ACCOUNT), "No appropriate accounts exist");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_MAP));
+        ChooseText(dialog, IDC_ORD_TYPE, "Sales Receipt");
+        EXPECT_EQ(ComboText(dialog, IDC_ORD_ACCOUNT), "<none selected>");
+        ChooseText(dialog, IDC_ORD_TYPE, "Invoice");
+        EXPECT_EQ(ComboText(dialog, IDC_ORD_ACCOUNT), "No appropriate accounts exist");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_ACCOUNT));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_MAP));
+        Press(dialog, IDCANCEL);
+    });
 }
 
 // ---- Order-document settings -----------------------------------------
