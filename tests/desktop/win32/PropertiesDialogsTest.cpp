@@ -927,6 +927,27 @@ TEST_F(FieldsDialog, CustomersViewShowsTheMappingsAndDropsAFieldThatIsGone)
     EXPECT_EQ(StoredRows(MAPPINGS_INVOICES), invoicesBefore);
 }
 
+// Tab goes through the editors in the order in which a row is filled:
+// both fields before their direction and timing, then the buttons.
+TEST_F(FieldsDialog, TabOrderFollowsTheRow)
+{
+    WriteFields();
+    std::vector<int> order;
+    RunFields([&](HWND dialog) {
+        SelectMappingRow(dialog, 0);
+        HWND start = ::GetDlgItem(dialog, IDC_FLD_STORE_FIELDS);
+        HWND control = start;
+        do {
+            order.push_back(::GetDlgCtrlID(control));
+            control = ::GetNextDlgTabItem(dialog, control, FALSE);
+        } while (control != nullptr && control != start && order.size() < 30);
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(order, (std::vector<int>{IDC_FLD_STORE_FIELDS, IDC_FLD_QB_FIELDS, IDC_FLD_DIRECTION, IDC_FLD_TIMING,
+                                       IDC_FLD_ADD, IDC_FLD_UPDATE, IDC_FLD_DELETE, IDC_FLD_DEFAULT, IDOK, IDCANCEL,
+                                       IDC_FLD_VIEW, IDC_FLD_LIST}));
+}
+
 TEST_F(FieldsDialog, AddInInvoicesDefaultAndCancel)
 {
     WriteFields();
