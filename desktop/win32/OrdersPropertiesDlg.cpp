@@ -117,6 +117,7 @@ BOOL COrdersPropertiesDlg::OnInitDialog()
     m_listView.FitColumns();
     m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
     UpdateData(FALSE);
+    CloseUpIfEmpty(IDC_ORD_LOAD_STATUS);
     return TRUE;
 }
 
