@@ -13,17 +13,19 @@ struct Span {
 
 std::vector<Span> Spans(int source, int target)
 {
+    // In units of 1/target of a source pixel, every edge is a whole number:
+    // target pixel t covers [t * source, (t + 1) * source), source pixel s
+    // covers [s * target, (s + 1) * target). No edge is lost to rounding.
     std::vector<Span> spans(static_cast<size_t>(target));
-    const double step = static_cast<double>(source) / target;
     for (int t = 0; t < target; ++t) {
-        const double from = t * step;
-        const double to = std::min(static_cast<double>(source), from + step);
+        const long long from = static_cast<long long>(t) * source;
+        const long long to = from + source;
         Span& span = spans[static_cast<size_t>(t)];
-        span.first = std::min(source - 1, static_cast<int>(from));
-        for (int s = span.first; s < source && s < to; ++s) {
-            const double covered = std::min(to, s + 1.0) - std::max(from, static_cast<double>(s));
-            if (covered > 0)
-                span.weights.push_back(covered / step);
+        span.first = static_cast<int>(from / target);
+        for (int s = span.first; s < source && static_cast<long long>(s) * target < to; ++s) {
+            const long long covered = std::min(to, static_cast<long long>(s + 1) * target) -
+                                      std::max(from, static_cast<long long>(s) * target);
+            span.weights.push_back(static_cast<double>(covered) / source);
         }
     }
     return spans;
@@ -84,10 +86,8 @@ CPicture FitPicture(const CPicture& picture, int panelWidth, int panelHeight)
                     sum[c] += span.weights[i] * in[c];
             }
             uint32_t pixel = 0;
-            // Weights that add up to one can fall short of it by a rounding
-            // error: an exact half must still round up.
             for (int c = 0; c < 3; ++c) {
-                const int value = std::max(0, std::min(255, static_cast<int>(sum[c] + 0.5 + 1e-9)));
+                const int value = std::max(0, std::min(255, static_cast<int>(sum[c] + 0.5)));
                 pixel |= static_cast<uint32_t>(value) << (16 - 8 * c);
             }
             scaled[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] = pixel;
