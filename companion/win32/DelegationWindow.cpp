@@ -236,7 +236,7 @@ LRESULT CDelegationWindow::OnSynchronize(char* rawPath)
         CStoreRunLock lock(profile->GetStoreKey());
         if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
             if (!progress->IsCancelled())
-                progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+                ShowStoreAlreadyRunning(*progress, profile->m_merchantName);
         } else if (profile->Reload() != 0) {
             // Deleted in Tandrel while this run waited.
             CString text;

@@ -133,7 +133,7 @@ void CDownloadOrdersDlg::OnOK()
         CStoreRunLock lock(m_profile->GetStoreKey());
         if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
             if (!progress->IsCancelled())
-                progress->ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+                ShowStoreAlreadyRunning(*progress, m_profile->m_merchantName);
         } else if (m_profile->Reload() != 0) {
             CString text;
             text.Format("Unable to locate Synchronization Settings for Company File '%s'", m_profile->m_qbFile.c_str());

@@ -52,6 +52,7 @@ BOOL CCustomersPropertiesDlg::OnInitDialog()
 
     LoadStoreLists();
     UpdateData(FALSE);
+    CloseUpIfEmpty(IDC_CUST_LOAD_STATUS);
     ApplyEnablingRule();
     return TRUE;
 }

@@ -145,6 +145,7 @@ BOOL CFieldsPropertiesDlg::OnInitDialog()
     timing.AddString("Creation");
     timing.AddString("Update");
     CWindow(GetItem(IDC_FLD_LOAD_STATUS)).SetText(NotLoadedText(failed, firstError.c_str()).c_str());
+    CloseUpIfEmpty(IDC_FLD_LOAD_STATUS);
 
     FillView(0);
     UpdateAddButton();

@@ -160,6 +160,7 @@ BOOL CInvoiceSettingsDlg::OnInitDialog()
     m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
     CheckRequired();
     UpdateData(FALSE);
+    CloseUpIfEmpty(IDC_INV_LOAD_STATUS);
     return TRUE;
 }
 

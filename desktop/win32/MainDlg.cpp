@@ -316,7 +316,8 @@ void CMainDlg::OnSynchronize()
         // Read after the wait: the row that is selected when the run starts.
         if (CStoreProfile* selected = SelectedProfile()) {
             std::string key = selected->GetStoreKey();
-            RunSynchronization(key, progress.get());
+            std::string name = selected->m_merchantName;
+            RunSynchronization(key, name, progress.get());
         }
     }
     m_tray->ResumeAutoSync();
@@ -325,7 +326,8 @@ void CMainDlg::OnSynchronize()
     EndCommand();
 }
 
-void CMainDlg::RunSynchronization(const std::string& storeKey, CSyncProgressDlg* progress)
+void CMainDlg::RunSynchronization(const std::string& storeKey, const std::string& storeName,
+                                  CSyncProgressDlg* progress)
 {
     m_syncRunning = TRUE;
     EnableCommandButtons(FALSE);
@@ -338,7 +340,7 @@ void CMainDlg::RunSynchronization(const std::string& storeKey, CSyncProgressDlg*
         CStoreRunLock lock(storeKey);
         if (!lock.Acquire(true, [progress] { return progress->IsCancelled(); })) {
             if (!progress->IsCancelled())
-                ShowMessageBox(kStoreAlreadyRunningText, "Error", MB_OK | MB_ICONSTOP);
+                ShowStoreAlreadyRunning(*this, storeName);
         } else {
             // Its own object, read from the registry under the lock: a list
             // rebuilt meanwhile cannot delete the profile the engine works on,

@@ -71,7 +71,8 @@ private:
     LRESULT OnAutoSyncFinished();
 
     // Runs the engine on its own copy of the row's profile, loaded by key.
-    void RunSynchronization(const std::string& storeKey, class CSyncProgressDlg* progress);
+    void RunSynchronization(const std::string& storeKey, const std::string& storeName,
+                            class CSyncProgressDlg* progress);
     // FALSE while another command runs or the program exits: the caller
     // then does nothing. Each TRUE is paired with EndCommand.
     BOOL BeginCommand();

@@ -34,6 +34,12 @@ CComboBox Combo(HWND dialog, int id)
     return combo;
 }
 
+// The account drop-down when no account fits the record type.
+bool HoldsOnlyPlaceholder(CComboBox& accounts)
+{
+    return accounts.GetCount() == 1 && accounts.GetItemData(0) == 0;
+}
+
 }  // namespace
 
 COrdersPropertiesDlg::COrdersPropertiesDlg(CWnd* parent, CProgramSettings* settings, CStoreProfile* profile)
@@ -111,6 +117,7 @@ BOOL COrdersPropertiesDlg::OnInitDialog()
     m_listView.FitColumns();
     m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
     UpdateData(FALSE);
+    CloseUpIfEmpty(IDC_ORD_LOAD_STATUS);
     return TRUE;
 }
 
@@ -183,8 +190,10 @@ void COrdersPropertiesDlg::FilterAccounts(int recordType)
         if (fits)
             accounts.AddItem(AccountText(account).c_str(), reinterpret_cast<LPARAM>(account));
     }
+    // Shown as the choice, so that the greyed drop-down says why Map stays
+    // disabled: an entry that is not chosen is never seen.
     if (accounts.GetCount() == 0)
-        accounts.AddItem(kNoAccounts, 0);
+        accounts.SetCurSel(accounts.AddItem(kNoAccounts, 0));
 }
 
 void COrdersPropertiesDlg::UpdateButtons()
@@ -279,8 +288,10 @@ void COrdersPropertiesDlg::OnMappingSelected()
             SetAccountEditors(FALSE);
         } else {
             SetAccountEditors(TRUE);
+            // The placeholder stays the choice: no account can be found then.
             const CQBAccount* account = FindAccount(mapping->m_account);
-            if (account == nullptr || !accounts.SelectData(reinterpret_cast<LPARAM>(account)))
+            if (!HoldsOnlyPlaceholder(accounts) &&
+                (account == nullptr || !accounts.SelectData(reinterpret_cast<LPARAM>(account))))
                 accounts.SetCurSel(-1);
         }
     }
@@ -292,8 +303,7 @@ void COrdersPropertiesDlg::OnRecordTypeChanged()
     int type = Combo(GetHwnd(), IDC_ORD_TYPE).GetCurSel();
     FilterAccounts(type);
     CComboBox accounts = Combo(GetHwnd(), IDC_ORD_ACCOUNT);
-    bool placeholderOnly = accounts.GetCount() == 1 && accounts.GetItemData(0) == 0;
-    SetAccountEditors(type != ORDER_SALES_ORDER && !placeholderOnly);
+    SetAccountEditors(type != ORDER_SALES_ORDER && !HoldsOnlyPlaceholder(accounts));
     UpdateButtons();
 }
 

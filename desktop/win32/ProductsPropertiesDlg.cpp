@@ -84,6 +84,7 @@ BOOL CProductsPropertiesDlg::OnInitDialog()
         return TRUE;
     m_loadStatus = NotLoadedText(failed, firstError.c_str()).c_str();
     UpdateData(FALSE);
+    CloseUpIfEmpty(IDC_PROD_LOAD_STATUS);
     ApplyEnablingRule();
     CheckRequired();
     return TRUE;

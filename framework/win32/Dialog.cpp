@@ -1,5 +1,8 @@
 #include "framework/win32/Dialog.h"
 
+#include <climits>
+
+#include "framework/win32/ListView.h"
 #include "framework/win32/ModalDriver.h"
 
 CDialog::CDialog(UINT templateId, CWnd* parent)
@@ -72,7 +75,9 @@ LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NOTIFY: {
         // Property sheets read a page's answer from the dialog's result.
-        LRESULT result = OnNotify(reinterpret_cast<NMHDR*>(lParam));
+        LRESULT result = 0;
+        if (!DrawKeptSelection(reinterpret_cast<NMHDR*>(lParam), &result))
+            result = OnNotify(reinterpret_cast<NMHDR*>(lParam));
         if (m_hWnd != nullptr)
             ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);
         return result;
@@ -106,6 +111,50 @@ BOOL CDialog::UpdateData(BOOL saveAndValidate)
 void CDialog::GotoDlgCtrl(HWND control)
 {
     SendMsg(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
+void CDialog::CloseUpIfEmpty(UINT id)
+{
+    HWND line = GetItem(id);
+    // Its own style: the dialog itself is not shown yet while it starts.
+    if (line == nullptr || (::GetWindowLongA(line, GWL_STYLE) & WS_VISIBLE) == 0 ||
+        ::GetWindowTextLengthA(line) > 0)
+        return;
+    auto placeOf = [this](HWND control) {
+        RECT place;
+        ::GetWindowRect(control, &place);
+        ::MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    const RECT linePlace = placeOf(line);
+    LONG above = 0;
+    LONG below = LONG_MAX;
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const RECT place = placeOf(child);
+        if (child == line)
+            continue;
+        if (place.bottom <= linePlace.top && place.bottom > above)
+            above = place.bottom;
+        else if (place.top >= linePlace.bottom && place.top < below)
+            below = place.top;
+    }
+    ::ShowWindow(line, SW_HIDE);
+    // The dialog's margin in its own units, so at the display's scaling.
+    RECT margin = {0, 0, 0, 7};
+    ::MapDialogRect(m_hWnd, &margin);
+    if (below == LONG_MAX || below - above <= margin.bottom)
+        return;
+    const int shift = static_cast<int>(below - above - margin.bottom);
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const RECT place = placeOf(child);
+        if (child != line && place.top >= linePlace.bottom)
+            ::SetWindowPos(child, nullptr, place.left, place.top - shift, 0, 0,
+                           SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT window;
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, window.left, window.top + shift / 2, window.right - window.left,
+                   window.bottom - window.top - shift, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 BOOL CDialog::OnInitDialog()

@@ -40,6 +40,12 @@ public:
     // Moves the focus to a control as the Tab key would (an edit gets its
     // whole text selected).
     void GotoDlgCtrl(HWND control);
+    // A line of text (a status that is empty when all went well) that has
+    // nothing to say takes no room: it is hidden, the controls below it move
+    // up to the dialog's margin under the controls above it, and the dialog
+    // shrinks by as much, keeping its centre. Called once the dialog has
+    // set the line's text; a line with text stays as it is.
+    void CloseUpIfEmpty(UINT id);
 
 protected:
     // Reads the members into the controls; TRUE lets Windows put the focus

@@ -166,3 +166,44 @@ BOOL IsSelectionChange(const NMHDR* header)
     const NMLISTVIEW* change = reinterpret_cast<const NMLISTVIEW*>(header);
     return (change->uChanged & LVIF_STATE) != 0 && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED) != 0;
 }
+
+COLORREF KeptSelectionColor()
+{
+    // Half way between the selection and the list's background: plainly a
+    // selection, and still unlike the row of a list that has the focus.
+    const COLORREF selection = ::GetSysColor(COLOR_HIGHLIGHT);
+    const COLORREF window = ::GetSysColor(COLOR_WINDOW);
+    return RGB((GetRValue(selection) + GetRValue(window)) / 2, (GetGValue(selection) + GetGValue(window)) / 2,
+               (GetBValue(selection) + GetBValue(window)) / 2);
+}
+
+BOOL DrawKeptSelection(NMHDR* header, LRESULT* result)
+{
+    if (header == nullptr || header->code != NM_CUSTOMDRAW || header->hwndFrom == nullptr)
+        return FALSE;
+    char className[32] = "";
+    ::GetClassNameA(header->hwndFrom, className, sizeof className);
+    if (::lstrcmpiA(className, WC_LISTVIEWA) != 0 ||
+        (::GetWindowLongA(header->hwndFrom, GWL_STYLE) & LVS_SHOWSELALWAYS) == 0)
+        return FALSE;
+    auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(header);
+    switch (draw->nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+        *result = CDRF_NOTIFYITEMDRAW;
+        return TRUE;
+    case CDDS_ITEMPREPAINT:
+        if ((draw->nmcd.uItemState & CDIS_SELECTED) != 0 && ::GetFocus() != header->hwndFrom) {
+            // The control puts its own colours over a row that is marked
+            // selected: the mark goes, the colours given here stay, for
+            // every column of the row.
+            draw->nmcd.uItemState &= ~static_cast<UINT>(CDIS_SELECTED);
+            draw->clrTextBk = KeptSelectionColor();
+            draw->clrText = ::GetSysColor(COLOR_WINDOWTEXT);
+        }
+        *result = CDRF_DODEFAULT;
+        return TRUE;
+    default:
+        *result = CDRF_DODEFAULT;
+        return TRUE;
+    }
+}

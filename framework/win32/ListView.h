@@ -44,6 +44,19 @@ public:
     void SelectItem(int row);
 };
 
+// For an NM_CUSTOMDRAW notification of a list that keeps its selection
+// shown (LVS_SHOWSELALWAYS): draws the selected row, while the list does
+// not have the focus, in a light shade of the selection colour, and answers
+// what the list is to do next in *result. Without it the control draws
+// that row in the face colour, which some colour schemes (Wine's among
+// them) make all but the list's own white, so the row a button acts on
+// cannot be told. FALSE for every other notification. Dialogs call it for
+// every WM_NOTIFY before their own handler.
+BOOL DrawKeptSelection(NMHDR* header, LRESULT* result);
+
+// The background of a selected row while its list has no focus.
+COLORREF KeptSelectionColor();
+
 // For an LVN_ITEMCHANGED notification (WM_NOTIFY): TRUE when a row's
 // selected state changed, which is what selection-dependent buttons follow;
 // focus and other state changes answer FALSE.

@@ -1,8 +1,23 @@
 #include "sync/win32/StoreRunLock.h"
 
+#include "framework/win32/Wnd.h"
 #include "sync/PumpMessages.h"
 
-const char kStoreAlreadyRunningText[] = "A synchronization of this store is already running";
+const char kStoreAlreadyRunningCaption[] = "Synchronization Already Running";
+
+std::string StoreAlreadyRunningText(const std::string& storeName)
+{
+    std::string text = "A synchronization of ";
+    text += storeName.empty() ? "this store" : "the store \"" + storeName + "\"";
+    text += " is already running. It will finish by itself; please try again when it has finished.";
+    return text;
+}
+
+void ShowStoreAlreadyRunning(CWnd& owner, const std::string& storeName)
+{
+    owner.ShowMessageBox(StoreAlreadyRunningText(storeName).c_str(), kStoreAlreadyRunningCaption,
+                         MB_OK | MB_ICONINFORMATION);
+}
 
 namespace {
 

@@ -15,8 +15,16 @@
 #include <functional>
 #include <string>
 
-// What an attended run says when the store stays busy.
-extern const char kStoreAlreadyRunningText[];
+class CWnd;
+
+// What an attended run says when the store stays busy: which store, that
+// the other run ends by itself and that this one can be started again then.
+// An empty name (a profile without one) says "this store".
+std::string StoreAlreadyRunningText(const std::string& storeName);
+extern const char kStoreAlreadyRunningCaption[];
+// Shows that text in an information box owned by the window: nothing
+// failed, the store is only busy.
+void ShowStoreAlreadyRunning(CWnd& owner, const std::string& storeName);
 
 // How long a second run waits for the first before it gives up.
 const DWORD kStoreRunLockWait = 5000;

@@ -702,8 +702,11 @@ TEST_F(CompanionTest, SynchronizeAndDownloadOrdersOfAStoreRunningElsewhereAreRef
     }
     ASSERT_EQ(2u, m_boxes.size());
     for (const Box& box : m_boxes) {
-        EXPECT_EQ("A synchronization of this store is already running", box.text);
-        EXPECT_EQ("Error", box.caption);
+        EXPECT_EQ("A synchronization of the store \"Main Store\" is already running. It will finish by itself; "
+                  "please try again when it has finished.",
+                  box.text);
+        EXPECT_EQ("Synchronization Already Running", box.caption);
+        EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), box.type & MB_ICONMASK);
     }
     EXPECT_TRUE(m_modals.empty()) << "no completion without a run";
     EXPECT_EQ(std::string::npos, QBState().find("\"RefNumber\": \"11\"")) << "nothing ran";

@@ -405,14 +405,14 @@ TEST_F(QuilletProgramTest, TandrelsWorkerAndQuilletsSynchronizeOfOneStoreNeverRu
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (complete == nullptr && refused == nullptr && std::chrono::steady_clock::now() < end) {
         complete = ::FindWindowA(nullptr, "Synchronization Complete");
-        refused = ::FindWindowA(nullptr, "Error");
+        refused = ::FindWindowA(nullptr, "Synchronization Already Running");
         ::Sleep(50);
     }
     HWND shown = complete != nullptr ? complete : refused;
     ASSERT_NE(nullptr, shown) << "Quillet showed neither a completion nor a refusal";
     HANDLE process = Track(ProcessOf(shown));
     if (refused != nullptr) {
-        EXPECT_NE(std::string::npos, WindowTexts(refused).find("A synchronization of this store is already running"))
+        EXPECT_NE(std::string::npos, WindowTexts(refused).find("is already running. It will finish by itself;"))
             << WindowTexts(refused);
     }
     ::PostMessageA(shown, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);

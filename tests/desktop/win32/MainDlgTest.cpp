@@ -784,8 +784,10 @@ TEST_F(MainDlgTest, SynchronizeOfAStoreRunningElsewhereIsRefusedAfterAShortWait)
     Start();
     Select(2);  // Store A
     std::vector<std::string> boxes;
-    SetMessageBoxResponder([&](const char* text, const char* caption, UINT) {
+    std::vector<UINT> icons;
+    SetMessageBoxResponder([&](const char* text, const char* caption, UINT type) {
         boxes.push_back(std::string(caption ? caption : "") + ": " + text);
+        icons.push_back(type & MB_ICONMASK);
         return IDOK;
     });
     int completions = 0;
@@ -798,7 +800,11 @@ TEST_F(MainDlgTest, SynchronizeOfAStoreRunningElsewhereIsRefusedAfterAShortWait)
         CHeldStoreLock other(KeyOf('A'));
         ASSERT_TRUE(other.IsHeld());
         ASSERT_TRUE(Press(m_hwnd, IDC_SYNCHRONIZE));
-        EXPECT_EQ(boxes, (std::vector<std::string>{"Error: A synchronization of this store is already running"}));
+        // Nothing failed: the user learns which store is busy and what to do.
+        EXPECT_EQ(boxes, (std::vector<std::string>{
+                             "Synchronization Already Running: A synchronization of the store \"Store A\" is already "
+                             "running. It will finish by itself; please try again when it has finished."}));
+        EXPECT_EQ(icons, (std::vector<UINT>{MB_ICONINFORMATION}));
         EXPECT_TRUE(m_qb.BegunFiles().empty());
         EXPECT_EQ(completions, 0);
         EXPECT_EQ(StoredLastSync(KeyOf('A')), "");

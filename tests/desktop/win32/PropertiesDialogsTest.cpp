@@ -10,6 +10,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -129,6 +130,33 @@ std::string ComboText(HWND dialog, int id)
     char text[256] = "";
     ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
     return text;
+}
+
+// How far OK stands, in dialog units, below the lowest control above it:
+// an empty status line left in between shows as a band of nothing.
+int RoomAboveOK(HWND dialog)
+{
+    auto placeOf = [dialog](HWND control) {
+        RECT place;
+        ::GetWindowRect(control, &place);
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+        return place;
+    };
+    const RECT ok = placeOf(::GetDlgItem(dialog, IDOK));
+    LONG lowest = 0;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        // An empty text shows nothing: it is the band, not its edge.
+        char className[16] = "";
+        ::GetClassNameA(child, className, sizeof className);
+        if (::lstrcmpiA(className, "Static") == 0 && ::GetWindowTextLengthA(child) == 0)
+            continue;
+        const RECT place = placeOf(child);
+        if (::IsWindowVisible(child) && place.bottom <= ok.top && place.bottom > lowest)
+            lowest = place.bottom;
+    }
+    RECT unit = {0, 0, 0, 8};
+    ::MapDialogRect(dialog, &unit);
+    return ::MulDiv(static_cast<int>(ok.top - lowest), 8, static_cast<int>(unit.bottom));
 }
 
 std::vector<int> Ids(CIntKeyedList& list)
@@ -508,6 +536,7 @@ TEST_F(PropertiesDialogs, CustomersShowsTheStoreListsByIdAndOkWritesFlagsAndChoi
         EXPECT_EQ(ComboText(dialog, IDC_CUST_RESOLUTION), "QuickBooks Overwrites Kestrine");
         EXPECT_EQ(ComboText(dialog, IDC_CUST_DIRECTION), "Both");
         EXPECT_EQ(ItemText(dialog, IDC_CUST_LOAD_STATUS), "");
+        EXPECT_LE(RoomAboveOK(dialog), 8);
         // Only 1039: the lists are enabled with everything else.
         EXPECT_TRUE(ItemEnabled(dialog, IDC_CUST_PRICE_GROUPS));
         EXPECT_TRUE(ItemEnabled(dialog, IDC_CUST_DIRECTION));
@@ -699,6 +728,7 @@ TEST_F(ProductsDialog, NewChoicesAreRequiredAndOkStoresListIDs)
         EXPECT_EQ(ComboText(dialog, IDC_PROD_TAXABLE), "Tax");
         EXPECT_EQ(ComboText(dialog, IDC_PROD_SELECTIVE), "Color");
         EXPECT_EQ(ItemText(dialog, IDC_PROD_LOAD_STATUS), "");
+        EXPECT_LE(RoomAboveOK(dialog), 8);
         ChooseText(dialog, IDC_PROD_COGS, "5000 - Cost of Goods Sold");
         EXPECT_FALSE(ItemEnabled(dialog, IDOK));
         ChooseText(dialog, IDC_PROD_INCOME, "4000 - Merchandise Sales");
@@ -903,6 +933,7 @@ TEST_F(FieldsDialog, CustomersViewShowsTheMappingsAndDropsAFieldThatIsGone)
         EXPECT_EQ(WindowText(dialog), "Properties: Fields");
         EXPECT_EQ(ComboText(dialog, IDC_FLD_VIEW), "Customers");
         EXPECT_EQ(ItemText(dialog, IDC_FLD_LOAD_STATUS), "");
+        EXPECT_LE(RoomAboveOK(dialog), 8);
         ASSERT_EQ(MappingRows(dialog), 3);
         EXPECT_EQ(MappingCell(dialog, 0, 0), "Billing: City");
         EXPECT_EQ(MappingCell(dialog, 0, 2), "Kestrine -> QuickBooks");
@@ -924,6 +955,27 @@ TEST_F(FieldsDialog, CustomersViewShowsTheMappingsAndDropsAFieldThatIsGone)
     EXPECT_EQ(StoredRows(MAPPINGS_CUSTOMERS),
               (std::vector<std::string>{"bill_comp,0:Color,817", "customfields:tier,notes,818"}));
     EXPECT_EQ(StoredRows(MAPPINGS_INVOICES), invoicesBefore);
+}
+
+// Tab goes through the editors in the order in which a row is filled:
+// both fields before their direction and timing, then the buttons.
+TEST_F(FieldsDialog, TabOrderFollowsTheRow)
+{
+    WriteFields();
+    std::vector<int> order;
+    RunFields([&](HWND dialog) {
+        SelectMappingRow(dialog, 0);
+        HWND start = ::GetDlgItem(dialog, IDC_FLD_STORE_FIELDS);
+        HWND control = start;
+        do {
+            order.push_back(::GetDlgCtrlID(control));
+            control = ::GetNextDlgTabItem(dialog, control, FALSE);
+        } while (control != nullptr && control != start && order.size() < 30);
+        Press(dialog, IDCANCEL);
+    });
+    EXPECT_EQ(order, (std::vector<int>{IDC_FLD_STORE_FIELDS, IDC_FLD_QB_FIELDS, IDC_FLD_DIRECTION, IDC_FLD_TIMING,
+                                       IDC_FLD_ADD, IDC_FLD_UPDATE, IDC_FLD_DELETE, IDC_FLD_DEFAULT, IDOK, IDCANCEL,
+                                       IDC_FLD_VIEW, IDC_FLD_LIST}));
 }
 
 TEST_F(FieldsDialog, AddInInvoicesDefaultAndCancel)
@@ -1055,6 +1107,8 @@ TEST_F(OrdersDialog, TheDefaultMappingStaysAndNewMappingsGoToTheEnd)
     WriteOrders({CPaymentMethodMapping("*", ORDER_INVOICE, kReceivable)});
     INT_PTR result = RunOrders([&](HWND dialog) {
         EXPECT_EQ(WindowText(dialog), "Properties: Orders");
+        EXPECT_EQ(ItemText(dialog, IDC_ORD_LOAD_STATUS), "");
+        EXPECT_LE(RoomAboveOK(dialog), 8);
         ASSERT_EQ(MappingRows(dialog), 1);
         EXPECT_EQ(MappingCell(dialog, 0, 0), "<Default>");
         EXPECT_EQ(MappingCell(dialog, 0, 2), "Accounts Receivable");
@@ -1128,6 +1182,7 @@ TEST_F(OrdersDialog, AccountsThatCouldNotBeLoadedAreKept)
     std::string status;
     RunOrders([&](HWND dialog) {
         status = ItemText(dialog, IDC_ORD_LOAD_STATUS);
+        EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(dialog, IDC_ORD_LOAD_STATUS)));
         Press(dialog, IDOK);
     });
     ASSERT_TRUE(qbsim::ClearFaults());
@@ -1136,6 +1191,31 @@ TEST_F(OrdersDialog, AccountsThatCouldNotBeLoadedAreKept)
     // Loaded, an account QuickBooks no longer has is cleared.
     RunOrders([&](HWND dialog) { Press(dialog, IDOK); });
     EXPECT_EQ(StoredMappings(), (std::vector<std::string>{std::string("*,0,") + kReceivable, "Visa,1,"}));
+}
+
+// A record type with no fitting account says so in its drop-down: the
+// placeholder is the choice shown, also greyed, and Map stays disabled.
+TEST_F(OrdersDialog, NoFittingAccountIsShownAsTheChoice)
+{
+    std::string company = qbsim::State();
+    for (const char* from : {"\"AccountType\": \"AccountsReceivable\"", "\"AccountType\":\"AccountsReceivable\""}) {
+        for (size_t at = company.find(from); at != std::string::npos; at = company.find(from))
+            company.replace(at, std::strlen(from), "\"AccountType\": \"OtherCurrentLiability\"");
+    }
+    ASSERT_TRUE(qbsim::Control("load", "{\"state\": " + company + "}").ok);
+    WriteOrders({CPaymentMethodMapping("*", ORDER_INVOICE, kReceivable)});
+    RunOrders([&](HWND dialog) {
+        SelectMappingRow(dialog, 0);
+        EXPECT_EQ(ComboText(dialog, IDC_ORD_ACCOUNT), "No appropriate accounts exist");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_MAP));
+        ChooseText(dialog, IDC_ORD_TYPE, "Sales Receipt");
+        EXPECT_EQ(ComboText(dialog, IDC_ORD_ACCOUNT), "<none selected>");
+        ChooseText(dialog, IDC_ORD_TYPE, "Invoice");
+        EXPECT_EQ(ComboText(dialog, IDC_ORD_ACCOUNT), "No appropriate accounts exist");
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_ACCOUNT));
+        EXPECT_FALSE(ItemEnabled(dialog, IDC_ORD_MAP));
+        Press(dialog, IDCANCEL);
+    });
 }
 
 // ---- Order-document settings -----------------------------------------
@@ -1276,6 +1356,7 @@ TEST_F(InvoiceSettingsDialog, ShowsTheStoredChoicesByListIDAndOkWritesTheBlock)
         EXPECT_EQ(WindowText(dialog), "Properties: Orders: Invoice Settings");
         EXPECT_EQ(ItemText(dialog, IDC_INV_TERMS_BOX), "Terms");
         EXPECT_EQ(ItemText(dialog, IDC_INV_LOAD_STATUS), "");
+        EXPECT_LE(RoomAboveOK(dialog), 8);
         EXPECT_EQ(ItemText(dialog, IDC_INV_PREFIX), "W");
         EXPECT_EQ(ComboText(dialog, IDC_INV_SALES_REP), "Raj Patel");
         EXPECT_EQ(ComboText(dialog, IDC_INV_CUSTOMER), "Baker, Ann & Co:Kitchen Remodel");

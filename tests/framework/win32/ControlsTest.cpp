@@ -1,6 +1,8 @@
 // The control wrappers on the exchange test dialog's controls.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "framework/win32/Button.h"
 #include "framework/win32/ComboBox.h"
 #include "framework/win32/ExchangeDlg.h"
@@ -110,6 +112,72 @@ TEST_F(ControlsTest, ReportListViewRowsColumnsAndSelection)
     EXPECT_GT(report.GetColumnWidth(0), 0);
     report.DeleteAllItems();
     EXPECT_EQ(report.GetItemCount(), 0);
+}
+
+namespace {
+
+// The colour the list draws at a point of its client area, as it paints
+// itself (WM_PRINTCLIENT, so no screen is read).
+COLORREF ListPixel(HWND list, POINT at)
+{
+    RECT client;
+    ::GetClientRect(list, &client);
+    HDC screen = ::GetDC(list);
+    HDC dc = ::CreateCompatibleDC(screen);
+    HBITMAP bitmap = ::CreateCompatibleBitmap(screen, client.right, client.bottom);
+    HGDIOBJ old = ::SelectObject(dc, bitmap);
+    ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
+    ::SendMessageA(list, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), PRF_CLIENT | PRF_ERASEBKGND);
+    COLORREF color = ::GetPixel(dc, at.x, at.y);
+    ::SelectObject(dc, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(dc);
+    ::ReleaseDC(list, screen);
+    return color;
+}
+
+int ColorDistance(COLORREF a, COLORREF b)
+{
+    return std::abs(GetRValue(a) - GetRValue(b)) + std::abs(GetGValue(a) - GetGValue(b)) +
+           std::abs(GetBValue(a) - GetBValue(b));
+}
+
+}  // namespace
+
+// The row that Update or Delete acts on must show while the user works in
+// another control: the control's own unfocused look is the face colour,
+// which can be all but white.
+TEST_F(ControlsTest, SelectedRowStaysPlainWithoutFocus)
+{
+    CListView report;
+    report.Attach(m_dialog.GetItem(IDC_REPORT));
+    report.AddExtendedStyle(LVS_EX_FULLROWSELECT);
+    report.InsertColumn(0, "Field", 400);
+    for (const char* text : {"a", "b", "c"})
+        report.InsertItem(report.GetItemCount(), text);
+    report.SelectItem(1);
+    RECT row = {LVIR_BOUNDS, 0, 0, 0};
+    ASSERT_TRUE(report.SendMsg(LVM_GETITEMRECT, 1, reinterpret_cast<LPARAM>(&row)));
+    RECT client;
+    ::GetClientRect(report.GetHwnd(), &client);
+    // Right of the short texts, inside the list.
+    const LONG x = client.right - 8;
+    const LONG height = row.bottom - row.top;
+    const POINT selected = {x, (row.top + row.bottom) / 2};
+    const POINT other = {x, selected.y + height};
+
+    ::SetFocus(m_dialog.GetItem(IDC_NAME));
+    ASSERT_NE(::GetFocus(), report.GetHwnd());
+    const COLORREF background = ListPixel(report.GetHwnd(), other);
+    const COLORREF unfocused = ListPixel(report.GetHwnd(), selected);
+    EXPECT_EQ(background, ::GetSysColor(COLOR_WINDOW));
+    EXPECT_GE(ColorDistance(unfocused, background), 96) << std::hex << unfocused;
+
+    ::SetFocus(report.GetHwnd());
+    ASSERT_EQ(::GetFocus(), report.GetHwnd());
+    const COLORREF focused = ListPixel(report.GetHwnd(), selected);
+    EXPECT_EQ(focused, ::GetSysColor(COLOR_HIGHLIGHT));
+    EXPECT_NE(focused, unfocused);
 }
 
 TEST_F(ControlsTest, ProgressBarRangeAndPosition)
