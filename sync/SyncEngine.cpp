@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ErrorText.h"
+#include "common/FieldMapping.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
@@ -189,6 +190,14 @@ int CSyncEngine::ConnectQuickBooks()
     const std::string& trace = Settings().m_qbXmlLog;
     auto session = std::make_unique<CQBSession>(nullptr, "Kestrine", trace.empty() ? nullptr : trace.c_str(),
                                                 m_qbFactory);
+    // A custom field that a store customer's password goes to, or comes
+    // from, holds that password in every request and response about the
+    // customer.
+    CFieldMappingList& customers = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    for (CFieldMapping* mapping = customers.GetFirst(); mapping != nullptr; mapping = customers.GetNext()) {
+        if ((mapping->m_flags & MAP_QB_CUSTOM) != 0 && TextEqualsNoCase(mapping->GetStoreField(), "password"))
+            session->AddSecretCustomField(mapping->GetQBName());
+    }
     if (!session->BeginSession(m_profile.m_qbFile.c_str(), 2)) {
         ReportError("%s", session->GetLastError());
         return 0;
