@@ -439,7 +439,15 @@ int CSyncEngine::QuickBooksError()
 
 int CSyncEngine::StoreError()
 {
-    ReportError("Kestrine Error: %.7000s", m_store ? m_store->ErrorText() : "");
+    const char* error = m_store ? m_store->ErrorText() : "";
+    // The store refuses the empty password that an unreadable one reads
+    // as; its refusal alone would not tell the user why.
+    if (m_profile.IsPasswordUnreadable() && std::strcmp(error, "Access Denied") == 0) {
+        ReportError("Kestrine Error: Access Denied (the saved password of this store cannot be read on this "
+                    "computer: please type it again in the store's Properties)");
+        return 0;
+    }
+    ReportError("Kestrine Error: %.7000s", error);
     return 0;
 }
 
