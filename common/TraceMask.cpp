@@ -179,6 +179,12 @@ void CTraceMask::AddSecretCustomField(const std::string& name)
         m_customFields.push_back(name);
 }
 
+void CTraceMask::AddSecretElement(const std::string& within, const std::string& name)
+{
+    if (!name.empty())
+        m_secretElements.emplace_back(within, name);
+}
+
 void CTraceMask::Reset()
 {
     m_state = TEXT;
@@ -210,6 +216,11 @@ bool CTraceMask::IsSecretElement(const std::string& name) const
     const char* parent = m_open.empty() ? nullptr : m_open.back().c_str();
     if (IsSecret(parent, name.data(), name.size()))
         return true;
+    for (const auto& element : m_secretElements) {
+        if (parent != nullptr && TextEqualsNoCase(parent, element.first.c_str()) &&
+            TextEqualsNoCase(name.c_str(), element.second.c_str()))
+            return true;
+    }
     return m_secretLevel == m_open.size() && TextEqualsNoCase(name.c_str(), kCustomFieldValue);
 }
 

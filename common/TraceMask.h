@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern const char kTraceMask[];
@@ -29,6 +30,9 @@ public:
     // A custom field (DataExtName) whose value (the DataExtValue beside it)
     // is a secret too: one that carries a store customer's password.
     void AddSecretCustomField(const std::string& name);
+    // An element whose text is a secret too, inside the element named
+    // within: a QuickBooks field that carries a store customer's password.
+    void AddSecretElement(const std::string& within, const std::string& name);
     // A new document starts; the secret custom fields stay.
     void Reset();
     // The bytes to write for this piece (a masked value is written as the
@@ -60,4 +64,5 @@ private:
     std::string m_captured;
     size_t m_secretLevel;               // the DataExtValue at this depth is secret; npos: none
     std::vector<std::string> m_customFields;
+    std::vector<std::pair<std::string, std::string>> m_secretElements;  // (within, name)
 };

@@ -130,6 +130,11 @@ public:
     // The "QB XML Log" trace masks the value of this custom field as it
     // does every password: one that carries a store customer's password.
     void AddSecretCustomField(const std::string& name) { m_traceMask.AddSecretCustomField(name); }
+    // Likewise the text of this element inside the element named within.
+    void AddSecretElement(const std::string& within, const std::string& name)
+    {
+        m_traceMask.AddSecretElement(within, name);
+    }
 
 protected:
     CXmlElementHandler* CreateRootHandler() override { return &m_root; }

@@ -183,6 +183,33 @@ int CSyncEngine::CheckConfiguration()
     return m_window->AskConfigurationError(question.c_str()) ? 1 : 0;
 }
 
+namespace {
+
+// A custom field that a store customer's password goes to, or comes from,
+// holds that password in every request and response about the customer;
+// so does an ordinary field of the customer, in whichever record element
+// QuickBooks is sent it or answers it. The trace masks them all.
+void MaskPasswordFields(CQBSession& session, CFieldMappingList& customers)
+{
+    for (CFieldMapping* mapping = customers.GetFirst(); mapping != nullptr; mapping = customers.GetNext()) {
+        if (!TextEqualsNoCase(mapping->GetStoreField(), "password"))
+            continue;
+        std::string parent, element;
+        if ((mapping->m_flags & MAP_QB_CUSTOM) != 0) {
+            session.AddSecretCustomField(mapping->GetQBName());
+        } else if (CQBCustomer::FieldElement(mapping->GetQBField(), &parent, &element)) {
+            if (!parent.empty()) {
+                session.AddSecretElement(parent, element);
+            } else {
+                for (const char* record : {"CustomerAdd", "CustomerMod", "CustomerRet"})
+                    session.AddSecretElement(record, element);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int CSyncEngine::ConnectQuickBooks()
 {
     if (m_session)
@@ -190,14 +217,7 @@ int CSyncEngine::ConnectQuickBooks()
     const std::string& trace = Settings().m_qbXmlLog;
     auto session = std::make_unique<CQBSession>(nullptr, "Kestrine", trace.empty() ? nullptr : trace.c_str(),
                                                 m_qbFactory);
-    // A custom field that a store customer's password goes to, or comes
-    // from, holds that password in every request and response about the
-    // customer.
-    CFieldMappingList& customers = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
-    for (CFieldMapping* mapping = customers.GetFirst(); mapping != nullptr; mapping = customers.GetNext()) {
-        if ((mapping->m_flags & MAP_QB_CUSTOM) != 0 && TextEqualsNoCase(mapping->GetStoreField(), "password"))
-            session->AddSecretCustomField(mapping->GetQBName());
-    }
+    MaskPasswordFields(*session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
     if (!session->BeginSession(m_profile.m_qbFile.c_str(), 2)) {
         ReportError("%s", session->GetLastError());
         return 0;

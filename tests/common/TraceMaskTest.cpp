@@ -55,6 +55,13 @@ const ShapeCase kShapes[] = {
      "</ListObjRef><DataExtValue>12&lt;34</DataExtValue></DataExtMod></DataExtModRq>",
      "<DataExtModRq><DataExtMod><DataExtName>WEB &amp; PIN</DataExtName><ListObjRef><ListID>1</ListID>"
      "</ListObjRef><DataExtValue>********</DataExtValue></DataExtMod></DataExtModRq>"},
+    {"ordinary field named a secret",
+     "<CustomerModRq><CustomerMod><ListID>8-1</ListID><Notes>hunter2</Notes></CustomerMod></CustomerModRq>"
+     "<CustomerRet><NOTES>hunter2</NOTES><BillAddress><Addr1>1 Main St</Addr1><Addr2>hunter2</Addr2></BillAddress>"
+     "</CustomerRet><InvoiceRet><Notes>kept</Notes></InvoiceRet>",
+     "<CustomerModRq><CustomerMod><ListID>8-1</ListID><Notes>********</Notes></CustomerMod></CustomerModRq>"
+     "<CustomerRet><NOTES>********</NOTES><BillAddress><Addr1>1 Main St</Addr1><Addr2>********</Addr2></BillAddress>"
+     "</CustomerRet><InvoiceRet><Notes>kept</Notes></InvoiceRet>"},
 };
 
 CTraceMask MaskWithCustomFields()
@@ -62,6 +69,9 @@ CTraceMask MaskWithCustomFields()
     CTraceMask mask;
     mask.AddSecretCustomField("Web Password");
     mask.AddSecretCustomField("Web & Pin");
+    mask.AddSecretElement("CustomerMod", "Notes");
+    mask.AddSecretElement("CustomerRet", "Notes");
+    mask.AddSecretElement("BillAddress", "Addr2");
     return mask;
 }
 

@@ -1,5 +1,5 @@
 // Both traces on, over store customers whose passwords reach QuickBooks in
-// a custom field, against both simulators: afterwards neither trace file
+// a custom field and in an ordinary one, against both simulators: afterwards neither trace file
 // holds a password (the customers', the store login's) or a payment value,
 // in any form the exchanges spell them.
 #include <gtest/gtest.h>
@@ -123,6 +123,7 @@ TEST_F(TracesSim, NeitherTraceKeepsAPasswordNorAPaymentValue)
     list.Add(new CFieldMapping("password", "0:Color",
                                MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_CREATE | MAP_ON_UPDATE),
              LIST_TAIL);
+    list.Add(new CFieldMapping("password", "notes", MAP_STORE_TO_QB | MAP_ON_CREATE | MAP_ON_UPDATE), LIST_TAIL);
     // New store customers go to QuickBooks with their passwords; the second,
     // full run reads them back there.
     m_profile.m_customerSyncDirection = 1;
@@ -132,7 +133,10 @@ TEST_F(TracesSim, NeitherTraceKeepsAPasswordNorAPaymentValue)
     ASSERT_EQ(1, RunOnce()) << FileText(m_logPath);
     const std::string company = CompanyState();
     for (const std::string& password : {customerPasswords[0], customerPasswords[2]})
+    {
         ASSERT_NE(std::string::npos, company.find("\"DataExtValue\": \"" + password + "\"")) << company;
+        ASSERT_NE(std::string::npos, company.find("\"Notes\": \"" + password + "\"")) << company;
+    }
 
     // What Retrieve Payment reads goes to the same store trace.
     {
