@@ -232,8 +232,10 @@ int32_t ReadRegString(RegKey key, const char* name, std::string& value)
     return status == kRegOk ? kRegMoreData : status;
 }
 
-int32_t ReadRegSecret(RegKey key, const char* name, std::string& value)
+int32_t ReadRegSecret(RegKey key, const char* name, std::string& value, std::string* unreadable)
 {
+    if (unreadable != nullptr)
+        unreadable->clear();
     uint32_t type = kRegNone;
     uint32_t size = 0;
     int32_t status = Registry().QueryValue(key, name, &type, nullptr, &size);
@@ -251,10 +253,20 @@ int32_t ReadRegSecret(RegKey key, const char* name, std::string& value)
     if (type != kRegBinary)
         return kRegInvalidData;
     std::string clear;
-    if (!UnprotectSecret(std::string(reinterpret_cast<const char*>(data.data()), got), &clear))
+    const std::string blob(reinterpret_cast<const char*>(data.data()), got);
+    if (!UnprotectSecret(blob, &clear)) {
+        if (unreadable != nullptr)
+            *unreadable = blob;
         return kRegInvalidData;
+    }
     value = clear;
     return kRegOk;
+}
+
+int32_t WriteRegUnreadableSecret(RegKey key, const char* name, const std::string& blob)
+{
+    return Registry().SetValue(key, name, kRegBinary, reinterpret_cast<const unsigned char*>(blob.data()),
+                               static_cast<uint32_t>(blob.size()));
 }
 
 int32_t WriteRegSecret(RegKey key, const char* name, const std::string& value)

@@ -32,11 +32,15 @@ int32_t WriteRegString(RegKey key, const char* name, const std::string& value);
 // user (SecretProtection.h) as a REG_BINARY value; the type tells it from
 // the REG_SZ in clear that earlier versions wrote, which is still read as
 // it is (the next save protects it). A blob that cannot be unprotected (made
-// by another user or on another machine) leaves value unchanged and gives
-// kRegInvalidData. When protection itself fails the text is written in
-// clear as before, so a save never loses it.
-int32_t ReadRegSecret(RegKey key, const char* name, std::string& value);
+// by another user or on another machine) leaves value unchanged, gives
+// kRegInvalidData and, when unreadable is given, is handed back there as
+// stored (else unreadable is emptied), so that a save can keep it. When
+// protection itself fails the text is written in clear as before, so a
+// save never loses it.
+int32_t ReadRegSecret(RegKey key, const char* name, std::string& value, std::string* unreadable = nullptr);
 int32_t WriteRegSecret(RegKey key, const char* name, const std::string& value);
+// Writes back a blob that ReadRegSecret could not unprotect, as it was.
+int32_t WriteRegUnreadableSecret(RegKey key, const char* name, const std::string& blob);
 
 // Empties the list (deleting its integers), then appends one integer per
 // comma-separated field of the text ("5,,7" gives 5 and 7; a field that is

@@ -373,11 +373,33 @@ void CStoreProfile::AttachStoreList(CStoreEntryList* list)
     m_storeList = list;
 }
 
+void CStoreProfile::ReadPassword(RegKey key, const char* name)
+{
+    std::string unreadable;
+    const int32_t status = ReadRegSecret(key, name, m_merchantPassword, &unreadable);
+    if (status == kRegOk)
+        m_unreadablePassword.clear();
+    else if (!unreadable.empty())
+        m_unreadablePassword = unreadable;
+}
+
+void CStoreProfile::WritePassword(RegKey key, const char* name)
+{
+    // Nobody could read the stored password here, and nobody typed another:
+    // an empty one must not take its place.
+    if (!m_unreadablePassword.empty() && m_merchantPassword.empty()) {
+        WriteRegUnreadableSecret(key, name, m_unreadablePassword);
+        return;
+    }
+    if (WriteRegSecret(key, name, m_merchantPassword) == kRegOk)
+        m_unreadablePassword.clear();
+}
+
 void CStoreProfile::Load(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
         if (value.text == &CStoreProfile::m_merchantPassword)
-            ReadRegSecret(key, value.name, this->*value.text);
+            ReadPassword(key, value.name);
         else if (value.text != nullptr)
             ReadRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)
@@ -564,7 +586,7 @@ void CStoreProfile::WriteValues(RegKey key)
 {
     for (const StoreProfileValue& value : kStoreProfileValues) {
         if (value.text == &CStoreProfile::m_merchantPassword)
-            WriteRegSecret(key, value.name, this->*value.text);
+            WritePassword(key, value.name);
         else if (value.text != nullptr)
             WriteRegString(key, value.name, this->*value.text);
         else if (value.number != nullptr)

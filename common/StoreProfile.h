@@ -129,6 +129,12 @@ public:
     CXmlParser* GetStoreClient() const { return m_storeClient; }
     CStoreEntryList* GetStoreList() const { return m_storeList; }
 
+    // The stored "Merchant Password" could not be unprotected (saved by
+    // another Windows user or on another computer, or damaged): the
+    // password reads empty, and a save keeps the stored value until a new
+    // password is typed.
+    bool IsPasswordUnreadable() const { return !m_unreadablePassword.empty() && m_merchantPassword.empty(); }
+
     double m_version; // schema version; 1.69 for a profile made in memory
 
     std::string m_qbFile;
@@ -192,6 +198,8 @@ private:
     int32_t OpenExistingProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
     void MigrateOrderValues(RegKey key);
     void AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block);
+    void ReadPassword(RegKey key, const char* name);
+    void WritePassword(RegKey key, const char* name);
 
     CProgramSettings* m_settings;
     CXmlParser* m_qbSession;
@@ -199,6 +207,7 @@ private:
     CStoreEntryList* m_storeList;
     std::string m_storeKey;
     std::string m_storeCode;
+    std::string m_unreadablePassword;  // the stored blob, kept as it was
 };
 
 typedef CLinkedList<CStoreProfile> CStoreProfileList;

@@ -75,6 +75,12 @@ public:
     // change nothing.
     virtual const void* GetField(const char* name, int* type);
     virtual void SetField(const char* name, const void* value, int type);
+    // The element of a mapping name's field, and the child element around
+    // it ("BillAddress"; empty for the customer's own); false for none.
+    static bool FieldElement(const char* name, std::string* parent, std::string* element)
+    {
+        return MappedElement(kTable, name, parent, element);
+    }
 
     CQBDataExt* FindDataExt(const char* name);
 

@@ -281,6 +281,17 @@ const void* CQBRecord::GetMapped(const QBTable& table, const void* block, unsign
     return field;
 }
 
+bool CQBRecord::MappedElement(const QBTable& table, const char* name, std::string* parent, std::string* element)
+{
+    const QBField* childRow = nullptr;
+    const QBField* f = FindMapping(table, name, QB_ALL_COLUMNS, false, &childRow);
+    if (f == nullptr || f->endTag == nullptr || f->endTag[0] != '/' || f->endTag[1] == '\0')
+        return false;
+    *element = f->endTag + 1;
+    *parent = childRow != nullptr ? childRow->endTag + 1 : "";
+    return true;
+}
+
 const QBField* CQBRecord::SetMapped(const QBTable& table, void* block, unsigned char column, const char* name,
                                     const void* value, int type)
 {

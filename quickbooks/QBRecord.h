@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <cstdlib>
 #include <type_traits>
 
@@ -239,6 +240,10 @@ protected:
                                  int* type);
     static const QBField* SetMapped(const QBTable& table, void* block, unsigned char column, const char* name,
                                     const void* value, int type);
+    // The element that holds a mapping name's field ("Notes") and, for a
+    // child's field, the child's element around it ("BillAddress"; empty for
+    // the record's own); false for a name that no element holds.
+    static bool MappedElement(const QBTable& table, const char* name, std::string* parent, std::string* element);
 
 private:
     CXmlElementHandler* RouteEmptyElement(const char* name);

@@ -231,11 +231,22 @@ bool IsQuery(const char* request)
 
 }  // namespace
 
+void CQBSession::Trace(CAppendFile& trace, const std::string& text)
+{
+    if (!trace.IsOpen())
+        return;
+    m_traceMask.Reset();
+    trace.WriteLine(m_traceMask.Feed(text.data(), text.size()).c_str());
+}
+
 int CQBSession::SendRequest(const char* request)
 {
     // Opened and closed around every request: the trace is best effort.
-    CAppendFile trace(m_logPath);
-    trace.WriteLine(request);
+    // Customers' custom fields may carry store passwords: a file it
+    // creates is its owner's alone.
+    CAppendFile trace;
+    trace.OpenPrivate(m_logPath);
+    Trace(trace, request);
     m_lastRequestFailed = 1;
     if (m_processor == nullptr)
         return ProcessorFailure(QB_E_POINTER);
@@ -243,7 +254,7 @@ int CQBSession::SendRequest(const char* request)
     QBResultCode code = m_processor->ProcessRequest(m_haveTicket ? m_ticket.c_str() : nullptr, request, response);
     if (QBFailed(code))
         return ProcessorFailure(code);
-    trace.WriteLine(response.c_str());
+    Trace(trace, response);
     ParseResponse(response, 1);
 
     const CQBStatus* status = m_root.m_status;
@@ -273,13 +284,14 @@ int CQBSession::SendSubscription(const char* request)
     QBResultCode code = m_processor->OpenConnection(m_appId, m_appName);
     if (QBFailed(code))
         return ProcessorFailure(code);
-    CAppendFile trace(m_logPath);
-    trace.WriteLine(request);
+    CAppendFile trace;
+    trace.OpenPrivate(m_logPath);
+    Trace(trace, request);
     std::string response;
     code = m_processor->ProcessSubscription(request, response);
     if (QBFailed(code))
         return ProcessorFailure(code);
-    trace.WriteLine(response.c_str());
+    Trace(trace, response);
     // A fresh session starts at the root either way; one that already read a
     // reply (the removal before an add) must not carry on inside it: a reply
     // cut off in a status start tag would leave that status, which the parse

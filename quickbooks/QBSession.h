@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/ErrorText.h"
+#include "common/TraceMask.h"
 #include "common/XmlParser.h"
 #include "quickbooks/QBHost.h"
 #include "quickbooks/QBRequestProcessor.h"
@@ -22,6 +23,8 @@ extern const char QB_OWNER_ID[];
 // as the COM class QuickBooks starts; Quillet registers its factory under
 // it. A 38-character braced GUID text.
 extern const char QB_CALLBACK_CLSID[];
+
+class CAppendFile;
 
 class CQBSession : public CXmlParser {
 public:
@@ -124,6 +127,14 @@ public:
     // duration of one request; tests and the event parser reach it here.
     CQBResponseRoot& ResponseRoot() { return m_root; }
     CQBHost& Host() { return m_host; }
+    // The "QB XML Log" trace masks the value of this custom field as it
+    // does every password: one that carries a store customer's password.
+    void AddSecretCustomField(const std::string& name) { m_traceMask.AddSecretCustomField(name); }
+    // Likewise the text of this element inside the element named within.
+    void AddSecretElement(const std::string& within, const std::string& name)
+    {
+        m_traceMask.AddSecretElement(within, name);
+    }
 
 protected:
     CXmlElementHandler* CreateRootHandler() override { return &m_root; }
@@ -134,7 +145,8 @@ private:
     int LoadProcessor(QBProcessorKind kind, bool fallBackToOlder);
     void ReleaseProcessor();
     int ProcessorFailure(QBResultCode code);
-    void Trace(const char* text);
+    // One request or response into the open trace, its secrets masked.
+    void Trace(CAppendFile& trace, const std::string& text);
     void ParseResponse(const std::string& response, int restart);
 
     // Clears the root's targets however a request ends: a parse that throws
@@ -165,6 +177,7 @@ private:
     QBProcessorKind m_processorKind;
     CQBResponseRoot m_root;
     char* m_logPath;
+    CTraceMask m_traceMask;
     CErrorText<8192> m_lastError;
     CQBHost m_host;
     double m_hostQBXMLVersion;

@@ -11,7 +11,7 @@
 #include "common/TextCopy.h"
 #include "common/TextScanner.h"
 #include "common/Utf8Text.h"
-#include "store/TraceMask.h"
+#include "common/TraceMask.h"
 
 namespace {
 
@@ -238,7 +238,7 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     // without the credentials and payment data it would otherwise spell.
     CAppendFile trace;
     trace.OpenPrivate(m_tracePath);
-    CTraceReplyMask replyMask;
+    CTraceMask replyMask;
     trace.Write(m_currentUrl);
     trace.Write("\n");
     if (trace.IsOpen()) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/ErrorText.h"
+#include "common/FieldMapping.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
@@ -182,6 +183,33 @@ int CSyncEngine::CheckConfiguration()
     return m_window->AskConfigurationError(question.c_str()) ? 1 : 0;
 }
 
+namespace {
+
+// A custom field that a store customer's password goes to, or comes from,
+// holds that password in every request and response about the customer;
+// so does an ordinary field of the customer, in whichever record element
+// QuickBooks is sent it or answers it. The trace masks them all.
+void MaskPasswordFields(CQBSession& session, CFieldMappingList& customers)
+{
+    for (CFieldMapping* mapping = customers.GetFirst(); mapping != nullptr; mapping = customers.GetNext()) {
+        if (!TextEqualsNoCase(mapping->GetStoreField(), "password"))
+            continue;
+        std::string parent, element;
+        if ((mapping->m_flags & MAP_QB_CUSTOM) != 0) {
+            session.AddSecretCustomField(mapping->GetQBName());
+        } else if (CQBCustomer::FieldElement(mapping->GetQBField(), &parent, &element)) {
+            if (!parent.empty()) {
+                session.AddSecretElement(parent, element);
+            } else {
+                for (const char* record : {"CustomerAdd", "CustomerMod", "CustomerRet"})
+                    session.AddSecretElement(record, element);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 int CSyncEngine::ConnectQuickBooks()
 {
     if (m_session)
@@ -189,6 +217,7 @@ int CSyncEngine::ConnectQuickBooks()
     const std::string& trace = Settings().m_qbXmlLog;
     auto session = std::make_unique<CQBSession>(nullptr, "Kestrine", trace.empty() ? nullptr : trace.c_str(),
                                                 m_qbFactory);
+    MaskPasswordFields(*session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
     if (!session->BeginSession(m_profile.m_qbFile.c_str(), 2)) {
         ReportError("%s", session->GetLastError());
         return 0;
@@ -430,7 +459,15 @@ int CSyncEngine::QuickBooksError()
 
 int CSyncEngine::StoreError()
 {
-    ReportError("Kestrine Error: %.7000s", m_store ? m_store->ErrorText() : "");
+    const char* error = m_store ? m_store->ErrorText() : "";
+    // The store refuses the empty password that an unreadable one reads
+    // as; its refusal alone would not tell the user why.
+    if (m_profile.IsPasswordUnreadable() && std::strcmp(error, "Access Denied") == 0) {
+        ReportError("Kestrine Error: Access Denied (the saved password of this store cannot be read on this "
+                    "computer: please type it again in the store's Properties)");
+        return 0;
+    }
+    ReportError("Kestrine Error: %.7000s", error);
     return 0;
 }
 

@@ -48,6 +48,13 @@ BOOL CStorePropertiesDlg::OnInitDialog()
     m_intervalEdit.Enable(m_autoSync == 1);
     m_unitList.Enable(m_autoSync == 1);
     UpdateButtons();
+    // The password field shows nothing for a password that cannot be read;
+    // without a word, the empty field would look like the stored password.
+    if (m_profile->IsPasswordUnreadable())
+        ShowMessageBox("The saved password of this store cannot be read: it was saved by another Windows user "
+                       "or on another computer, or it is damaged.\n\n"
+                       "Please type the password again. Until you do, the saved password is kept as it is.",
+                       "Warning", MB_OK | MB_ICONWARNING);
     return TRUE;
 }
 

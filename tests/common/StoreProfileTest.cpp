@@ -273,6 +273,42 @@ TEST_F(StoreProfileRegistry, APasswordThatCannotBeProtectedOrUnprotectedLosesNot
     EXPECT_EQ("admin", other.m_merchantLogin);
 }
 
+TEST_F(StoreProfileRegistry, AnUnreadablePasswordIsKeptUntilANewOneIsTyped)
+{
+    const std::string path = StorePath(kStore);
+    const std::string blob = std::string("made for another user\0\x01\xFF", 24);
+    reg::SetRaw(RegCurrentUser(), path, "Merchant Password", kRegBinary, blob);
+    reg::SetText(RegCurrentUser(), path, "Merchant Login", "admin");
+
+    // Saved again (Properties' OK) without a password typed: the stored
+    // value stays as it was, and still reads as unreadable.
+    CStoreProfile profile(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, profile.Reload());
+    EXPECT_EQ("", profile.m_merchantPassword);
+    EXPECT_TRUE(profile.IsPasswordUnreadable());
+    profile.m_merchantLogin = "owner";
+    ASSERT_EQ(kRegOk, profile.Save());
+    ASSERT_EQ(kRegOk, profile.Save());
+    uint32_t type = 0;
+    std::string bytes;
+    ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), path, "Merchant Password", &type, &bytes));
+    EXPECT_EQ(kRegBinary, type);
+    EXPECT_EQ(blob, bytes);
+    EXPECT_EQ("owner", reg::GetText(RegCurrentUser(), path, "Merchant Login"));
+    CStoreProfile again(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, again.Reload());
+    EXPECT_TRUE(again.IsPasswordUnreadable());
+
+    // A password typed takes its place.
+    again.m_merchantPassword = "Secret 1!";
+    EXPECT_FALSE(again.IsPasswordUnreadable());
+    ASSERT_EQ(kRegOk, again.Save());
+    CStoreProfile typed(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, typed.Reload());
+    EXPECT_EQ("Secret 1!", typed.m_merchantPassword);
+    EXPECT_FALSE(typed.IsPasswordUnreadable());
+}
+
 TEST_F(StoreProfileRegistry, SavingLeavesVersionLastSynchronizationAndLastOrderAlone)
 {
     reg::SetDword(RegCurrentUser(), StorePath(kStore), "Version", 150);

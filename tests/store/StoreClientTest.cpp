@@ -12,7 +12,7 @@
 #include "common/CannedHttpRequest.h"
 #include "common/FirstMatchScanner.h"
 #include "store/StoreOrder.h"
-#include "store/TraceMask.h"
+#include "common/TraceMask.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -478,10 +478,13 @@ TEST(TraceMask, RequestsKeepNoCredentialsNorTheirLength)
         {"UserName=a&Password=a%20very%20long%20password%20indeed", kFormType, "UserName=********&Password=********"},
         {"Tandrel_Order_ID=12&Tandrel_Order_Process=&Tandrel_Passphrase=open+sesame&UserName=", kFormType,
          "Tandrel_Order_ID=12&Tandrel_Order_Process=&Tandrel_Passphrase=********&UserName="},
-        // Names are exact: only our own secret fields are hidden, a customer's
-        // account password among them.
+        // Names are whole, in any case: only the secret fields are hidden, a
+        // customer's account password among them.
         {"Tandrel_Customer_Login=bob&password=x&XPassword=y&Password", kFormType,
-         "Tandrel_Customer_Login=bob&password=x&XPassword=y&Password"},
+         "Tandrel_Customer_Login=bob&password=********&XPassword=y&Password"},
+        {"--B\r\nContent-Disposition: form-data; name=\"PASSWORD\"\r\n\r\nx\r\n--B--\r\n",
+         "multipart/form-data; boundary=B",
+         "--B\r\nContent-Disposition: form-data; name=\"PASSWORD\"\r\n\r\n********\r\n--B--\r\n"},
         {"Tandrel_Customer_Login=bob&Tandrel_Customer_Password=hunter2&Tandrel_Customer_Email=b%40x.com",
          kFormType, "Tandrel_Customer_Login=bob&Tandrel_Customer_Password=********&Tandrel_Customer_Email=b%40x.com"},
         {"--B\r\nContent-Disposition: form-data; name=\"UserName\"\r\n\r\nadmin\r\n"
@@ -515,7 +518,7 @@ TEST(TraceMask, PaymentValuesAreHiddenInEverySplitOfTheReply)
         "<PaymentField\n  label=\"CVV:\"\n  value = \"********\" ></PaymentField>"
         "<PaymentField label=\"Empty:\" value=\"********\"/></Order>");
     for (size_t split = 0; split <= reply.size(); ++split) {
-        CTraceReplyMask mask;
+        CTraceMask mask;
         std::string traced = mask.Feed(reply.data(), split);
         traced += mask.Feed(reply.data() + split, reply.size() - split);
         ASSERT_EQ(expected, traced) << "split at " << split;

@@ -8,7 +8,7 @@
 // program's worker function on a thread of its own (worker).
 //
 //   tandrel-e2e [--registry FILE] setup --url URL --login L --password P --qb-file F --log F [--store CODE]
-//               [--profile "Product Sync Direction=2" ...]
+//               [--profile "Product Sync Direction=2" ...] [--setting "QB XML Log=FILE" ...]
 //   tandrel-e2e [--registry FILE] run [--force]
 //   tandrel-e2e worker                      (Windows: the desktop program's own worker)
 //   tandrel-e2e watch [--timeout S]         (Windows: follows a running Tandrel.exe's worker)
@@ -21,6 +21,11 @@
 // registry. The native build reaches both simulators through the test
 // transports (QBSIM_DIR or QBSIM_ADDRESS names tools/qbsim) and keeps the
 // in-memory registry in --registry FILE, written after every change.
+//
+// The native run reads the program settings as a synchronization started
+// from the store list does, so the trace files they name ("QB XML Log",
+// "Kestrine XML Log") are written; the desktop program's worker itself
+// keeps their defaults and traces nothing.
 //
 // Exit status: 0 done (run: the synchronization succeeded), 1 the
 // synchronization failed, 2 the command could not be carried out.
@@ -150,6 +155,7 @@ struct Options {
     std::string command;
     std::string url, login, password, qbFile, logFile, storeCode, quillet;
     std::vector<std::string> profileValues;  // setup --profile "NAME=NUMBER"
+    std::vector<std::string> settingTexts;   // setup --setting "NAME=TEXT" (the Settings dialog's files)
     bool force = false;
     int timeout = 600;  // seconds
 };
@@ -186,6 +192,12 @@ bool ParseOptions(int argc, char** argv, Options& options)
             ok = value(setting) && setting.find('=') != std::string::npos;
             if (ok)
                 options.profileValues.push_back(setting);
+        }
+        else if (arg == "--setting") {
+            std::string setting;
+            ok = value(setting) && setting.find('=') != std::string::npos;
+            if (ok)
+                options.settingTexts.push_back(setting);
         }
         else if (arg == "--force")
             options.force = true;
@@ -237,6 +249,24 @@ int Setup(const Options& options)
             profile->DeleteFromRegistry();
     }
     settings.SaveStatistics();
+    // The trace files, as the Settings dialog's OK leaves them.
+    if (!options.settingTexts.empty()) {
+        settings.Load();
+        for (const std::string& setting : options.settingTexts) {
+            const size_t eq = setting.find('=');
+            const std::string name = setting.substr(0, eq);
+            const ProgramSettingsText* found = nullptr;
+            for (const ProgramSettingsText& text : kProgramTraceFiles)
+                if (name == text.name)
+                    found = &text;
+            if (found == nullptr) {
+                std::fprintf(stderr, "tandrel-e2e setup: no program setting \"%s\"\n", name.c_str());
+                return 2;
+            }
+            settings.*(found->member) = setting.substr(eq + 1);
+        }
+        settings.Save();
+    }
 
     CStoreProfile profile(&settings);
     profile.m_qbFile = options.qbFile;
@@ -409,7 +439,10 @@ void PrintCounters(CProgramSettings& settings)
 int Run(const Options& options)
 {
     qbsim::CApartmentScope apartment;  // the worker's own COM apartment
-    CProgramSettings settings;          // built-in defaults; only the counters are read
+    // The program settings as a synchronization started from the store list
+    // reads them: "QB XML Log" and "Kestrine XML Log" are traced here too.
+    CProgramSettings settings;
+    settings.Load();
     CStoreProfileList profiles(1);
     LoadStoreProfiles(&settings, profiles);
     int result = 2;

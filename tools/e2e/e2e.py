@@ -5,7 +5,13 @@
 Used by scripts/run (the main job) and tools/e2e/faults.py (the fault
 suite). Python 3 standard library only.
 
-    e2e.py run --build build/native [--wine] [--keep] [--dir D]
+    e2e.py run --build build/native [--wine] [--keep] [--dir D] [--traces]
+
+--traces (native only) sets the program settings "QB XML Log" and
+"Kestrine XML Log" to two files in D, as the Settings dialog would, and
+afterwards checks that both were written and that neither holds a password
+of the store (its customers' or the store login's) in any form the
+exchanges spell it.
 """
 
 import argparse
@@ -288,10 +294,11 @@ class Driver:
         with open(out_path, "rb") as f:
             return code, f.read().decode("utf-8", "replace")
 
-    def fresh(self, profile_values=None):
+    def fresh(self, profile_values=None, settings=None):
         """A new store profile in an empty registry and an empty log;
         profile_values ({"Product Sync Direction": 2, ...}) as the
-        Properties dialog would change them."""
+        Properties dialog would change them, settings ({"QB XML Log":
+        path}) as the Settings dialog would."""
         if not self.wine and os.path.exists(self.registry):
             os.remove(self.registry)
         if os.path.exists(self.log_path):
@@ -300,7 +307,9 @@ class Driver:
         code, text = self.call("setup", "--url", self.sims.store_url(), "--login", LOGIN,
                                "--password", PASSWORD, "--qb-file", QB_FILE, "--log", self.log_arg,
                                *[arg for name, value in sorted((profile_values or {}).items())
-                                 for arg in ("--profile", "%s=%d" % (name, value))])
+                                 for arg in ("--profile", "%s=%d" % (name, value))],
+                               *[arg for name, value in sorted((settings or {}).items())
+                                 for arg in ("--setting", "%s=%s" % (name, value))])
         if code != 0:
             raise RuntimeError("setup failed:\n" + text)
         return text
@@ -615,6 +624,43 @@ def download_orders_step(sims, driver, build):
     return True
 
 
+def spellings(secret):
+    """The forms a secret takes in the traces: as it is, as a form field
+    carries it, and escaped in XML."""
+    encoded = "".join("+" if c == " " else "%%%02X" % ord(c) if ord(c) >= 0x80 or
+                      (c.isprintable() and not c.isalnum() and c != " " and ord(c) < 0x80) else c
+                      for c in secret)
+    escaped = (secret.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+               .replace('"', "&quot;").replace("'", "&apos;"))
+    return {secret, encoded, escaped}
+
+
+def check_traces(store, paths):
+    """Both trace files written, and none of the store's passwords in them.
+    The store login is looked for as a form value only: the administration
+    page's own name has it."""
+    ok = True
+    secrets = {store["password"]}
+    for shop in store["stores"]:
+        secrets.update(c["password"] for c in shop.get("customers", []) if c.get("password"))
+    for path in paths:
+        if not os.path.exists(path) or os.path.getsize(path) == 0:
+            print("No trace was written: %s" % path)
+            ok = False
+            continue
+        with open(path, encoding="latin-1") as f:
+            text = f.read()
+        found = sorted(form for secret in secrets for form in spellings(secret) if form in text)
+        found += ["UserName=" + form for form in spellings(store["login"]) if "UserName=" + form in text]
+        if found:
+            ok = False
+            print("The trace %s holds: %s" % (path, ", ".join(found[:10])))
+        else:
+            print("The trace %s (%d bytes) holds none of the store's %d passwords."
+                  % (path, len(text), len(secrets)))
+    return ok
+
+
 def main_run(opts):
     run_dir = os.path.abspath(opts.dir)
     if os.path.exists(os.path.join(run_dir, "storesim", "port")) or os.path.exists(os.path.join(run_dir, "qbsim", "port")):
@@ -635,7 +681,11 @@ def main_run(opts):
         print("== store simulator: %s   QuickBooks simulator: %s" % (sims.store_url(), sims.qb_address), flush=True)
         driver = Driver(os.path.abspath(opts.build), sims, wine=opts.wine, echo=True)
         print("== set-up (what the Add Store Wizard leaves)", flush=True)
-        driver.fresh()
+        traces = {}
+        if opts.traces:
+            traces = {"QB XML Log": os.path.join(run_dir, "qbxml-trace.log"),
+                      "Kestrine XML Log": os.path.join(run_dir, "store-trace.log")}
+        driver.fresh(settings=traces)
         before = summarize(sims.company_state(), sims.store_state())
         tandrel = os.path.join(os.path.abspath(opts.build), "desktop", "Tandrel.exe")
 
@@ -676,6 +726,9 @@ def main_run(opts):
             print("The second run created nothing new.")
         if opts.wine:
             ok = download_orders_step(sims, driver, os.path.abspath(opts.build)) and ok
+        if traces:
+            print("\n== the traces", flush=True)
+            ok = check_traces(sims.store_state(), traces.values()) and ok
         if opts.keep:
             print("\n--keep: the simulators keep running: store %s (control %s/_storesim/), QuickBooks %s (%s)"
                   % (sims.store_url(), "http://127.0.0.1:%d" % sims.store_port, sims.qb_address, sims.qb_dir))
@@ -695,7 +748,11 @@ def main():
     run.add_argument("--wine", action="store_true", help="the Windows build under Wine (WinInet and COM)")
     run.add_argument("--keep", action="store_true", help="leave the simulators running")
     run.add_argument("--dir", default=os.path.join(ROOT, "build", "e2e-run"))
+    run.add_argument("--traces", action="store_true",
+                     help="natively: both traces on, then checked for the store's passwords")
     opts = parser.parse_args()
+    if opts.traces and opts.wine:
+        parser.error("--traces: the desktop program's worker writes no trace")
     sys.exit(main_run(opts))
 
 

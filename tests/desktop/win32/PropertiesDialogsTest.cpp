@@ -507,6 +507,65 @@ TEST_F(PropertiesDialogs, StoreListOpensPropertiesAndCustomersAndSavesBothOnOk)
     ::DestroyWindow(trayHwnd);
 }
 
+// A password protected for another Windows user (or damaged) cannot be
+// read: Properties says so each time it opens on it, and its OK keeps the
+// stored value as it was until a new password is typed.
+TEST_F(PropertiesDialogs, AnUnreadablePasswordIsKeptByOkAndTheUserIsTold)
+{
+    WriteStoreProfile();
+    const std::string path = StorePath(kStoreKey);
+    const std::string blob("\x01\x00\x00\x00made for another user", 24);
+    reg::SetRaw(RegCurrentUser(), path, "Merchant Password", kRegBinary, blob);
+    WriteProgramSettings(1, 1);
+    CTrayWnd* tray = new CTrayWnd();
+    ASSERT_TRUE(tray->Initialize());
+    HWND trayHwnd = tray->GetHwnd();
+    HWND main = tray->GetMainDlg()->GetHwnd();
+    HWND list = ::GetDlgItem(main, IDC_STORE_LIST);
+    LVITEMA item = LVITEMA();
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageA(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&item));
+    const std::string told =
+        "Warning|The saved password of this store cannot be read: it was saved by another Windows user or on "
+        "another computer, or it is damaged.\n\nPlease type the password again. Until you do, the saved password "
+        "is kept as it is.";
+
+    // OK with the password untouched, another value changed.
+    SetModalDriver([&](HWND dialog) {
+        EXPECT_EQ("", ItemText(dialog, IDC_PROP_PASSWORD));
+        Type(dialog, IDC_PROP_NAME, "Main Store 2");
+        Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(Press(main, IDC_PROPERTIES));
+    EXPECT_EQ(std::vector<std::string>{told}, m_boxes);
+    uint32_t type = 0;
+    std::string stored;
+    ASSERT_TRUE(reg::GetRaw(RegCurrentUser(), path, "Merchant Password", &type, &stored));
+    EXPECT_EQ(kRegBinary, type);
+    EXPECT_EQ(blob, stored);
+    EXPECT_EQ("Main Store 2", reg::GetText(RegCurrentUser(), path, "Merchant Name"));
+
+    // A password typed replaces it; then nothing more is said.
+    m_boxes.clear();
+    SetModalDriver([&](HWND dialog) {
+        Type(dialog, IDC_PROP_PASSWORD, "New 1!");
+        Press(dialog, IDOK);
+    });
+    ASSERT_TRUE(Press(main, IDC_PROPERTIES));
+    EXPECT_EQ(std::vector<std::string>{told}, m_boxes);
+    m_boxes.clear();
+    SetModalDriver([&](HWND dialog) { Press(dialog, IDCANCEL); });
+    ASSERT_TRUE(Press(main, IDC_PROPERTIES));
+    SetModalDriver(nullptr);
+    EXPECT_TRUE(m_boxes.empty());
+    CProgramSettings settings;
+    CStoreProfile typed(&settings, kStoreKey, 0);
+    ASSERT_EQ(typed.Reload(), 0);
+    EXPECT_EQ("New 1!", typed.m_merchantPassword);
+    ::DestroyWindow(trayHwnd);
+}
+
 // ---- Customers ---------------------------------------------------------
 
 TEST_F(PropertiesDialogs, CustomersShowsTheStoreListsByIdAndOkWritesFlagsAndChoices)

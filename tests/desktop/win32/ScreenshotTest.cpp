@@ -28,6 +28,7 @@
 #include "desktop/AddStoreFinish.h"
 #include "desktop/win32/AddStoreWizard.h"
 #include "desktop/win32/MainDlg.h"
+#include "desktop/win32/StorePropertiesDlg.h"
 #include "desktop/win32/TrayWnd.h"
 #include "support/QBSim.h"
 #include "support/win32/HeldStoreLock.h"
@@ -447,4 +448,29 @@ TEST_F(Screenshots, DISABLED_SampleStore)
     std::remove(kModuleFile);
     EXPECT_EQ(expected, saved);
     std::printf("%d pictures\n", saved);
+}
+
+// The box that Properties shows for a store password that cannot be read
+// (saved by another Windows user or on another computer).
+TEST_F(Screenshots, DISABLED_UnreadablePassword)
+{
+    if (ScreenshotDirectory().empty())
+        GTEST_SKIP() << "TANDREL_SCREENSHOTS is not set";
+    const std::string key = KeyOf('D');
+    WriteStore({key, "Harbor Street Books", "C:\\Company Files\\Harbor Street.qbw", ""});
+    reg::SetRaw(RegCurrentUser(), StorePath(key), "Merchant Password", kRegBinary,
+                std::string("\x01\x00\x00\x00made for another user", 24));
+    bool pictured = false;
+    SetMessageBoxResponder([&](const char* text, const char* caption, UINT type) {
+        return ShowAndPictureMessageBox(text, caption, type, "message_unreadable_password", &pictured);
+    });
+    SetModalDriver([](HWND dialog) { Press(dialog, IDCANCEL); });
+    CProgramSettings settings;
+    CStoreProfile profile(&settings, key.c_str(), 0);
+    ASSERT_EQ(0, profile.Reload());
+    CStorePropertiesDlg dialog(nullptr, &settings, &profile);
+    dialog.DoModal();
+    SetModalDriver(nullptr);
+    SetMessageBoxResponder(nullptr);
+    EXPECT_TRUE(pictured);
 }

@@ -12,6 +12,7 @@
 
 #include "QBProcessorStandIn.h"
 #include "quickbooks/QBSession.h"
+#include "support/win32/OwnerOnly.h"
 
 namespace {
 
@@ -284,6 +285,36 @@ TEST_F(QBSessionTest, TraceFileHoldsEachRequestAndResponseInOrder)
     // Without a path nothing is written; an empty path counts as none.
     CQBSession quiet(nullptr, "Kestrine", "");
     EXPECT_EQ(1, quiet.BeginSession("", 2));
+}
+
+// Customers' custom fields may carry store passwords: a trace file the
+// session creates is its owner's alone, and holds none of them.
+TEST_F(QBSessionTest, ANewTraceFileGrantsItsOwnerAloneAndHoldsNoPassword)
+{
+    const std::string path = ::testing::TempDir() + "qbxml-private-trace.log";
+    ::DeleteFileA(path.c_str());
+    standIn->SetResponse("DataExtModRq", StatusResponse("DataExtModRs", "0", "Info", "Status OK",
+                                                        "<DataExtRet><OwnerID>0</OwnerID><DataExtName>Web Password"
+                                                        "</DataExtName><DataExtType>STR255TYPE</DataExtType>"
+                                                        "<DataExtValue>hunter2</DataExtValue></DataExtRet>"));
+    {
+        CQBSession session(nullptr, "Kestrine", path.c_str());
+        session.AddSecretCustomField("Web Password");
+        ASSERT_EQ(1, session.BeginSession("", 2));
+        ASSERT_EQ(1, session.SendRequest("<QBXML><QBXMLMsgsRq onError = \"stopOnError\"><DataExtModRq><DataExtMod>"
+                                         "<OwnerID>0</OwnerID><DataExtName>Web Password</DataExtName>"
+                                         "<ListDataExtType>Customer</ListDataExtType><ListObjRef><ListID>8-1</ListID>"
+                                         "</ListObjRef><DataExtValue>hunter2</DataExtValue></DataExtMod>"
+                                         "</DataExtModRq></QBXMLMsgsRq></QBXML>"));
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    in.close();
+    EXPECT_EQ(std::string::npos, contents.str().find("hunter2")) << contents.str();
+    EXPECT_NE(std::string::npos, contents.str().find("<DataExtValue>********</DataExtValue>")) << contents.str();
+    ExpectOwnerAlone(path);
+    ::DeleteFileA(path.c_str());
 }
 
 struct HResultCase {
