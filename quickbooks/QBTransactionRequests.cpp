@@ -62,7 +62,7 @@ void WriteLine(CQBRequestText& text, const std::string& lineAdd, const std::stri
             text.Ref("ItemRef", itemID);
         text.Literal("Desc", desc.c_str());
         text.Int("Quantity", line.m_quantity);
-        text.Money("Rate", line.m_rate);
+        text.Price("Rate", line.m_rate);
         text.Money("Amount", line.m_amount);
     }
     text.Close();

@@ -484,6 +484,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // One line per ordered item, with its options.
     std::map<int, int> ownStock;
     AddOrderedStock(m_profile, order, ownStock);
+    // The store rounds an order's total once, not each line: a line's amount
+    // is the cents its running sum reaches, so that the lines add up to what
+    // the customer paid whatever decimals the prices have.
+    double paidSoFar = 0;
     for (CStoreOrderItem* orderItem = order.m_items.GetFirst(); orderItem != nullptr;
          orderItem = order.m_items.GetNext()) {
         CStoreProduct& product = orderItem->m_product;
@@ -534,7 +538,9 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         line->SetDesc(desc.c_str());
         line->m_quantity = orderItem->m_quantity;
         line->m_rate = rate;
-        line->m_amount = line->m_quantity * rate;
+        const double paid = line->m_quantity * rate;
+        line->m_amount = Cents(paidSoFar + paid) - Cents(paidSoFar);
+        paidSoFar += paid;
         if (item->m_kind == QB_ITEM_GROUP) {
             // QuickBooks prices a group line from its components, whatever
             // the store charged for the bundle: a line on the other-charge

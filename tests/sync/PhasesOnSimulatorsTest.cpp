@@ -412,6 +412,42 @@ TEST_F(SimulatorsTest, AShortenedFormOfAStoreTextNeverReplacesIt)
     }
 }
 
+// Prices of three and more decimals: each line's rate goes with the
+// decimals QuickBooks' price type keeps, and the line amounts add up to the
+// store's total (which the store rounds once, not line by line), on every
+// kind of document.
+TEST_F(SimulatorsTest, RatesOfManyDecimalsMakeTheTotalTheCustomerPaid)
+{
+    const std::string items =
+        "\"items\": [{\"code\": \"PAPER\", \"name\": \"Paper\", \"price\": 3.333, \"quantity\": 3}, "
+        "{\"code\": \"INK\", \"name\": \"Ink\", \"price\": 12.648, \"quantity\": 3}, "
+        "{\"code\": \"PEN\", \"name\": \"Pen\", \"price\": 1.0049, \"quantity\": 1}, "
+        "{\"code\": \"NIB\", \"name\": \"Nib\", \"price\": 0.0049, \"quantity\": 2}], "
+        "\"charges\": [{\"type\": \"SHIPPING\", \"desc\": \"Shipping: Post\", \"amount\": 5}, "
+        "{\"type\": \"TAX\", \"desc\": \"Sales Tax\", \"amount\": 2.1}]";
+    std::string orders;
+    const char* const kPaidBy[] = {"Check", "Visa", "PO"};
+    for (int n = 0; n < 3; ++n) {
+        orders += std::string(n ? ", " : "") + "{\"id\": " + std::to_string(11 + n) +
+                  ", \"date\": 1700000000, \"bill_fname\": \"Eve\", \"bill_lname\": \"Stone\", \"ship_fname\": \"Eve\", "
+                  "\"ship_lname\": \"Stone\", \"pay_method\": \"" + kPaidBy[n] + "\", " + items + "}";
+    }
+    SetStore("\"orders\": [" + orders + "]");
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+
+    const char* const kLists[] = {"invoices", "sales_receipts", "sales_orders"};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(kLists[n]);
+        const std::string txn = "[t for t in d['" + std::string(kLists[n]) + "'] if t.get('RefNumber') == 'W" +
+                                std::to_string(11 + n) + "'][0]";
+        EXPECT_EQ("['3.333', '12.648', '1.0049', '0.0049']",
+                  Company("[l['Rate'] for k, l in " + txn + "['_lines'] if l.get('Quantity') and "
+                          "l['Rate'] not in ('5.00',)]"));
+        EXPECT_EQ("56.06", Store("'%.2f' % st['orders'][" + std::to_string(n) + "]['total']"));
+        EXPECT_EQ("56.06", Company("'%.2f' % sum(float(l.get('Amount') or 0) for k, l in " + txn + "['_lines'])"));
+    }
+}
+
 }  // namespace
 
 #endif
