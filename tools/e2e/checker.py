@@ -200,11 +200,6 @@ class Side:
         found = next((c for c in self.company.get("sales_tax_codes", []) if c.get("ListID") == code), None)
         return found is not None and str(found.get("IsTaxable", "")).lower() == "true"
 
-    def group_taxable(self, item):
-        components = [self.items.get((line.get("ItemRef") or {}).get("ListID"))
-                      for line in item.get("ItemGroupLine", []) or []]
-        return all(self.taxable(c) for c in components if c is not None)
-
     def group_price(self, item):
         total = 0.0
         for line in item.get("ItemGroupLine", []) or []:
@@ -337,12 +332,16 @@ class Checker:
         # quantity, and the amount the customer paid for the line.
         lines = []
         after_group = False
+        group_taxable = None  # of the product line before, when it is a group's
         for tag, line in txn.get("_lines", []):
             if tag.endswith("GroupRet"):
                 ref = line.get("ItemGroupRef") or {}
+                components = line.get(tag.replace("GroupRet", "Ret"), [])
+                # Taxed as its components were when the transaction was made.
+                group_taxable = all(a.taxable(l) for l in components)
                 amount = money(line.get("TotalAmount"))
                 if amount is None:
-                    amount = round(sum(money(l.get("Amount")) or 0 for l in line.get(tag.replace("GroupRet", "Ret"), [])), 2)
+                    amount = round(sum(money(l.get("Amount")) or 0 for l in components), 2)
                 lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")), amount))
             else:
                 ref = line.get("ItemRef") or {}
@@ -351,13 +350,12 @@ class Checker:
                         # RULES["bundle-adjustment"]
                         last = lines[-1]
                         lines[-1] = last[:3] + (round((last[3] or 0) + (money(line.get("Amount")) or 0), 2),)
-                        group = a.items.get(last[0]) or {}
-                        if group.get("_kind") == "ItemGroup" and \
-                                a.taxable(line) != a.group_taxable(group):  # RULES["qb-tax"]
+                        if group_taxable is not None and a.taxable(line) != group_taxable:  # RULES["qb-tax"]
                             self.add("order-adjustment-tax", key, "the adjustment of %s is %s, its group %s"
                                      % (last[1], "taxable" if a.taxable(line) else "not taxable",
-                                        "taxable" if a.group_taxable(group) else "not taxable"))
+                                        "taxable" if group_taxable else "not taxable"))
                     continue
+                group_taxable = None
                 lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
                               money(line.get("Amount"))))
         if len(lines) != len(order["items"]):
