@@ -94,6 +94,22 @@ CQBRequestText& CQBRequestText::Money(const char* name, double value)
     return Line(name, number.c_str());
 }
 
+CQBRequestText& CQBRequestText::Price(const char* name, double value)
+{
+    int length = std::snprintf(nullptr, 0, "%.5f", value);
+    std::string number(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
+    std::snprintf(&number[0], number.size(), "%.5f", value);
+    number.resize(static_cast<size_t>(length > 0 ? length : 0));
+    const size_t point = number.find('.');
+    if (point != std::string::npos) {
+        size_t end = number.size();
+        while (end > point + 3 && number[end - 1] == '0')
+            --end;
+        number.resize(end);
+    }
+    return Line(name, number.c_str());
+}
+
 CQBRequestText& CQBRequestText::Ref(const char* name, const char* listID)
 {
     // QuickBooks refuses an empty ListID outright (an invalid object ID),

@@ -34,6 +34,9 @@ public:
     CQBRequestText& Literal(const char* name, const char* text);
     CQBRequestText& Int(const char* name, int value);       // "%d"
     CQBRequestText& Money(const char* name, double value);  // "%.2f"
+    // A price (a line's rate): the five decimals QuickBooks' price type
+    // keeps, trailing zeros dropped down to two ("%.2f" for a whole cent).
+    CQBRequestText& Price(const char* name, double value);
     // A reference: the element, its ListID (escaped) one tab deeper, the end
     // tag. An empty ListID still gives the three lines.
     CQBRequestText& Ref(const char* name, const char* listID);

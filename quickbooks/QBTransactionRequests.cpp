@@ -50,6 +50,7 @@ void WriteLine(CQBRequestText& text, const std::string& lineAdd, const std::stri
             text.Ref("ItemRef", itemID);
         text.Literal("Desc", desc.c_str());
         text.Money("Amount", line.m_amount);
+        WriteRefIfSet(text, "SalesTaxCodeRef", line.m_salesTaxCodeRef);
     } else if (IsSet(groupID)) {
         // QuickBooks prices a group from its own items.
         text.Open(groupAdd.c_str());
@@ -62,8 +63,9 @@ void WriteLine(CQBRequestText& text, const std::string& lineAdd, const std::stri
             text.Ref("ItemRef", itemID);
         text.Literal("Desc", desc.c_str());
         text.Int("Quantity", line.m_quantity);
-        text.Money("Rate", line.m_rate);
+        text.Price("Rate", line.m_rate);
         text.Money("Amount", line.m_amount);
+        WriteRefIfSet(text, "SalesTaxCodeRef", line.m_salesTaxCodeRef);
     }
     text.Close();
 }

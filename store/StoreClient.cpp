@@ -10,6 +10,7 @@
 #include "common/TextCompare.h"
 #include "common/TextCopy.h"
 #include "common/TextScanner.h"
+#include "common/ItemNameForm.h"
 #include "common/Utf8Text.h"
 #include "common/TraceMask.h"
 
@@ -81,6 +82,8 @@ CStoreClient::CStoreClient(const char* url, const char* storeCode, const char* l
       m_replyLimit(kReplyLimit)
 {
     m_currentUrl = m_url;
+    // A code comes from an item's name in every default mapping.
+    m_productLimits["code"] = ItemNameLimits();
 }
 
 CStoreClient::~CStoreClient()

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -15,6 +16,7 @@
 #include "common/LinkedList.h"
 #include "common/XmlParser.h"
 #include "common/StoreEntry.h"
+#include "common/TextForm.h"
 #include "store/StoreResponseRoot.h"
 
 class CTextScanner;
@@ -33,6 +35,9 @@ enum StoreSyncFlags {
     STORE_SYNC_OVERWRITE = 0x4,     // "..._Overwrite" = 1
     STORE_SYNC_OVERWRITE_LIST_ID = 0x8,  // "..._Overwrite_List_ID" = 1
 };
+
+// TextLimits by store field name (lower case).
+typedef std::map<std::string, TextLimits> StoreTextLimits;
 
 class CStoreClient : public CXmlParser {
 public:
@@ -65,6 +70,13 @@ public:
     // wants and changes nothing in the store, for its reply's declaration.
     // When that fails too, texts go as they are held, as to an 8-bit store.
     void LearnStoreEncoding();
+
+    // What QuickBooks keeps of the texts that reach store products and
+    // customers, by the store field's name (lower case; a custom field by
+    // its id). An update leaves out a text that is only a shortened form of
+    // the store's own (TextForm.h): the store keeps its full text. Until
+    // set, a product code is taken as an item's name.
+    void SetQuickBooksLimits(const StoreTextLimits& products, const StoreTextLimits& customers);
 
     // The most one reply may hold, far above any real reply: a store (or
     // anyone on the path of an http store) that streams without end fails
@@ -205,24 +217,28 @@ private:
     int AddIdList(char** body, int length, const char* name, CIntKeyedList* list);
     // current: the store's own copy of the record, or null (see StoreCopyOf).
     int AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields,
-                        const CStoreCustomFieldOwner* current);
+                        CStoreCustomFieldOwner* current, const StoreTextLimits& limits);
     // The store's own copy of an existing record, when an update is about
-    // to send a text with '?' to a store that writes UTF-8; else null. The
-    // store's records are read once per connection (its full product or
-    // customer list). A '?' may stand for a character that QuickBooks could
-    // not hold: where the store's own text reads the same in cp1252, the
-    // update leaves it out and the store keeps its characters.
+    // to send a text that may be only a shortened form of the store's own
+    // (see TextForm.h); else null. The store's records are read once per
+    // connection (its full product or customer list).
     template <class Record>
     struct StoreCopies {
         CLinkedList<Record> list{1};
-        std::unordered_map<int, const Record*> byId;  // filled once the list is read
+        std::unordered_map<int, Record*> byId;  // filled once the list is read
         bool read = false;
     };
-    // codeForm: the copy is wanted whatever the texts and the store's
-    // encoding (a product code that may be QuickBooks' form of the store's).
     template <class Record>
-    const Record* StoreCopyOf(const Record& record, StoreCopies<Record>& copies,
-                              int (CStoreClient::*readAll)(CLinkedList<Record>*), bool codeForm);
+    Record* StoreCopyOf(const Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
+                        int (CStoreClient::*readAll)(CLinkedList<Record>*));
+    // How a changed text of the record may be cut on its way: its own
+    // field's width and what the engine said of the QuickBooks side.
+    template <class Record>
+    TextLimits LimitsOf(const Record& record, const char* formName, const StoreTextLimits& limits) const;
+    // Writes the record's changed fields, without the texts that are only a
+    // shortened form of the store's own (current, when there is one).
+    template <class Record>
+    int AddChangedFields(char** body, int length, Record& record, Record* current, const StoreTextLimits& limits);
     int AddSyncFlags(char** body, int length, const char* prefix, int flags);
     int AddChangedField(char** body, int length, const char* name, const void* value, int type);
 
@@ -240,6 +256,8 @@ private:
     // The store's own products and customers, read at most once (StoreCopyOf).
     StoreCopies<CStoreProduct> m_storeProducts;
     StoreCopies<CStoreCustomer> m_storeCustomers;
+    StoreTextLimits m_productLimits;
+    StoreTextLimits m_customerLimits;
     CHttpClient* m_http;
     char* m_tracePath;
     size_t m_replyLimit;

@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "common/ItemNameForm.h"
+#include "common/TextCompare.h"
 #include "common/Value.h"
 #include "store/StoreClient.h"
 
@@ -20,60 +20,85 @@ struct BodyHolder {
     ~BodyHolder() { std::free(text); }
 };
 
-const char kProductCodeField[] = "Tandrel_Product_Code";
-
 bool HasQuestionMark(const char* text)
 {
     return text != nullptr && std::strchr(text, '?') != nullptr;
 }
 
-// The text fields of a record as a send would carry them, by form name.
-template <class Record>
-std::map<std::string, std::string> SentTexts(const Record* record)
+std::string Lowered(const char* text)
 {
-    std::map<std::string, std::string> texts;
-    if (record != nullptr) {
-        record->WriteAllFields([&](const char* name, const void* value, int type) {
-            if (type == VALUE_TEXT)
-                texts[name] = static_cast<const char*>(value);
-        });
-    }
-    return texts;
+    std::string lowered(text ? text : "");
+    for (char& c : lowered)
+        c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    return lowered;
 }
 
-// Whether a text that QuickBooks sends is what the store's own text already
-// reads as in cp1252; only texts with a '?' are looked at.
-bool StoreHoldsIt(const std::map<std::string, std::string>& storeTexts, const char* name, const char* text)
+TextLimits LimitsByName(const StoreTextLimits& limits, const char* name)
 {
-    if (!HasQuestionMark(text))
-        return false;
-    const auto found = storeTexts.find(name);
-    return found != storeTexts.end() && found->second == text;
+    const auto found = limits.find(Lowered(name));
+    return found != limits.end() ? found->second : TextLimits();
+}
+
+// The store's own text of a field of its copy, or null.
+const char* HeldText(CStoreCustomFieldOwner* current, const char* name)
+{
+    if (current == nullptr)
+        return nullptr;
+    int type = 0;
+    const void* held = current->GetField(name, &type);
+    return held != nullptr && type == VALUE_TEXT ? static_cast<const char*>(held) : nullptr;
 }
 
 }  // namespace
 
+void CStoreClient::SetQuickBooksLimits(const StoreTextLimits& products, const StoreTextLimits& customers)
+{
+    m_productLimits = products;
+    m_customerLimits = customers;
+}
+
 template <class Record>
-const Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& copies,
-                                        int (CStoreClient::*readAll)(CLinkedList<Record>*), bool codeForm)
+TextLimits CStoreClient::LimitsOf(const Record& record, const char* formName, const StoreTextLimits& limits) const
+{
+    const StoreField* field = record.SentField(formName);
+    if (field == nullptr || field->name == nullptr)
+        return TextLimits();
+    TextLimits own = LimitsByName(limits, field->name);
+    if (field->kind == FIELD_TEXT)
+        own.recordLength = field->width - 1;
+    return own;
+}
+
+template <class Record>
+Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
+                                  int (CStoreClient::*readAll)(CLinkedList<Record>*))
 {
     if (record.m_id == 0)
         return nullptr;
+    // A '?' stands for a character the code page lacks only where the store
+    // holds more than the code page: a store that writes UTF-8.
+    bool wanted = false;
     bool question = false;
-    record.WriteChanges([&](const char*, const void* value, int type) {
-        question = question || (type == VALUE_TEXT && HasQuestionMark(static_cast<const char*>(value)));
+    record.WriteChanges([&](const char* formName, const void* value, int type) {
+        if (type != VALUE_TEXT)
+            return;
+        const char* text = static_cast<const char*>(value);
+        wanted = wanted || MayBeShortenedForm(text, LimitsOf(record, formName, limits));
+        question = question || HasQuestionMark(text);
     });
     CStoreCustomFieldList& fields = const_cast<Record&>(record).m_customFields;
-    for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext())
-        question = question || (field->m_changed && HasQuestionMark(field->GetValue()));
-    if (question) {
-        // An 8-bit store holds nothing that cp1252 lacks.
+    for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext()) {
+        if (field->m_changed) {
+            wanted = wanted || MayBeShortenedForm(field->GetValue(), LimitsByName(limits, field->m_id));
+            question = question || HasQuestionMark(field->GetValue());
+        }
+    }
+    if (!wanted && question) {
         if (m_storeEncoding == XML_ENCODING_UNKNOWN)
             LearnStoreEncoding();
-        if (m_storeEncoding != XML_ENCODING_UTF8)
-            question = false;
+        wanted = m_storeEncoding == XML_ENCODING_UTF8;
     }
-    if (!question && !codeForm)
+    if (!wanted)
         return nullptr;
     if (!copies.read) {
         copies.read = true;
@@ -85,6 +110,24 @@ const Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record
     }
     const auto found = copies.byId.find(record.m_id);
     return found != copies.byId.end() ? found->second : nullptr;
+}
+
+template <class Record>
+int CStoreClient::AddChangedFields(char** body, int length, Record& record, Record* current,
+                                   const StoreTextLimits& limits)
+{
+    record.WriteChanges([&](const char* formName, const void* value, int type) {
+        const StoreField* field = record.SentField(formName);
+        const char* name = field != nullptr ? field->name : nullptr;
+        if (type == VALUE_TEXT && name != nullptr) {
+            const char* held = HeldText(current, name);
+            if (held != nullptr &&
+                IsShortenedFormOf(static_cast<const char*>(value), held, LimitsOf(record, formName, limits)))
+                return;
+        }
+        length = AddChangedField(body, length, formName, value, type);
+    });
+    return length;
 }
 
 int CStoreClient::RunAction(const char* action, char** body, int length)
@@ -181,19 +224,16 @@ int CStoreClient::AddIdList(char** body, int length, const char* name, CIntKeyed
 }
 
 int CStoreClient::AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields,
-                                  const CStoreCustomFieldOwner* current)
+                                  CStoreCustomFieldOwner* current, const StoreTextLimits& limits)
 {
     char name[96];
     int n = 0;
     for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext()) {
         if (!field->m_changed)
             continue;
-        if (current != nullptr && HasQuestionMark(field->GetValue())) {
-            int type = 0;
-            const void* held = const_cast<CStoreCustomFieldOwner*>(current)->GetField(field->m_id, &type);
-            if (held != nullptr && type == VALUE_TEXT && std::strcmp(static_cast<const char*>(held), field->GetValue()) == 0)
-                continue;
-        }
+        const char* held = HeldText(current, field->m_id);
+        if (held != nullptr && IsShortenedFormOf(field->GetValue(), held, LimitsByName(limits, field->m_id)))
+            continue;
         ++n;
         std::snprintf(name, sizeof name, "%s_CustomField_%d_ID", prefix, n);
         length = AddFormText(body, length, name, field->m_id);
@@ -214,33 +254,14 @@ int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* 
     int length = 0;
     if (product->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Product_ID", product->m_id);
-    // A code that may be only QuickBooks' form of the store's own (cut to an
-    // item name's 31 characters, another case, numbered beside a product of
-    // the same name) is checked against the store's code.
-    bool codeForm = false;
-    if (flags & STORE_SYNC_CLEAR_CHANGED) {
-        product->WriteChanges([&](const char* name, const void* value, int type) {
-            codeForm = codeForm || (type == VALUE_TEXT && std::strcmp(name, kProductCodeField) == 0 &&
-                                    MayBeItemForm(static_cast<const char*>(value)));
-        });
-    }
-    const CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, &CStoreClient::GetAllProducts, codeForm);
-    const std::map<std::string, std::string> storeTexts = SentTexts(current);
+    CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, m_productLimits, &CStoreClient::GetAllProducts);
     length = AddFormText(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
-    product->WriteChanges([&](const char* name, const void* value, int type) {
-        if (type == VALUE_TEXT && StoreHoldsIt(storeTexts, name, static_cast<const char*>(value)))
-            return;
-        // The store keeps its own code: writing the item's form of it would
-        // rename the product (and give two products one code).
-        if (type == VALUE_TEXT && current != nullptr && std::strcmp(name, kProductCodeField) == 0 &&
-            IsItemFormOf(static_cast<const char*>(value), current->m_code))
-            return;
-        length = AddChangedField(&body.text, length, name, value, type);
-    });
+    length = AddChangedFields(&body.text, length, *product, current, m_productLimits);
     length = AddSyncFlags(&body.text, length, "Tandrel_Product", flags);
     length = AddIdList(&body.text, length, "Tandrel_Product_PriceGroups", priceGroups);
     length = AddIdList(&body.text, length, "Tandrel_Product_AvailabilityGroups", availabilityGroups);
-    length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields, current);
+    length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields, current,
+                             m_productLimits);
 
     return RunWithDestination("PSYC", &body.text, length, &CStoreResponseRoot::SetProductTarget, product);
 }
@@ -252,20 +273,16 @@ int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedLis
     int length = 0;
     if (customer->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Customer_ID", customer->m_id);
-    const CStoreCustomer* current =
-        StoreCopyOf(*customer, m_storeCustomers, &CStoreClient::GetAllCustomers, false);
-    const std::map<std::string, std::string> storeTexts = SentTexts(current);
+    CStoreCustomer* current =
+        StoreCopyOf(*customer, m_storeCustomers, m_customerLimits, &CStoreClient::GetAllCustomers);
     length = AddFormText(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
-    customer->WriteChanges([&](const char* name, const void* value, int type) {
-        if (type == VALUE_TEXT && StoreHoldsIt(storeTexts, name, static_cast<const char*>(value)))
-            return;
-        length = AddChangedField(&body.text, length, name, value, type);
-    });
+    length = AddChangedFields(&body.text, length, *customer, current, m_customerLimits);
     length = AddSyncFlags(&body.text, length, "Tandrel_Customer", flags);
     length = AddIdList(&body.text, length, "Tandrel_Customer_PriceGroups", priceGroups);
     length = AddIdList(&body.text, length, "Tandrel_Customer_AvailabilityGroups", availabilityGroups);
     length = AddIdList(&body.text, length, "Tandrel_Customer_MailingLists", mailingLists);
-    length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields, current);
+    length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields, current,
+                             m_customerLimits);
 
     return RunWithDestination("CSYC", &body.text, length, &CStoreResponseRoot::SetCustomerTarget, customer);
 }

@@ -75,3 +75,8 @@ void CStoreCustomer::WriteAllFields(const StoreFormWriter& write) const
 {
     WriteChangedFields(kCustomerSendFields, static_cast<int>(std::size(kCustomerSendFields)), ~0, write);
 }
+
+const StoreField* CStoreCustomer::SentField(const char* formName) const
+{
+    return FieldOfForm(kCustomerSendFields, static_cast<int>(std::size(kCustomerSendFields)), formName);
+}

@@ -28,6 +28,8 @@ public:
     void WriteChanges(const StoreFormWriter& write) const;
     // Every field that a send can carry, whatever the change bits say.
     void WriteAllFields(const StoreFormWriter& write) const;
+    // The field that a send carries under this form name, or null.
+    const StoreField* SentField(const char* formName) const;
 
     CStoreDerivedNames m_names;
 

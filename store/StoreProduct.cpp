@@ -101,3 +101,8 @@ void CStoreProduct::WriteAllFields(const StoreFormWriter& write) const
 {
     WriteChangedFields(kProductSendFields, static_cast<int>(std::size(kProductSendFields)), ~0, write);
 }
+
+const StoreField* CStoreProduct::SentField(const char* formName) const
+{
+    return FieldOfForm(kProductSendFields, static_cast<int>(std::size(kProductSendFields)), formName);
+}

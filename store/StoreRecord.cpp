@@ -252,6 +252,17 @@ void CStoreRecord::WriteChangedFields(const StoreSendField* rows, int count, int
     }
 }
 
+const StoreField* CStoreRecord::FieldOfForm(const StoreSendField* rows, int count, const char* formName) const
+{
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(rows[i].formName, formName) == 0) {
+            const Block* block = nullptr;
+            return FindByAttribute(rows[i].attribute, &block);
+        }
+    }
+    return nullptr;
+}
+
 void CStoreRecord::ForEachField(const std::function<void(const StoreField& field, const void* value, int type)>& visit) const
 {
     for (int b = 0; b < m_blockCount; ++b) {

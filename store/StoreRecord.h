@@ -93,6 +93,8 @@ public:
 
     // Writes every field of rows whose change bit is in changeBits, in row order.
     void WriteChangedFields(const StoreSendField* rows, int count, int changeBits, const StoreFormWriter& write) const;
+    // The table field that the row of this form name sends, or null.
+    const StoreField* FieldOfForm(const StoreSendField* rows, int count, const char* formName) const;
 
 protected:
     // Registers a block of fields described by table; a record has at most

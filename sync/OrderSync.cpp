@@ -326,11 +326,13 @@ double ItemPrice(CQBItem& item)
 }
 
 // What QuickBooks will charge for quantity of a group: each component at
-// its own price, rounded per line as QuickBooks does. False after a failed
+// its own price, rounded per line as QuickBooks does; taxable when every
+// component found is (as a group's tax code is made). False after a failed
 // look-up (the session holds the error).
-bool PriceGroupLine(CSyncEngine& engine, CQBItem& group, int quantity, double* total)
+bool PriceGroupLine(CSyncEngine& engine, CQBItem& group, int quantity, double* total, bool* taxable)
 {
     *total = 0;
+    *taxable = true;
     CQBItemGroupLineList* lines = group.m_groupLines.Peek();
     if (lines == nullptr)
         return true;
@@ -344,8 +346,12 @@ bool PriceGroupLine(CSyncEngine& engine, CQBItem& group, int quantity, double* t
         const Lookup found = engine.Found(engine.Session().FindItemByListID(component.first.c_str()), &item);
         if (found == Lookup::Failed)
             return false;
-        if (found == Lookup::Found)
+        if (found == Lookup::Found) {
             *total += Cents(component.second * quantity * ItemPrice(*item));
+            if (!TextEqualsNoCase(item->m_salesTaxCodeRef.Get().m_listID,
+                                  engine.Profile().m_productTaxableTaxCode.c_str()))
+                *taxable = false;
+        }
     }
     *total = Cents(*total);
     return true;
@@ -484,6 +490,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // One line per ordered item, with its options.
     std::map<int, int> ownStock;
     AddOrderedStock(m_profile, order, ownStock);
+    // The store rounds an order's total once, not each line: a line's amount
+    // is the cents its running sum reaches, so that the lines add up to what
+    // the customer paid whatever decimals the prices have.
+    double paidSoFar = 0;
     for (CStoreOrderItem* orderItem = order.m_items.GetFirst(); orderItem != nullptr;
          orderItem = order.m_items.GetNext()) {
         CStoreProduct& product = orderItem->m_product;
@@ -534,7 +544,9 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         line->SetDesc(desc.c_str());
         line->m_quantity = orderItem->m_quantity;
         line->m_rate = rate;
-        line->m_amount = line->m_quantity * rate;
+        const double paid = line->m_quantity * rate;
+        line->m_amount = Cents(paidSoFar + paid) - Cents(paidSoFar);
+        paidSoFar += paid;
         if (item->m_kind == QB_ITEM_GROUP) {
             // QuickBooks prices a group line from its components, whatever
             // the store charged for the bundle: a line on the other-charge
@@ -542,7 +554,8 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             // transaction holds what the customer paid. The group line stays
             // for the components' stock.
             double components = 0;
-            if (!PriceGroupLine(*this, *item, orderItem->m_quantity, &components))
+            bool taxable = true;
+            if (!PriceGroupLine(*this, *item, orderItem->m_quantity, &components, &taxable))
                 return QuickBooksError();
             const double adjustment = Cents(line->m_amount) - components;
             if (std::fabs(adjustment) >= 0.005) {
@@ -554,7 +567,14 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
                 std::snprintf(charge.m_desc, sizeof charge.m_desc, "Bundle price adjustment: %.70s",
                               orderItem->m_name);
                 charge.m_amount = adjustment;
-                record.m_lines.Add(ChargeLine(block.m_syncOtherChargeLineItem, charge, 0), LIST_TAIL);
+                // Part of the bundle's line, not a store charge: taxed as the
+                // group is, so that where QuickBooks computes the tax it
+                // taxes what the customer paid for the bundle.
+                CQBInvoiceLine* adjustmentLine = ChargeLine(block.m_syncOtherChargeLineItem, charge, 0);
+                const std::string& taxCode =
+                    taxable ? m_profile.m_productTaxableTaxCode : m_profile.m_productNonTaxableTaxCode;
+                adjustmentLine->m_salesTaxCodeRef.Edit().SetListID(taxCode.c_str());
+                record.m_lines.Add(adjustmentLine, LIST_TAIL);
             }
         }
     }

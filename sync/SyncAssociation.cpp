@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "common/ItemNameForm.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
 #include "common/TextCopy.h"
@@ -72,6 +74,57 @@ void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& sto
         int type = 0;
         if (const void* value = qb.GetField(mapping->GetQBField(), &type))
             write(mapping->GetStoreField(), value, type);
+    }
+}
+
+// The characters QuickBooks keeps of a mapped text field, as the record
+// that holds it keeps them: a text longer than any field comes back from a
+// scratch record cut to the field's width. 0: kept whole, or no text.
+template <class QBRecordType>
+size_t KeptLength(QBRecordType& scratch, const char* field)
+{
+    const std::string probe(2 * sizeof(QBDataExtFields::m_dataExtValue), 'x');
+    scratch.SetField(field, probe.c_str(), VALUE_TEXT);
+    int type = 0;
+    const void* back = scratch.GetField(field, &type);
+    if (back == nullptr || type != VALUE_TEXT)
+        return 0;
+    const size_t length = std::strlen(static_cast<const char*>(back));
+    return length < probe.size() ? length : 0;
+}
+
+// What QuickBooks keeps of each text that the list carries to the store.
+// A store field fed from several QuickBooks fields takes the narrowest.
+template <class QBRecordType>
+void AddQuickBooksLimits(CFieldMappingList& list, QBRecordType& scratch, size_t numberedBase, StoreTextLimits& limits)
+{
+    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+        if (!(mapping->m_flags & MAP_QB_TO_STORE))
+            continue;
+        TextLimits kept;
+        if (mapping->m_flags & MAP_QB_CUSTOM) {
+            kept.qbLength = IsPublicOwner(mapping->GetQBGroup()) ? kPublicFieldLength
+                                                                 : sizeof(QBDataExtFields::m_dataExtValue) - 1;
+        } else {
+            kept.qbLength = KeptLength(scratch, mapping->GetQBField());
+            kept.name = TextEqualsNoCase(mapping->GetQBField(), "name");
+            kept.numberedBase = kept.name ? numberedBase : 0;
+        }
+        std::string key = mapping->GetStoreField();
+        for (char& c : key)
+            c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+        const auto found = limits.find(key);
+        if (found == limits.end()) {
+            limits.emplace(key, kept);
+            continue;
+        }
+        TextLimits& both = found->second;
+        if (both.qbLength == 0 || (kept.qbLength != 0 && kept.qbLength < both.qbLength))
+            both.qbLength = kept.qbLength;
+        if (kept.name) {
+            both.name = true;
+            both.numberedBase = kept.numberedBase;
+        }
     }
 }
 
@@ -224,6 +277,21 @@ void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, i
     // "qb_listid" has no mapping name: the association is the record's own member.
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode);
+}
+
+void CSyncEngine::TellStoreQuickBooksLimits()
+{
+    StoreTextLimits products;
+    const int kinds[] = {QB_ITEM_INVENTORY, QB_ITEM_NON_INVENTORY, QB_ITEM_INVENTORY_ASSEMBLY, QB_ITEM_GROUP};
+    for (const int kind : kinds) {
+        CQBItem scratch(nullptr);
+        scratch.m_kind = kind;
+        AddQuickBooksLimits(*ItemMappings(kind), scratch, kNumberedItemBase, products);
+    }
+    StoreTextLimits customers;
+    CQBCustomer scratch(nullptr);
+    AddQuickBooksLimits(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), scratch, kUniqueNameBase, customers);
+    m_store->SetQuickBooksLimits(products, customers);
 }
 
 int CSyncEngine::ApplyStoreLoginToQB(CStoreCustomer& store, CQBCustomer& qb, int mask)

@@ -236,6 +236,7 @@ int CSyncEngine::ConnectStore()
                                              trace.empty() ? nullptr : trace.c_str());
     if (m_httpFactory != nullptr)
         m_store->HttpClient()->SetRequestFactory(m_httpFactory);
+    TellStoreQuickBooksLimits();
     return 1;
 }
 

@@ -148,6 +148,10 @@ public:
     void ApplyStoreToQBItemFields(CStoreProduct& store, CQBItem& qb, int mask);
     void ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, int mask);
     int ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask);
+    // Tells the store connection what QuickBooks keeps of each text that the
+    // mappings carry to the store, so that no update writes a shortened
+    // form of the store's own text over it.
+    void TellStoreQuickBooksLimits();
     // The appliers' mode until the scope ends.
     class FillScope {
     public:

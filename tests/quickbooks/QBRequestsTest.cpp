@@ -989,6 +989,31 @@ TEST_F(QBRequests, HugeAmountsAreWrittenWhole)
     EXPECT_NE(std::string::npos, SentRequest().find("<DiscountPct>" + hugeText + "</DiscountPct>\n"));
 }
 
+// A line's rate keeps the five decimals of QuickBooks' price type (and at
+// least two); its amount is money, two decimals.
+TEST_F(QBRequests, LineRatesKeepTheDecimalsOfAPrice)
+{
+    struct Case { double rate; const char* sent; };
+    const Case kCases[] = {
+        {10, "10.00"}, {12.5, "12.50"}, {3.333, "3.333"}, {19.995, "19.995"}, {1.0049, "1.0049"},
+        {3.3333333, "3.33333"}, {0.000004, "0.00"}, {-2.125, "-2.125"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.sent);
+        CQBInvoice invoice(nullptr);
+        FillOrder(invoice);
+        CQBInvoiceLine* line = invoice.m_lines.GetFirst();
+        ASSERT_NE(nullptr, line);
+        ASSERT_NE(0, line->m_quantity);
+        line->m_rate = c.rate;
+        line->m_amount = 9.999;
+        ASSERT_EQ(1, session->AddInvoice(&invoice));
+        const std::string request = SentRequest();
+        EXPECT_NE(std::string::npos, request.find(std::string("<Rate>") + c.sent + "</Rate>\n")) << request;
+        EXPECT_NE(std::string::npos, request.find("<Amount>10.00</Amount>\n"));
+    }
+}
+
 struct DescCase {
     const char* what;
     std::string desc;  // as the order gives it

@@ -263,6 +263,48 @@ TEST_F(OrderRuns, ABundleKeepsTheAmountTheCustomerPaid)
                          "Charge Item Specified (Kestrine Order #11)"));
 }
 
+// A bundle of taxable components where QuickBooks computes the tax ("Sync
+// Tax" 0) and other charges are not written ("Sync Other Charges" 0): the
+// adjustment line is still written, and taxed as the group is, so that the
+// taxable part of the transaction is what the customer paid for the bundle.
+TEST_F(OrderRuns, ABundlesAdjustmentIsTaxedAsItsGroup)
+{
+    const std::string taxable = "80000001-1600000000";
+    const std::string items =
+        "{\"ListID\": \"80000201-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"Nail\", "
+        "\"SalesTaxCodeRef\": {\"ListID\": \"" + taxable + "\"}, \"SalesOrPurchase\": {\"Price\": \"5.00\", "
+        "\"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}, "
+        "{\"ListID\": \"80000202-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"Hammer\", "
+        "\"SalesTaxCodeRef\": {\"ListID\": \"" + taxable + "\"}, \"SalesOrPurchase\": {\"Price\": \"3.00\", "
+        "\"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}, "
+        "{\"ListID\": \"80000200-1600000000\", \"_kind\": \"ItemGroup\", \"Name\": \"KIT\", \"ItemGroupLine\": "
+        "[{\"ItemRef\": {\"ListID\": \"80000201-1600000000\"}, \"Quantity\": \"2\"}, {\"ItemRef\": {\"ListID\": "
+        "\"80000202-1600000000\"}, \"Quantity\": \"1\"}]}";
+    LoadItems(items);
+    LoadStoreWithOrders("{\"id\": 1, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 10, \"taxable\": 1, "
+                        "\"qb_listid\": \"80000200-1600000000\"}",
+                        Order(11, Line(1, "KIT", 10, 3)));
+    COrderSettings& invoices = m_profile.m_invoiceSettings;
+    invoices.m_syncTax = 0;
+    invoices.m_syncOtherCharges = 0;
+    invoices.m_syncOtherChargeLineItem = kChargeItem;
+    ASSERT_EQ(1, Run());
+
+    EXPECT_EQ("30.00", TxnField("11", "Subtotal"));
+    const std::string txn = sim::ObjectAround(CompanyState(), "\"RefNumber\": \"11\"");
+    const std::string adjustment = sim::ObjectAround(txn, "Bundle price adjustment");
+    ASSERT_NE("", adjustment);
+    EXPECT_EQ("-9.00", sim::Matches(adjustment, "\"Amount\": \"([^\"]*)\"").at(0));
+    EXPECT_EQ(std::vector<std::string>{taxable},
+              sim::Matches(adjustment, "\"SalesTaxCodeRef\": \\{\"ListID\": \"([^\"]*)\""));
+    // Every line QuickBooks taxes: the components (39.00) and the adjustment.
+    double taxed = 0;
+    for (const std::string& amount :
+         sim::Matches(txn, "\"Amount\": \"([^\"]*)\"[^{}]*\"SalesTaxCodeRef\": \\{\"ListID\": \"" + taxable + "\""))
+        taxed += std::stod(amount);
+    EXPECT_DOUBLE_EQ(30.0, taxed);
+}
+
 // An inventory product without an item, named by two lines of one invoice,
 // a later invoice and a sales order, in a run of all new orders and in
 // Quillet's download of chosen orders: the item created for it holds the

@@ -339,6 +339,115 @@ TEST_F(SimulatorsTest, ACharacterQuickBooksCannotHoldLeavesTheStoresTextAlone)
     EXPECT_EQ("'?\\xf3d? mug ? XL'", Store("ascii(st['products'][0]['name'])"));
 }
 
+// Texts that the way into QuickBooks and back shortens: by the width of the
+// program's own store record (a product's name, a customer's recovery
+// e-mail) or by QuickBooks' (an item's name as the code, a company name, a
+// first name, a city, a phone). Whichever way records go and whoever wins,
+// QuickBooks sending the records back (twice) leaves every full text in the
+// store; a text really changed in QuickBooks still reaches it.
+TEST_F(SimulatorsTest, AShortenedFormOfAStoreTextNeverReplacesIt)
+{
+    struct LongText { const char* shortenedBy; const char* record; const char* field; std::string text; };
+    const LongText kTexts[] = {
+        {"the record", "products", "name", "Insulated travel mug " + std::string(119, 'x')},
+        {"QuickBooks", "products", "code", "TRAVEL-MUG-STAINLESS-INSULATED-2024-XL"},
+        {"the record", "customers", "pw_email", "maximilian.von.hohenberg-schwarzenbach.one@example.org"},
+        {"QuickBooks", "customers", "ship_fname", "Maximilian-Alexander-Friedrich"},
+        {"QuickBooks", "customers", "ship_comp", "Hohenberg-Schwarzenbach Feinkost Handel GmbH"},
+        {"QuickBooks", "customers", "ship_city", "Hohenberg-Schwarzenbach an der Donau"},
+        {"QuickBooks", "customers", "ship_phone", "+49 89 1234 5678 ext. 901"},
+    };
+    std::string product = "\"id\": 1, \"price\": 5, \"modified\": true";
+    std::string customer = "\"id\": 1, \"login\": \"maxv\", \"ship_lname\": \"Hohenberg\", \"modified\": true";
+    for (const LongText& t : kTexts)
+        (std::string(t.record) == "products" ? product : customer) += ", \"" + std::string(t.field) + "\": \"" + t.text + "\"";
+    auto held = [&](const LongText& t) { return Store("st['" + std::string(t.record) + "'][0]['" + t.field + "']"); };
+
+    for (const int direction : {0, 2}) {
+        for (const int resolution : {0, 1}) {
+            SCOPED_TRACE("direction " + std::to_string(direction) + ", resolution " + std::to_string(resolution));
+            qbsim::Reset();
+            SetStore("\"products\": [{" + product + "}], \"customers\": [{" + customer + "}]");
+            m_profile.m_orderSyncFlags = 0;
+            m_profile.m_productSyncFlags = 0x1;
+            m_profile.m_customerSyncFlags = 0x1;
+            m_profile.m_productSyncDirection = 0;
+            m_profile.m_customerSyncDirection = 0;
+            m_profile.m_lastSynchronization.clear();
+            ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+            ASSERT_EQ("'Insulated travel mug " + std::string(79, 'x') + "'",
+                      Company("repr(" + SalesDesc("'TRAVEL-MUG-STAINLESS-INSULATED-'") + ")"));
+
+            // QuickBooks sends every record back, as after a change there.
+            m_profile.m_productSyncDirection = direction;
+            m_profile.m_customerSyncDirection = direction;
+            m_profile.m_productSyncResolution = resolution;
+            m_profile.m_customerSyncResolution = resolution;
+            for (int run = 2; run <= 3; ++run) {
+                SCOPED_TRACE(run);
+                m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+                ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+                EXPECT_TRUE(Logged("Updating Kestrine Customer #1/QB Customer 'maxv'"));
+                for (const LongText& t : kTexts) {
+                    SCOPED_TRACE(std::string(t.field) + ", shortened by " + t.shortenedBy);
+                    EXPECT_EQ(t.text, held(t));
+                }
+            }
+
+            // Changed in QuickBooks, the texts reach the store.
+            const qbsim::Reply loaded = qbsim::Control(
+                "load", Query(qbsim::State(),
+                              "json.dumps({'state': dict(d, items=[dict(i, SalesOrPurchase=dict(i['SalesOrPurchase'], "
+                              "Desc='Travel mug')) if i['Name'].startswith('TRAVEL-MUG') else i for i in d['items']], "
+                              "customers=[dict(c, CompanyName='Feinkost Hohenberg', Email='max@example.org') "
+                              "if c['Name'] == 'maxv' else c for c in d['customers']])})"));
+            ASSERT_TRUE(loaded.ok) << loaded.error;
+            m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+            ASSERT_EQ(1, RunAll());
+            EXPECT_EQ("Travel mug", Store("st['products'][0]['name']"));
+            EXPECT_EQ("Feinkost Hohenberg", Store("st['customers'][0]['ship_comp']"));
+            EXPECT_EQ("max@example.org", Store("st['customers'][0]['pw_email']"));
+            EXPECT_EQ(kTexts[1].text, Store("st['products'][0]['code']"));
+        }
+    }
+}
+
+// Prices of three and more decimals: each line's rate goes with the
+// decimals QuickBooks' price type keeps, and the line amounts add up to the
+// store's total (which the store rounds once, not line by line), on every
+// kind of document.
+TEST_F(SimulatorsTest, RatesOfManyDecimalsMakeTheTotalTheCustomerPaid)
+{
+    const std::string items =
+        "\"items\": [{\"code\": \"PAPER\", \"name\": \"Paper\", \"price\": 3.333, \"quantity\": 3}, "
+        "{\"code\": \"INK\", \"name\": \"Ink\", \"price\": 12.648, \"quantity\": 3}, "
+        "{\"code\": \"PEN\", \"name\": \"Pen\", \"price\": 1.0049, \"quantity\": 1}, "
+        "{\"code\": \"NIB\", \"name\": \"Nib\", \"price\": 0.0049, \"quantity\": 2}], "
+        "\"charges\": [{\"type\": \"SHIPPING\", \"desc\": \"Shipping: Post\", \"amount\": 5}, "
+        "{\"type\": \"TAX\", \"desc\": \"Sales Tax\", \"amount\": 2.1}]";
+    std::string orders;
+    const char* const kPaidBy[] = {"Check", "Visa", "PO"};
+    for (int n = 0; n < 3; ++n) {
+        orders += std::string(n ? ", " : "") + "{\"id\": " + std::to_string(11 + n) +
+                  ", \"date\": 1700000000, \"bill_fname\": \"Eve\", \"bill_lname\": \"Stone\", \"ship_fname\": \"Eve\", "
+                  "\"ship_lname\": \"Stone\", \"pay_method\": \"" + kPaidBy[n] + "\", " + items + "}";
+    }
+    SetStore("\"orders\": [" + orders + "]");
+    ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
+
+    const char* const kLists[] = {"invoices", "sales_receipts", "sales_orders"};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(kLists[n]);
+        const std::string txn = "[t for t in d['" + std::string(kLists[n]) + "'] if t.get('RefNumber') == 'W" +
+                                std::to_string(11 + n) + "'][0]";
+        EXPECT_EQ("['3.333', '12.648', '1.0049', '0.0049']",
+                  Company("[l['Rate'] for k, l in " + txn + "['_lines'] if l.get('Quantity') and "
+                          "l['Rate'] not in ('5.00',)]"));
+        EXPECT_EQ("56.06", Store("'%.2f' % st['orders'][" + std::to_string(n) + "]['total']"));
+        EXPECT_EQ("56.06", Company("'%.2f' % sum(float(l.get('Amount') or 0) for k, l in " + txn + "['_lines'])"));
+    }
+}
+
 }  // namespace
 
 #endif

@@ -393,6 +393,24 @@ int Setup(const Options& options)
                 known = true;
             }
         }
+        // A document's own settings (the order-document settings dialog),
+        // as "Sales Order Settings\Sync Tax".
+        const struct {
+            const char* name;
+            int COrderSettings::*member;
+        } kBlockSettable[] = {
+            {"Sync Tax", &COrderSettings::m_syncTax},
+            {"Sync Other Charges", &COrderSettings::m_syncOtherCharges},
+        };
+        const char* const kBlocks[] = {"Invoice Settings", "Sales Receipt Settings", "Sales Order Settings"};
+        for (int type = ORDER_INVOICE; type <= ORDER_SALES_ORDER; ++type) {
+            for (const auto& entry : kBlockSettable) {
+                if (name == std::string(kBlocks[type]) + "\\" + entry.name) {
+                    profile.GetOrderSettings(type).*entry.member = number;
+                    known = true;
+                }
+            }
+        }
         if (!known) {
             std::fprintf(stderr, "tandrel-e2e setup: no profile value \"%s\" to set\n", name.c_str());
             return 2;

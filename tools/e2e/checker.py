@@ -69,6 +69,19 @@ RULES = {
                            "side keeps its own (emptying it is the finding \"erased\")",
     "direction": "a field only follows the direction the profile names: an edit made on the side "
                  "the direction does not read stays on that side",
+    "text-widths": "QuickBooks keeps fewer characters than the store for many fields (a first or last "
+                   "name 25, a phone 21), and the programs' store records keep a fixed number (a product's "
+                   "name 100, an e-mail address 50): QuickBooks holds a longer store text cut to the narrower "
+                   "width, the store keeps its own text whole; the two sides are compared cut to that width, "
+                   "and a store text that lost characters no edit took is the finding \"shortened\"",
+    "line-cents": "QuickBooks amounts hold two decimals: a product line's amount is the cents that the "
+                  "order's running sum of lines reaches (the store rounds an order's total once), so a line "
+                  "priced with more decimals may differ by a cent from its quantity times its price, while "
+                  "the lines add up to the order's total",
+    "qb-tax": "a document that leaves the tax to QuickBooks (its \"Sync Tax\" 0) carries no tax line, and "
+              "QuickBooks taxes by its own tax item, which the company's transactions here name none of: "
+              "their total is the order's without its tax charges; a bundle's adjustment line is taxed as its "
+              "group is (taxable when every component is)",
     "stock": "QuickBooks sends its quantity on hand to the store; the store sends its stock only "
              "when it creates the item, so stock is compared when QuickBooks sends products "
              "(directions both and QuickBooks to store)",
@@ -83,6 +96,12 @@ DEFAULT_DOCUMENT = "Invoice"
 PREFIX = "kx-"
 CHARGE_ITEMS = ("kx-shipping", "kx-other", "kx-tax-invoice", "kx-tax-item")
 TXN_LISTS = {"Invoice": "invoices", "SalesReceipt": "sales_receipts", "SalesOrder": "sales_orders"}
+TXN_SETTINGS = {"Invoice": "Invoice Settings", "SalesReceipt": "Sales Receipt Settings",
+                "SalesOrder": "Sales Order Settings"}
+# RULES["text-widths"]: the narrower of the store record's and QuickBooks'
+# width of the compared fields.
+PRODUCT_WIDTHS = {"desc": 100}
+CUSTOMER_WIDTHS = {"phone": 21, "email": 50, "first": 25, "last": 25}
 ITEM_KINDS = ("ItemInventory", "ItemNonInventory", "ItemInventoryAssembly", "ItemGroup")
 QB_WRITES = re.compile(r"<(\w+(?:Add|Mod|Del))Rq\b")
 STORE_WRITES = ("PSYC", "CSYC", "PDEL", "CDEL")
@@ -175,6 +194,12 @@ class Side:
             for txn in self.company.get(key, []):
                 yield kind, txn
 
+    def taxable(self, record):
+        """Whether the record's (an item's or a line's) sales tax code taxes."""
+        code = (record.get("SalesTaxCodeRef") or {}).get("ListID")
+        found = next((c for c in self.company.get("sales_tax_codes", []) if c.get("ListID") == code), None)
+        return found is not None and str(found.get("IsTaxable", "")).lower() == "true"
+
     def group_price(self, item):
         total = 0.0
         for line in item.get("ItemGroupLine", []) or []:
@@ -195,6 +220,9 @@ class Checker:
         self.product_qb_wins = profile.get("Product Sync Resolution", 0) == 1
         self.customer_direction = profile.get("Customer Sync Direction", 0)
         self.customer_qb_wins = profile.get("Customer Sync Resolution", 0) == 1
+        # RULES["qb-tax"]
+        self.qb_taxes = {kind for kind, block in TXN_SETTINGS.items()
+                         if profile.get(block + "\\Sync Tax", 1) == 0}
         # (record key, field) pairs whose sides may differ since an edit the
         # direction did not carry (RULES["direction"]).
         self.diverged = set()
@@ -293,18 +321,27 @@ class Checker:
         total = money(txn.get("TotalAmount"))
         if total is None:
             total = round((money(txn.get("Subtotal")) or 0) + (money(txn.get("SalesTaxTotal")) or 0), 2)
-        if total != money(order["total"]):
-            self.add("order-total", key, "QuickBooks total %.2f, the customer paid %.2f" % (total, order["total"]))
+        paid = money(order["total"])
+        if kind in self.qb_taxes:
+            # RULES["qb-tax"]
+            paid = round(paid - sum(c.get("amount", 0) for c in order.get("charges", [])
+                                    if (c.get("type") or "").upper() == "TAX"), 2)
+        if total != paid:
+            self.add("order-total", key, "QuickBooks total %.2f, the customer paid %.2f" % (total, paid))
         # Product lines, in order: the item linked to the product, the
         # quantity, and the amount the customer paid for the line.
         lines = []
         after_group = False
+        group_taxable = None  # of the product line before, when it is a group's
         for tag, line in txn.get("_lines", []):
             if tag.endswith("GroupRet"):
                 ref = line.get("ItemGroupRef") or {}
+                components = line.get(tag.replace("GroupRet", "Ret"), [])
+                # Taxed as its components were when the transaction was made.
+                group_taxable = all(a.taxable(l) for l in components)
                 amount = money(line.get("TotalAmount"))
                 if amount is None:
-                    amount = round(sum(money(l.get("Amount")) or 0 for l in line.get(tag.replace("GroupRet", "Ret"), [])), 2)
+                    amount = round(sum(money(l.get("Amount")) or 0 for l in components), 2)
                 lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")), amount))
             else:
                 ref = line.get("ItemRef") or {}
@@ -313,15 +350,23 @@ class Checker:
                         # RULES["bundle-adjustment"]
                         last = lines[-1]
                         lines[-1] = last[:3] + (round((last[3] or 0) + (money(line.get("Amount")) or 0), 2),)
+                        if group_taxable is not None and a.taxable(line) != group_taxable:  # RULES["qb-tax"]
+                            self.add("order-adjustment-tax", key, "the adjustment of %s is %s, its group %s"
+                                     % (last[1], "taxable" if a.taxable(line) else "not taxable",
+                                        "taxable" if group_taxable else "not taxable"))
                     continue
+                group_taxable = None
                 lines.append((ref.get("ListID"), ref.get("FullName"), money(line.get("Quantity")),
                               money(line.get("Amount"))))
         if len(lines) != len(order["items"]):
             self.add("order-lines", key, "%d product lines in QuickBooks, %d in the order" % (len(lines), len(order["items"])))
+        running = 0.0
         for n, (item, line) in enumerate(zip(order["items"], lines), start=1):
             list_id, name, quantity, amount = line
             rate = item["price"] + sum(o.get("price", 0) for o in item.get("options", []))
-            paid = round(rate * item["quantity"], 2)
+            # RULES["line-cents"]
+            paid = round(round(running + rate * item["quantity"], 2) - round(running, 2), 2)
+            running += rate * item["quantity"]
             product = a.products.get(item["product_id"])
             if product is not None and not product.get("deleted") and product.get("qb_listid") not in ("", "none") \
                     and list_id != product.get("qb_listid"):
@@ -541,6 +586,13 @@ class Checker:
             if field in ("code", "desc"):
                 s_now, s_before, s_edit = ansi(s_now), ansi(s_before), ansi(s_edit)
                 q_now, q_before, q_edit = ansi(q_now), ansi(q_before), ansi(q_edit)
+            if field in PRODUCT_WIDTHS:
+                # RULES["text-widths"]
+                width = PRODUCT_WIDTHS[field]
+                if s_edit is None and q_edit is None and len(s_before or "") > width and s_now != s_before:
+                    self.add("shortened", "%s.%s" % (code, field), "store %r, before %r" % (s_now, s_before))
+                s_now, s_before, s_edit, q_now, q_before, q_edit = (
+                    None if v is None else cut(v, width) for v in (s_now, s_before, s_edit, q_now, q_before, q_edit))
             key = ("product", code)
             wanted = self.product_expected(field, s_before, q_before, s_edit, q_edit, key)
             if field == "code":
@@ -644,10 +696,18 @@ class Checker:
             before_q = b.customers.get(customer["ListID"], customer)
             for field, store_field, qb_field in self.CUSTOMER_FIELDS:
                 s_now, q_now = ansi(c.get(store_field) or ""), ansi(customer.get(qb_field) or "")
+                s_before, q_before = ansi(before_c.get(store_field) or ""), ansi(before_q.get(qb_field) or "")
+                s_edit, q_edit = ansi(store_edits.get((login, field))), qb_edits.get((login, field))
+                # RULES["text-widths"]
+                width = CUSTOMER_WIDTHS[field]
+                if s_edit is None and q_edit is None and len(s_before) > width and s_now != s_before:
+                    self.add("shortened", "%s.%s" % (login, field), "store %r, before %r" % (s_now, s_before))
+                s_now, q_now, s_before, q_before = cut(s_now, width), cut(q_now, width), cut(s_before, width), \
+                    cut(q_before, width)
+                s_edit, q_edit = (None if v is None else cut(v, width) for v in (s_edit, q_edit))
                 key = ("customer", login)
-                wanted = self.expected(direction, self.customer_qb_wins, field, ansi(before_c.get(store_field) or ""),
-                                       ansi(before_q.get(qb_field) or ""), ansi(store_edits.get((login, field))),
-                                       qb_edits.get((login, field)), key)
+                wanted = self.expected(direction, self.customer_qb_wins, field, s_before, q_before, s_edit, q_edit,
+                                       key)
                 if wanted is None:
                     if (key, field) in self.diverged or agree(s_now, q_now) \
                             or self.empty_sender(direction, s_now, q_now):

@@ -112,7 +112,9 @@ SCENARIOS = {
     # product conflicts, QuickBooks customer conflicts.
     "small": ("small", 5, 48, 24, 14,
               {"Product Sync Direction": 0, "Product Sync Resolution": 0,
-               "Customer Sync Direction": 0, "Customer Sync Resolution": 1}),
+               "Customer Sync Direction": 0, "Customer Sync Resolution": 1,
+               # Sales orders leave the tax to QuickBooks.
+               "Sales Order Settings\\Sync Tax": 0}),
 }
 
 
@@ -380,9 +382,10 @@ class Builder:
 
     def build_orders(self, start, count, gap=None, pays=None):
         rng = self.rng
-        sellable = [p for p in self.products if not p.get("deleted") and p["price"] > 0]
+        extra = self.notes.get("extra", ())
+        sellable = [p for p in self.products if not p.get("deleted") and p["price"] > 0 and p["code"] not in extra]
         popular = rng.sample(sellable, 3)
-        live_customers = [c for c in self.customers if not c.get("deleted")]
+        live_customers = [c for c in self.customers if not c.get("deleted") and c["login"] not in extra]
         orders = []
         number = start
         k = 0
@@ -433,17 +436,82 @@ class Builder:
                         "taxable": 1, "weight": 0.5, "options": []}
             self.orders[5]["items"].append(vanished)
             self.notes["vanished_code"] = vanished["code"]
+        self.add_long_texts()
+        self.add_fine_prices()
         for o in self.orders:
             for n, line in enumerate(o["items"], 1):
                 line["line_id"] = o["id"] * 100 + n
         return self
+
+    # The cases below draw nothing from the generator, so that the rest of
+    # the scenario stays as it was; the edits and later orders leave them be.
+
+    def add_long_texts(self):
+        """Texts that the way into QuickBooks and back shortens: by the
+        program's own store records (a product's name, an e-mail address)
+        or by QuickBooks (an item's name, a first name, a phone)."""
+        prefix = self.b["prefix"]
+        product = self.fixed_product("%s-LONG-ASSORTMENT" % prefix,
+                                     "The long-named assortment of the seasons, gathered from every corner of "
+                                     "the shop and wrapped by hand in recycled paper and twine", 21.0)
+        n = len(self.customers) + 1
+        login = "maximilian.hohenberg"
+        email = "maximilian.von.hohenberg-schwarzenbach.one@example.org"
+        record = {"id": n, "login": login, "pw_email": email, "password": "pw%d" % n}
+        for side in ("bill_", "ship_"):
+            record.update({side + "fname": "Maximilian-Alexander-Friedrich", side + "lname": "Hohenberg",
+                           side + "comp": "Hohenberg-Schwarzenbach Feinkost Handel GmbH", side + "email": email,
+                           side + "phone": "+49 89 1234 5678 ext. 901", side + "addr": "1 Elm Street",
+                           side + "city": "Hohenberg-Schwarzenbach an der Donau", side + "state": "OR",
+                           side + "zip": "97001", side + "cntry": "US"})
+        self.customers.append(record)
+        self.notes["long_texts"] = {"product": product["code"], "customer": login}
+        self.notes.setdefault("extra", []).extend([product["code"], login])
+
+    def add_fine_prices(self):
+        """Prices of three and more decimals, whose lines must add up to
+        the total the store rounds once; and a bundle of taxable components
+        on a sales order, whose tax QuickBooks computes."""
+        prefix = self.b["prefix"]
+        fine = []
+        for k, price in enumerate((19.995, 3.333, 12.648)):
+            p = self.fixed_product("%s-FINE-%d" % (prefix, k + 1), "Sold by weight %d" % (k + 1), price)
+            fine.append(p)
+            self.notes.setdefault("extra", []).append(p["code"])
+        customer = next(c for c in self.customers if not c.get("deleted") and not c.get("qb_listid"))
+        number = max(o["id"] for o in self.orders) + 1
+        self.orders.append(self.fixed_order(number, [self.line(fine[0], 1), self.line(fine[1], 3),
+                                                     self.line(fine[2], 3)], "Check", customer))
+        bundle = self.product(self.notes["bundles"][0])
+        self.orders.append(self.fixed_order(number + 1, [self.line(bundle, 2), self.line(fine[1], 3)],
+                                            "Purchase Order", customer))
+        self.notes["fine_orders"] = [number, number + 1]
+
+    def fixed_product(self, code, name, price):
+        n = len(self.products) + 1
+        record = {"id": n, "code": code, "name": name, "sku": "SKU-%05d" % n, "price": price, "cost": 1.0,
+                  "weight": 0.5, "taxable": 1, "active": 1, "desc": name, "inventory_active": 0}
+        self.products.append(record)
+        return record
+
+    def fixed_order(self, number, lines, pay, cust):
+        subtotal = sum((l["price"] + sum(o["price"] for o in l["options"])) * l["quantity"] for l in lines)
+        record = {"id": number, "date": 1764000000 + 3600 * number % 100000, "pay_method": pay, "items": lines,
+                  "charges": [{"type": "SHIPPING", "desc": "Shipping: UPS Ground", "amount": 7.5},
+                              {"type": "TAX", "desc": "Sales Tax", "amount": money(subtotal * 0.07)}],
+                  "payment_fields": [{"label": "Payment Method", "value": pay}], "cust_id": cust["id"]}
+        for key, value in cust.items():
+            if key.startswith("bill_") or key.startswith("ship_"):
+                record[key] = value
+        return record
 
     # -- edits between runs -------------------------------------------------
 
     def edits(self):
         rng = random.Random(self.rng.random())
         live = [p for p in self.products if not p.get("deleted") and not p.get("qb_listid")
-                and p["code"] not in self.notes["bundles"] + self.notes["cut31"] + self.notes["case"]]
+                and p["code"] not in self.notes["bundles"] + self.notes["cut31"] + self.notes["case"]
+                and p["code"] not in self.notes["extra"]]
         picked = rng.sample(live, 14)
         store, qb = [], []
         for p in picked[0:3]:   # the store alone changes a price
@@ -466,7 +534,8 @@ class Builder:
         qb.append({"op": "delete", "kind": "item", "key": picked[11]["code"]})
         qb.append({"op": "set", "kind": "item", "key": picked[12]["code"], "field": "name",
                    "value": picked[12]["code"] + "-R"})
-        customers = [c for c in self.customers if not c.get("deleted") and not c.get("qb_listid")][8:]
+        customers = [c for c in self.customers if not c.get("deleted") and not c.get("qb_listid")
+                     and c["login"] not in self.notes["extra"]][8:]
         chosen = rng.sample(customers, 7)
         for c in chosen[0:2]:
             store.append({"op": "set", "kind": "customer", "key": c["login"], "field": "phone",
@@ -486,6 +555,12 @@ class Builder:
             for n, line in enumerate(o["items"], 1):
                 line["line_id"] = o["id"] * 100 + n
         store += [{"op": "order", "order": o} for o in new_orders]
+        # QuickBooks changes only a price and a phone of the records with
+        # long texts: the store keeps its texts whole.
+        long_texts = self.notes["long_texts"]
+        qb.append({"op": "set", "kind": "item", "key": long_texts["product"], "field": "price", "value": 22.0})
+        qb.append({"op": "set", "kind": "qbcustomer", "key": long_texts["customer"], "field": "phone",
+                   "value": "458-555-0100"})
         return {"store": store, "qb": qb}
 
     # -- the files -----------------------------------------------------------
