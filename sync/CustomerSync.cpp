@@ -101,6 +101,8 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
     if (link != nullptr && LinkedId(*link) == kDeletedInStore && !(flags & kRecreateDeleted))
         return 1;
     const bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
+    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, LinkedId(*link)))
+        return 1;
 
     CStoreCustomer store;
     if (create) {
@@ -153,6 +155,7 @@ int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& st
         SetNonFatalError();
         Log("Removing association between Missing Kestrine Customer #%d and QB Customer '%s'", store.m_id,
             customer.m_name);
+        m_refusedCustomerLinks[store.m_id] = customer.m_header.m_listID;
         break;
     case StoreRefusal::ListIdMismatch:
         SetNonFatalError();
@@ -190,8 +193,8 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     std::vector<CStoreCustomer*> customers;
     Status(fullScan ? "Downloading list of customers from Kestrine"
                     : "Downloading list of modified customers from Kestrine");
-    if (!ListPassRecords(*m_store, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
-                         &CStoreClient::GetModifiedCustomers, retry, customers))
+    if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
+                         &CStoreClient::GetModifiedCustomers, retry, customers, "customers"))
         return StoreError();
 
     const int count = static_cast<int>(customers.size());
@@ -230,10 +233,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
         Log("Removing association between QB Customer '%s' and Deleted Kestrine Customer #%d", customer->m_name,
             store.m_id);
         const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
-        // Without a link the customer is still this store customer's: the
-        // run's QuickBooks-to-store pass dropped it when the store answered
-        // "not found" for the deleted customer.
-        if (link == nullptr || LinkedId(*link) == store.m_id) {
+        if (DeletionReaches(link, store.m_id, m_refusedCustomerLinks, customer->m_header.m_listID)) {
             // Built first: a reply to the modification that carries the
             // customer's custom fields replaces the entries of its list.
             CQBDataExt deleted(nullptr);
@@ -366,7 +366,7 @@ int CSyncEngine::SettlePendingCustomerAdd()
     if (id == 0)
         return 1;
     std::unique_ptr<CQBCustomer> customer;
-    switch (Found(m_session->FindCustomerByName(m_profile.m_pendingAddName.c_str()), &customer)) {
+    switch (FindQBCustomerNamed(m_profile.m_pendingAddName.c_str(), &customer)) {
     case Lookup::Failed: return QuickBooksError();
     case Lookup::None: break;
     case Lookup::Found: {
@@ -408,12 +408,17 @@ int CSyncEngine::SendChangedMark(int id, const char* listId)
     return m_store->SyncCustomer(&mark, kSendMarkChanged, nullptr, nullptr, nullptr);
 }
 
+bool CSyncEngine::LinkedToOtherCustomer(CQBCustomer& customer, int storeId)
+{
+    const CQBDataExt* link = customer.FindDataExt(m_syncIdName);
+    return link != nullptr && LinkedId(*link) != storeId;
+}
+
 void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff)
 {
     // A customer of that name linked to another store customer stays with
     // it: this one gets a QuickBooks customer of its own.
-    const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
-    if (link != nullptr && LinkedId(*link) != store.m_id) {
+    if (LinkedToOtherCustomer(*customer, store.m_id)) {
         customer.reset();
         return;
     }

@@ -665,9 +665,15 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     };
     if (!chosen) {
         std::unique_ptr<CQBCustomer> named;
-        const Lookup found = FindQBCustomerForOrder(mappings, order, &named);
+        Lookup found = FindQBCustomerForOrder(mappings, order, &named);
         if (found == Lookup::Failed)
             return QuickBooksError();
+        // A customer of that name (QuickBooks cuts names to 41 characters)
+        // linked to another store customer is that one's: booked to it, the
+        // order would land on someone else's account. This store customer
+        // gets a customer of its own.
+        if (found == Lookup::Found && orderCustomer != nullptr && LinkedToOtherCustomer(*named, orderCustomer->m_id))
+            found = Lookup::None;
         if (found == Lookup::Found) {
             // A customer of the store customer's name that is linked to no
             // store customer is the one an earlier run added for it and could

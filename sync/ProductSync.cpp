@@ -61,13 +61,6 @@ bool SendsQuantityOnUpdate(CFieldMappingList* list)
     return false;
 }
 
-// QuickBooks keeps at most 31 characters of an item name: an item added for
-// a long product code is found again only by its cut name.
-struct ItemName {
-    explicit ItemName(const char* code) { CopyTextBounded(text, sizeof text, code); }
-    char text[sizeof(QBItemFields::m_name)];
-};
-
 std::vector<CQBItem*> ItemsOf(CQBItemList& items)
 {
     std::vector<CQBItem*> all;
@@ -258,6 +251,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             continue;
         }
         const bool creating = productId == 0;
+        if (!creating && StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId))
+            continue;
 
         int64_t changed;
         if (kind == QB_ITEM_GROUP)
@@ -461,8 +456,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     std::vector<CStoreProduct*> products;
     Status(fullScan ? "Downloading list of products from Kestrine"
                     : "Downloading list of modified products from Kestrine");
-    if (!ListPassRecords(Store(), fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
-                         &CStoreClient::GetModifiedProducts, retry, products))
+    if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
+                         &CStoreClient::GetModifiedProducts, retry, products, "products"))
         return StoreError();
 
     Status("Synchronizing products from Kestrine");
@@ -506,12 +501,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     Log("Removing association between QB Item '%s' and Deleted Kestrine Product #%d", item->m_name,
                         product.m_id);
                     CQBDataExt* link = item->FindDataExt(SyncIdName());
-                    // Without a link the item is still this product's: the
-                    // run's QuickBooks-to-store pass dropped it when the store
-                    // answered "not found" for the deleted product.
                     const bool linked = link != nullptr;
-                    if (!linked ||
-                        (link->m_dataExtValue[0] != 0 && std::atoi(link->m_dataExtValue) == product.m_id)) {
+                    if (DeletionReaches(link, product.m_id, m_refusedProductLinks, item->m_header.m_listID)) {
                         // The modification's response refills the item's
                         // custom fields: keep the link's own copy.
                         CQBDataExt deleted(nullptr);
@@ -568,8 +559,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;
-            const ItemName name(product.m_code);
-            const Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
+            const Lookup found = FindQBItemNamed(product.m_code, &item);
             if (found == Lookup::Failed)
                 return QuickBooksError();
             // The item of that name (QuickBooks cuts names to 31 characters
@@ -721,8 +711,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
 std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product)
 {
     std::unique_ptr<CQBItem> item;
-    const ItemName name(product.m_code);
-    Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
+    Lookup found = FindQBItemNamed(product.m_code, &item);
     if (found == Lookup::Failed) {
         QuickBooksError();
         return nullptr;

@@ -393,13 +393,27 @@ bool MappedCustomerName(CFieldMappingList& list, CStoreRecord& store, char* name
 
 }  // namespace
 
+Lookup CSyncEngine::FindQBCustomerNamed(const char* name, std::unique_ptr<CQBCustomer>* found)
+{
+    char stored[sizeof(QBCustomerFields::m_name)];
+    CopyTextBounded(stored, sizeof stored, name);
+    return Found(m_session->FindCustomerByName(stored), found);
+}
+
+Lookup CSyncEngine::FindQBItemNamed(const char* name, std::unique_ptr<CQBItem>* found)
+{
+    char stored[sizeof(QBItemFields::m_name)];
+    CopyTextBounded(stored, sizeof stored, name);
+    return Found(m_session->FindItemByName(stored, 1), found);
+}
+
 Lookup CSyncEngine::FindQBCustomerByMappedName(CStoreCustomer& customer, std::unique_ptr<CQBCustomer>* found)
 {
     found->reset();
     char name[210];
     if (!MappedCustomerName(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), customer, name, sizeof name))
         return Lookup::None;
-    return Found(m_session->FindCustomerByName(name), found);
+    return FindQBCustomerNamed(name, found);
 }
 
 Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order,
@@ -414,12 +428,7 @@ Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreO
     char name[210];
     if (!MappedCustomerName(list, record, name, sizeof name))
         return Lookup::None;
-    // Looked up by exactly the name an add stores (QuickBooks keeps 41
-    // characters): a guest with a longer name finds the customer its first
-    // order added instead of adding a numbered one at every order.
-    CQBCustomer stored(nullptr);
-    CopyTextBounded(stored.m_name, sizeof stored.m_name, name);
-    return Found(m_session->FindCustomerByName(stored.m_name), found);
+    return FindQBCustomerNamed(name, found);
 }
 
 namespace {

@@ -176,6 +176,12 @@ public:
     // orderList: the mapping list of the order's document type.
     Lookup FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order, std::unique_ptr<CQBCustomer>* found);
     Lookup FindQBCustomerByMappedName(CStoreCustomer& customer, std::unique_ptr<CQBCustomer>* found);
+    // Every look-up by name: QuickBooks keeps at most 41 characters of a
+    // customer's name and 31 of an item's (and compares them without regard
+    // to case), so a record added under a longer name is found again only
+    // by that cut form. The item comes with the program's custom fields.
+    Lookup FindQBCustomerNamed(const char* name, std::unique_ptr<CQBCustomer>* found);
+    Lookup FindQBItemNamed(const char* name, std::unique_ptr<CQBItem>* found);
     // 1 when the customer was added under its name or "%s %03d" of its first
     // 30 characters (001 to 010); the record keeps the last name tried.
     int AddQBCustomerUniqueName(CQBCustomer& customer);
@@ -202,6 +208,9 @@ public:
     int FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components, CQBItemTable& table);
     // The item's "SyncID-" names another store product (not "-1").
     bool LinkedToOtherProduct(CQBItem& item, int productId);
+    // The customer's "SyncID-" holds another value than storeId: a customer
+    // found by name for that store customer is not its own.
+    bool LinkedToOtherCustomer(CQBCustomer& customer, int storeId);
     void SetItemTaxCode(CStoreProduct& product, CQBItem& item);
 
     // ---- customer phase (CustomerSync.cpp) ----
@@ -209,6 +218,21 @@ public:
     int SyncCustomersFromStore(int64_t cutoff, int fullScan);
 
     // ---- what the phases share ----
+    // Whether a QuickBooks-to-store pass leaves the store record storeId as
+    // it is: the store wins conflicts (resolution not 1) and the record is
+    // in the pass's retry list, so it changed in the store and its change
+    // has not reached QuickBooks yet. The store no longer marks such a
+    // record (it stopped when it listed it), and QuickBooks' values would
+    // otherwise replace the store's edit.
+    static bool StoreEditWins(const std::vector<int>& retry, int resolution, int storeId);
+    // Whether the deletion of store record storeId makes the QuickBooks
+    // record listID (whose "SyncID-" is link, null for none) inactive and
+    // marks it "-1": its link holds that id, or it has none because this run
+    // linked it to that record and lost the link to the store's "not found"
+    // (refused). Any other record the deleted one names was made by
+    // someone else and stays as it is.
+    static bool DeletionReaches(const CQBDataExt* link, int storeId, const std::map<int, std::string>& refused,
+                                const char* listID);
     CStoreProfile& Profile() { return m_profile; }
     CProgramSettings& Settings();
     // Valid after ConnectQuickBooks / ConnectStore succeeded.
@@ -348,6 +372,9 @@ private:
     // the deleted product carries no "qb_listid" and the QuickBooks-to-store
     // pass may have dropped the item's "SyncID-".
     std::map<int, std::string> m_refusedProductLinks;
+    // The same for customers: per store customer id, the QuickBooks customer
+    // whose link this run lost to the store's "not found".
+    std::map<int, std::string> m_refusedCustomerLinks;
     // The store products that this run first linked to an item found by name
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.
