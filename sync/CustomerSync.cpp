@@ -55,8 +55,6 @@ int LinkedId(const CQBDataExt& link)
 
 int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
 {
-    if (!SettlePendingCustomerAdd())
-        return 0;
     const int sendFlags = kSendFromSync | (m_profile.m_customerSyncResolution == 1 ? kSendOverwrite : 0);
     CQBCustomerList customers(1);
     int queried;
@@ -185,8 +183,6 @@ int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
 
 int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
 {
-    if (!SettlePendingCustomerAdd())
-        return 0;
     CStoreCustomerList listed(1);
     CStoreCustomerList all(1);
     CRetryList retry(m_profile.m_customerRetry, [this] { m_profile.SaveRetryLists(); });
@@ -340,47 +336,16 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             LinkStoreCustomer(store, *customer);
         return QuickBooksError();
     }
-    if (create)
-        ClearPendingCustomerAdd();
     Count(create ? COUNT_QB_CUSTOMERS_ADDED : COUNT_QB_CUSTOMERS_UPDATED);
     Settings().m_lastCustomer = customer->m_fullName;
     NotifyOwner();
 
     if (!LinkStoreCustomer(store, *customer))
         return StoreError();
-    return 1;
-}
-
-void CSyncEngine::ClearPendingCustomerAdd()
-{
-    if (m_profile.m_pendingAddId == 0)
-        return;
-    m_profile.m_pendingAddId = 0;
-    m_profile.m_pendingAddName.clear();
-    m_profile.SavePendingCustomerAdd();
-}
-
-int CSyncEngine::SettlePendingCustomerAdd()
-{
-    const int id = m_profile.m_pendingAddId;
-    if (id == 0)
-        return 1;
-    std::unique_ptr<CQBCustomer> customer;
-    switch (FindQBCustomerNamed(m_profile.m_pendingAddName.c_str(), &customer)) {
-    case Lookup::Failed: return QuickBooksError();
-    case Lookup::None: break;
-    case Lookup::Found: {
-        // Linked to nothing (or already to this store customer): it is the
-        // one the add made. The passes then treat both as linked.
-        const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
-        if (link == nullptr || LinkedId(*link) == id) {
-            if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, id))
-                return QuickBooksError();
-        }
-        break;
-    }
-    }
-    ClearPendingCustomerAdd();
+    // Both sides hold the link only now: a run stopped before this settles
+    // the add at its next start (with the store to QuickBooks only, nothing
+    // else would give the store customer its link).
+    ClearPendingAdd(AddKind::Customer, store.m_id);
     return 1;
 }
 

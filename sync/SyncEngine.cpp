@@ -303,7 +303,7 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
     if (engine.Cancelled())
         return 1;
     engine.Log("%s Synchronization: Begin", driver.name);
-    if (!engine.ConnectQuickBooks() || !engine.ConnectStore())
+    if (!engine.ConnectQuickBooks() || !engine.ConnectStore() || !engine.SettlePendingAdds())
         return 0;
     CStoreProfile& profile = engine.Profile();
     const int64_t cutoff = ParseIsoTime(profile.m_lastSynchronization.c_str());

@@ -42,6 +42,9 @@ class CStoreRecord;
 // unsent changes are stamped as synchronized.
 enum class Lookup { Found, None, Failed };
 
+// The two kinds of QuickBooks record an add makes for a store record.
+enum class AddKind { Customer, Item };
+
 // What a failed store update means for the record's association.
 enum class StoreRefusal {
     NotFound,        // the connector refused: the record is gone in the store
@@ -186,6 +189,24 @@ public:
     // 30 characters (001 to 010); the record keeps the last name tried.
     int AddQBCustomerUniqueName(CQBCustomer& customer);
 
+    // ---- adds whose reply may be lost (SyncAssociation.cpp) ----
+    // Every add of a QuickBooks customer or item for a store record keeps
+    // the name it uses with the profile before the request goes out, and
+    // drops it once both sides hold the link. An add whose reply never came
+    // (a lost reply, a killed or failed run) is settled when the next run
+    // starts, before anything else is made: the record QuickBooks holds
+    // under that name, linked to no other store record, is the add's, and
+    // both links are written whatever the direction. 0 after a reported
+    // error (the adds stay kept).
+    void KeepPendingAdd(AddKind kind, int storeId, const char* name);
+    void ClearPendingAdd(AddKind kind, int storeId);
+    int SettlePendingAdds();
+    // The store's side of a link ("qb_listid" of the store record id); a
+    // record the store no longer has ("not found") is left to the deletion
+    // pass. 0 after a reported error.
+    int WriteStoreCustomerLink(int storeId, CQBCustomer& customer);
+    int WriteStoreProductLink(int productId, CQBItem& item);
+
     // ---- order phase (OrderSync.cpp) ----
     int CreateTransactionFromOrder(CStoreOrder& order);
 
@@ -208,6 +229,12 @@ public:
     int FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components, CQBItemTable& table);
     // The item's "SyncID-" names another store product (not "-1").
     bool LinkedToOtherProduct(CQBItem& item, int productId);
+    // A product whose code's item belongs to another product: its own item
+    // among the numbered names (one whose "SyncID-" names it, made by an
+    // earlier run whose link to the store was lost), else None and in
+    // freeName the first numbered name no item holds ("" when all ten are
+    // taken).
+    Lookup FindNumberedItem(CStoreProduct& product, std::unique_ptr<CQBItem>* found, std::string* freeName);
     // The customer's "SyncID-" holds another value than storeId: a customer
     // found by name for that store customer is not its own.
     bool LinkedToOtherCustomer(CQBCustomer& customer, int storeId);
@@ -300,15 +327,12 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
-    // A customer add whose reply never came (a lost reply, a killed run):
-    // the customer QuickBooks holds under the name the add used is linked
-    // to the store customer before anything is created for either. 0 after
-    // a reported error.
-    int SettlePendingCustomerAdd();
-    void ClearPendingCustomerAdd();
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).
     int m_pendingAddFor = 0;
+    int SettlePendingCustomerAdd(int storeId, const char* name);
+    int SettlePendingItemAdd(int productId, const char* name);
+    std::map<int, std::string>& PendingAdds(AddKind kind);
     // Set by ReceiveCustomerFromStore when QuickBooks refused the customer.
     bool m_customerRefused = false;
 

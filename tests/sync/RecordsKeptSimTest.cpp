@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -145,8 +146,7 @@ TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
     // The store customer as the store held it before: no link yet.
     CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
     Stored(stored);
-    EXPECT_EQ(5, stored.m_pendingAddId);
-    EXPECT_EQ(added, stored.m_pendingAddName);
+    EXPECT_EQ((std::map<int, std::string>{{5, added}}), stored.m_pendingCustomerAdds);
 
     ASSERT_EQ(1, RunOnce());
     ASSERT_EQ(1, RunOnce());
@@ -158,7 +158,7 @@ TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
     EXPECT_EQ(1u, CountOf(store, "\"pw_email\": ")) << store;
     EXPECT_EQ(Field(customer, "ListID"), Field(StoreRecord("login", "quinn"), "qb_listid"));
     Stored(stored);
-    EXPECT_EQ(0, stored.m_pendingAddId);
+    EXPECT_TRUE(stored.m_pendingCustomerAdds.empty());
 }
 
 // An inventory item whose quantity on hand fell in QuickBooks (an invoice)
