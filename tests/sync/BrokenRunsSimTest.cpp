@@ -273,4 +273,257 @@ TEST_F(BrokenRuns, ObjectNotFoundIsNothingFoundOnlyForAQuery)
     EXPECT_EQ(1, session.LastRequestFailed());
 }
 
+// What a break leaves between an add and the links of its record.
+struct Break {
+    const char* name;
+    const char* qbFault;     // qbsim rule, or null
+    const char* storeFault;  // storesim rule, or null
+};
+
+// Store customer 5 is added to QuickBooks under a numbered name ("Ames" is
+// linked to store customer 9), and the run breaks before both sides hold
+// the link: the add's reply is lost, or the run is killed before the link's
+// write in QuickBooks or in the store. Whatever the direction, the next runs
+// end with one QuickBooks customer for store customer 5, linked both ways.
+TEST_F(BrokenRuns, ACustomerAddABrokenRunDidNotLinkIsMadeOnce)
+{
+    CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    list.RemoveAll();
+    list.Add(new CFieldMapping("ship_lname", "name", MAP_STORE_TO_QB | MAP_ON_CREATE), LIST_TAIL);
+    list.Add(new CFieldMapping("ship_phone", "phone", MAP_STORE_TO_QB | MAP_QB_TO_STORE | MAP_ON_CREATE |
+                                                          MAP_ON_UPDATE),
+             LIST_TAIL);
+    const Break breaks[] = {
+        {"lost reply", "{\"kind\": \"cutoff\", \"request\": \"CustomerAddRq\", \"nth\": 2, \"at\": 60}", nullptr},
+        {"killed before the QuickBooks link", "{\"kind\": \"status\", \"request\": \"DataExtAddRq\"}", nullptr},
+        {"killed before the store link", nullptr, "{\"fault\": \"kill\", \"when\": \"before\", \"action\": \"CSYC\"}"},
+    };
+    for (const Break& b : breaks) {
+        for (const int direction : {0, 1}) {
+            SCOPED_TRACE(std::string(b.name) + ", direction " + std::to_string(direction));
+            LoadCompany(QBCustomer("80000009-1", "Ames", "9", ", \"Phone\": \"555-0009\""));
+            LoadStore("{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", \"ship_phone\": \"555-0009\", "
+                      "\"qb_listid\": \"80000009-1\"}, "
+                      "{\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\", \"ship_phone\": \"555-0005\", "
+                      "\"modified\": true}");
+            m_profile.m_customerSyncDirection = direction;
+            m_profile.m_customerSyncFlags = 0x1;
+            m_profile.StampLastSynchronization();
+            SaveProfile();
+            if (b.qbFault != nullptr) {
+                ASSERT_TRUE(qbsim::AddFault(b.qbFault));
+            }
+            if (b.storeFault != nullptr)
+                StoreFault(b.storeFault);
+            RunOnce();
+            qbsim::ClearFaults();
+            StoreControl("faults/clear", "{}");
+            ASSERT_NE("", QBCustomerState("Ames 001")) << CompanyState();
+
+            ASSERT_EQ(1, RunOnce());
+            ASSERT_EQ(1, RunOnce());
+            const std::string company = CompanyState();
+            EXPECT_EQ(2u, CountOf(company, "\"Name\": \"Ames")) << company;
+            const std::string own = QBCustomerState("Ames 001");
+            EXPECT_EQ("5", SyncIdOf(own));
+            EXPECT_EQ("555-0005", Field(own, "Phone"));
+            EXPECT_EQ(Field(own, "ListID"), Field(StoreRecord("login", "ames5"), "qb_listid"));
+            EXPECT_EQ("9", SyncIdOf(QBCustomerState("Ames")));
+            CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+            Stored(stored);
+            EXPECT_TRUE(stored.m_pendingCustomerAdds.empty());
+        }
+    }
+}
+
+// The same for items: the second of two products whose codes meet after
+// QuickBooks' 31-character cut gets "<27 characters> 001", and the run
+// breaks before both sides hold the link, in the product pass or in the
+// order phase (an order names the product first). The next runs end with
+// one item for each product.
+TEST_F(BrokenRuns, AnItemAddABrokenRunDidNotLinkIsMadeOnce)
+{
+    const std::string black = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string silver = "TRAVEL-MUG-STAINLESS-INSULATED-2024-SLV";
+    const std::string numbered = silver.substr(0, 27) + " 001";
+    const Break breaks[] = {
+        {"lost reply", "{\"kind\": \"cutoff\", \"request\": \"ItemNonInventoryAddRq\", \"nth\": 2, \"at\": 60}",
+         nullptr},
+        {"killed before the QuickBooks link", "{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"nth\": 2}",
+         nullptr},
+        {"killed before the store link", nullptr,
+         "{\"fault\": \"kill\", \"when\": \"before\", \"action\": \"PSYC\", \"skip\": 1}"},
+    };
+    for (const Break& b : breaks) {
+        for (const bool ordered : {false, true}) {
+            SCOPED_TRACE(std::string(b.name) + (ordered ? ", order phase" : ", product pass"));
+            LoadItems("");
+            const std::string products =
+                "{\"id\": 1, \"code\": \"" + black + "\", \"name\": \"Black\", \"price\": 20, \"modified\": true}, "
+                "{\"id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", \"price\": 21, \"modified\": true}";
+            const std::string orders =
+                !ordered ? std::string()
+                         : "{\"id\": 11, \"date\": 1700000000, \"ship_fname\": \"Wes\", \"ship_lname\": \"West\", "
+                           "\"bill_fname\": \"Wes\", \"bill_lname\": \"West\", \"pay_method\": \"Check\", \"items\": ["
+                           "{\"product_id\": 1, \"code\": \"" + black + "\", \"name\": \"Black\", \"price\": 20, "
+                           "\"quantity\": 1}, {\"product_id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", "
+                           "\"price\": 21, \"quantity\": 1}]}";
+            ASSERT_NE("", StoreControl("state", "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": "
+                                                "[{\"code\": \"S1\", \"name\": \"Main Store\", \"customers\": [], "
+                                                "\"products\": [" + products + "], \"orders\": [" + orders + "]}]}"));
+            m_profile.m_orderSyncFlags = ordered ? 1 : 0;
+            m_profile.m_lastOrder = 10;
+            m_profile.m_paymentMappings.RemoveAll();
+            m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+            m_profile.m_productSyncDirection = 1;
+            m_profile.m_productSyncFlags = 0x1;
+            m_profile.StampLastSynchronization();
+            SaveProfile();
+            if (b.qbFault != nullptr) {
+                ASSERT_TRUE(qbsim::AddFault(b.qbFault));
+            }
+            if (b.storeFault != nullptr)
+                StoreFault(b.storeFault);
+            RunOnce();
+            qbsim::ClearFaults();
+            StoreControl("faults/clear", "{}");
+            ASSERT_NE("", QBItemState(numbered)) << CompanyState();
+
+            ASSERT_EQ(1, RunOnce());
+            ASSERT_EQ(1, RunOnce());
+            const std::string company = CompanyState();
+            EXPECT_EQ(2u, CountOf(company, "\"_kind\": \"ItemNonInventory\"")) << company;
+            const std::string own = QBItemState(numbered);
+            EXPECT_EQ("2", SyncIdOf(own));
+            // The item's own ListID follows its references.
+            const Lines listIds = sim::Matches(own, "\"ListID\": \"([^\"]*)\", \"DataExtRet\"");
+            ASSERT_EQ(1u, listIds.size()) << own;
+            EXPECT_EQ(listIds[0], Field(StoreRecord("code", silver), "qb_listid"));
+            EXPECT_EQ("1", SyncIdOf(QBItemState(black.substr(0, 31))));
+            if (ordered) {
+                EXPECT_NE(std::string::npos, company.find("\"ItemRef\": {\"ListID\": \"" + listIds[0])) << company;
+            }
+            CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+            Stored(stored);
+            EXPECT_TRUE(stored.m_pendingItemAdds.empty());
+        }
+    }
+}
+
+// A product whose item has a numbered name ("<27 characters> 001", its code
+// meeting another's after QuickBooks' cut) and whose link the store lost:
+// the product pass and the order phase find that item again by its
+// "SyncID-" instead of taking the next number.
+TEST_F(BrokenRuns, ANumberedItemIsFoundAgainAfterItsLinkWasLost)
+{
+    const std::string black = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string silver = "TRAVEL-MUG-STAINLESS-INSULATED-2024-SLV";
+    const std::string numbered = silver.substr(0, 27) + " 001";
+    for (const bool ordered : {false, true}) {
+        SCOPED_TRACE(ordered ? "order phase" : "product pass");
+        LoadItems(Item("80000141-1", black.substr(0, 31), "20.00", "1") + ", " +
+                  Item("80000142-1", numbered, "21.00", "2"));
+        const std::string products =
+            "{\"id\": 1, \"code\": \"" + black + "\", \"name\": \"Black\", \"price\": 20, \"qb_listid\": "
+            "\"80000141-1\"}, {\"id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", \"price\": 22, "
+            "\"modified\": true}";
+        const std::string orders =
+            !ordered ? std::string()
+                     : "{\"id\": 11, \"date\": 1700000000, \"ship_fname\": \"Wes\", \"ship_lname\": \"West\", "
+                       "\"bill_fname\": \"Wes\", \"bill_lname\": \"West\", \"pay_method\": \"Check\", \"items\": ["
+                       "{\"product_id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", \"price\": 22, "
+                       "\"quantity\": 1}]}";
+        ASSERT_NE("", StoreControl("state", "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": "
+                                            "[{\"code\": \"S1\", \"name\": \"Main Store\", \"customers\": [], "
+                                            "\"products\": [" + products + "], \"orders\": [" + orders + "]}]}"));
+        m_profile.m_orderSyncFlags = ordered ? 1 : 0;
+        m_profile.m_lastOrder = 10;
+        m_profile.m_paymentMappings.RemoveAll();
+        m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+        m_profile.m_productSyncDirection = ordered ? 3 : 1;
+        m_profile.m_productSyncFlags = 0x1;
+        m_profile.StampLastSynchronization();
+        SaveProfile();
+        ASSERT_EQ(1, RunOnce());
+        const std::string company = CompanyState();
+        EXPECT_EQ(2u, CountOf(company, "\"_kind\": \"ItemNonInventory\"")) << company;
+        EXPECT_EQ("80000142-1", Field(StoreRecord("code", silver), "qb_listid"));
+        if (ordered) {
+            EXPECT_NE(std::string::npos, company.find("\"ItemRef\": {\"ListID\": \"80000142-1\"")) << company;
+        } else {
+            EXPECT_EQ("22.00", Field(QBItemState(numbered), "Price"));
+        }
+    }
+}
+
+// Every numbered name of a code is held by other products' items: the
+// product is logged and kept for a later run, and the run goes on to its
+// customers.
+TEST_F(BrokenRuns, NoNumberLeftForAnItemFailsNothing)
+{
+    const std::string black = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string silver = "TRAVEL-MUG-STAINLESS-INSULATED-2024-SLV";
+    std::string items = Item("80000150-1", black.substr(0, 31), "20.00", "1");
+    for (int i = 1; i <= 10; ++i) {
+        char name[40];
+        std::snprintf(name, sizeof name, "%s %03d", silver.substr(0, 27).c_str(), i);
+        items += ", " + Item("8000015" + std::to_string(i) + "-1", name, "20.00", std::to_string(89 + i));
+    }
+    LoadItems(items);
+    LoadStore("", "{\"id\": 1, \"code\": \"" + black + "\", \"name\": \"Black\", \"price\": 20, \"qb_listid\": "
+                  "\"80000150-1\"}, {\"id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", \"price\": 21, "
+                  "\"modified\": true}");
+    m_profile.m_productSyncDirection = 1;
+    m_profile.m_productSyncFlags = 0x1;
+    m_profile.StampLastSynchronization();
+    SaveProfile();
+    ASSERT_EQ(1, RunOnce());
+    const Lines log = LogLines();
+    const std::string base = silver.substr(0, 27);
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(),
+                                   "Unable to add a QB Item for Kestrine Product '" + silver + "': the names '" +
+                                       base + " 001' to '" + base + " 010' are all in use"));
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), "Customer Synchronization: Begin"));
+    EXPECT_EQ(11u, CountOf(CompanyState(), "\"_kind\": \"ItemNonInventory\""));
+    CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+    Stored(stored);
+    EXPECT_EQ(std::vector<int>{2}, stored.m_productRetry);
+}
+
+// Adds that end linked on both sides leave nothing pending: a stale entry
+// would link whatever record later takes that name. The customer pass, the
+// product pass and the order phase (a customer and an item).
+TEST_F(BrokenRuns, NoAddStaysPendingAfterACleanLink)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadCompany("");
+    const std::string state =
+        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", "
+        "\"customers\": [{\"id\": 1, \"login\": \"eve\", \"modified\": true}, {\"id\": 2, \"login\": \"ann\"}], "
+        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}, {\"id\": 2, \"code\": "
+        "\"B-2\", \"name\": \"Bolt\", \"price\": 2, \"modified\": true}], "
+        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 2, \"ship_fname\": \"Ann\", \"ship_lname\": "
+        "\"Lee\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\", \"pay_method\": \"Check\", \"items\": "
+        "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
+    ASSERT_NE("", StoreControl("state", state));
+    m_profile.m_orderSyncFlags = 1;
+    m_profile.m_lastOrder = 10;
+    m_profile.m_paymentMappings.RemoveAll();
+    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    m_profile.m_productSyncDirection = 1;
+    m_profile.m_productSyncFlags = 0x1;
+    m_profile.m_customerSyncDirection = 1;
+    m_profile.m_customerSyncFlags = 0x1;
+    SaveProfile();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("1", SyncIdOf(QBCustomerState("eve")));
+    EXPECT_EQ("2", SyncIdOf(QBCustomerState("ann")));
+    EXPECT_EQ("1", SyncIdOf(QBItemState("A-1")));
+    EXPECT_EQ("2", SyncIdOf(QBItemState("B-2")));
+    CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+    Stored(stored);
+    EXPECT_TRUE(stored.m_pendingCustomerAdds.empty());
+    EXPECT_TRUE(stored.m_pendingItemAdds.empty());
+}
+
 }  // namespace
