@@ -161,6 +161,9 @@ int CSyncEngine::RunPhases()
     if (IsAttended())
         m_window->ResetProgress(300);
     m_productsMatchedThisRun.clear();
+    // Before any phase can add a record a lost add may have made already.
+    if (!Cancelled() && !SettlePendingAdds())
+        return 0;
     return SyncOrders() && SyncProducts() && SyncCustomers();
 }
 
@@ -303,7 +306,7 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
     if (engine.Cancelled())
         return 1;
     engine.Log("%s Synchronization: Begin", driver.name);
-    if (!engine.ConnectQuickBooks() || !engine.ConnectStore() || !engine.SettlePendingAdds())
+    if (!engine.ConnectQuickBooks() || !engine.ConnectStore())
         return 0;
     CStoreProfile& profile = engine.Profile();
     const int64_t cutoff = ParseIsoTime(profile.m_lastSynchronization.c_str());
