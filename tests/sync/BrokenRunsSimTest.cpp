@@ -79,8 +79,8 @@ TEST_F(BrokenRuns, AStoreEditThatABrokenRunListedStillDecidesTheConflict)
         // The run stops after the store listed the record and before
         // QuickBooks took it.
         CRecordingSyncWindow window(true, false);
-        const std::string listed = c.products ? "Synchronizing products from Kestrine: 1 of 1"
-                                              : "Synchronizing customers from Kestrine: 1 of 1";
+        const std::string listed =
+            c.products ? "Synchronizing products from Kestrine" : "Synchronizing customers from Kestrine";
         window.m_cancelOnStatus = [&](const std::string& status) { return c.cancel && status == listed; };
         if (!c.cancel) {
             ASSERT_TRUE(qbsim::AddFault(c.products ? "{\"kind\": \"status\", \"request\": \"ItemNonInventoryModRq\"}"
