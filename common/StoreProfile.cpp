@@ -74,6 +74,38 @@ std::string IdListText(const std::vector<int>& ids)
     return text;
 }
 
+// One "id,name" a line; a QuickBooks name holds no line break.
+std::string PendingAddsText(const std::map<int, std::string>& adds)
+{
+    std::string text;
+    for (const auto& add : adds) {
+        if (!text.empty())
+            text += '\n';
+        text += std::to_string(add.first) + "," + add.second;
+    }
+    return text;
+}
+
+void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& adds)
+{
+    adds.clear();
+    std::string text;
+    if (ReadRegString(key, name, text) != kRegOk)
+        return;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t comma = line.find(',');
+        const int id = comma == std::string::npos ? 0 : std::atoi(line.substr(0, comma).c_str());
+        if (id > 0)
+            adds[id] = line.substr(comma + 1);
+    }
+}
+
 void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
 {
     ids.clear();
@@ -414,13 +446,8 @@ void CStoreProfile::Load(RegKey key)
     ReadRegDword(key, "Last Order", m_lastOrder);
     ReadIdList(key, "Product Retry List", m_productRetry);
     ReadIdList(key, "Customer Retry List", m_customerRetry);
-    std::string pending;
-    ReadRegString(key, "Pending Customer Add", pending);
-    const size_t comma = pending.find(',');
-    m_pendingAddId = comma == std::string::npos ? 0 : std::atoi(pending.substr(0, comma).c_str());
-    m_pendingAddName = m_pendingAddId > 0 ? pending.substr(comma + 1) : std::string();
-    if (m_pendingAddId <= 0)
-        m_pendingAddId = 0;
+    ReadPendingAdds(key, "Pending Customer Add", m_pendingCustomerAdds);
+    ReadPendingAdds(key, "Pending Item Add", m_pendingItemAdds);
 
     for (int type = 0; type < 3; ++type) {
         CRegKeyHolder block;
@@ -722,14 +749,13 @@ int32_t CStoreProfile::SaveRetryLists()
     return status;
 }
 
-int32_t CStoreProfile::SavePendingCustomerAdd()
+int32_t CStoreProfile::SavePendingAdds()
 {
     CRegKeyHolder program, profile;
     int32_t status = OpenExistingProfileKey(program, profile);
     if (status == kRegOk) {
-        const std::string text =
-            m_pendingAddId > 0 ? std::to_string(m_pendingAddId) + "," + m_pendingAddName : std::string();
-        WriteRegString(profile.Get(), "Pending Customer Add", text);
+        WriteRegString(profile.Get(), "Pending Customer Add", PendingAddsText(m_pendingCustomerAdds));
+        WriteRegString(profile.Get(), "Pending Item Add", PendingAddsText(m_pendingItemAdds));
     }
     return status;
 }

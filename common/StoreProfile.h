@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,9 @@ public:
     // The two retry lists alone: what a run keeps to retry must outlast a
     // run that fails or is killed afterwards.
     int32_t SaveRetryLists();
-    // The customer add in flight alone (written before the add request,
-    // cleared once the new customer is linked).
-    int32_t SavePendingCustomerAdd();
+    // The adds in flight alone (written before each add request, cleared
+    // once both sides hold the new record's link).
+    int32_t SavePendingAdds();
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 
@@ -180,12 +181,13 @@ public:
     // List" (comma-separated), written only by SaveRetryLists.
     std::vector<int> m_productRetry;
     std::vector<int> m_customerRetry;
-    // A QuickBooks customer add whose reply may never have arrived: the
-    // store customer's id and the name the add used; id 0 for none.
-    // "Pending Customer Add" ("id,name"), written only by
-    // SavePendingCustomerAdd.
-    int m_pendingAddId = 0;
-    std::string m_pendingAddName;
+    // QuickBooks customer and item adds whose reply may never have arrived:
+    // per store customer or product id, the name the add used.
+    // "Pending Customer Add" and "Pending Item Add", one "id,name" a line (an
+    // earlier version kept a single customer entry the same way), written
+    // only by SavePendingAdds.
+    std::map<int, std::string> m_pendingCustomerAdds;
+    std::map<int, std::string> m_pendingItemAdds;
 
     COrderSettings m_invoiceSettings;
     COrderSettings m_salesReceiptSettings;

@@ -224,9 +224,21 @@ namespace {
 // QuickBooks' status for an object ID that names no record.
 const int kObjectNotFound = 3120;
 
+// Whether the request is a query, by its type: the name of the first element
+// inside the message set. Its data cannot tell (a name may hold any
+// letters), and holds no raw '<' before that element.
 bool IsQuery(const char* request)
 {
-    return std::strstr(request, "QueryRq") != nullptr;
+    const char* at = std::strstr(request, "<QBXMLMsgsRq");
+    at = at != nullptr ? std::strchr(at, '>') : nullptr;
+    at = at != nullptr ? std::strchr(at, '<') : nullptr;
+    if (at == nullptr)
+        return false;
+    ++at;
+    const size_t length = std::strcspn(at, " \t\r\n/>");
+    const char kSuffix[] = "QueryRq";
+    const size_t suffix = sizeof kSuffix - 1;
+    return length > suffix && std::strncmp(at + length - suffix, kSuffix, suffix) == 0;
 }
 
 }  // namespace

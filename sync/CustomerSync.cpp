@@ -55,8 +55,6 @@ int LinkedId(const CQBDataExt& link)
 
 int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
 {
-    if (!SettlePendingCustomerAdd())
-        return 0;
     const int sendFlags = kSendFromSync | (m_profile.m_customerSyncResolution == 1 ? kSendOverwrite : 0);
     CQBCustomerList customers(1);
     int queried;
@@ -101,6 +99,8 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
     if (link != nullptr && LinkedId(*link) == kDeletedInStore && !(flags & kRecreateDeleted))
         return 1;
     const bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
+    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, LinkedId(*link)))
+        return 1;
 
     CStoreCustomer store;
     if (create) {
@@ -153,6 +153,7 @@ int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& st
         SetNonFatalError();
         Log("Removing association between Missing Kestrine Customer #%d and QB Customer '%s'", store.m_id,
             customer.m_name);
+        m_refusedCustomerLinks[store.m_id] = customer.m_header.m_listID;
         break;
     case StoreRefusal::ListIdMismatch:
         SetNonFatalError();
@@ -182,16 +183,14 @@ int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
 
 int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
 {
-    if (!SettlePendingCustomerAdd())
-        return 0;
     CStoreCustomerList listed(1);
     CStoreCustomerList all(1);
     CRetryList retry(m_profile.m_customerRetry, [this] { m_profile.SaveRetryLists(); });
     std::vector<CStoreCustomer*> customers;
     Status(fullScan ? "Downloading list of customers from Kestrine"
                     : "Downloading list of modified customers from Kestrine");
-    if (!ListPassRecords(*m_store, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
-                         &CStoreClient::GetModifiedCustomers, retry, customers))
+    if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
+                         &CStoreClient::GetModifiedCustomers, retry, customers, "customers"))
         return StoreError();
 
     const int count = static_cast<int>(customers.size());
@@ -230,10 +229,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
         Log("Removing association between QB Customer '%s' and Deleted Kestrine Customer #%d", customer->m_name,
             store.m_id);
         const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
-        // Without a link the customer is still this store customer's: the
-        // run's QuickBooks-to-store pass dropped it when the store answered
-        // "not found" for the deleted customer.
-        if (link == nullptr || LinkedId(*link) == store.m_id) {
+        if (DeletionReaches(link, store.m_id, m_refusedCustomerLinks, customer->m_header.m_listID)) {
             // Built first: a reply to the modification that carries the
             // customer's custom fields replaces the entries of its list.
             CQBDataExt deleted(nullptr);
@@ -340,47 +336,16 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             LinkStoreCustomer(store, *customer);
         return QuickBooksError();
     }
-    if (create)
-        ClearPendingCustomerAdd();
     Count(create ? COUNT_QB_CUSTOMERS_ADDED : COUNT_QB_CUSTOMERS_UPDATED);
     Settings().m_lastCustomer = customer->m_fullName;
     NotifyOwner();
 
     if (!LinkStoreCustomer(store, *customer))
         return StoreError();
-    return 1;
-}
-
-void CSyncEngine::ClearPendingCustomerAdd()
-{
-    if (m_profile.m_pendingAddId == 0)
-        return;
-    m_profile.m_pendingAddId = 0;
-    m_profile.m_pendingAddName.clear();
-    m_profile.SavePendingCustomerAdd();
-}
-
-int CSyncEngine::SettlePendingCustomerAdd()
-{
-    const int id = m_profile.m_pendingAddId;
-    if (id == 0)
-        return 1;
-    std::unique_ptr<CQBCustomer> customer;
-    switch (Found(m_session->FindCustomerByName(m_profile.m_pendingAddName.c_str()), &customer)) {
-    case Lookup::Failed: return QuickBooksError();
-    case Lookup::None: break;
-    case Lookup::Found: {
-        // Linked to nothing (or already to this store customer): it is the
-        // one the add made. The passes then treat both as linked.
-        const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
-        if (link == nullptr || LinkedId(*link) == id) {
-            if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, id))
-                return QuickBooksError();
-        }
-        break;
-    }
-    }
-    ClearPendingCustomerAdd();
+    // Both sides hold the link only now: a run stopped before this settles
+    // the add at its next start (with the store to QuickBooks only, nothing
+    // else would give the store customer its link).
+    ClearPendingAdd(AddKind::Customer, store.m_id);
     return 1;
 }
 
@@ -408,12 +373,17 @@ int CSyncEngine::SendChangedMark(int id, const char* listId)
     return m_store->SyncCustomer(&mark, kSendMarkChanged, nullptr, nullptr, nullptr);
 }
 
+bool CSyncEngine::LinkedToOtherCustomer(CQBCustomer& customer, int storeId)
+{
+    const CQBDataExt* link = customer.FindDataExt(m_syncIdName);
+    return link != nullptr && LinkedId(*link) != storeId;
+}
+
 void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff)
 {
     // A customer of that name linked to another store customer stays with
     // it: this one gets a QuickBooks customer of its own.
-    const CQBDataExt* link = customer->FindDataExt(m_syncIdName);
-    if (link != nullptr && LinkedId(*link) != store.m_id) {
+    if (LinkedToOtherCustomer(*customer, store.m_id)) {
         customer.reset();
         return;
     }

@@ -148,7 +148,7 @@ int CSyncEngine::SyncOrders()
     if (Cancelled() || !(m_profile.m_orderSyncFlags & kOrdersEnabled))
         return 1;
     Log("Order Synchronization: Begin");
-    if (!ConnectQuickBooks() || !ConnectStore())
+    if (!ConnectQuickBooks() || !ConnectStore() || !SettlePendingAdds())
         return 0;
 
     Status("Downloading new order list from Kestrine");
@@ -224,7 +224,7 @@ int CSyncEngine::SyncOrderList(const CIntList& numbers)
     if (Cancelled() || !(m_profile.m_orderSyncFlags & kOrdersEnabled))
         return 1;
     Log("Order Synchronization: Begin");
-    if (!ConnectQuickBooks() || !ConnectStore())
+    if (!ConnectQuickBooks() || !ConnectStore() || !SettlePendingAdds())
         return 0;
 
     std::vector<int> ids;
@@ -674,20 +674,22 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     auto link = [&](CQBCustomer& customer) {
         if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, SyncIdName(), orderCustomer->m_id))
             return QuickBooksError();
-        CStoreCustomer storeLink;
-        storeLink.m_id = orderCustomer->m_id;
-        CopyTextBounded(storeLink.m_qbListId, sizeof storeLink.m_qbListId, customer.m_header.m_listID);
-        if (!Store().SyncCustomer(&storeLink, STORE_SYNC_OVERWRITE | STORE_SYNC_OVERWRITE_LIST_ID, nullptr, nullptr,
-                                  nullptr) &&
-            ClassifyStoreFailure("Tandrel_Customer") != StoreRefusal::NotFound)
-            return StoreError();
+        if (!WriteStoreCustomerLink(orderCustomer->m_id, customer))
+            return 0;
+        ClearPendingAdd(AddKind::Customer, orderCustomer->m_id);
         return 1;
     };
     if (!chosen) {
         std::unique_ptr<CQBCustomer> named;
-        const Lookup found = FindQBCustomerForOrder(mappings, order, &named);
+        Lookup found = FindQBCustomerForOrder(mappings, order, &named);
         if (found == Lookup::Failed)
             return QuickBooksError();
+        // A customer of that name (QuickBooks cuts names to 41 characters)
+        // linked to another store customer is that one's: booked to it, the
+        // order would land on someone else's account. This store customer
+        // gets a customer of its own.
+        if (found == Lookup::Found && orderCustomer != nullptr && LinkedToOtherCustomer(*named, orderCustomer->m_id))
+            found = Lookup::None;
         if (found == Lookup::Found) {
             // A customer of the store customer's name that is linked to no
             // store customer is the one an earlier run added for it and could
@@ -705,7 +707,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             ApplyStoreToQBFields(*storeCustomer, customer, MAP_ON_CREATE);
         else
             ApplyStoreToQBByList(mappings, order, customer, MAP_ON_CREATE);
-        if (!AddQBCustomerUniqueName(customer))
+        m_pendingAddFor = orderCustomer != nullptr ? orderCustomer->m_id : 0;
+        const int added = AddQBCustomerUniqueName(customer);
+        m_pendingAddFor = 0;
+        if (!added)
             return QuickBooksError();
         if (storeCustomer != nullptr) {
             if (!ApplyStoreToQBCustomFields(*storeCustomer, customer, MAP_ON_CREATE))

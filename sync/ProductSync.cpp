@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,6 @@ bool SendsQuantityOnUpdate(CFieldMappingList* list)
     }
     return false;
 }
-
-// QuickBooks keeps at most 31 characters of an item name: an item added for
-// a long product code is found again only by its cut name.
-struct ItemName {
-    explicit ItemName(const char* code) { CopyTextBounded(text, sizeof text, code); }
-    char text[sizeof(QBItemFields::m_name)];
-};
 
 std::vector<CQBItem*> ItemsOf(CQBItemList& items)
 {
@@ -258,6 +252,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             continue;
         }
         const bool creating = productId == 0;
+        if (!creating && StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId))
+            continue;
 
         int64_t changed;
         if (kind == QB_ITEM_GROUP)
@@ -386,6 +382,7 @@ namespace {
 // session's error text.
 int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
 {
+    engine.KeepPendingAdd(AddKind::Item, product.m_id, item.m_name);
     if (item.m_kind == QB_ITEM_INVENTORY) {
         engine.Log("Adding QB Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
         return AddItemOfKind(engine.Session(), item, false);
@@ -394,32 +391,50 @@ int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
     return AddItemOfKind(engine.Session(), item, engine.Profile().m_productNonInventoryCost != 0);
 }
 
-// QuickBooks' answer to a name that is in use.
-bool NameInUse(CQBSession& session)
-{
-    const CQBStatus* status = session.ResponseRoot().m_status;
-    return status != nullptr && std::strcmp(status->m_statusCode, "3100") == 0;
-}
+}  // namespace
 
-// Adds the new item under the first free numbered name of its code's first
-// 27 characters ("%s %03d", 001 to 010); a failure for another reason than
-// the name ends the tries. 0 with the session's error text.
-int AddNumberedItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
+Lookup CSyncEngine::FindNumberedItem(CStoreProduct& product, std::unique_ptr<CQBItem>* found, std::string* freeName)
 {
+    freeName->clear();
     char base[kNumberedItemBase + 1];
     CopyTextBounded(base, sizeof base, product.m_code);
     for (int i = 1; i <= 10; ++i) {
-        engine.Pump();
-        std::snprintf(item.m_name, sizeof item.m_name, "%s %03d", base, i);
-        if (AddNewItem(engine, item, product))
-            return 1;
-        if (!NameInUse(engine.Session()))
-            return 0;
+        Pump();
+        char name[sizeof(QBItemFields::m_name)];
+        std::snprintf(name, sizeof name, "%s %03d", base, i);
+        switch (FindQBItemNamed(name, found)) {
+        case Lookup::Failed: return Lookup::Failed;
+        case Lookup::None: *freeName = name; return Lookup::None;
+        case Lookup::Found:
+            // Taking a new number for it would make the product a second item.
+            if (const CQBDataExt* link = (*found)->FindDataExt(SyncIdName())) {
+                if (std::atoi(link->m_dataExtValue) == product.m_id)
+                    return Lookup::Found;
+            }
+            break;
+        }
     }
-    return 0;
+    found->reset();
+    return Lookup::None;
 }
 
-}  // namespace
+// The product has no free numbered name. The product pass logs it and goes
+// on (a phase that failed here would fail at every run); an order cannot be
+// created without the item.
+static void NoNumberLeft(CSyncEngine& engine, CStoreProduct& product, bool failsOrder)
+{
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "Unable to add a QB Item for Kestrine Product '%.200s': the names '%.27s 001' to '%.27s 010' are "
+                  "all in use",
+                  product.m_code, product.m_code, product.m_code);
+    if (failsOrder) {
+        engine.ReportError("%s", text);
+        return;
+    }
+    engine.SetNonFatalError();
+    engine.Log("%s", text);
+}
 
 int CSyncEngine::FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components,
                                      CQBItemTable& table)
@@ -461,18 +476,25 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     std::vector<CStoreProduct*> products;
     Status(fullScan ? "Downloading list of products from Kestrine"
                     : "Downloading list of modified products from Kestrine");
-    if (!ListPassRecords(Store(), fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
-                         &CStoreClient::GetModifiedProducts, retry, products))
+    if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
+                         &CStoreClient::GetModifiedProducts, retry, products, "products"))
         return StoreError();
 
     Status("Synchronizing products from Kestrine");
     const int count = static_cast<int>(products.size());
     const double step = PassStep(count, m_profile.m_productSyncDirection);
 
+    // Products left for a later run although the pass goes on.
+    std::set<int> leftForLater;
+    auto finished = [&](int index) {
+        const int id = products[static_cast<size_t>(index)]->m_id;
+        if (leftForLater.count(id) == 0)
+            retry.Done(id);
+    };
     for (int i = 1; i <= count; ++i) {
         // Every way to the next product finished the one before.
         if (i > 1)
-            retry.Done(products[static_cast<size_t>(i - 2)]->m_id);
+            finished(i - 2);
         // What is left stays in the retry list for the next run.
         if (Cancelled())
             return 1;
@@ -506,12 +528,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     Log("Removing association between QB Item '%s' and Deleted Kestrine Product #%d", item->m_name,
                         product.m_id);
                     CQBDataExt* link = item->FindDataExt(SyncIdName());
-                    // Without a link the item is still this product's: the
-                    // run's QuickBooks-to-store pass dropped it when the store
-                    // answered "not found" for the deleted product.
                     const bool linked = link != nullptr;
-                    if (!linked ||
-                        (link->m_dataExtValue[0] != 0 && std::atoi(link->m_dataExtValue) == product.m_id)) {
+                    if (DeletionReaches(link, product.m_id, m_refusedProductLinks, item->m_header.m_listID)) {
                         // The modification's response refills the item's
                         // custom fields: keep the link's own copy.
                         CQBDataExt deleted(nullptr);
@@ -563,13 +581,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         }
 
         bool nameTaken = false;
+        std::string freeName;
         const bool firstLink =
             product.m_qbListId[0] == 0 || m_productsMatchedThisRun.count(product.m_id) != 0;
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;
-            const ItemName name(product.m_code);
-            const Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
+            const Lookup found = FindQBItemNamed(product.m_code, &item);
             if (found == Lookup::Failed)
                 return QuickBooksError();
             // The item of that name (QuickBooks cuts names to 31 characters
@@ -578,6 +596,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             if (item && LinkedToOtherProduct(*item, product.m_id)) {
                 item.reset();
                 nameTaken = true;
+                if (FindNumberedItem(product, &item, &freeName) == Lookup::Failed)
+                    return QuickBooksError();
+                if (!item && freeName.empty()) {
+                    NoNumberLeft(*this, product, false);
+                    leftForLater.insert(product.m_id);
+                    continue;
+                }
             }
             if (item && m_profile.m_productSyncResolution == 1) {
                 // A group's values are its components': its price and
@@ -677,7 +702,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             Count(COUNT_QB_PRODUCTS_UPDATED);
         } else {
             item = NewItemForProduct(*this, product);
-            if (!(nameTaken ? AddNumberedItem(*this, *item, product) : AddNewItem(*this, *item, product)))
+            if (nameTaken)
+                CopyTextBounded(item->m_name, sizeof item->m_name, freeName.c_str());
+            if (!AddNewItem(*this, *item, product))
                 return QuickBooksError();
             if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE))
                 return QuickBooksError();
@@ -708,9 +735,10 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         Pump();
         if (!Store().SyncProduct(&product, kSendFromSync | kSendOverwrite, nullptr, nullptr))
             return StoreError();
+        ClearPendingAdd(AddKind::Item, product.m_id);
     }
     if (count > 0)
-        retry.Done(products[static_cast<size_t>(count - 1)]->m_id);
+        finished(count - 1);
     Step(step);
     return 1;
 }
@@ -721,8 +749,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
 std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product)
 {
     std::unique_ptr<CQBItem> item;
-    const ItemName name(product.m_code);
-    Lookup found = Found(Session().FindItemByName(name.text, 1), &item);
+    Lookup found = FindQBItemNamed(product.m_code, &item);
     if (found == Lookup::Failed) {
         QuickBooksError();
         return nullptr;
@@ -732,9 +759,17 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
     // two, so it gets an item of its own as in the product pass. A product
     // the store no longer has (no id) still takes the item of its name.
     const bool nameTaken = found == Lookup::Found && product.m_id > 0 && LinkedToOtherProduct(*item, product.m_id);
+    std::string freeName;
     if (nameTaken) {
-        item.reset();
-        found = Lookup::None;
+        found = FindNumberedItem(product, &item, &freeName);
+        if (found == Lookup::Failed) {
+            QuickBooksError();
+            return nullptr;
+        }
+        if (found == Lookup::None && freeName.empty()) {
+            NoNumberLeft(*this, product, true);
+            return nullptr;
+        }
     }
     if (found == Lookup::Found) {
         m_productsMatchedThisRun.insert(product.m_id);
@@ -743,8 +778,9 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
         item = NewItemForProduct(*this, product);
         // A failed custom-field write fails the order as it fails the store
         // pass: the item exists, and the next order finds it by name.
-        if (!(nameTaken ? AddNumberedItem(*this, *item, product) : AddNewItem(*this, *item, product)) ||
-            !ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE)) {
+        if (nameTaken)
+            CopyTextBounded(item->m_name, sizeof item->m_name, freeName.c_str());
+        if (!AddNewItem(*this, *item, product) || !ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE)) {
             QuickBooksError();
             return nullptr;
         }
@@ -762,29 +798,15 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
     }
 
     CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, item->m_header.m_listID);
+    // Only the association goes back: the order line raised the product's
+    // stock for the new item, and the store has already taken the order off
+    // its own. A product deleted in the store since it was ordered refuses
+    // it: the order still becomes a transaction, and the product phase
+    // acknowledges the deletion.
     if (product.m_id != 0 && product.m_id != -1) {
-        Pump();
-        // Only the association goes back: the order line raised the product's
-        // stock for the new item, and the store has already taken the order
-        // off its own. Not as a synchronization either, which would clear
-        // the store's change mark: an edit made in the store before the run
-        // must still win over QuickBooks and reach it in the product phase.
-        CStoreProduct link;
-        link.m_id = product.m_id;
-        CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, product.m_qbListId);
-        if (!Store().SyncProduct(&link, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr)) {
-            // A product deleted in the store since it was ordered: the order
-            // still becomes a transaction, and the product phase acknowledges
-            // the deletion.
-            if (ClassifyStoreFailure("Tandrel_Product") != StoreRefusal::NotFound) {
-                StoreError();
-                return nullptr;
-            }
-            SetNonFatalError();
-            Log("Unable to link QB Item '%s' to Kestrine Product #%d: %.1000s", item->m_name, product.m_id,
-                Store().ErrorText());
-            m_refusedProductLinks[product.m_id] = item->m_header.m_listID;
-        }
+        if (!WriteStoreProductLink(product.m_id, *item))
+            return nullptr;
+        ClearPendingAdd(AddKind::Item, product.m_id);
     }
     return item;
 }

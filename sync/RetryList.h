@@ -13,6 +13,7 @@
 
 #include "common/LinkedList.h"
 #include "store/StoreClient.h"
+#include "sync/SyncEngine.h"
 
 class CRetryList {
 public:
@@ -65,13 +66,17 @@ private:
 // listing) and, after an incremental list, the records the retry list still
 // owes, taken from the store's full list (read only then). The listed
 // records are kept in the retry list, and the list saved, before the pass
-// works on any of them. 0 when a list could not be read.
+// works on any of them. 0 when the store's list could not be read. A full
+// list that cannot be read (a timeout, a store too large for one reply)
+// fails nothing: the pass has the listed records in hand, and the retry
+// list keeps the rest for the next run. noun: "products", "customers".
 template <class Record>
-int ListPassRecords(CStoreClient& store, bool fullScan, CLinkedList<Record>& listed, CLinkedList<Record>& all,
+int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& listed, CLinkedList<Record>& all,
                     int (CStoreClient::*getAll)(CLinkedList<Record>*),
                     int (CStoreClient::*getModified)(CLinkedList<Record>*), CRetryList& retry,
-                    std::vector<Record*>& records)
+                    std::vector<Record*>& records, const char* noun)
 {
+    CStoreClient& store = engine.Store();
     if (!(store.*(fullScan ? getAll : getModified))(&listed))
         return 0;
     std::set<int> seen;
@@ -88,9 +93,12 @@ int ListPassRecords(CStoreClient& store, bool fullScan, CLinkedList<Record>& lis
             retry.Keep(record->m_id);
     }
     retry.Save();
-    if (owed) {
-        if (!(store.*getAll)(&all))
-            return 0;
+    if (owed && !(store.*getAll)(&all)) {
+        engine.SetNonFatalError();
+        engine.Log("Unable to download the list of %s from Kestrine to retry those an earlier synchronization "
+                   "did not finish (they are tried at the next synchronization): %.1000s",
+                   noun, store.ErrorText());
+    } else if (owed) {
         std::set<int> present;
         for (Record* record = all.GetFirst(); record != nullptr; record = all.GetNext()) {
             present.insert(record->m_id);

@@ -5,6 +5,7 @@
 #include "sync/SyncEngine.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -461,13 +462,27 @@ bool MappedCustomerName(CFieldMappingList& list, CStoreRecord& store, char* name
 
 }  // namespace
 
+Lookup CSyncEngine::FindQBCustomerNamed(const char* name, std::unique_ptr<CQBCustomer>* found)
+{
+    char stored[sizeof(QBCustomerFields::m_name)];
+    CopyTextBounded(stored, sizeof stored, name);
+    return Found(m_session->FindCustomerByName(stored), found);
+}
+
+Lookup CSyncEngine::FindQBItemNamed(const char* name, std::unique_ptr<CQBItem>* found)
+{
+    char stored[sizeof(QBItemFields::m_name)];
+    CopyTextBounded(stored, sizeof stored, name);
+    return Found(m_session->FindItemByName(stored, 1), found);
+}
+
 Lookup CSyncEngine::FindQBCustomerByMappedName(CStoreCustomer& customer, std::unique_ptr<CQBCustomer>* found)
 {
     found->reset();
     char name[210];
     if (!MappedCustomerName(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), customer, name, sizeof name))
         return Lookup::None;
-    return Found(m_session->FindCustomerByName(name), found);
+    return FindQBCustomerNamed(name, found);
 }
 
 Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order,
@@ -482,12 +497,7 @@ Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreO
     char name[210];
     if (!MappedCustomerName(list, record, name, sizeof name))
         return Lookup::None;
-    // Looked up by exactly the name an add stores (QuickBooks keeps 41
-    // characters): a guest with a longer name finds the customer its first
-    // order added instead of adding a numbered one at every order.
-    CQBCustomer stored(nullptr);
-    CopyTextBounded(stored.m_name, sizeof stored.m_name, name);
-    return Found(m_session->FindCustomerByName(stored.m_name), found);
+    return FindQBCustomerNamed(name, found);
 }
 
 namespace {
@@ -507,13 +517,9 @@ bool NameInUse(CQBSession& session)
 int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
 {
     // Each name is kept before its add goes out: when the reply never
-    // arrives, the next run finds the customer by it (SettlePendingCustomerAdd).
+    // arrives, the next run finds the customer by it (SettlePendingAdds).
     auto add = [this, &customer]() {
-        if (m_pendingAddFor != 0) {
-            m_profile.m_pendingAddId = m_pendingAddFor;
-            m_profile.m_pendingAddName = customer.m_name;
-            m_profile.SavePendingCustomerAdd();
-        }
+        KeepPendingAdd(AddKind::Customer, m_pendingAddFor, customer.m_name);
         return m_session->AddCustomer(&customer);
     };
     if (add())
@@ -534,6 +540,145 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
         if (!NameInUse(*m_session))
             return 0;
     }
+    // QuickBooks refused every name: nothing was added.
+    ClearPendingAdd(AddKind::Customer, m_pendingAddFor);
     Pump();
     return 0;
+}
+
+// ---- adds whose reply may be lost ----
+
+std::map<int, std::string>& CSyncEngine::PendingAdds(AddKind kind)
+{
+    return kind == AddKind::Customer ? m_profile.m_pendingCustomerAdds : m_profile.m_pendingItemAdds;
+}
+
+void CSyncEngine::KeepPendingAdd(AddKind kind, int storeId, const char* name)
+{
+    if (storeId <= 0)
+        return;
+    std::map<int, std::string>& adds = PendingAdds(kind);
+    auto kept = adds.find(storeId);
+    if (kept != adds.end() && kept->second == name)
+        return;
+    adds[storeId] = name;
+    m_profile.SavePendingAdds();
+}
+
+void CSyncEngine::ClearPendingAdd(AddKind kind, int storeId)
+{
+    if (PendingAdds(kind).erase(storeId) != 0)
+        m_profile.SavePendingAdds();
+}
+
+namespace {
+
+// A record QuickBooks holds under an add's name is the add's own unless its
+// "SyncID-" links it to another store record.
+template <class Record>
+bool MadeForStoreRecord(Record& record, const char* syncIdName, int storeId)
+{
+    const CQBDataExt* link = record.FindDataExt(syncIdName);
+    return link == nullptr || std::atoi(link->m_dataExtValue) == storeId;
+}
+
+}  // namespace
+
+int CSyncEngine::SettlePendingAdds()
+{
+    // Copies: each settled add leaves the profile's list.
+    const std::map<int, std::string> customers = m_profile.m_pendingCustomerAdds;
+    for (const auto& add : customers) {
+        if (!SettlePendingCustomerAdd(add.first, add.second.c_str()))
+            return 0;
+    }
+    const std::map<int, std::string> items = m_profile.m_pendingItemAdds;
+    for (const auto& add : items) {
+        if (!SettlePendingItemAdd(add.first, add.second.c_str()))
+            return 0;
+    }
+    return 1;
+}
+
+int CSyncEngine::SettlePendingCustomerAdd(int storeId, const char* name)
+{
+    std::unique_ptr<CQBCustomer> customer;
+    switch (FindQBCustomerNamed(name, &customer)) {
+    case Lookup::Failed: return QuickBooksError();
+    case Lookup::None: break;
+    case Lookup::Found:
+        if (!MadeForStoreRecord(*customer, m_syncIdName, storeId))
+            break;
+        Log("Linking QB Customer '%s' to Kestrine Customer #%d", customer->m_name, storeId);
+        if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, storeId))
+            return QuickBooksError();
+        if (!WriteStoreCustomerLink(storeId, *customer))
+            return 0;
+        break;
+    }
+    ClearPendingAdd(AddKind::Customer, storeId);
+    return 1;
+}
+
+int CSyncEngine::SettlePendingItemAdd(int productId, const char* name)
+{
+    std::unique_ptr<CQBItem> item;
+    switch (FindQBItemNamed(name, &item)) {
+    case Lookup::Failed: return QuickBooksError();
+    case Lookup::None: break;
+    case Lookup::Found:
+        if (!MadeForStoreRecord(*item, m_syncIdName, productId))
+            break;
+        Log("Linking QB Item '%s' to Kestrine Product #%d", item->m_name, productId);
+        // Nothing has taken stock off the new item yet: what it holds is what
+        // the add gave it from the store.
+        if ((item->m_kind == QB_ITEM_INVENTORY || item->m_kind == QB_ITEM_INVENTORY_ASSEMBLY) &&
+            item->FindDataExt(m_syncIvName) == nullptr &&
+            !SetItemCustomFieldInt(*item, QB_OWNER_ID, m_syncIvName, item->m_quantityOnHand))
+            return QuickBooksError();
+        if (!SetItemCustomFieldInt(*item, QB_OWNER_ID, m_syncIdName, productId))
+            return QuickBooksError();
+        if (!WriteStoreProductLink(productId, *item))
+            return 0;
+        break;
+    }
+    ClearPendingAdd(AddKind::Item, productId);
+    return 1;
+}
+
+int CSyncEngine::WriteStoreCustomerLink(int storeId, CQBCustomer& customer)
+{
+    // Only the link: the customer's values and its change mark stay as the
+    // store holds them.
+    CStoreCustomer link;
+    link.m_id = storeId;
+    CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, customer.m_header.m_listID);
+    Pump();
+    if (m_store->SyncCustomer(&link, STORE_SYNC_OVERWRITE | STORE_SYNC_OVERWRITE_LIST_ID, nullptr, nullptr, nullptr))
+        return 1;
+    if (ClassifyStoreFailure("Tandrel_Customer") != StoreRefusal::NotFound)
+        return StoreError();
+    m_refusedCustomerLinks[storeId] = customer.m_header.m_listID;
+    return 1;
+}
+
+int CSyncEngine::WriteStoreProductLink(int productId, CQBItem& item)
+{
+    // Only the link, not as a synchronization, which would clear the
+    // store's change mark: an edit made in the store before the run must
+    // still win over QuickBooks and reach the item in the product phase.
+    CStoreProduct link;
+    link.m_id = productId;
+    CopyTextBounded(link.m_qbListId, sizeof link.m_qbListId, item.m_header.m_listID);
+    Pump();
+    if (m_store->SyncProduct(&link, STORE_SYNC_OVERWRITE | STORE_SYNC_OVERWRITE_LIST_ID, nullptr, nullptr))
+        return 1;
+    // A product deleted in the store since: the deletion pass takes the
+    // item as this product's.
+    if (ClassifyStoreFailure("Tandrel_Product") != StoreRefusal::NotFound)
+        return StoreError();
+    SetNonFatalError();
+    Log("Unable to link QB Item '%s' to Kestrine Product #%d: %.1000s", item.m_name, productId, m_store->ErrorText());
+    m_refusedProductLinks[productId] = item.m_header.m_listID;
+    return 1;
 }

@@ -1,7 +1,9 @@
 #include "sync/SyncEngine.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -123,6 +125,7 @@ int CSyncEngine::RunSteps()
     m_nonFatalError = 0;
     m_switchedMaintenance = false;
     m_refusedProductLinks.clear();
+    m_refusedCustomerLinks.clear();
     OpenLog();
     Log("Starting Synchronization: %.200s", m_profile.m_merchantName.c_str());
     Pump();
@@ -159,6 +162,9 @@ int CSyncEngine::RunPhases()
     if (IsAttended())
         m_window->ResetProgress(300);
     m_productsMatchedThisRun.clear();
+    // Before any phase can add a record a lost add may have made already.
+    if (!Cancelled() && !SettlePendingAdds())
+        return 0;
     return SyncOrders() && SyncProducts() && SyncCustomers();
 }
 
@@ -473,6 +479,20 @@ int CSyncEngine::StoreError()
 }
 
 // ---- what the phases share ----
+
+bool CSyncEngine::DeletionReaches(const CQBDataExt* link, int storeId, const std::map<int, std::string>& refused,
+                                  const char* listID)
+{
+    if (link != nullptr)
+        return link->m_dataExtValue[0] != '\0' && std::atoi(link->m_dataExtValue) == storeId;
+    const auto lost = refused.find(storeId);
+    return lost != refused.end() && TextEqualsNoCase(lost->second.c_str(), listID);
+}
+
+bool CSyncEngine::StoreEditWins(const std::vector<int>& retry, int resolution, int storeId)
+{
+    return resolution != 1 && std::find(retry.begin(), retry.end(), storeId) != retry.end();
+}
 
 bool CSyncEngine::IsAttended() const
 {

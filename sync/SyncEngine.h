@@ -42,6 +42,9 @@ class CStoreRecord;
 // unsent changes are stamped as synchronized.
 enum class Lookup { Found, None, Failed };
 
+// The two kinds of QuickBooks record an add makes for a store record.
+enum class AddKind { Customer, Item };
+
 // What a failed store update means for the record's association.
 enum class StoreRefusal {
     NotFound,        // the connector refused: the record is gone in the store
@@ -180,9 +183,33 @@ public:
     // orderList: the mapping list of the order's document type.
     Lookup FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order, std::unique_ptr<CQBCustomer>* found);
     Lookup FindQBCustomerByMappedName(CStoreCustomer& customer, std::unique_ptr<CQBCustomer>* found);
+    // Every look-up by name: QuickBooks keeps at most 41 characters of a
+    // customer's name and 31 of an item's (and compares them without regard
+    // to case), so a record added under a longer name is found again only
+    // by that cut form. The item comes with the program's custom fields.
+    Lookup FindQBCustomerNamed(const char* name, std::unique_ptr<CQBCustomer>* found);
+    Lookup FindQBItemNamed(const char* name, std::unique_ptr<CQBItem>* found);
     // 1 when the customer was added under its name or "%s %03d" of its first
     // 30 characters (001 to 010); the record keeps the last name tried.
     int AddQBCustomerUniqueName(CQBCustomer& customer);
+
+    // ---- adds whose reply may be lost (SyncAssociation.cpp) ----
+    // Every add of a QuickBooks customer or item for a store record keeps
+    // the name it uses with the profile before the request goes out, and
+    // drops it once both sides hold the link. An add whose reply never came
+    // (a lost reply, a killed or failed run) is settled when the next run
+    // starts, before anything else is made: the record QuickBooks holds
+    // under that name, linked to no other store record, is the add's, and
+    // both links are written whatever the direction. 0 after a reported
+    // error (the adds stay kept).
+    void KeepPendingAdd(AddKind kind, int storeId, const char* name);
+    void ClearPendingAdd(AddKind kind, int storeId);
+    int SettlePendingAdds();
+    // The store's side of a link ("qb_listid" of the store record id); a
+    // record the store no longer has ("not found") is left to the deletion
+    // pass. 0 after a reported error.
+    int WriteStoreCustomerLink(int storeId, CQBCustomer& customer);
+    int WriteStoreProductLink(int productId, CQBItem& item);
 
     // ---- order phase (OrderSync.cpp) ----
     int CreateTransactionFromOrder(CStoreOrder& order);
@@ -206,6 +233,15 @@ public:
     int FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components, CQBItemTable& table);
     // The item's "SyncID-" names another store product (not "-1").
     bool LinkedToOtherProduct(CQBItem& item, int productId);
+    // A product whose code's item belongs to another product: its own item
+    // among the numbered names (one whose "SyncID-" names it, made by an
+    // earlier run whose link to the store was lost), else None and in
+    // freeName the first numbered name no item holds ("" when all ten are
+    // taken).
+    Lookup FindNumberedItem(CStoreProduct& product, std::unique_ptr<CQBItem>* found, std::string* freeName);
+    // The customer's "SyncID-" holds another value than storeId: a customer
+    // found by name for that store customer is not its own.
+    bool LinkedToOtherCustomer(CQBCustomer& customer, int storeId);
     void SetItemTaxCode(CStoreProduct& product, CQBItem& item);
 
     // ---- customer phase (CustomerSync.cpp) ----
@@ -213,6 +249,21 @@ public:
     int SyncCustomersFromStore(int64_t cutoff, int fullScan);
 
     // ---- what the phases share ----
+    // Whether a QuickBooks-to-store pass leaves the store record storeId as
+    // it is: the store wins conflicts (resolution not 1) and the record is
+    // in the pass's retry list, so it changed in the store and its change
+    // has not reached QuickBooks yet. The store no longer marks such a
+    // record (it stopped when it listed it), and QuickBooks' values would
+    // otherwise replace the store's edit.
+    static bool StoreEditWins(const std::vector<int>& retry, int resolution, int storeId);
+    // Whether the deletion of store record storeId makes the QuickBooks
+    // record listID (whose "SyncID-" is link, null for none) inactive and
+    // marks it "-1": its link holds that id, or it has none because this run
+    // linked it to that record and lost the link to the store's "not found"
+    // (refused). Any other record the deleted one names was made by
+    // someone else and stays as it is.
+    static bool DeletionReaches(const CQBDataExt* link, int storeId, const std::map<int, std::string>& refused,
+                                const char* listID);
     CStoreProfile& Profile() { return m_profile; }
     CProgramSettings& Settings();
     // Valid after ConnectQuickBooks / ConnectStore succeeded.
@@ -280,15 +331,12 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
-    // A customer add whose reply never came (a lost reply, a killed run):
-    // the customer QuickBooks holds under the name the add used is linked
-    // to the store customer before anything is created for either. 0 after
-    // a reported error.
-    int SettlePendingCustomerAdd();
-    void ClearPendingCustomerAdd();
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).
     int m_pendingAddFor = 0;
+    int SettlePendingCustomerAdd(int storeId, const char* name);
+    int SettlePendingItemAdd(int productId, const char* name);
+    std::map<int, std::string>& PendingAdds(AddKind kind);
     // Set by ReceiveCustomerFromStore when QuickBooks refused the customer.
     bool m_customerRefused = false;
 
@@ -352,6 +400,9 @@ private:
     // the deleted product carries no "qb_listid" and the QuickBooks-to-store
     // pass may have dropped the item's "SyncID-".
     std::map<int, std::string> m_refusedProductLinks;
+    // The same for customers: per store customer id, the QuickBooks customer
+    // whose link this run lost to the store's "not found".
+    std::map<int, std::string> m_refusedCustomerLinks;
     // The store products that this run first linked to an item found by name
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.

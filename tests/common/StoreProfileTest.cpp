@@ -239,6 +239,35 @@ TEST_F(StoreProfileRegistry, AClearPasswordOfAnEarlierVersionIsReadAndProtectedA
     EXPECT_EQ("admin", again.m_merchantLogin);
 }
 
+// The adds in flight: an earlier version's single customer entry reads as
+// one; several of each kind go back and forth one a line.
+TEST_F(StoreProfileRegistry, PendingAddsOfAnEarlierVersionAndOfThisOneAreRead)
+{
+    const std::string path = StorePath(kStore);
+    reg::SetText(RegCurrentUser(), path, "Pending Customer Add", "5,Ames, Quinn 001");
+    CStoreProfile profile(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, profile.Reload());
+    EXPECT_EQ((std::map<int, std::string>{{5, "Ames, Quinn 001"}}), profile.m_pendingCustomerAdds);
+    EXPECT_TRUE(profile.m_pendingItemAdds.empty());
+
+    profile.m_pendingCustomerAdds[7] = "Lee";
+    profile.m_pendingItemAdds = {{2, "TRAVEL-MUG-STAINLESS-INSULA 001"}, {3, "MUG-RED 001"}};
+    ASSERT_EQ(kRegOk, profile.SavePendingAdds());
+    EXPECT_EQ("5,Ames, Quinn 001\n7,Lee", reg::GetText(RegCurrentUser(), path, "Pending Customer Add"));
+    CStoreProfile again(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, again.Reload());
+    EXPECT_EQ(profile.m_pendingCustomerAdds, again.m_pendingCustomerAdds);
+    EXPECT_EQ(profile.m_pendingItemAdds, again.m_pendingItemAdds);
+
+    again.m_pendingCustomerAdds.clear();
+    again.m_pendingItemAdds.clear();
+    ASSERT_EQ(kRegOk, again.SavePendingAdds());
+    CStoreProfile cleared(&m_settings, kStore.c_str(), 0);
+    ASSERT_EQ(kRegOk, cleared.Reload());
+    EXPECT_TRUE(cleared.m_pendingCustomerAdds.empty());
+    EXPECT_TRUE(cleared.m_pendingItemAdds.empty());
+}
+
 bool FailToProtect(const std::string&, std::string*)
 {
     return false;

@@ -4,37 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
-#include "sync/SimulatedSync.h"
+#include "sync/RecordsKept.h"
 
 #include "common/PaymentMethodMapping.h"
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-class RecordsKept : public SimulatedSync {
-protected:
-    std::string QBItemState(const std::string& name)
-    {
-        return sim::ObjectAround(CompanyState(), "\"Name\": \"" + name + "\"");
-    }
-    std::string QBCustomerState(const std::string& name)
-    {
-        return sim::ObjectAround(CompanyState(), "\"Name\": \"" + name + "\"");
-    }
-    static size_t CountOf(const std::string& text, const std::string& what)
-    {
-        size_t n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-            ++n;
-        return n;
-    }
-    // The profile as the registry holds it now (what a killed run leaves).
-    void Stored(CStoreProfile& stored) { ASSERT_EQ(kRegOk, stored.Reload()); }
-};
 
 // The store stops listing a product as changed once it listed it. Those a
 // pass did not finish (it failed, it was cancelled, or the process was
@@ -168,8 +146,7 @@ TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
     // The store customer as the store held it before: no link yet.
     CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
     Stored(stored);
-    EXPECT_EQ(5, stored.m_pendingAddId);
-    EXPECT_EQ(added, stored.m_pendingAddName);
+    EXPECT_EQ((std::map<int, std::string>{{5, added}}), stored.m_pendingCustomerAdds);
 
     ASSERT_EQ(1, RunOnce());
     ASSERT_EQ(1, RunOnce());
@@ -181,7 +158,7 @@ TEST_F(RecordsKept, ACustomerAddWhoseReplyWasLostIsLinkedNotMadeTwice)
     EXPECT_EQ(1u, CountOf(store, "\"pw_email\": ")) << store;
     EXPECT_EQ(Field(customer, "ListID"), Field(StoreRecord("login", "quinn"), "qb_listid"));
     Stored(stored);
-    EXPECT_EQ(0, stored.m_pendingAddId);
+    EXPECT_TRUE(stored.m_pendingCustomerAdds.empty());
 }
 
 // An inventory item whose quantity on hand fell in QuickBooks (an invoice)

@@ -438,6 +438,7 @@ class Builder:
             self.notes["vanished_code"] = vanished["code"]
         self.add_long_texts()
         self.add_fine_prices()
+        self.add_cut_name_customers()
         for o in self.orders:
             for n, line in enumerate(o["items"], 1):
                 line["line_id"] = o["id"] * 100 + n
@@ -505,6 +506,36 @@ class Builder:
                 record[key] = value
         return record
 
+    def add_cut_name_customers(self):
+        """Two store customers whose logins meet in QuickBooks' 41-character
+        cut, the first linked to the QuickBooks customer of that cut name, and
+        an order of the second: it is never booked to the first one's
+        customer. Drawn without the generator's random numbers, so the rest
+        of the scenario stays as it was."""
+        common = "Columbia Gorge Outdoor Provisions Coopera"
+        n = len(self.customers)
+        first = {"id": n + 1, "login": common + "tive East", "pw_email": "east@coop.example.com",
+                 "password": "pw-east", "qb_listid": self.list_id()}
+        second = {"id": n + 2, "login": common + "tive West", "pw_email": "west@coop.example.com",
+                  "password": "pw-west"}
+        for prefix in ("bill_", "ship_"):
+            second.update({prefix + "fname": "Wren", prefix + "lname": "Westover",
+                           prefix + "email": second["pw_email"]})
+        self.customers += [first, second]
+        self.qb_customers.append({"ListID": first["qb_listid"], "Name": common, "Email": first["pw_email"],
+                                  "DataExtRet": [{"OwnerID": OWNER, "DataExtName": "SyncID-" + STORE_ID,
+                                                  "DataExtType": "STR255TYPE", "DataExtValue": str(first["id"])}]})
+        product = next(p for p in self.products if not p.get("deleted") and p["code"] not in self.notes["bundles"])
+        number = max(o["id"] for o in self.orders) + 1
+        self.orders.append({"id": number, "date": 1764000000 + 3600 * number % 100000, "pay_method": PAYMENTS[0],
+                            "items": [{"product_id": product["id"], "code": product["code"], "name": product["name"],
+                                       "sku": product["sku"], "price": product["price"], "quantity": 1,
+                                       "taxable": product["taxable"], "weight": product["weight"], "options": []}],
+                            "charges": [], "payment_fields": [{"label": "Payment Method", "value": PAYMENTS[0]}],
+                            "cust_id": second["id"]})
+        self.orders[-1].update({k: v for k, v in second.items() if k.startswith(("bill_", "ship_"))})
+        self.notes["cut41_customers"] = [first["login"], second["login"]]
+
     # -- edits between runs -------------------------------------------------
 
     def edits(self):
@@ -535,7 +566,8 @@ class Builder:
         qb.append({"op": "set", "kind": "item", "key": picked[12]["code"], "field": "name",
                    "value": picked[12]["code"] + "-R"})
         customers = [c for c in self.customers if not c.get("deleted") and not c.get("qb_listid")
-                     and c["login"] not in self.notes["extra"]][8:]
+                     and c["login"] not in self.notes["extra"]
+                     and c["id"] <= self.n_customers][8:]
         chosen = rng.sample(customers, 7)
         for c in chosen[0:2]:
             store.append({"op": "set", "kind": "customer", "key": c["login"], "field": "phone",
