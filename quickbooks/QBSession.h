@@ -135,7 +135,9 @@ private:
     void ReleaseProcessor();
     int ProcessorFailure(QBResultCode code);
     void Trace(const char* text);
-    void ParseResponse(const std::string& response, int restart);
+    // Parses a response; answers its status, or null after recording why
+    // the response cannot tell the request's outcome.
+    const CQBStatus* ParseResponse(const std::string& response, int restart);
 
     // Clears the root's targets however a request ends: a parse that throws
     // must not leave a find's local list, gone with its frame, as a target.
