@@ -244,6 +244,8 @@ public:
     // also adds the total.
     void Count(SyncCounter counter);
     void CountOrder(double total);
+    // Counts an order as downloaded: "Last Order" text, counters, refresh.
+    void CountDownloadedOrder(const CStoreOrder& order, const char* label, const char* refNumber);
     int GetCounter(SyncCounter counter) const { return m_counters[counter]; }
     double GetOrderTotal() const { return m_orderTotal; }
     void SetNonFatalError() { m_nonFatalError = 1; }
