@@ -240,7 +240,9 @@ TEST_F(OrderProductSimulated, ATransactionLeftUnlinkedIsLinkedByTheNextRun)
 
 // An order counts once in "Orders Downloaded" and "Order Total", whatever
 // stops its run between the transaction's add and the link: the run that
-// finds the transaction and writes the link counts it.
+// finds the transaction and writes the link counts it. A link whose reply
+// was lost is looked for at once, since the next run would take the linked
+// transaction for one counted before.
 TEST_F(OrderProductSimulated, AnOrderCountsOnceWhateverStopsItsRunBeforeTheLink)
 {
     struct Case {
@@ -254,6 +256,9 @@ TEST_F(OrderProductSimulated, AnOrderCountsOnceWhateverStopsItsRunBeforeTheLink)
         {"the link refused", "{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"nth\": 2, \"statusCode\": 3180, "
                              "\"statusMessage\": \"There was an error when saving a data extension.\"}",
          1},
+        // QuickBooks wrote the link: the run looks again and counts the order.
+        {"the link's reply lost", "{\"kind\": \"lost\", \"request\": \"DataExtAddRq\", \"nth\": 2}", 1},
+        {"the link's reply cut", "{\"kind\": \"cutoff\", \"request\": \"DataExtAddRq\", \"nth\": 2, \"at\": 60}", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
