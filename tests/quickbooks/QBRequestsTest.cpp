@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FakeQBProcessor.h"
+#include "ResponseFiles.h"
 #include "quickbooks/QBSession.h"
 
 #ifndef TANDREL_GOLDEN_DIR
@@ -819,22 +820,6 @@ TEST_F(QBRequests, ARequestAfterACutOffReplyIsReadAfresh)
 // response, at every byte before its document's end tag is whole, fails the
 // request as a failure of QuickBooks (never "no match"), with a text that
 // says so; only the whole response succeeds.
-std::string ReadResponseFile(const std::string& name)
-{
-    std::string text;
-    FILE* file = std::fopen((std::string(TANDREL_RESPONSES_DIR) + "/" + name).c_str(), "rb");
-    if (file == nullptr) {
-        ADD_FAILURE() << "missing " << name;
-        return text;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
-
 struct CutCase {
     const char* what;
     const char* requestElement;
@@ -859,7 +844,7 @@ TEST_F(QBRequests, AResponseCutAtAnyByteIsAFailure)
              Put(terms.m_name, "Visa");
              return s.AddStandardTerms(&terms);
          }},
-        {"customer add", "CustomerAddRq", ReadResponseFile("qbxml-customer-add.xml"),
+        {"customer add", "CustomerAddRq", ReadResponse("qbxml-customer-add.xml"),
          [](CQBSession& s) {
              CQBCustomer customer(nullptr);
              Put(customer.m_name, "20706 - Eastern XYZ University");
