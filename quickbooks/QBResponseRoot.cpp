@@ -136,6 +136,7 @@ const Route* FindRoute(const char* name)
 CQBResponseRoot::CQBResponseRoot()
     : CXmlElementHandler(nullptr),
       m_status(nullptr),
+      m_documentEnded(0),
       m_host(nullptr),
       m_customerList(nullptr),
       m_customer(nullptr),
@@ -171,6 +172,7 @@ void CQBResponseRoot::ClearStatus()
 {
     delete m_status;
     m_status = nullptr;
+    m_documentEnded = 0;
 }
 
 void CQBResponseRoot::ClearTargets()
@@ -202,8 +204,11 @@ void CQBResponseRoot::ClearTargets()
 
 CXmlElementHandler* CQBResponseRoot::OnTag(const char* name)
 {
-    if (name[0] == '/')
+    if (name[0] == '/') {
+        if (TextEqualsNoCase(name, "/QBXML"))
+            m_documentEnded = 1;
         return this;
+    }
     for (const char* status : kStatusElements) {
         if (TextEqualsNoCase(name, status)) {
             delete m_status;

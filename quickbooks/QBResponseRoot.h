@@ -35,7 +35,8 @@ public:
 
     CXmlElementHandler* OnTag(const char* name) override;
 
-    // Destroys the status; the session does this before every request.
+    // Destroys the status and forgets the last document's end; the session
+    // does this before every request.
     void ClearStatus();
     // Sets every target back to null.
     void ClearTargets();
@@ -43,6 +44,9 @@ public:
     // Owned: the status of the latest recognised response element; null
     // until one is seen.
     CQBStatus* m_status;
+    // Whether the document's end tag ("</QBXML>") was read: a response
+    // without it was cut off.
+    int m_documentEnded;
 
     // Targets. A caller that sets a single target first makes the root its
     // parent (SetParent), so that the record hands control back at its end.

@@ -213,10 +213,29 @@ int CQBSession::EndSession()
     return 1;
 }
 
-void CQBSession::ParseResponse(const std::string& response, int restart)
+const CQBStatus* CQBSession::ParseResponse(const std::string& response, int restart)
 {
     m_root.ClearStatus();
     Parse(response.c_str(), static_cast<int>(response.size()), restart);
+    // A reply lost on its way may arrive cut anywhere, even right after a
+    // response element's name: read as it stands, its status would be empty
+    // and say success for a request QuickBooks may have refused.
+    if (!m_root.m_documentEnded) {
+        SetError("The response from QuickBooks ended after %u characters, before its end: whether the request was "
+                 "performed is unknown",
+                 static_cast<unsigned>(response.size()));
+        return nullptr;
+    }
+    const CQBStatus* status = m_root.m_status;
+    if (status == nullptr) {
+        SetError("Unknown error");
+        return nullptr;
+    }
+    if (status->m_statusCode[0] == 0) {
+        SetError("The response from QuickBooks carries no status code: whether the request was performed is unknown");
+        return nullptr;
+    }
+    return status;
 }
 
 namespace {
@@ -267,11 +286,9 @@ int CQBSession::SendRequest(const char* request)
     if (QBFailed(code))
         return ProcessorFailure(code);
     Trace(trace, response);
-    ParseResponse(response, 1);
-
-    const CQBStatus* status = m_root.m_status;
+    const CQBStatus* status = ParseResponse(response, 1);
     if (status == nullptr)
-        return SetError("Unknown error");
+        return 0;
     int statusCode = StatusCode(status);
     if (statusCode != 0 && !TextEqualsNoCase(status->m_statusSeverity, "Warn")) {
         // statusCode 1 is QuickBooks' "no match": not a failure of QuickBooks.
@@ -308,11 +325,9 @@ int CQBSession::SendSubscription(const char* request)
     // reply (the removal before an add) must not carry on inside it: a reply
     // cut off in a status start tag would leave that status, which the parse
     // deletes first, as the parser's current handler.
-    ParseResponse(response, 1);
-
-    const CQBStatus* status = m_root.m_status;
+    const CQBStatus* status = ParseResponse(response, 1);
     if (status == nullptr)
-        return SetError("Unknown error");
+        return 0;
     if (StatusCode(status) != 0)
         return SetError("%.2048s", status->m_statusMessage);
     m_lastRequestFailed = 0;

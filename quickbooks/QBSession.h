@@ -147,7 +147,9 @@ private:
     int ProcessorFailure(QBResultCode code);
     // One request or response into the open trace, its secrets masked.
     void Trace(CAppendFile& trace, const std::string& text);
-    void ParseResponse(const std::string& response, int restart);
+    // Parses a response; answers its status, or null after recording why
+    // the response cannot tell the request's outcome.
+    const CQBStatus* ParseResponse(const std::string& response, int restart);
 
     // Clears the root's targets however a request ends: a parse that throws
     // must not leave a find's local list, gone with its frame, as a target.

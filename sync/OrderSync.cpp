@@ -385,20 +385,10 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     char refNumber[22];
     const bool refMapped = GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber);
     m_orderCheckable = refMapped;
+    m_orderLinkPending = false;
     if (refMapped) {
         std::unique_ptr<CQBInvoice> existing;
-        Lookup found;
-        if (type == ORDER_SALES_RECEIPT) {
-            std::unique_ptr<CQBSalesReceipt> receipt;
-            found = Found(Session().FindSalesReceiptByRefNumber(refNumber), &receipt);
-            existing = std::move(receipt);
-        } else if (type == ORDER_SALES_ORDER) {
-            std::unique_ptr<CQBSalesOrder> salesOrder;
-            found = Found(Session().FindSalesOrderByRefNumber(refNumber), &salesOrder);
-            existing = std::move(salesOrder);
-        } else {
-            found = Found(Session().FindInvoiceByRefNumber(refNumber), &existing);
-        }
+        const Lookup found = FindOrderTransaction(type, refNumber, &existing);
         if (found == Lookup::Failed)
             return QuickBooksError();
         if (found == Lookup::Found) {
@@ -414,6 +404,9 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
                 if (!AddTxnCustomFieldInt(existing->m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(),
                                           order.m_id))
                     return QuickBooksError();
+                // The run that added it never counted it: it stopped before
+                // the link, or left the link (and the count) to this run.
+                CountDownloadedOrder(order, document.label, existing->m_refNumber);
             } else if (own == nullptr || std::atoi(own->m_dataExtValue) != order.m_id) {
                 Log("Not linking %s '%s' to Kestrine Order #%d: %s", document.label, existing->m_refNumber,
                     order.m_id,
@@ -743,19 +736,62 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // the duplicate check can find the transaction by its number, the order
     // is downloaded again at the next run and the link written then.
     if (!AddTxnCustomFieldInt(record.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id)) {
-        SetNonFatalError();
-        m_orderLinkPending = refMapped && std::strcmp(refNumber, record.m_refNumber) == 0;
-        Log("Unable to link %s '%s' to Kestrine Order #%d: %.1000s%s", document.label, record.m_refNumber, order.m_id,
-            Session().GetLastError(),
-            m_orderLinkPending ? " (the order will be checked again at the next synchronization)" : "");
+        const std::string error = Session().GetLastError();
+        if (!LinkWritten(type, record.m_refNumber, order.m_id)) {
+            SetNonFatalError();
+            // Only an order after "Last Order" is downloaded again (Download
+            // Orders may name earlier ones).
+            m_orderLinkPending = refMapped && std::strcmp(refNumber, record.m_refNumber) == 0 &&
+                                 order.m_id > m_profile.m_lastOrder;
+            Log("Unable to link %s '%s' to Kestrine Order #%d: %.1000s%s", document.label, record.m_refNumber,
+                order.m_id, error.c_str(),
+                m_orderLinkPending ? " (the order will be checked again at the next synchronization)" : "");
+        }
     }
 
-    // Counters.
+    // An order whose link is left to the next run counts in that run, which
+    // finds the transaction and links it: counted here as well, it would be
+    // counted twice; counted only there, an order whose run stopped between
+    // the add and the link counts once too.
+    if (!m_orderLinkPending)
+        CountDownloadedOrder(order, document.label, record.m_refNumber);
+    return 1;
+}
+
+Lookup CSyncEngine::FindOrderTransaction(int type, const char* refNumber, std::unique_ptr<CQBInvoice>* found)
+{
+    if (type == ORDER_SALES_RECEIPT) {
+        std::unique_ptr<CQBSalesReceipt> receipt;
+        const Lookup result = Found(Session().FindSalesReceiptByRefNumber(refNumber), &receipt);
+        *found = std::move(receipt);
+        return result;
+    }
+    if (type == ORDER_SALES_ORDER) {
+        std::unique_ptr<CQBSalesOrder> salesOrder;
+        const Lookup result = Found(Session().FindSalesOrderByRefNumber(refNumber), &salesOrder);
+        *found = std::move(salesOrder);
+        return result;
+    }
+    return Found(Session().FindInvoiceByRefNumber(refNumber), found);
+}
+
+bool CSyncEngine::LinkWritten(int type, const char* refNumber, int orderId)
+{
+    // A link whose reply was lost may stand all the same; the next run
+    // would find it and take the order as counted before.
+    std::unique_ptr<CQBInvoice> txn;
+    if (FindOrderTransaction(type, refNumber, &txn) != Lookup::Found)
+        return false;
+    const CQBDataExt* link = txn->FindDataExt(SyncIdName());
+    return link != nullptr && std::atoi(link->m_dataExtValue) == orderId;
+}
+
+void CSyncEngine::CountDownloadedOrder(const CStoreOrder& order, const char* label, const char* refNumber)
+{
     char lastOrder[512];
-    std::snprintf(lastOrder, sizeof lastOrder, "Order #%d/%s %s - %s %s - $%.2f", order.m_id, document.label,
-                  record.m_refNumber, order.m_billFname, order.m_billLname, order.m_total);
+    std::snprintf(lastOrder, sizeof lastOrder, "Order #%d/%s %s - %s %s - $%.2f", order.m_id, label, refNumber,
+                  order.m_billFname, order.m_billLname, order.m_total);
     Settings().m_lastOrder = lastOrder;
     CountOrder(order.m_total);
     NotifyOwner();
-    return 1;
 }

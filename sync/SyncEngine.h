@@ -299,6 +299,12 @@ public:
     // also adds the total.
     void Count(SyncCounter counter);
     void CountOrder(double total);
+    // Counts an order as downloaded: "Last Order" text, counters, refresh.
+    void CountDownloadedOrder(const CStoreOrder& order, const char* label, const char* refNumber);
+    // The order phase's transaction of that document type and number.
+    Lookup FindOrderTransaction(int type, const char* refNumber, std::unique_ptr<CQBInvoice>* found);
+    // Whether the transaction of that number carries the link to the order.
+    bool LinkWritten(int type, const char* refNumber, int orderId);
     int GetCounter(SyncCounter counter) const { return m_counters[counter]; }
     double GetOrderTotal() const { return m_orderTotal; }
     void SetNonFatalError() { m_nonFatalError = 1; }

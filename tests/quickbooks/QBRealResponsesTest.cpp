@@ -11,30 +11,10 @@
 #include <vector>
 
 #include "QBResponseParser.h"
+#include "ResponseFiles.h"
 #include "TestXmlTree.h"
 
-#ifndef TANDREL_RESPONSES_DIR
-#error "tests/CMakeLists.txt gives the responses' folder"
-#endif
-
 namespace {
-
-std::string ReadResponse(const std::string& name)
-{
-    std::string path = std::string(TANDREL_RESPONSES_DIR) + "/" + name;
-    std::string text;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        ADD_FAILURE() << "missing " << path;
-        return text;
-    }
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
 
 // ---- what a record keeps, per element of its Ret ----
 

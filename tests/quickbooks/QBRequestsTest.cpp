@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "FakeQBProcessor.h"
+#include "ResponseFiles.h"
 #include "quickbooks/QBSession.h"
 
 #ifndef TANDREL_GOLDEN_DIR
@@ -771,14 +772,15 @@ TEST_F(QBRequests, ARequestSucceedsOnStatusZeroOrAWarning)
 }
 
 // The menu subscription is removed and added again over one session; a
-// removal reply cut off inside its status start tag must not leave the
+// removal reply cut off inside its status start tag fails (whether the
+// subscription was removed is unknown) and must not leave the
 // parser in a status that the add's parse deletes.
 TEST_F(QBRequests, ASubscriptionAfterACutOffReplyIsReadAfresh)
 {
     factory.SetResponse("SubscriptionDelRq",
                         "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<SubscriptionDelRs statusCode=\"0\" statusSeverity=\"Info\"");
     factory.SetResponse("UIExtensionSubscriptionAddRq", Ok("UIExtensionSubscriptionAddRs"));
-    EXPECT_EQ(1, session->SendSubscription("<QBXML>\n\t\t<SubscriptionDelRq>\n</QBXML>\n"));
+    EXPECT_EQ(0, session->SendSubscription("<QBXML>\n\t\t<SubscriptionDelRq>\n</QBXML>\n"));
     EXPECT_EQ(1, session->SendSubscription("<QBXML>\n\t\t<UIExtensionSubscriptionAddRq>\n</QBXML>\n"))
         << session->GetLastError();
 
@@ -812,6 +814,76 @@ TEST_F(QBRequests, ARequestAfterACutOffReplyIsReadAfresh)
         EXPECT_STREQ("C-1", customers.GetFirst()->m_header.m_listID);
         EXPECT_STREQ("Ann", customers.GetFirst()->m_name);
     }
+}
+
+// A reply lost on its way arrives cut anywhere. Every cut of a real add
+// response, at every byte before its document's end tag is whole, fails the
+// request as a failure of QuickBooks (never "no match"), with a text that
+// says so; only the whole response succeeds.
+struct CutCase {
+    const char* what;
+    const char* requestElement;
+    std::string response;
+    std::function<int(CQBSession&)> send;
+};
+
+TEST_F(QBRequests, AResponseCutAtAnyByteIsAFailure)
+{
+    // The simulator's answer to the terms add of the sample's first order,
+    // and QuickBooks' own answer to a customer add.
+    const CutCase cases[] = {
+        {"terms add", "StandardTermsAddRq",
+         "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<StandardTermsAddRs statusCode=\"0\" "
+         "statusSeverity=\"Info\" statusMessage=\"Status OK\">\n<StandardTermsRet>\n"
+         "<ListID>80000101-1796115600</ListID>\n<TimeCreated>2026-12-01T09:00:00+00:00</TimeCreated>\n"
+         "<TimeModified>2026-12-01T09:00:00+00:00</TimeModified>\n<EditSequence>1796115600</EditSequence>\n"
+         "<Name>Visa</Name>\n<IsActive>true</IsActive>\n</StandardTermsRet>\n</StandardTermsAddRs>\n"
+         "</QBXMLMsgsRs>\n</QBXML>\n",
+         [](CQBSession& s) {
+             CQBTerms terms(nullptr);
+             Put(terms.m_name, "Visa");
+             return s.AddStandardTerms(&terms);
+         }},
+        {"customer add", "CustomerAddRq", ReadResponse("qbxml-customer-add.xml"),
+         [](CQBSession& s) {
+             CQBCustomer customer(nullptr);
+             Put(customer.m_name, "20706 - Eastern XYZ University");
+             return s.AddCustomer(&customer);
+         }},
+    };
+    for (const CutCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t end = c.response.rfind('>') + 1;
+        ASSERT_GT(end, 1u);
+        for (size_t at = 0; at < end; ++at) {
+            factory.SetResponse(c.requestElement, c.response.substr(0, at));
+            ASSERT_EQ(0, c.send(*session)) << "cut at " << at << ": " << c.response.substr(0, at);
+            ASSERT_EQ(1, session->LastRequestFailed()) << "cut at " << at;
+            ASSERT_STRNE("", session->GetLastError()) << "cut at " << at;
+        }
+        factory.SetResponse(c.requestElement, c.response);
+        EXPECT_EQ(1, c.send(*session)) << session->GetLastError();
+    }
+}
+
+// A response element without a statusCode tells nothing of the outcome.
+TEST_F(QBRequests, AResponseWithoutAStatusCodeIsAFailure)
+{
+    factory.SetResponse("StandardTermsAddRq",
+                        CFakeQBProcessorFactory::Envelope("<StandardTermsAddRs statusSeverity=\"Info\">\n"
+                                                          "<StandardTermsRet><ListID>T-1</ListID></StandardTermsRet>\n"
+                                                          "</StandardTermsAddRs>\n"));
+    CQBTerms terms(nullptr);
+    EXPECT_EQ(0, session->AddStandardTerms(&terms));
+    EXPECT_EQ(1, session->LastRequestFailed());
+    EXPECT_STREQ("The response from QuickBooks carries no status code: whether the request was performed is unknown",
+                 session->GetLastError());
+
+    factory.SetResponse("StandardTermsAddRq", "<?xml version=\"1.0\" ?>\n<QBXML>\n<QBXMLMsgsRs>\n<StandardTermsAddRs ");
+    EXPECT_EQ(0, session->AddStandardTerms(&terms));
+    EXPECT_STREQ("The response from QuickBooks ended after 65 characters, before its end: whether the request was "
+                 "performed is unknown",
+                 session->GetLastError());
 }
 
 // ---- custom-field definitions ----

@@ -173,11 +173,11 @@ TEST_F(OrderProductSimulated, AnOrdersFirstLinkToASparseItemKeepsTheStoresValues
     }
 }
 
-// A transaction whose link to its order cannot be written stands, and the
-// order counts; "Last Order" stays before it while the orders after it are
-// still created, so the next run downloads it again, finds the transaction
-// by its number and writes the link (a failure there ends the phase), and
-// only then moves on. For each of the three documents.
+// A transaction whose link to its order cannot be written stands; "Last
+// Order" stays before it while the orders after it are still created, so
+// the next run downloads it again, finds the transaction by its number and
+// writes the link (a failure there ends the phase), and only then moves on
+// and counts the order. For each of the three documents.
 TEST_F(OrderProductSimulated, ATransactionLeftUnlinkedIsLinkedByTheNextRun)
 {
     struct Case {
@@ -198,7 +198,7 @@ TEST_F(OrderProductSimulated, ATransactionLeftUnlinkedIsLinkedByTheNextRun)
         ASSERT_EQ(1, Run(&nonFatal));
         EXPECT_EQ(1, nonFatal);
         EXPECT_EQ(10, m_profile.m_lastOrder);
-        EXPECT_EQ(3, m_settings.m_ordersDownloaded);
+        EXPECT_EQ(2, m_settings.m_ordersDownloaded);
         EXPECT_EQ("none", TxnLink("11"));
         EXPECT_EQ("12", TxnLink("12"));
         EXPECT_EQ("13", TxnLink("13"));
@@ -223,6 +223,52 @@ TEST_F(OrderProductSimulated, ATransactionLeftUnlinkedIsLinkedByTheNextRun)
             EXPECT_EQ(1u, Count(company, std::string("\"RefNumber\": \"(") + ref + ")\"")) << ref;
         EXPECT_EQ(3, m_settings.m_ordersDownloaded);
         EXPECT_EQ(1u, Logged(std::string("Skipping Kestrine Order #11 as ") + c.label + " '11' already exists"));
+    }
+}
+
+// An order counts once in "Orders Downloaded" and "Order Total", whatever
+// stops its run between the transaction's add and the link: the run that
+// finds the transaction and writes the link counts it. A link whose reply
+// was lost is looked for at once, since the next run would take the linked
+// transaction for one counted before.
+TEST_F(OrderProductSimulated, AnOrderCountsOnceWhateverStopsItsRunBeforeTheLink)
+{
+    struct Case {
+        const char* what;
+        const char* fault;
+        int firstRun;
+    };
+    const Case cases[] = {
+        {"the add's reply lost", "{\"kind\": \"lost\", \"request\": \"InvoiceAddRq\", \"nth\": 2}", 0},
+        {"the add's reply cut", "{\"kind\": \"cutoff\", \"request\": \"InvoiceAddRq\", \"nth\": 2, \"at\": 90}", 0},
+        {"the link refused", "{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"nth\": 2, \"statusCode\": 3180, "
+                             "\"statusMessage\": \"There was an error when saving a data extension.\"}",
+         1},
+        // QuickBooks wrote the link: the run looks again and counts the order.
+        {"the link's reply lost", "{\"kind\": \"lost\", \"request\": \"DataExtAddRq\", \"nth\": 2}", 1},
+        {"the link's reply cut", "{\"kind\": \"cutoff\", \"request\": \"DataExtAddRq\", \"nth\": 2, \"at\": 60}", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(m_logPath.c_str());
+        m_settings.m_ordersDownloaded = 0;
+        m_settings.m_orderTotal = 0;
+        LoadLinkedCompany();
+        LoadOrders({11, 12, 13});
+        OrdersOnly();
+        ASSERT_TRUE(qbsim::AddFault(c.fault));
+        int nonFatal = 0;
+        EXPECT_EQ(c.firstRun, Run(&nonFatal));
+        ASSERT_TRUE(qbsim::ClearFaults());
+        ASSERT_EQ(1, Run(&nonFatal));
+        EXPECT_EQ(13, m_profile.m_lastOrder);
+        const std::string company = CompanyState();
+        for (const char* ref : {"11", "12", "13"}) {
+            EXPECT_EQ(1u, Count(company, std::string("\"RefNumber\": \"(") + ref + ")\"")) << ref;
+            EXPECT_EQ(ref, TxnLink(ref));
+        }
+        EXPECT_EQ(3, m_settings.m_ordersDownloaded);
+        EXPECT_DOUBLE_EQ(30.0, m_settings.m_orderTotal);
     }
 }
 

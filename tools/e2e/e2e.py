@@ -15,6 +15,7 @@ exchanges spell it.
 """
 
 import argparse
+import datetime
 import json
 import os
 import re
@@ -241,6 +242,23 @@ class Simulators:
 
     def store_requests(self):
         return self.store_control("journal")
+
+
+def set_company_clock(sims, after):
+    """QuickBooks' times as a real company's would fall: every change the
+    bookkeeper makes after a run, and every change the next run makes,
+    lies after the stamp the last run left (so the next run sees them)
+    and before the stamp the next run leaves (so the run after it does
+    not). The company's clock stands still one second after the last run
+    ended, and the next run starts two seconds later at the earliest."""
+    company = sims.company_state()
+    # The programs read QuickBooks' times as local times, whatever offset
+    # they carry, and stamp their runs in local time.
+    moment = datetime.datetime.fromtimestamp(int(after) + 1)
+    company["clock"] = moment.strftime("%Y-%m-%dT%H:%M:%S")
+    company["clock_step"] = 0
+    sims.qb_control("load", {"state": company})
+    return int(after) + 3
 
 
 # ---------------------------------------------------------------------------

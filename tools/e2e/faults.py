@@ -14,8 +14,13 @@ Every point is a mode, a side, a fault kind and k:
 - mode "fresh": the faulted run is a fresh profile's first, full run;
   mode "incremental": a fresh profile first runs cleanly, then store
   products and customers are changed and marked, new orders are placed, a
-  new customer signs up and items and a customer are edited in QuickBooks;
-  the faulted run is the next one.
+  new customer signs up and items and a customer are edited in QuickBooks
+  (QuickBooks' clock stands one second after the first run's end, so its
+  edits fall after that run's stamp); the faulted run is the next one. The
+  fault-free run must carry every edit to the other side where the
+  profile's direction and field mappings send it (and leave the other side
+  as it was where they do not): an edit it loses fails the suite, unless
+  its key MODE:edit:SIDE:WHAT is known.
 - QuickBooks side (k: the k-th call to the request processor of that run):
   "refused" (odd k fail the call with an HRESULT; even k on a
   ProcessRequest make its last request answer an error status; nothing is
@@ -28,10 +33,10 @@ Every point is a mode, a side, a fault kind and k:
   reply cut inside its first 200 bytes), "connector refusal" (a Status with
   success 0) and "crash". The store performs the request before it spoils
   the reply, so every lost reply to a write is among the cases.
-- "crash": the synchronizing process is killed with SIGKILL at the k-th
-  request of that side (odd k before the simulator performs it, even k
-  after); the native driver's registry keeps every write made before (as
-  Windows' does). Native only.
+- "crash": the synchronizing process is killed with SIGKILL at a request
+  of that side, before the simulator performs it or right after: k = 2n - 1
+  kills before the n-th request, k = 2n right after it; the native driver's
+  registry keeps every write made before (as Windows' does). Native only.
 
 Each point checks that its fault fired (the simulators' journals say so):
 one that did not is a failure. The comparison covers the orders as
@@ -41,12 +46,15 @@ items (price, cost, tax code, accounts, stock), the customers (phone,
 terms, tax code, addresses, e-mail), the store's products (description,
 weight, SKU) and customers (e-mail, addresses, phones) with their change
 marks, the associations both ways, the lists, and the profile's flags,
-counters and stamps.
+counters and stamps (under Wine read from the prefix's own registry file,
+user.reg, once its wineserver has written it out).
 
 --every tries every k up to the number of requests of the clean run of that
-mode on each side; --points N tries N values of k spread evenly over that
-range for each mode, side and kind; --sample N tries N points for each side
-and kind, the modes taking turns (scripts/test). --known FILE names the points known to
+mode on each side (twice that for a crash); --points N tries N values of k
+spread evenly over that range for each mode, side and kind; --sample N tries
+N points for each side and kind, the modes taking turns, and natively the
+incremental run's kills right after its first QuickBooks add and right
+after each list of changed store records (scripts/test). --known FILE names the points known to
 differ today (one "KEY reason" a line); they are reported but do not fail
 the suite. A point's key: MODE:SIDE:KIND:K (spaces in KIND as '-'), e.g.
 incremental:qb:lost:41. Exit status 0 when every point not known to differ
@@ -74,6 +82,7 @@ KNOWN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "faults-known.t
 REQUEST_ELEMENT = re.compile(r"<(\w+)Rq[ >/]")
 QB_WRITE = re.compile(r"(Add|Mod|Del)$")
 RESPONSE_STATUS = re.compile(r'<(\w+)Rs\b[^>]*?statusSeverity="(\w+)"')
+CHANGE_LISTS = {"PRDS", "CSTS"}  # the store's lists of changed products and customers
 STORE_WRITES = {"PSYC", "CSYC", "PDEL", "CDEL", "ORDP", "AGRP", "PGRP", "MNT1", "MNT0", "RSET", "PATC"}
 # What the store's and the program's own bookkeeping may differ in between
 # a faulted run and a fault-free one without a user missing anything: the
@@ -81,6 +90,9 @@ STORE_WRITES = {"PSYC", "CSYC", "PDEL", "CDEL", "ORDP", "AGRP", "PGRP", "MNT1", 
 # (a retried update is counted again).
 PROFILE_IGNORED = {"Log File", "Merchant URL"}
 STATISTICS_KEPT = {"Orders Downloaded", "Order Total"}
+# Written by the set-up alone, and under Windows' data protection a new text
+# at every set-up (natively the test seam's fixed one): no run writes it.
+PROTECTED = {"Merchant Password"}
 STAMPS = {"Last Synchronization"}
 
 
@@ -151,6 +163,75 @@ def read_registry(path):
     return keys
 
 
+def _wine_text(text, at):
+    """The quoted text of a Wine registry file that starts at text[at] (the
+    opening quote); answers (the text, the index after its closing quote)."""
+    out = []
+    i = at + 1
+    while i < len(text) and text[i] != '"':
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            n = text[i + 1]
+            i += 2
+            if n == "x":
+                digits = ""
+                while len(digits) < 4 and i < len(text) and text[i] in "0123456789abcdefABCDEF":
+                    digits += text[i]
+                    i += 1
+                out.append(chr(int(digits or "0", 16)))
+            else:
+                out.append({"n": "\n", "r": "\r", "t": "\t", "0": "\0", "a": "\a", "b": "\b", "f": "\f",
+                            "v": "\v", "e": "\x1b"}.get(n, n))
+            continue
+        out.append(c)
+        i += 1
+    return "".join(out), i + 1
+
+
+def read_wine_registry(prefix):
+    """The user's registry of a Wine prefix (user.reg) in read_registry's
+    form, once the prefix's wineserver has written it out: it saves the
+    registry when it ends, a few seconds after the last program did."""
+    env = dict(os.environ, WINEPREFIX=os.path.abspath(prefix))
+    subprocess.call(["wineserver", "-w"], env=env, timeout=120)
+    try:
+        with open(os.path.join(prefix, "user.reg"), encoding="latin-1") as f:
+            return parse_wine_registry(f.read())
+    except OSError:
+        return {}
+
+
+def parse_wine_registry(text):
+    """A Wine registry file's text (keys in brackets, then "name"=value
+    lines; hex data may go on over lines ending in a backslash)."""
+    keys, current = {}, None
+    text = re.sub(r"\\\n\s*", "", text)
+    for line in text.splitlines():
+        if line.startswith("["):
+            name, _ = _wine_text('"' + line[1:line.rindex("]")].replace('"', '\\"') + '"', 0)
+            current = keys.setdefault(name, {})
+            continue
+        if current is None or not (line.startswith('"') or line.startswith("@=")):
+            continue
+        if line.startswith("@="):
+            name, rest = "", line[2:]
+        else:
+            name, end = _wine_text(line, 0)
+            rest = line[end + 1:]
+        if rest.startswith('"'):
+            value = _wine_text(rest, 0)[0]
+        elif rest.startswith("dword:"):
+            value = int(rest[6:], 16)
+        elif rest.startswith("str(2):"):
+            value = _wine_text(rest, 7)[0]
+        else:
+            kind, _, data = rest.partition(":")
+            raw = bytes.fromhex(data.replace(",", "").strip())
+            value = raw.decode("utf-16-le").rstrip("\0") if kind in ("hex(1)", "hex(2)") else raw.hex()
+        current[name] = value
+    return keys
+
+
 def profile_summary(registry, since=None):
     """The profile's values (the store's key and those below it, with the
     program's counters), its stamps as whether they were set by a run that
@@ -162,7 +243,7 @@ def profile_summary(registry, since=None):
             continue
         where = "\\".join(["profile"] + parts[4:]) if len(parts) > 3 else "program"
         for name, value in values.items():
-            if name in PROFILE_IGNORED or value == "":
+            if name in PROFILE_IGNORED or name in PROTECTED or value == "":
                 continue  # an empty text reads as no value (an empty retry list, say)
             if where == "program" and name not in STATISTICS_KEPT:
                 continue
@@ -242,8 +323,7 @@ def full_state(company, store, registry, since=None):
 
 
 def worker_state(worker, since=None):
-    registry = read_registry(worker.driver.registry) if not worker.opts.wine else {}
-    return full_state(worker.sims.company_state(), worker.sims.store_state(), registry, since)
+    return full_state(worker.sims.company_state(), worker.sims.store_state(), worker.registry(), since)
 
 
 def compare(expected, actual, limit=12):
@@ -343,7 +423,127 @@ def writes(before, after, calls, requests):
 EDIT_DAY = 1733990000  # the new orders' date (2024-12-12), fixed so dates compare
 
 
+# Each edit is one value a user changed on one side; the fault-free twin
+# checks that it reached the other side where the profile's direction and
+# field mappings carry it (and that the other side kept its value where they
+# do not). The two sides' edits touch different records, so no conflict rule
+# decides between them.
+
+MAPPING_LISTS = {"ItemInventory": "Inventory Items", "ItemNonInventory": "Non Inventory Items",
+                 "ItemInventoryAssembly": "Inventory Assemblies", "ItemGroup": "Item Groups"}
+MAP_QB_TO_STORE, MAP_STORE_TO_QB, MAP_ON_UPDATE = 0x10, 0x20, 0x200
+DIRECTIONS = {"product": "Product Sync Direction", "customer": "Customer Sync Direction"}
+
+
+class Edit:
+    """side: "store" or "qb"; kind: "product", "customer" or "order"; what:
+    the edit in words; mapping: (list, store field, QuickBooks field) that
+    carries it, or None for a new record (whose arrival is the value True);
+    other: other(company, store) -> the other side's value now; value: what
+    the other side holds when the edit reached it; before: what it held
+    when the edit was made."""
+
+    def __init__(self, side, kind, what, mapping, other, value, before):
+        self.side, self.kind, self.what, self.mapping = side, kind, what, mapping
+        self.other, self.value, self.before = other, value, before
+        # The edit's key in the known list: MODE:edit:SIDE:WHAT.
+        self.key = "%s:%s" % (side, what.replace(" ", "-"))
+
+    def carried(self, profile, mappings):
+        """Whether the profile sends this edit to the other side."""
+        if self.kind == "order":
+            return self.side == "store" and bool(int(profile.get("Order Sync Flags", 0)) & 1)
+        direction = int(profile.get(DIRECTIONS[self.kind], 3))
+        if direction not in ((0, 1) if self.side == "store" else (0, 2)):
+            return False
+        if self.mapping is None:
+            return True
+        name, store_field, qb_field = self.mapping
+        bit = MAP_STORE_TO_QB if self.side == "store" else MAP_QB_TO_STORE
+        for text in (mappings.get(name) or {}).values():
+            parts = str(text).split(",")
+            if len(parts) == 3 and parts[0] == store_field and parts[1] == qb_field and parts[2].isdigit():
+                if int(parts[2]) & bit and int(parts[2]) & MAP_ON_UPDATE:
+                    return True
+        return False
+
+
+def _linked(records, store_id):
+    return [r for r in records if e2e._ext(r, "SyncID-") == str(store_id)]
+
+
+def _item_price(item):
+    block = item.get("SalesOrPurchase") or item.get("SalesAndPurchase") or {}
+    return e2e._money(item.get("SalesPrice") or block.get("Price") or block.get("SalesPrice"))
+
+
+def _item_desc(item):
+    block = item.get("SalesOrPurchase") or item.get("SalesAndPurchase") or {}
+    return item.get("SalesDesc") or block.get("Desc") or block.get("SalesDesc")
+
+
+def _of_item(product_id, read):
+    def other(company, store):
+        items = _linked(company.get("items", []), product_id)
+        return read(items[0]) if len(items) == 1 else "%d items linked" % len(items)
+    return other
+
+
+def _of_qb_customer(customer_id, read):
+    def other(company, store):
+        customers = _linked(company.get("customers", []), customer_id)
+        return read(customers[0]) if len(customers) == 1 else "%d customers linked" % len(customers)
+    return other
+
+
+def _of_store_record(key, field, value, read):
+    def other(company, store):
+        records = [r for r in store["stores"][0][key] if r.get(field) == value and not r.get("deleted")]
+        return read(records[0]) if len(records) == 1 else "%d records" % len(records)
+    return other
+
+
+def _address_field(block, field):
+    return (block or {}).get(field)
+
+
+def profile_settings(registry):
+    """The store profile's values and its field mapping lists
+    ({list: {value name: text}}) from a registry read."""
+    profile, mappings = {}, {}
+    for path, values in registry.items():
+        parts = path.split("\\")
+        if parts[:3] != ["Software", "Vant", "Vant Tandrel"] or len(parts) < 4:
+            continue
+        if len(parts) == 4:
+            profile.update(values)
+        elif len(parts) == 6 and parts[4] == "Field Mappings":
+            mappings[parts[5]] = values
+    return profile, mappings
+
+
+def lost_edits(edits, company, store, registry):
+    """(key, line) for each edit that did not end where the profile sends
+    it."""
+    profile, mappings = profile_settings(registry)
+    if not profile:
+        return [("registry", "no store profile in the registry")]
+    lines = []
+    for edit in edits:
+        carried = edit.carried(profile, mappings)
+        expected = edit.value if carried else edit.before
+        got = edit.other(company, store)
+        if got != expected:
+            lines.append((edit.key, "%s edit %s %s: the other side holds %s, expected %s" % (
+                edit.side, edit.what, "(carried)" if carried else "(not carried)",
+                json.dumps(got, ensure_ascii=False), json.dumps(expected, ensure_ascii=False))))
+    return lines
+
+
 def edit_store(sims):
+    """The store side's edits; answers them as Edit records and the
+    records they touch ("product:ID", "customer:ID")."""
+    company = sims.company_state()
     state = sims.store_state()
     store = state["stores"][0]
     products = sorted((p for p in store["products"] if not p.get("deleted")), key=lambda p: p["code"])
@@ -367,6 +567,12 @@ def edit_store(sims):
         c1["%s_addr" % side] = "7 Harbor Road"
         c1["%s_city" % side] = "Astoria"
     c2["bill_email"] = "changed." + (c2.get("bill_email") or "x@example.com")
+    # The account's address as well, and the shipping one that QuickBooks'
+    # e-mail goes back to: a customer who changes an address changes it
+    # everywhere, and a failed run's QuickBooks write seen by the next run
+    # would otherwise bring it to the shipping address there alone.
+    c2["pw_email"] = "changed." + (c2.get("pw_email") or "x@example.com")
+    c2["ship_email"] = c2["pw_email"]
     for customer in (c0, c1, c2):
         customer["modified"] = True
     new_customer = json.loads(json.dumps(c0))
@@ -395,6 +601,57 @@ def edit_store(sims):
             charge["charge_id"] = order["id"] * 100 + i + 1
         store["orders"].append(order)
     sims.store_control("state", state)
+    edited = {"product:%d" % p["id"] for p in (p0, p1, p2)} | {"customer:%d" % c["id"] for c in (c0, c1, c2)}
+    return store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, store["orders"][-3:]), edited
+
+
+def store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, orders):
+    items = {p["id"]: _linked(company.get("items", []), p["id"]) for p in (p0, p2)}
+    customers = {c["id"]: _linked(company.get("customers", []), c["id"]) for c in (c0, c1, c2)}
+
+    def item_list(product):
+        found = items[product["id"]]
+        return MAPPING_LISTS.get(found[0].get("_kind"), "?") if found else "?"
+
+    def before_item(product, read):
+        return read(items[product["id"]][0]) if len(items[product["id"]]) == 1 else "unlinked"
+
+    def before_customer(customer, read):
+        found = customers[customer["id"]]
+        return read(found[0]) if len(found) == 1 else "unlinked"
+
+    edits = [
+        Edit("store", "product", "%s price" % p0["code"], (item_list(p0), "price", "salesprice"),
+             _of_item(p0["id"], _item_price), e2e._money(p0["price"]), before_item(p0, _item_price)),
+        Edit("store", "product", "%s name" % p2["code"], (item_list(p2), "name", "salesdesc"),
+             _of_item(p2["id"], _item_desc), p2["name"], before_item(p2, _item_desc)),
+        Edit("store", "product", "new product %s" % new_product["code"], None,
+             lambda company, store: len(_linked(company.get("items", []), new_product["id"])) == 1, True, False),
+        Edit("store", "customer", "new customer %s" % new_customer["login"], None,
+             lambda company, store: len(_linked(company.get("customers", []), new_customer["id"])) == 1, True, False),
+        Edit("store", "customer", "%s e-mail" % c2["login"], ("Customers", "pw_email", "email"),
+             _of_qb_customer(c2["id"], lambda c: c.get("Email")), c2["pw_email"],
+             before_customer(c2, lambda c: c.get("Email"))),
+    ]
+    for field, qb_field, read in (("ship_phone", "phone", lambda c: c.get("Phone")),
+                                  ("bill_phone", "altphone", lambda c: c.get("AltPhone"))):
+        edits.append(Edit("store", "customer", "%s %s" % (c0["login"], field), ("Customers", field, qb_field),
+                          _of_qb_customer(c0["id"], read), c0[field], before_customer(c0, read)))
+    for side in ("ship", "bill"):
+        block = "%sAddress" % side.capitalize()
+        for field, qb_field in (("addr", "addr2"), ("city", "city")):
+            def read(c, block=block, qb_field=qb_field):
+                return _address_field(c.get(block), {"addr2": "Addr2", "city": "City"}[qb_field])
+            edits.append(Edit("store", "customer", "%s %s_%s" % (c1["login"], side, field),
+                              ("Customers", "%s_%s" % (side, field), "%s_%s" % (side, qb_field)),
+                              _of_qb_customer(c1["id"], read), c1["%s_%s" % (side, field)],
+                              before_customer(c1, read)))
+    for order in orders:
+        def transactions(company, store, order_id=order["id"]):
+            return sum(1 for key in ("invoices", "sales_receipts", "sales_orders") for txn in company.get(key, [])
+                       if e2e._ext(txn, "SyncID-") == str(order_id)) == 1
+        edits.append(Edit("store", "order", "new order %d" % order["id"], None, transactions, True, False))
+    return edits
 
 
 def qb_session(sims, bodies):
@@ -426,7 +683,10 @@ def _xml(text):
     return str(text).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
-def edit_quickbooks(sims):
+def edit_quickbooks(sims, store_edited=()):
+    """QuickBooks' edits, none of a record whose store side is among
+    store_edited ("product:ID", "customer:ID"); answers them as Edit
+    records."""
     company = sims.company_state()
     linked = [i for i in company["items"] if e2e._ext(i, "SyncID-") not in (None, "-1")]
     inventory = sorted((i for i in linked if i.get("_kind") == "ItemInventory"), key=lambda i: i["Name"])[-1]
@@ -434,6 +694,8 @@ def edit_quickbooks(sims):
     customer = sorted((c for c in company["customers"] if e2e._ext(c, "SyncID-") not in (None, "-1")),
                       key=lambda c: c["Name"])[-1]
     price = "%.2f" % (float(inventory.get("SalesPrice") or 0) + 2)
+    description = ((noninventory.get("SalesOrPurchase") or {}).get("Desc") or noninventory["Name"]) + " (QuickBooks)"
+    phone = "541-555-0188"
     bodies = [
         "<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>%s</EditSequence>"
         "<SalesPrice>%s</SalesPrice></ItemInventoryMod></ItemInventoryModRq>"
@@ -441,11 +703,31 @@ def edit_quickbooks(sims):
         "<ItemNonInventoryModRq><ItemNonInventoryMod><ListID>%s</ListID><EditSequence>%s</EditSequence>"
         "<SalesOrPurchaseMod><Desc>%s</Desc></SalesOrPurchaseMod></ItemNonInventoryMod></ItemNonInventoryModRq>"
         % (noninventory["ListID"], noninventory["EditSequence"],
-           _xml(((noninventory.get("SalesOrPurchase") or {}).get("Desc") or noninventory["Name"]) + " (QuickBooks)")),
-        "<CustomerModRq><CustomerMod><ListID>%s</ListID><EditSequence>%s</EditSequence><Phone>541-555-0188</Phone>"
-        "</CustomerMod></CustomerModRq>" % (customer["ListID"], customer["EditSequence"]),
+           _xml(description)),
+        "<CustomerModRq><CustomerMod><ListID>%s</ListID><EditSequence>%s</EditSequence><Phone>%s</Phone>"
+        "</CustomerMod></CustomerModRq>" % (customer["ListID"], customer["EditSequence"], phone),
     ]
     qb_session(sims, bodies)
+    store = sims.store_state()["stores"][0]
+    product_ids = {str(p["id"]): p for p in store["products"]}
+    customer_ids = {str(c["id"]): c for c in store["customers"]}
+    touched = set(store_edited)
+    edits = []
+    for record, kind, what, mapping, field, value in (
+            (inventory, "product", "%s price" % inventory["Name"], ("Inventory Items", "price", "salesprice"),
+             "price", price),
+            (noninventory, "product", "%s description" % noninventory["Name"],
+             ("Non Inventory Items", "name", "salesdesc"), "name", description),
+            (customer, "customer", "%s phone" % customer["Name"], ("Customers", "ship_phone", "phone"),
+             "ship_phone", phone)):
+        link = e2e._ext(record, "SyncID-")
+        if "%s:%s" % (kind, link) in touched:
+            raise RuntimeError("the QuickBooks edit of %s meets a store edit: no conflict rule is meant here" % what)
+        own = (product_ids if kind == "product" else customer_ids)[link]
+        key, by = ("products", "code") if kind == "product" else ("customers", "login")
+        read = (lambda r, f=field: e2e._money(r.get(f))) if field == "price" else (lambda r, f=field: r.get(f))
+        edits.append(Edit("qb", kind, what, mapping, _of_store_record(key, by, own[by], read), value, read(own)))
+    return edits
 
 
 # ---------------------------------------------------------------------------
@@ -467,6 +749,13 @@ class Worker:
     def stop(self):
         self.sims.stop()
 
+    def registry(self):
+        """The registry as the last run left it: the native driver's file,
+        or the Wine prefix's own."""
+        if self.opts.wine:
+            return read_wine_registry(self.sims.wine_prefix)
+        return read_registry(self.driver.registry)
+
     def clean(self, what):
         code, out = self.driver.run()
         if code != 0:
@@ -477,11 +766,18 @@ class Worker:
         and the edits on both sides after it. The journals start empty."""
         self.sims.reset()
         self.driver.fresh()
+        self.edits = []
         if mode == "incremental":
             self.clean("the first clean run")
-            time.sleep(1.1)  # the edits come after the run's stamp
-            edit_store(self.sims)
-            edit_quickbooks(self.sims)
+            # QuickBooks' edits (and what the later runs write there) fall
+            # after the first run's stamp, as they would in a real company:
+            # the sample's own clock stands before today's stamps, and an
+            # incremental run would see no QuickBooks edit at all.
+            start_after = e2e.set_company_clock(self.sims, time.time())
+            self.edits, edited = edit_store(self.sims)
+            self.edits += edit_quickbooks(self.sims, edited)
+            while time.time() < start_after:
+                time.sleep(0.1)
         self.sims.clear_journals()
 
     def journals(self):
@@ -496,6 +792,7 @@ class Worker:
         self.prepare(mode)
         self.clean("the fault-free run")
         calls, requests = self.journals()
+        lost = lost_edits(self.edits, self.sims.company_state(), self.sims.store_state(), self.registry())
         started = time.strftime("%Y-%m-%dT%H:%M:%S")
         self.clean("the fault-free rerun")
         self.journals()
@@ -504,7 +801,7 @@ class Worker:
         self.clean("the third fault-free run")
         extra = writes(before, raw_states(self), *self.journals())
         return {"calls": calls, "requests": requests, "state": state, "writes": extra,
-                "last_order": self.driver.last_order()}
+                "last_order": self.driver.last_order(), "lost": lost}
 
     def run_killable(self, install):
         """One run whose process install(pid) may have a simulator kill; the
@@ -527,14 +824,14 @@ class Worker:
         self.prepare(mode)
         relay_fault = side == "store" and kind == "refuse"
         if kind == "crash":
-            what = "killed %s request %d" % ("before" if k % 2 else "after", k)
+            nth, when = crash_moment(k)
+            what = "killed %s request %d" % (when, nth)
 
             def install(pid):
-                when = "before" if k % 2 else "after"
                 if side == "qb":
-                    self.sims.qb_control("fault", {"kind": "kill", "nth": k, "pid": pid, "when": when})
+                    self.sims.qb_control("fault", {"kind": "kill", "nth": nth, "pid": pid, "when": when})
                 else:
-                    self.sims.store_control("faults", {"fault": "kill", "skip": k - 1, "times": 1, "pid": pid,
+                    self.sims.store_control("faults", {"fault": "kill", "skip": nth - 1, "times": 1, "pid": pid,
                                                        "when": when})
             code1, out1 = self.run_killable(install)
         else:
@@ -591,6 +888,37 @@ class Worker:
             return "HRESULT 0x80040408 on %s" % op
         self.sims.qb_control("fault", {"kind": "lost", "nth": k})
         return "reply lost after %s%s" % (op, " " + names[-1] + "Rq" if names else "")
+
+
+def crash_moment(k):
+    """The crash kind's k-th point: the request and whether the process is
+    killed before the simulator performs it or right after (k = 2n - 1 and
+    2n for the n-th request)."""
+    return (k + 1) // 2, "before" if k % 2 else "after"
+
+
+def range_of(base, side, kind):
+    """How many points of a kind a side has: one per request, two for a
+    crash (before and after it)."""
+    count = len(base["calls" if side == "qb" else "requests"])
+    return 2 * count if kind == "crash" else count
+
+
+def landmarks(base):
+    """The crash points that kill right after the run's first QuickBooks add
+    and right after each list of changed store records (products and
+    customers), which a spread rarely meets."""
+    keys = []
+    for n, call in enumerate(base["calls"], start=1):
+        names = REQUEST_ELEMENT.findall((call.get("args") or ["", ""])[1] or "") \
+            if call.get("op") == "ProcessRequest" else []
+        if any(name.endswith("Add") and not name.startswith("DataExt") for name in names):
+            keys.append(("qb", 2 * n))
+            break
+    for n, request in enumerate(base["requests"], start=1):
+        if request.get("action") in CHANGE_LISTS:
+            keys.append(("store", 2 * n))
+    return keys
 
 
 def spread(count, points):
@@ -688,10 +1016,18 @@ def main():
                     "" if key in known else " (list %s in %s when this is known)" % (key, opts.known)), flush=True)
                 if key not in known:
                     baseline_failed.append(key)
+            # The fault-free run itself must carry every edit where the
+            # profile sends it: the points are judged against it.
+            for what, line in base["lost"]:
+                key = "%s:edit:%s" % (mode, what)
+                print("%s the fault-free %s run lost an edit: %s%s" % (
+                    "known:" if key in known else "DIFFERS:", mode, line,
+                    "" if key in known else " (list %s in %s when this is known)" % (key, opts.known)), flush=True)
+                if key not in known:
+                    baseline_failed.append(key)
         points = []
         for mode in modes:
-            for side, kinds, count in (("qb", QB_KINDS, len(bases[mode]["calls"])),
-                                       ("store", STORE_KINDS, len(bases[mode]["requests"]))):
+            for side, kinds in (("qb", QB_KINDS), ("store", STORE_KINDS)):
                 if opts.side not in (side, "both"):
                     continue
                 for kind in kinds:
@@ -701,6 +1037,7 @@ def main():
                         continue
                     if opts.sample:
                         continue
+                    count = range_of(bases[mode], side, kind)
                     ks = range(1, count + 1) if opts.every else spread(count, opts.points)
                     points += [(mode, side, kind, k) for k in ks]
         if opts.sample:
@@ -717,10 +1054,15 @@ def main():
                     for i in range(opts.sample):
                         mode = modes[n % len(modes)]
                         n += 1
-                        count = len(bases[mode]["calls" if side == "qb" else "requests"])
+                        count = range_of(bases[mode], side, kind)
                         # The golden ratio's multiples spread the points of
                         # all kinds over the range without repeating one.
                         points.append((mode, side, kind, 1 + int((n * 0.6180339887) % 1 * count)))
+            if "incremental" in modes and not opts.wine and (not opts.kind or "crash" in opts.kind):
+                for side, k in landmarks(bases["incremental"]):
+                    point = ("incremental", side, "crash", k)
+                    if opts.side in (side, "both") and point not in points:
+                        points.append(point)
         if opts.only:
             points = []
             for key in opts.only:

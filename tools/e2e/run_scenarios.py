@@ -20,7 +20,6 @@ Exit status 0 when every finding is in the known-findings file.
 """
 
 import argparse
-import datetime
 import json
 import os
 import re
@@ -176,23 +175,6 @@ def apply_edits(sims, edits, applied):
         sims.qb_control("load", {"state": company})
 
 
-def set_company_clock(sims, after):
-    """QuickBooks' times as a real company's would fall: every change the
-    bookkeeper makes after a run, and every change the next run makes,
-    lies after the stamp the last run left (so the next run sees them)
-    and before the stamp the next run leaves (so the run after it does
-    not). The company's clock stands still one second after the last run
-    ended, and the next run starts two seconds later at the earliest."""
-    company = sims.company_state()
-    # The programs read QuickBooks' times as local times, whatever offset
-    # they carry, and stamp their runs in local time.
-    moment = datetime.datetime.fromtimestamp(int(after) + 1)
-    company["clock"] = moment.strftime("%Y-%m-%dT%H:%M:%S")
-    company["clock_step"] = 0
-    sims.qb_control("load", {"state": company})
-    return int(after) + 3
-
-
 # ---------------------------------------------------------------------------
 
 def store_id_of(driver):
@@ -252,7 +234,7 @@ def run_scenario(name, opts, out):
         ended = time.time()
         for number, run in enumerate(runs, start=1):
             applied = []
-            start_after = set_company_clock(sims, ended)
+            start_after = e2e.set_company_clock(sims, ended)
             apply_edits(sims, run.get("edits", {}), applied)
             while time.time() < start_after:
                 time.sleep(0.1)

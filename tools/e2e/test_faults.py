@@ -1,0 +1,119 @@
+"""The fault suite's own reading of what a run left: a Wine prefix's
+registry file, the crash kind's points, and which edits a profile sends."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import faults  # noqa: E402
+
+# As Wine writes user.reg: doubled backslashes in key names, \x escapes
+# (four digits when a hex digit follows), hex data over several lines.
+USER_REG = r'''WINE REGISTRY Version 2
+;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
+
+#arch=win64
+
+[Software\\Vant\\Vant Tandrel] 1797140755
+#time=1dd8ac538b6c38c
+"Last Customer"="M\xe1ire N\xed Bhriain"
+"Last Product"="Caf\x00e9 au lait \"noir\" C:\\tmp"
+"Order Total"=dword:000274aa
+"Orders Downloaded"=dword:0000000a
+
+[Software\\Vant\\Vant Tandrel\\{F2399886-7992-4eb0-B358-B74BFE4C5130}] 1797140756
+"Last Order"=dword:000003f2
+"Last Synchronization"="2026-12-13T05:45:56"
+"Merchant Password"=hex:01,00,00,00,57,69,\
+  6e,65
+@="default"
+"Log File"=str(2):"C:\\tandrel-e2e\\sync.log"
+
+[Software\\Vant\\Vant Tandrel\\{F2399886-7992-4eb0-B358-B74BFE4C5130}\\Field Mappings\\Customers] 1797140751
+"000"="login,name,288"
+'''
+
+
+class WineRegistry(unittest.TestCase):
+    def test_values_read_as_the_native_file_reads_them(self):
+        keys = faults.parse_wine_registry(USER_REG)
+        program = keys["Software\\Vant\\Vant Tandrel"]
+        self.assertEqual("M\u00e1ire N\u00ed Bhriain", program["Last Customer"])
+        self.assertEqual('Caf\u00e9 au lait "noir" C:\\tmp', program["Last Product"])
+        self.assertEqual(160938, program["Order Total"])
+        self.assertEqual(10, program["Orders Downloaded"])
+        store = keys["Software\\Vant\\Vant Tandrel\\{F2399886-7992-4eb0-B358-B74BFE4C5130}"]
+        self.assertEqual(1010, store["Last Order"])
+        self.assertEqual("2026-12-13T05:45:56", store["Last Synchronization"])
+        self.assertEqual("0100000057696e65", store["Merchant Password"])
+        self.assertEqual("default", store[""])
+        self.assertEqual("C:\\tandrel-e2e\\sync.log", store["Log File"])
+
+    def test_the_profile_summary_and_settings_come_from_it(self):
+        keys = faults.parse_wine_registry(USER_REG)
+        summary = faults.profile_summary(keys, since="2026-12-13T05:45:00")
+        self.assertEqual({"program\\Order Total": 160938, "program\\Orders Downloaded": 10,
+                          "profile\\Last Order": 1010, "profile\\Last Synchronization": "set", "profile\\": "default",
+                          "profile\\Field Mappings\\Customers\\000": "login,name,288"}, summary)
+        profile, mappings = faults.profile_settings(keys)
+        self.assertEqual(1010, profile["Last Order"])
+        self.assertEqual({"000": "login,name,288"}, mappings["Customers"])
+
+
+class CrashPoints(unittest.TestCase):
+    def test_every_request_is_killed_before_and_after(self):
+        cases = [(1, (1, "before")), (2, (1, "after")), (25, (13, "before")), (26, (13, "after"))]
+        for k, moment in cases:
+            self.assertEqual(moment, faults.crash_moment(k), k)
+        base = {"calls": [{}] * 53, "requests": [{}] * 20}
+        self.assertEqual(106, faults.range_of(base, "qb", "crash"))
+        self.assertEqual(40, faults.range_of(base, "store", "crash"))
+        self.assertEqual(20, faults.range_of(base, "store", "http500"))
+
+    def test_landmarks_kill_right_after_the_first_add_and_each_change_list(self):
+        def call(body):
+            return {"op": "ProcessRequest", "args": ["ticket", "<QBXML><QBXMLMsgsRq>%s</QBXMLMsgsRq></QBXML>" % body]}
+        base = {"calls": [{"op": "BeginSession"}, call("<DataExtAddRq>"), call("<ItemQueryRq>"),
+                          call("<CustomerAddRq>"), call("<InvoiceAddRq>")],
+                "requests": [{"action": "ORDS"}, {"action": "PRDS"}, {"action": "PSYC"}, {"action": "CSTS"}]}
+        self.assertEqual([("qb", 8), ("store", 4), ("store", 8)], faults.landmarks(base))
+
+
+class EditsAsTheProfileSays(unittest.TestCase):
+    MAPPINGS = {"Customers": {"000": "ship_phone,phone,816", "001": "bill_email,email,272",
+                              "002": "bill_phone,altphone,800"}}
+
+    def edit(self, side, mapping):
+        return faults.Edit(side, "customer", "ann phone", mapping, lambda c, s: None, "1", "0")
+
+    def test_direction_and_mapping_decide(self):
+        cases = [
+            ("store", ("Customers", "ship_phone", "phone"), 0, True),
+            ("store", ("Customers", "ship_phone", "phone"), 1, True),
+            ("store", ("Customers", "ship_phone", "phone"), 2, False),
+            ("store", ("Customers", "ship_phone", "phone"), 3, False),
+            ("qb", ("Customers", "ship_phone", "phone"), 2, True),
+            ("qb", ("Customers", "ship_phone", "phone"), 1, False),
+            ("store", ("Customers", "bill_email", "email"), 0, False),   # QuickBooks to store, on create
+            ("store", ("Customers", "bill_phone", "altphone"), 0, True),
+            ("qb", ("Customers", "bill_phone", "altphone"), 0, False),   # store to QuickBooks only
+            ("store", None, 1, True),                                   # a new record
+        ]
+        for side, mapping, direction, carried in cases:
+            profile = {"Customer Sync Direction": direction}
+            self.assertEqual(carried, self.edit(side, mapping).carried(profile, self.MAPPINGS),
+                             (side, mapping, direction))
+
+    def test_an_edit_not_carried_must_leave_the_other_side_as_it_was(self):
+        registry = {"Software\\Vant\\Vant Tandrel\\{X}": {"Customer Sync Direction": 2},
+                    "Software\\Vant\\Vant Tandrel\\{X}\\Field Mappings\\Customers": self.MAPPINGS["Customers"]}
+        kept = faults.Edit("store", "customer", "ann ship_phone", ("Customers", "ship_phone", "phone"),
+                           lambda c, s: "0", "1", "0")
+        sent = faults.Edit("store", "customer", "bob ship_phone", ("Customers", "ship_phone", "phone"),
+                           lambda c, s: "1", "1", "0")
+        self.assertEqual(["store:bob-ship_phone"], [k for k, _ in faults.lost_edits([kept, sent], {}, {}, registry)])
+
+
+if __name__ == "__main__":
+    unittest.main()
