@@ -262,7 +262,13 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             changed = LatestAssemblyChange(cutoff, item, *GetItemTable(tableSlot, itemList));
         else
             changed = ParseIsoTime(item.m_header.m_timeModified);
-        if (!fullScan && changed < cutoff) {
+        // Nobody edited the item in QuickBooks; it goes only because its
+        // quantity on hand moved (a sale there, or an order this run booked).
+        // Its other values are not a QuickBooks change, so they must not
+        // overwrite a product edited in the store, whoever wins conflicts:
+        // the store keeps its edit and the store-to-QuickBooks pass sends it.
+        const bool stockOnly = !fullScan && changed < cutoff;
+        if (stockOnly) {
             if (!tracksQuantity)
                 continue;
             CQBDataExt* sent = item.FindDataExt(SyncIvName());
@@ -293,7 +299,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         }
         SetProductTaxable(item, product);
 
-        if (!Store().SyncProduct(&product, sendFlags, &m_profile.m_productPriceGroups,
+        if (!Store().SyncProduct(&product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags,
+                                 &m_profile.m_productPriceGroups,
                                  &m_profile.m_productAvailabilityGroups)) {
             const StoreRefusal refusal = ClassifyStoreFailure("Tandrel_Product");
             if (refusal == StoreRefusal::Failed)

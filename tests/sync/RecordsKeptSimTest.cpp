@@ -202,6 +202,39 @@ TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreEdited)
     }
 }
 
+// An inventory item that nobody edited in QuickBooks but whose quantity on
+// hand moved (a sale there, or an order this very run booked) is sent to the
+// store for its stock. With QuickBooks winning conflicts, that send must not
+// carry QuickBooks' unchanged values over a product edited in the store: the
+// edit would be lost on both sides.
+TEST_F(RecordsKept, AStockOnlyChangeInQuickBooksLeavesTheStoresEditStanding)
+{
+    const std::string owner = QB_OWNER_ID;
+    LoadItems("{\"ListID\": \"80000105-1\", \"_kind\": \"ItemInventory\", \"Name\": \"RYE-1\", "
+              "\"SalesDesc\": \"Rye\", \"SalesPrice\": \"23.50\", \"QuantityOnHand\": \"31\", "
+              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"IncomeAccountRef\": {\"ListID\": "
+              "\"80000010-1600000000\"}, \"COGSAccountRef\": {\"ListID\": \"80000011-1600000000\"}, "
+              "\"DataExtRet\": [{\"OwnerID\": \"" + owner + "\", \"DataExtName\": \"" + SyncIdName() +
+              "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"18\"}, {\"OwnerID\": \"" + owner +
+              "\", \"DataExtName\": \"SyncIV-" + m_profile.GetStoreCode() +
+              "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"33\"}]}");
+    LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, "
+                  "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
+                  "\"modified\": true}");
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x3;
+    m_profile.m_productSyncResolution = 1;
+    // Long after the item's last change: an incremental run that sends the
+    // item only because its quantity moved.
+    m_profile.m_lastSynchronization = "2030-01-01T00:00:00";
+    ASSERT_EQ(1, RunOnce());
+    const std::string product = StoreRecord("code", "RYE-1");
+    const std::string item = QBItemState("RYE-1");
+    EXPECT_EQ("25.25", Field(product, "price")) << product;
+    EXPECT_EQ("25.25", Field(item, "SalesPrice")) << item;
+    EXPECT_EQ("31", Field(product, "inventory_stock")) << product;
+}
+
 // A product and a customer deleted in the store, whose QuickBooks records
 // changed since the last run: the QuickBooks-to-store pass meets "not found"
 // and drops the links, and the deletions still reach QuickBooks (inactive,
