@@ -31,6 +31,7 @@
 #include "sync/SyncWindow.h"
 
 class CProgramSettings;
+class CRetryList;
 class CStoreCustomer;
 class CStoreOrder;
 class CStoreProduct;
@@ -264,6 +265,25 @@ public:
     // someone else and stays as it is.
     static bool DeletionReaches(const CQBDataExt* link, int storeId, const std::map<int, std::string>& refused,
                                 const char* listID);
+    // A QuickBooks record whose link the store refused as "not found" in a
+    // QuickBooks-to-store pass: its store record is deleted (its deletion
+    // waits for the store-to-QuickBooks pass) or gone.
+    struct RefusedLink {
+        std::string listID;
+        bool quantity;  // an item that also carries "SyncIV-"
+    };
+    // The record's link goes at once only when no store-to-QuickBooks pass
+    // follows in the run; else it is kept in refused until that pass has
+    // taken the store's deletions (DropRefusedLinks).
+    void DropRefusedLink(std::map<int, RefusedLink>& refused, int storeId, RefusedLink link, bool storePassFollows,
+                         const char* listType);
+    // At the end of a store-to-QuickBooks pass that went through its list:
+    // the kept links of records that no deletion marked "-1" and that the
+    // retry list does not still hold are dropped.
+    void DropRefusedLinks(std::map<int, RefusedLink>& refused, const CRetryList& retry, const char* listType);
+    // The record listID holds the "-1" of store record storeId's deletion:
+    // its kept link is no longer one to drop.
+    static void KeepMark(std::map<int, RefusedLink>& refused, int storeId, const char* listID);
     CStoreProfile& Profile() { return m_profile; }
     CProgramSettings& Settings();
     // Valid after ConnectQuickBooks / ConnectStore succeeded.
@@ -403,6 +423,13 @@ private:
     // The same for customers: per store customer id, the QuickBooks customer
     // whose link this run lost to the store's "not found".
     std::map<int, std::string> m_refusedCustomerLinks;
+    // The links this run's QuickBooks-to-store passes found refused and kept
+    // in QuickBooks until the store-to-QuickBooks pass (DropRefusedLink):
+    // dropped at once, a run that fails, is cancelled or is killed before its
+    // deletion pass marks the record "-1" would leave it unlinked, and the
+    // next run would give it a new store record.
+    std::map<int, RefusedLink> m_keptProductLinks;
+    std::map<int, RefusedLink> m_keptCustomerLinks;
     // The store products that this run first linked to an item found by name
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.
