@@ -118,6 +118,52 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
     }
 }
 
+// A QuickBooks record linked to a store record that the store no longer has
+// at all (not a deletion waiting to be acknowledged) loses its link in the
+// run that meets the store's "not found", whether or not a store pass
+// follows, and so gets a new store record at the next run that takes it.
+TEST_F(RecordLinks, ALinkToARecordTheStoreNoLongerHasIsDroppedInTheRun)
+{
+    struct Case {
+        const char* what;
+        bool customer;
+        int direction;
+    };
+    const Case cases[] = {
+        {"customer, both ways", true, 0},
+        {"customer, QuickBooks to store", true, 2},
+        {"product, both ways", false, 0},
+        {"product, QuickBooks to store", false, 2},
+    };
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadItems(Item("80000103-1", "GONE-1", "5.00", "3"), QBCustomer("80000031-1", "Dana", "7"));
+        LoadStore("");
+        m_profile.m_customerSyncDirection = c.customer ? c.direction : 3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_productSyncDirection = c.customer ? 3 : c.direction;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_lastSynchronization.clear();
+        const std::string name = c.customer ? "Dana" : "GONE-1";
+        const std::string listId = c.customer ? "80000031-1" : "80000103-1";
+        const std::string dropped = c.customer
+                                        ? "Removing association between Missing Kestrine Customer #7 and QB Customer 'Dana'"
+                                        : "Removing association between Missing Kestrine Product #3 and QB Item 'GONE-1'";
+        const size_t droppedBefore = Logged(dropped);
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ("", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ(droppedBefore + 1, Logged(dropped));
+
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        const std::string made = sim::ObjectAround(StoreState(), "\"qb_listid\": \"" + listId + "\"");
+        EXPECT_NE("", made) << StoreState();
+        if (!made.empty())
+            EXPECT_EQ(Field(made, "id"), SyncIdOf(QBRecord(name)));
+    }
+}
+
 // QuickBooks keeps one item per name (31 characters, case ignored). A new
 // product whose code names an item linked to another product gets the
 // code's first free numbered name, up to " 010"; one whose code names an
