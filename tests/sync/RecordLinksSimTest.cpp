@@ -96,10 +96,12 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
         const std::string name = c.customer ? "Dana" : "GONE-1";
         const std::string acknowledge = c.customer ? "CDEL" : "PDEL";
         // The mark is a modification of the link, or an add where none is.
-        for (const char* request : {"DataExtModRq", "DataExtAddRq", c.alsoRefused})
-            if (request != nullptr)
+        for (const char* request : {"DataExtModRq", "DataExtAddRq", c.alsoRefused}) {
+            if (request != nullptr) {
                 ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"" + std::string(request) +
                                             "\", \"statusCode\": 3180, \"repeat\": \"always\"}"));
+            }
+        }
         const size_t errorsBefore = LoggedStart("QuickBooks Error: ");
         EXPECT_EQ(0, RunOnce());
         ASSERT_TRUE(qbsim::ClearFaults());
@@ -147,9 +149,9 @@ TEST_F(RecordLinks, ALinkToARecordTheStoreNoLongerHasIsDroppedInTheRun)
         m_profile.m_lastSynchronization.clear();
         const std::string name = c.customer ? "Dana" : "GONE-1";
         const std::string listId = c.customer ? "80000031-1" : "80000103-1";
-        const std::string dropped = c.customer
-                                        ? "Removing association between Missing Kestrine Customer #7 and QB Customer 'Dana'"
-                                        : "Removing association between Missing Kestrine Product #3 and QB Item 'GONE-1'";
+        const std::string dropped =
+            c.customer ? "Removing association between Missing Kestrine Customer #7 and QB Customer 'Dana'"
+                       : "Removing association between Missing Kestrine Product #3 and QB Item 'GONE-1'";
         const size_t droppedBefore = Logged(dropped);
         ASSERT_EQ(1, RunOnce());
         EXPECT_EQ("", SyncIdOf(QBRecord(name)));
@@ -159,8 +161,9 @@ TEST_F(RecordLinks, ALinkToARecordTheStoreNoLongerHasIsDroppedInTheRun)
         ASSERT_EQ(1, RunOnce());
         const std::string made = sim::ObjectAround(StoreState(), "\"qb_listid\": \"" + listId + "\"");
         EXPECT_NE("", made) << StoreState();
-        if (!made.empty())
+        if (!made.empty()) {
             EXPECT_EQ(Field(made, "id"), SyncIdOf(QBRecord(name)));
+        }
     }
 }
 
