@@ -218,7 +218,7 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
             retry.Done(customer->m_id);
     }
     if (!Cancelled())
-        DropRefusedLinks(m_keptCustomerLinks, retry, "Customer");
+        DropRefusedLinks(m_keptCustomerLinks, "Customer");
     Step(step);
     return 1;
 }

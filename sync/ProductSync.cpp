@@ -740,7 +740,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     }
     if (count > 0)
         finished(count - 1);
-    DropRefusedLinks(m_keptProductLinks, retry, kItemListType);
+    DropRefusedLinks(m_keptProductLinks, kItemListType);
     Step(step);
     return 1;
 }

@@ -16,7 +16,6 @@
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
 #include "store/StoreStatus.h"
-#include "sync/RetryList.h"
 
 namespace {
 
@@ -505,17 +504,12 @@ void CSyncEngine::DropRefusedLink(std::map<int, RefusedLink>& refused, int store
     m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, link.listID.c_str(), listType);
 }
 
-void CSyncEngine::DropRefusedLinks(std::map<int, RefusedLink>& refused, const CRetryList& retry,
-                                   const char* listType)
+void CSyncEngine::DropRefusedLinks(std::map<int, RefusedLink>& refused, const char* listType)
 {
     std::map<int, RefusedLink> kept;
     kept.swap(refused);
-    for (auto& link : kept) {
-        // A deletion this pass could not take (the store's full list was
-        // unreadable) waits in the retry list: the next run marks it.
-        if (!retry.Has(link.first))
-            DropRefusedLink(refused, link.first, std::move(link.second), false, listType);
-    }
+    for (auto& link : kept)
+        DropRefusedLink(refused, link.first, std::move(link.second), false, listType);
 }
 
 void CSyncEngine::KeepMark(std::map<int, RefusedLink>& refused, int storeId, const char* listID)

@@ -31,7 +31,6 @@
 #include "sync/SyncWindow.h"
 
 class CProgramSettings;
-class CRetryList;
 class CStoreCustomer;
 class CStoreOrder;
 class CStoreProduct;
@@ -323,10 +322,10 @@ private:
     // taken the store's deletions (DropRefusedLinks).
     void DropRefusedLink(std::map<int, RefusedLink>& refused, int storeId, RefusedLink link, bool storePassFollows,
                          const char* listType);
-    // At the end of a store-to-QuickBooks pass that went through its list:
-    // the kept links of records that no deletion marked "-1" and that the
-    // retry list does not still hold are dropped.
-    void DropRefusedLinks(std::map<int, RefusedLink>& refused, const CRetryList& retry, const char* listType);
+    // At the end of a store-to-QuickBooks pass that went through its list
+    // (the store lists every deletion it waits to have acknowledged): the
+    // kept links of records that no deletion marked "-1" are dropped.
+    void DropRefusedLinks(std::map<int, RefusedLink>& refused, const char* listType);
     // The record listID holds the "-1" of store record storeId's deletion:
     // its kept link is no longer one to drop.
     static void KeepMark(std::map<int, RefusedLink>& refused, int storeId, const char* listID);
