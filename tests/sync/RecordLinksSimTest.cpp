@@ -167,6 +167,43 @@ TEST_F(RecordLinks, ALinkToARecordTheStoreNoLongerHasIsDroppedInTheRun)
     }
 }
 
+// An add that a broken run kept for a store record the store has deleted
+// since (it has no "qb_listid"): the next run settles it on the record of
+// that name, the store refuses the link as "not found", and the deletion
+// pass still takes that record as the deleted one's: inactive, "-1", the
+// deletion acknowledged.
+TEST_F(RecordLinks, AKeptAddSettledForADeletedRecordIsMarkedDeleted)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const bool customer : {true, false}) {
+        SCOPED_TRACE(customer ? "customer" : "product");
+        LoadItems(Item("80000103-1", "GONE-1", "5.00", ""), QBCustomer("80000031-1", "Dana", ""));
+        if (customer)
+            LoadStore("{\"id\": 7, \"login\": \"Dana\", \"deleted\": 1}");
+        else
+            LoadStore("", "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"deleted\": 1}");
+        m_profile.m_customerSyncDirection = customer ? 1 : 3;
+        m_profile.m_customerSyncFlags = 0x1;
+        m_profile.m_productSyncDirection = customer ? 3 : 1;
+        m_profile.m_productSyncFlags = 0x1;
+        m_profile.StampLastSynchronization();
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.m_pendingCustomerAdds.clear();
+        m_profile.m_pendingItemAdds.clear();
+        if (customer)
+            m_profile.m_pendingCustomerAdds[7] = "Dana";
+        else
+            m_profile.m_pendingItemAdds[3] = "GONE-1";
+        m_profile.SavePendingAdds();
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        const std::string name = customer ? "Dana" : "GONE-1";
+        EXPECT_EQ(1u, ActionCount(customer ? "CDEL" : "PDEL"));
+        EXPECT_EQ("-1", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ("false", Field(QBRecord(name), "IsActive"));
+    }
+}
+
 // QuickBooks keeps one item per name (31 characters, case ignored). A new
 // product whose code names an item linked to another product gets the
 // code's first free numbered name, up to " 010"; one whose code names an
