@@ -148,7 +148,8 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
 
 int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& store)
 {
-    switch (ClassifyStoreFailure("Tandrel_Customer")) {
+    const StoreRefusal refusal = ClassifyStoreFailure("Tandrel_Customer");
+    switch (refusal) {
     case StoreRefusal::NotFound:
         SetNonFatalError();
         Log("Removing association between Missing Kestrine Customer #%d and QB Customer '%s'", store.m_id,
@@ -164,7 +165,10 @@ int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& st
         return 0;
     }
     if (customer.FindDataExt(m_syncIdName) != nullptr)
-        m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, customer.m_header.m_listID, "Customer");
+        DropRefusedLink(m_keptCustomerLinks, store.m_id, {customer.m_header.m_listID, false},
+                        refusal == StoreRefusal::NotFound && store.m_id > 0 &&
+                            m_profile.m_customerSyncDirection == 0,
+                        "Customer");
     return 1;
 }
 
@@ -213,6 +217,8 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
         else
             retry.Done(customer->m_id);
     }
+    if (!Cancelled())
+        DropRefusedLinks(m_keptCustomerLinks, "Customer");
     Step(step);
     return 1;
 }
@@ -220,9 +226,16 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
 int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
 {
     std::unique_ptr<CQBCustomer> customer;
+    // A QuickBooks customer this run linked to the deleted one, whose link
+    // the store refused: still that customer's, though the store never
+    // took its ListID.
+    const char* listID = store.m_qbListId;
+    const auto refused = m_refusedCustomerLinks.find(store.m_id);
+    if (listID[0] == '\0' && refused != m_refusedCustomerLinks.end())
+        listID = refused->second.c_str();
     Lookup found = Lookup::None;
-    if (store.m_qbListId[0] != '\0' && std::strcmp(store.m_qbListId, kMissingInQB) != 0)
-        found = Found(m_session->FindCustomerByListID(store.m_qbListId), &customer);
+    if (listID[0] != '\0' && std::strcmp(listID, kMissingInQB) != 0)
+        found = Found(m_session->FindCustomerByListID(listID), &customer);
     if (found == Lookup::Failed)
         return QuickBooksError();
     if (found == Lookup::Found) {
@@ -248,6 +261,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
                                    : SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, kDeletedInStore);
             if (!marked)
                 return QuickBooksError();
+            KeepMark(m_keptCustomerLinks, store.m_id, customer->m_header.m_listID);
         }
     } else {
         Log("Acknowledging Deletion of Non-Synchronized Kestrine Customer #%d", store.m_id);

@@ -319,9 +319,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 Log("Removing mismatched association between Kestrine Product #%d and QB Item '%s'", productId,
                     item.m_name);
             }
-            if (tracksQuantity)
-                Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item.m_header.m_listID, kItemListType);
-            Session().DeleteListDataExt(QB_OWNER_ID, SyncIdName(), item.m_header.m_listID, kItemListType);
+            DropRefusedLink(m_keptProductLinks, productId, {item.m_header.m_listID, tracksQuantity},
+                            refusal == StoreRefusal::NotFound && m_profile.m_productSyncDirection == 0,
+                            kItemListType);
             continue;
         }
         // Without the store's id the item would be linked to product 0.
@@ -578,6 +578,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                                    : SetItemCustomField(*item, QB_OWNER_ID, SyncIdName(), "-1");
                         if (!marked)
                             return QuickBooksError();
+                        KeepMark(m_keptProductLinks, product.m_id, item->m_header.m_listID);
                         Pump();
                     }
                 }
@@ -746,6 +747,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     }
     if (count > 0)
         finished(count - 1);
+    DropRefusedLinks(m_keptProductLinks, kItemListType);
     Step(step);
     return 1;
 }

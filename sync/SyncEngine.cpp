@@ -8,6 +8,7 @@
 #include <ctime>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "common/ErrorText.h"
 #include "common/FieldMapping.h"
@@ -126,6 +127,8 @@ int CSyncEngine::RunSteps()
     m_switchedMaintenance = false;
     m_refusedProductLinks.clear();
     m_refusedCustomerLinks.clear();
+    m_keptProductLinks.clear();
+    m_keptCustomerLinks.clear();
     OpenLog();
     Log("Starting Synchronization: %.200s", m_profile.m_merchantName.c_str());
     Pump();
@@ -487,6 +490,33 @@ bool CSyncEngine::DeletionReaches(const CQBDataExt* link, int storeId, const std
         return link->m_dataExtValue[0] != '\0' && std::atoi(link->m_dataExtValue) == storeId;
     const auto lost = refused.find(storeId);
     return lost != refused.end() && TextEqualsNoCase(lost->second.c_str(), listID);
+}
+
+void CSyncEngine::DropRefusedLink(std::map<int, RefusedLink>& refused, int storeId, RefusedLink link,
+                                  bool storePassFollows, const char* listType)
+{
+    if (storePassFollows) {
+        refused[storeId] = std::move(link);
+        return;
+    }
+    if (link.quantity)
+        m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIvName, link.listID.c_str(), listType);
+    m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, link.listID.c_str(), listType);
+}
+
+void CSyncEngine::DropRefusedLinks(std::map<int, RefusedLink>& refused, const char* listType)
+{
+    std::map<int, RefusedLink> kept;
+    kept.swap(refused);
+    for (auto& link : kept)
+        DropRefusedLink(refused, link.first, std::move(link.second), false, listType);
+}
+
+void CSyncEngine::KeepMark(std::map<int, RefusedLink>& refused, int storeId, const char* listID)
+{
+    const auto kept = refused.find(storeId);
+    if (kept != refused.end() && TextEqualsNoCase(kept->second.listID.c_str(), listID))
+        refused.erase(kept);
 }
 
 bool CSyncEngine::StoreEditWins(const std::vector<int>& retry, int resolution, int storeId)

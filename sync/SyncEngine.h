@@ -316,6 +316,26 @@ public:
     const char* SyncCiName() const { return m_syncCiName; }
 
 private:
+    // A QuickBooks record whose link the store refused as "not found" in a
+    // QuickBooks-to-store pass: its store record is deleted (its deletion
+    // waits for the store-to-QuickBooks pass) or gone.
+    struct RefusedLink {
+        std::string listID;
+        bool quantity;  // an item that also carries "SyncIV-"
+    };
+    // The record's link goes at once only when no store-to-QuickBooks pass
+    // follows in the run; else it is kept in refused until that pass has
+    // taken the store's deletions (DropRefusedLinks).
+    void DropRefusedLink(std::map<int, RefusedLink>& refused, int storeId, RefusedLink link, bool storePassFollows,
+                         const char* listType);
+    // At the end of a store-to-QuickBooks pass that went through its list
+    // (the store lists every deletion it waits to have acknowledged): the
+    // kept links of records that no deletion marked "-1" are dropped.
+    void DropRefusedLinks(std::map<int, RefusedLink>& refused, const char* listType);
+    // The record listID holds the "-1" of store record storeId's deletion:
+    // its kept link is no longer one to drop.
+    static void KeepMark(std::map<int, RefusedLink>& refused, int storeId, const char* listID);
+
     // ---- customer phase steps (CustomerSync.cpp); 0 after a reported error ----
     int SendCustomerToStore(CQBCustomer& customer, int sendFlags);
     // After a failed store update: 1 when the connector refused the customer
@@ -403,12 +423,18 @@ private:
     // Per store product id, the item this run made or found for it whose
     // link the store refused ("not found": the product is deleted, not yet
     // acknowledged). The deletion pass finds the item through it, though
-    // the deleted product carries no "qb_listid" and the QuickBooks-to-store
-    // pass may have dropped the item's "SyncID-".
+    // the deleted product carries no "qb_listid".
     std::map<int, std::string> m_refusedProductLinks;
     // The same for customers: per store customer id, the QuickBooks customer
     // whose link this run lost to the store's "not found".
     std::map<int, std::string> m_refusedCustomerLinks;
+    // The links this run's QuickBooks-to-store passes found refused and kept
+    // in QuickBooks until the store-to-QuickBooks pass (DropRefusedLink):
+    // dropped at once, a run that fails, is cancelled or is killed before its
+    // deletion pass marks the record "-1" would leave it unlinked, and the
+    // next run would give it a new store record.
+    std::map<int, RefusedLink> m_keptProductLinks;
+    std::map<int, RefusedLink> m_keptCustomerLinks;
     // The store products that this run first linked to an item found by name
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.

@@ -56,32 +56,38 @@ protected:
 // A store record deleted in the store whose QuickBooks record cannot take
 // the "-1" mark: the deletion stays unacknowledged (the store keeps the
 // record and lists it again) and the run fails with the QuickBooks error,
-// whether the link is still there (the mark is a modification) or the run's
-// QuickBooks-to-store pass dropped it (the mark is an add). A linked record
-// is marked and acknowledged by the next run without the fault.
+// whether the run only sends store records to QuickBooks or its
+// QuickBooks-to-store pass met the deleted record first (the store refused
+// the link as "not found"). The next run without the fault marks the record
+// and acknowledges the deletion, and makes no new store record of it: the
+// failed run left the QuickBooks record linked to the deleted one.
 TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
 {
     struct Case {
         const char* what;
         bool customer;
-        bool linked;  // else the run's QuickBooks-to-store pass drops the link
+        bool bothWays;  // the QuickBooks-to-store pass meets the deleted record first
+        const char* alsoRefused;  // a request QuickBooks refuses besides the mark
     };
     const Case cases[] = {
-        {"customer, linked", true, true},
-        {"customer, link dropped in the run", true, false},
-        {"product, linked", false, true},
-        {"product, link dropped in the run", false, false},
+        {"customer, store to QuickBooks", true, false, nullptr},
+        {"customer, both ways", true, true, nullptr},
+        {"customer, both ways, not made inactive", true, true, "CustomerModRq"},
+        {"product, store to QuickBooks", false, false, nullptr},
+        {"product, both ways", false, true, nullptr},
+        {"product, both ways, not made inactive", false, true, "Item*ModRq"},
     };
     CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string listId = c.customer ? "80000031-1" : "80000103-1";
         LoadItems(Item("80000103-1", "GONE-1", "5.00", "3"), QBCustomer("80000031-1", "Dana", "7"));
         if (c.customer)
             LoadStore("{\"id\": 7, \"login\": \"dana\", \"qb_listid\": \"80000031-1\", \"deleted\": 1}");
         else
             LoadStore("", "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"qb_listid\": \"80000103-1\", "
                           "\"deleted\": 1}");
-        const int direction = c.linked ? 1 : 0;
+        const int direction = c.bothWays ? 0 : 1;
         m_profile.m_customerSyncDirection = c.customer ? direction : 3;
         m_profile.m_customerSyncFlags = 0x3;
         m_profile.m_productSyncDirection = c.customer ? 3 : direction;
@@ -89,9 +95,13 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
         m_profile.m_lastSynchronization.clear();
         const std::string name = c.customer ? "Dana" : "GONE-1";
         const std::string acknowledge = c.customer ? "CDEL" : "PDEL";
-        ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"" +
-                                    std::string(c.linked ? "DataExtModRq" : "DataExtAddRq") +
-                                    "\", \"statusCode\": 3180, \"repeat\": \"always\"}"));
+        // The mark is a modification of the link, or an add where none is.
+        for (const char* request : {"DataExtModRq", "DataExtAddRq", c.alsoRefused}) {
+            if (request != nullptr) {
+                ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"" + std::string(request) +
+                                            "\", \"statusCode\": 3180, \"repeat\": \"always\"}"));
+            }
+        }
         const size_t errorsBefore = LoggedStart("QuickBooks Error: ");
         EXPECT_EQ(0, RunOnce());
         ASSERT_TRUE(qbsim::ClearFaults());
@@ -100,11 +110,95 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
         EXPECT_NE("-1", SyncIdOf(QBRecord(name)));
         EXPECT_EQ(errorsBefore + 1, LoggedStart("QuickBooks Error: "));
 
-        if (!c.linked)
-            continue;
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
         EXPECT_EQ(1u, ActionCount(acknowledge));
+        EXPECT_EQ("-1", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ("false", Field(QBRecord(name), "IsActive"));
+        EXPECT_EQ(std::string::npos, StoreState().find("\"qb_listid\": \"" + listId + "\""))
+            << "made again in the store: " << StoreState();
+    }
+}
+
+// A QuickBooks record linked to a store record that the store no longer has
+// at all (not a deletion waiting to be acknowledged) loses its link in the
+// run that meets the store's "not found", whether or not a store pass
+// follows, and so gets a new store record at the next run that takes it.
+TEST_F(RecordLinks, ALinkToARecordTheStoreNoLongerHasIsDroppedInTheRun)
+{
+    struct Case {
+        const char* what;
+        bool customer;
+        int direction;
+    };
+    const Case cases[] = {
+        {"customer, both ways", true, 0},
+        {"customer, QuickBooks to store", true, 2},
+        {"product, both ways", false, 0},
+        {"product, QuickBooks to store", false, 2},
+    };
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadItems(Item("80000103-1", "GONE-1", "5.00", "3"), QBCustomer("80000031-1", "Dana", "7"));
+        LoadStore("");
+        m_profile.m_customerSyncDirection = c.customer ? c.direction : 3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_productSyncDirection = c.customer ? 3 : c.direction;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_lastSynchronization.clear();
+        const std::string name = c.customer ? "Dana" : "GONE-1";
+        const std::string listId = c.customer ? "80000031-1" : "80000103-1";
+        const std::string dropped =
+            c.customer ? "Removing association between Missing Kestrine Customer #7 and QB Customer 'Dana'"
+                       : "Removing association between Missing Kestrine Product #3 and QB Item 'GONE-1'";
+        const size_t droppedBefore = Logged(dropped);
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ("", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ(droppedBefore + 1, Logged(dropped));
+
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        const std::string made = sim::ObjectAround(StoreState(), "\"qb_listid\": \"" + listId + "\"");
+        EXPECT_NE("", made) << StoreState();
+        if (!made.empty()) {
+            EXPECT_EQ(Field(made, "id"), SyncIdOf(QBRecord(name)));
+        }
+    }
+}
+
+// An add that a broken run kept for a store record the store has deleted
+// since (it has no "qb_listid"): the next run settles it on the record of
+// that name, the store refuses the link as "not found", and the deletion
+// pass still takes that record as the deleted one's: inactive, "-1", the
+// deletion acknowledged.
+TEST_F(RecordLinks, AKeptAddSettledForADeletedRecordIsMarkedDeleted)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const bool customer : {true, false}) {
+        SCOPED_TRACE(customer ? "customer" : "product");
+        LoadItems(Item("80000103-1", "GONE-1", "5.00", ""), QBCustomer("80000031-1", "Dana", ""));
+        if (customer)
+            LoadStore("{\"id\": 7, \"login\": \"Dana\", \"deleted\": 1}");
+        else
+            LoadStore("", "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"deleted\": 1}");
+        m_profile.m_customerSyncDirection = customer ? 1 : 3;
+        m_profile.m_customerSyncFlags = 0x1;
+        m_profile.m_productSyncDirection = customer ? 3 : 1;
+        m_profile.m_productSyncFlags = 0x1;
+        m_profile.StampLastSynchronization();
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.m_pendingCustomerAdds.clear();
+        m_profile.m_pendingItemAdds.clear();
+        if (customer)
+            m_profile.m_pendingCustomerAdds[7] = "Dana";
+        else
+            m_profile.m_pendingItemAdds[3] = "GONE-1";
+        m_profile.SavePendingAdds();
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        const std::string name = customer ? "Dana" : "GONE-1";
+        EXPECT_EQ(1u, ActionCount(customer ? "CDEL" : "PDEL"));
         EXPECT_EQ("-1", SyncIdOf(QBRecord(name)));
         EXPECT_EQ("false", Field(QBRecord(name), "IsActive"));
     }
