@@ -145,10 +145,7 @@ TEST_F(BrokenRuns, AnOrderIsNeverBookedToAnotherStoreCustomersCustomer)
         "\"ship_lname\": \"West\", \"bill_fname\": \"Wes\", \"bill_lname\": \"West\", \"pay_method\": \"Check\", "
         "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
     ASSERT_NE("", StoreControl("state", state));
-    m_profile.m_orderSyncFlags = 1;
-    m_profile.m_lastOrder = 10;
-    m_profile.m_paymentMappings.RemoveAll();
-    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    InvoiceOrdersAfter(10);
     m_profile.m_customerSyncDirection = 1;
     m_profile.m_customerSyncFlags = 0;
     SaveProfile();
@@ -355,10 +352,7 @@ TEST_F(BrokenRuns, AnOrdersCustomerAddWhoseReplyWasLostIsMadeOnce)
         "\"Ames\", \"bill_fname\": \"Ava\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", \"items\": "
         "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
     ASSERT_NE("", StoreControl("state", state));
-    m_profile.m_orderSyncFlags = 1;
-    m_profile.m_lastOrder = 10;
-    m_profile.m_paymentMappings.RemoveAll();
-    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    InvoiceOrdersAfter(10);
     m_profile.m_customerSyncDirection = 1;
     m_profile.m_customerSyncFlags = 0;
     SaveProfile();
@@ -547,10 +541,7 @@ TEST_F(BrokenRuns, NoAddStaysPendingAfterACleanLink)
         "\"Lee\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Lee\", \"pay_method\": \"Check\", \"items\": "
         "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
     ASSERT_NE("", StoreControl("state", state));
-    m_profile.m_orderSyncFlags = 1;
-    m_profile.m_lastOrder = 10;
-    m_profile.m_paymentMappings.RemoveAll();
-    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    InvoiceOrdersAfter(10);
     m_profile.m_productSyncDirection = 1;
     m_profile.m_productSyncFlags = 0x1;
     m_profile.m_customerSyncDirection = 1;

@@ -176,15 +176,7 @@ TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreEdited)
     };
     for (const Case& c : {Case{0, "31", "31"}, Case{1, "33", "33"}}) {
         SCOPED_TRACE(c.direction);
-        const std::string owner = QB_OWNER_ID;
-        LoadItems("{\"ListID\": \"80000105-1\", \"_kind\": \"ItemInventory\", \"Name\": \"RYE-1\", "
-                  "\"SalesDesc\": \"Rye\", \"SalesPrice\": \"23.50\", \"QuantityOnHand\": \"31\", "
-                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"IncomeAccountRef\": {\"ListID\": "
-                  "\"80000010-1600000000\"}, \"COGSAccountRef\": {\"ListID\": \"80000011-1600000000\"}, "
-                  "\"DataExtRet\": [{\"OwnerID\": \"" + owner + "\", \"DataExtName\": \"" + SyncIdName() +
-                  "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"18\"}, {\"OwnerID\": \"" + owner +
-                  "\", \"DataExtName\": \"SyncIV-" + m_profile.GetStoreCode() +
-                  "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"33\"}]}");
+        LoadItems(RyeItem("23.50", "31", "33"));
         LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye (new recipe)\", \"price\": 23.5, "
                       "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
                       "\"modified\": true}");
@@ -209,15 +201,7 @@ TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreEdited)
 // edit would be lost on both sides.
 TEST_F(RecordsKept, AStockOnlyChangeInQuickBooksLeavesTheStoresEditStanding)
 {
-    const std::string owner = QB_OWNER_ID;
-    LoadItems("{\"ListID\": \"80000105-1\", \"_kind\": \"ItemInventory\", \"Name\": \"RYE-1\", "
-              "\"SalesDesc\": \"Rye\", \"SalesPrice\": \"23.50\", \"QuantityOnHand\": \"31\", "
-              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"IncomeAccountRef\": {\"ListID\": "
-              "\"80000010-1600000000\"}, \"COGSAccountRef\": {\"ListID\": \"80000011-1600000000\"}, "
-              "\"DataExtRet\": [{\"OwnerID\": \"" + owner + "\", \"DataExtName\": \"" + SyncIdName() +
-              "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"18\"}, {\"OwnerID\": \"" + owner +
-              "\", \"DataExtName\": \"SyncIV-" + m_profile.GetStoreCode() +
-              "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"33\"}]}");
+    LoadItems(RyeItem("23.50", "31", "33"));
     LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, "
                   "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
                   "\"modified\": true}");
@@ -446,10 +430,7 @@ TEST_F(RecordsKept, AnOrdersCustomerMadeInQuickBooksStaysOneStoreCustomer)
         "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
         "\"orders\": [" + order(11, 1, "Eve", "Stone") + ", " + order(12, 2, "Ann", "Lee") + "]}]}";
     ASSERT_NE("", StoreControl("state", state));
-    m_profile.m_orderSyncFlags = 1;
-    m_profile.m_lastOrder = 10;
-    m_profile.m_paymentMappings.RemoveAll();
-    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
+    InvoiceOrdersAfter(10);
     m_profile.m_customerSyncDirection = 2;
     m_profile.m_customerSyncFlags = 0x2;
     m_profile.m_lastSynchronization.clear();
