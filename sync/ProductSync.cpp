@@ -252,8 +252,6 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             continue;
         }
         const bool creating = productId == 0;
-        if (!creating && StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId))
-            continue;
 
         int64_t changed;
         if (kind == QB_ITEM_GROUP)
@@ -276,6 +274,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (item.m_quantityOnHand == lastSent)
                 continue;
         }
+        if (!creating &&
+            StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId, !stockOnly))
+            continue;
 
         if (kind == QB_ITEM_GROUP)
             TotalGroupItem(item, *GetItemTable(tableSlot, itemList));
@@ -337,8 +338,13 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         Settings().m_lastProduct = product.m_name;
         NotifyOwner();
 
-        if (tracksQuantity && !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(), item.m_quantityOnHand))
+        if (tracksQuantity && stockOnly && m_profile.m_productSyncDirection == 0) {
+            const CQBDataExt* sent = item.FindDataExt(SyncIvName());
+            m_stockMarks[item.m_header.m_listID] = {item.m_quantityOnHand, sent ? sent->m_dataExtValue : ""};
+        } else if (tracksQuantity &&
+                   !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(), item.m_quantityOnHand)) {
             return QuickBooksError();
+        }
         if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), product.m_id))
             return QuickBooksError();
         if (creating)
@@ -736,6 +742,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         if (TracksQuantity(item->m_kind) &&
             !SetItemCustomFieldInt(*item, QB_OWNER_ID, SyncIvName(), product.m_inventoryStock))
             return QuickBooksError();
+        m_stockMarks.erase(item->m_header.m_listID);
         if (!SetItemCustomFieldInt(*item, QB_OWNER_ID, SyncIdName(), product.m_id))
             return QuickBooksError();
 
@@ -748,7 +755,27 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     if (count > 0)
         finished(count - 1);
     DropRefusedLinks(m_keptProductLinks, kItemListType);
+    if (!WriteStockMarks())
+        return QuickBooksError();
     Step(step);
+    return 1;
+}
+
+int CSyncEngine::WriteStockMarks()
+{
+    for (const auto& mark : m_stockMarks) {
+        CQBDataExtList fields(1);
+        if (!mark.second.sent.empty()) {
+            CQBDataExt* held = new CQBDataExt(nullptr);
+            held->Set(QB_OWNER_ID, SyncIvName(), "STR255TYPE", mark.second.sent.c_str());
+            fields.Add(held, LIST_TAIL);
+        }
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", mark.second.quantity);
+        if (!SetListCustomField(mark.first.c_str(), kItemListType, fields, QB_OWNER_ID, SyncIvName(), text))
+            return 0;
+    }
+    m_stockMarks.clear();
     return 1;
 }
 

@@ -128,6 +128,7 @@ int CSyncEngine::RunSteps()
     m_refusedProductLinks.clear();
     m_refusedCustomerLinks.clear();
     m_keptProductLinks.clear();
+    m_stockMarks.clear();
     m_keptCustomerLinks.clear();
     OpenLog();
     Log("Starting Synchronization: %.200s", m_profile.m_merchantName.c_str());
@@ -519,9 +520,9 @@ void CSyncEngine::KeepMark(std::map<int, RefusedLink>& refused, int storeId, con
         refused.erase(kept);
 }
 
-bool CSyncEngine::StoreEditWins(const std::vector<int>& retry, int resolution, int storeId)
+bool CSyncEngine::StoreEditWins(const std::vector<int>& retry, int resolution, int storeId, bool changedInQB)
 {
-    return resolution != 1 && std::find(retry.begin(), retry.end(), storeId) != retry.end();
+    return (resolution != 1 || !changedInQB) && std::find(retry.begin(), retry.end(), storeId) != retry.end();
 }
 
 bool CSyncEngine::IsAttended() const

@@ -250,12 +250,14 @@ public:
 
     // ---- what the phases share ----
     // Whether a QuickBooks-to-store pass leaves the store record storeId as
-    // it is: the store wins conflicts (resolution not 1) and the record is
-    // in the pass's retry list, so it changed in the store and its change
-    // has not reached QuickBooks yet. The store no longer marks such a
-    // record (it stopped when it listed it), and QuickBooks' values would
-    // otherwise replace the store's edit.
-    static bool StoreEditWins(const std::vector<int>& retry, int resolution, int storeId);
+    // it is: the record is in the pass's retry list, so it changed in the
+    // store and its change has not reached QuickBooks yet, and either the
+    // store wins conflicts (resolution not 1) or nobody changed the
+    // QuickBooks record (an item that goes only for its stock). The store no
+    // longer marks such a record (it stopped when it listed it), and
+    // QuickBooks' values would otherwise replace the store's edit.
+    static bool StoreEditWins(const std::vector<int>& retry, int resolution, int storeId,
+                              bool changedInQB = true);
     // Whether the deletion of store record storeId makes the QuickBooks
     // record listID (whose "SyncID-" is link, null for none) inactive and
     // marks it "-1": its link holds that id, or it has none because this run
@@ -434,6 +436,20 @@ private:
     // deletion pass marks the record "-1" would leave it unlinked, and the
     // next run would give it a new store record.
     std::map<int, RefusedLink> m_keptProductLinks;
+    // The quantities on hand this run's QuickBooks-to-store pass sent to the
+    // store for items nobody changed in QuickBooks (per ListID, with the
+    // "SyncIV-" value they held). Writing "SyncIV-" moves the item's last
+    // change in QuickBooks; written before the store-to-QuickBooks pass, a
+    // run that stopped in between would leave the item looking edited in
+    // QuickBooks to the next run, whose QuickBooks-to-store pass would then
+    // overwrite a product edited in the store (QuickBooks winning). So they
+    // are written once that pass is through (WriteStockMarks).
+    struct StockMark {
+        int quantity;
+        std::string sent;  // the "SyncIV-" value the item held; empty: none
+    };
+    std::map<std::string, StockMark> m_stockMarks;
+    int WriteStockMarks();
     std::map<int, RefusedLink> m_keptCustomerLinks;
     // The store products that this run first linked to an item found by name
     // (an order's product, or the QuickBooks-to-store pass's match): for the

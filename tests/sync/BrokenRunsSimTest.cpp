@@ -559,3 +559,55 @@ TEST_F(BrokenRuns, NoAddStaysPendingAfterACleanLink)
 }
 
 }  // namespace
+
+namespace {
+
+// An item nobody changed in QuickBooks goes to the store for its stock, the
+// store keeps its own edit of the product, and the run then fails before
+// the store-to-QuickBooks pass sends that edit. QuickBooks winning, the next
+// run must still take the item as unchanged in QuickBooks: the failed run's
+// own bookkeeping on the item ("SyncIV-") is no QuickBooks edit.
+TEST_F(BrokenRuns, AStoreEditSurvivesARunThatFailedAfterSendingItsItemsStock)
+{
+    // The first run fails in its QuickBooks-to-store pass (on another item,
+    // after the stock went), or in its store-to-QuickBooks pass (after the
+    // store listed the product as changed and stopped marking it).
+    for (const bool inStorePass : {false, true}) {
+        SCOPED_TRACE(inStorePass ? "store-to-QuickBooks pass" : "QuickBooks-to-store pass");
+        // A second inventory item, linked to product 19 and changed in
+        // QuickBooks since the last run, that the QuickBooks-to-store pass
+        // sends after RYE-1.
+        std::string wheat = RyeItem("9.00", "5", "5");
+        for (const auto& change : {std::make_pair(std::string("80000105-1"), std::string("80000106-1")),
+                                   std::make_pair(std::string("RYE-1"), std::string("WHEAT-1")),
+                                   std::make_pair(std::string("\"18\""), std::string("\"19\""))})
+            wheat.replace(wheat.find(change.first), change.first.size(), change.second);
+        wheat.insert(1, "\"TimeModified\": \"2026-06-01T00:00:00\", ");
+        LoadItems(RyeItem("23.50", "31", "33") + ", " + wheat);
+        LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, "
+                      "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
+                      "\"modified\": true}, {\"id\": 19, \"code\": \"WHEAT-1\", \"name\": \"Wheat\", \"price\": 9, "
+                      "\"qb_listid\": \"80000106-1\"}");
+        m_profile.m_productSyncDirection = 0;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = 1;
+        // After the items' last change but WHEAT-1's, before the runs'.
+        m_profile.m_lastSynchronization = "2025-01-01T00:00:00";
+        SaveProfile();
+        if (inStorePass)
+            ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"ItemInventoryModRq\"}"));
+        else
+            StoreFault("{\"fault\": \"status\", \"action\": \"PSYC\", \"code\": 500, \"skip\": 1}");
+        EXPECT_EQ(0, RunOnce());
+        qbsim::ClearFaults();
+        StoreControl("faults/clear", "{}");
+        ASSERT_EQ(1, RunOnce());
+        const std::string product = StoreRecord("code", "RYE-1");
+        const std::string item = QBItemState("RYE-1");
+        EXPECT_EQ("25.25", Field(product, "price")) << product;
+        EXPECT_EQ("25.25", Field(item, "SalesPrice")) << item;
+        EXPECT_EQ("31", Field(product, "inventory_stock")) << product;
+    }
+}
+
+}  // namespace
