@@ -14,9 +14,12 @@ Every point is a mode, a side, a fault kind and k:
 - mode "fresh": the faulted run is a fresh profile's first, full run;
   mode "incremental": a fresh profile first runs cleanly, then store
   products and customers are changed and marked, new orders are placed, a
-  new customer signs up and items and a customer are edited in QuickBooks
-  (QuickBooks' clock stands one second after the first run's end, so its
-  edits fall after that run's stamp); the faulted run is the next one. The
+  new customer signs up and items and a customer are edited in QuickBooks,
+  one product's price on both sides (the profile's conflict rule decides);
+  a new product and a new customer meet linked records' names in QuickBooks
+  and must get numbered ones (QuickBooks' clock stands one second after
+  the first run's end, so its edits fall after that run's stamp); the
+  faulted run is the next one. The
   fault-free run must carry every edit to the other side where the
   profile's direction and field mappings send it (and leave the other side
   as it was where they do not): an edit it loses fails the suite, unless
@@ -426,13 +429,16 @@ EDIT_DAY = 1733990000  # the new orders' date (2024-12-12), fixed so dates compa
 # Each edit is one value a user changed on one side; the fault-free twin
 # checks that it reached the other side where the profile's direction and
 # field mappings carry it (and that the other side kept its value where they
-# do not). The two sides' edits touch different records, so no conflict rule
-# decides between them.
+# do not). One product's price is edited on both sides: there the conflict
+# rule the profile names decides which edit crosses, and the other side
+# keeps the winner's value.
 
 MAPPING_LISTS = {"ItemInventory": "Inventory Items", "ItemNonInventory": "Non Inventory Items",
                  "ItemInventoryAssembly": "Inventory Assemblies", "ItemGroup": "Item Groups"}
 MAP_QB_TO_STORE, MAP_STORE_TO_QB, MAP_ON_UPDATE = 0x10, 0x20, 0x200
 DIRECTIONS = {"product": "Product Sync Direction", "customer": "Customer Sync Direction"}
+RESOLUTIONS = {"product": "Product Sync Resolution", "customer": "Customer Sync Resolution"}
+QB_WINS = 1
 
 
 class Edit:
@@ -441,11 +447,12 @@ class Edit:
     carries it, or None for a new record (whose arrival is the value True);
     other: other(company, store) -> the other side's value now; value: what
     the other side holds when the edit reached it; before: what it held
-    when the edit was made."""
+    when the edit was made (for an edit in conflict, the other side's own
+    edit)."""
 
-    def __init__(self, side, kind, what, mapping, other, value, before):
+    def __init__(self, side, kind, what, mapping, other, value, before, conflict=False):
         self.side, self.kind, self.what, self.mapping = side, kind, what, mapping
-        self.other, self.value, self.before = other, value, before
+        self.other, self.value, self.before, self.conflict = other, value, before, conflict
         # The edit's key in the known list: MODE:edit:SIDE:WHAT.
         self.key = "%s:%s" % (side, what.replace(" ", "-"))
 
@@ -456,6 +463,10 @@ class Edit:
         direction = int(profile.get(DIRECTIONS[self.kind], 3))
         if direction not in ((0, 1) if self.side == "store" else (0, 2)):
             return False
+        if self.conflict and direction == 0:
+            winner = "qb" if int(profile.get(RESOLUTIONS[self.kind], QB_WINS)) == QB_WINS else "store"
+            if winner != self.side:
+                return False
         if self.mapping is None:
             return True
         name, store_field, qb_field = self.mapping
@@ -540,9 +551,26 @@ def lost_edits(edits, company, store, registry):
     return lines
 
 
-def edit_store(sims):
-    """The store side's edits; answers them as Edit records and the
-    records they touch ("product:ID", "customer:ID")."""
+ITEM_NAME_WIDTH, NUMBERED_STEM = 31, 27
+
+
+def _mapped_to(mappings, name, qb_field):
+    """The store field the mapping list name fills qb_field from."""
+    for text in (mappings.get(name) or {}).values():
+        parts = str(text).split(",")
+        if len(parts) == 3 and parts[1] == qb_field:
+            return parts[0]
+    return None
+
+
+def edit_store(sims, profile, mappings):
+    """The store side's edits; answers them as Edit records, the records
+    they touch ("product:ID", "customer:ID") and the product whose price
+    QuickBooks is to edit as well (the conflict). Where the profile's
+    directions send store records to QuickBooks, a new product and a new
+    customer meet a linked record's name there (the item's name cut to 31
+    characters, the customer's mapped name), so each must get a numbered
+    one of its own."""
     company = sims.company_state()
     state = sims.store_state()
     store = state["stores"][0]
@@ -560,6 +588,22 @@ def edit_store(sims):
                         "sku": "SKU-NEW", "price": 7.5, "cost": 2.25, "desc": "Olive Wood Spoon", "qb_listid": "",
                         "modified": True})
     store["products"].append(new_product)
+    conflict = next(p for p in products[3:] if [i.get("_kind") for i in _linked(company["items"], p["id"])]
+                    == ["ItemInventory"])
+    conflict["price"] = round(float(conflict.get("price") or 0) + 1, 2)
+    conflict["modified"] = True
+    added = []
+    if int(profile.get(DIRECTIONS["product"], 0)) in (0, 1):
+        long_code = next(p for p in products if len(p["code"]) > ITEM_NAME_WIDTH and _linked(company["items"], p["id"]))
+        clash = json.loads(json.dumps(long_code))
+        clash.update({"id": max(p["id"] for p in store["products"]) + 1,
+                      "code": long_code["code"][:ITEM_NAME_WIDTH] + "-SMALL", "name": "Cutting Board, Small",
+                      "sku": "SKU-CLASH", "price": 59.0, "cost": 24.0, "desc": "Cutting Board, Small",
+                      "qb_listid": "", "modified": True})
+        store["products"].append(clash)
+        added.append(Edit("store", "product", "new product %s" % clash["code"], None,
+                          _of_item(clash["id"], lambda i: i["Name"]),
+                          long_code["code"][:NUMBERED_STEM] + " 001", "0 items linked"))
     customers = sorted((c for c in store["customers"] if not c.get("deleted")), key=lambda c: c["login"])
     c0, c1, c2 = customers[0], customers[1], customers[2]
     for side in ("bill", "ship"):
@@ -583,6 +627,24 @@ def edit_store(sims):
                              "%s_email" % side: "nora.field@example.com", "%s_phone" % side: "503-555-0777",
                              "%s_addr" % side: "12 Elm Street", "%s_city" % side: "Salem"})
     store["customers"].append(new_customer)
+    name_field = _mapped_to(mappings, "Customers", "name")
+    if int(profile.get(DIRECTIONS["customer"], 0)) in (0, 1) and name_field:
+        # A customer whose name is that of a customer linked before
+        # (QuickBooks compares names without regard to case, and a login is
+        # the store's own only in its case): QuickBooks refuses it as taken.
+        twin = next(c for c in customers[3:] if not c.get("bill_comp") and (c["bill_fname"] + c["bill_lname"]).isascii()
+                    and len(_linked(company["customers"], c["id"])) == 1)
+        namesake = json.loads(json.dumps(twin))
+        login = twin["login"].upper() if name_field == "login" else twin["login"] + ".jr"
+        namesake.update({"id": max(c["id"] for c in store["customers"]) + 1, "login": login,
+                         "pw_email": login + "@example.com", "qb_listid": "", "modified": True})
+        for side in ("bill", "ship"):
+            namesake.update({"%s_email" % side: login + "@example.com", "%s_phone" % side: "503-555-0666",
+                             "%s_addr" % side: "3 Orchard Lane"})
+        store["customers"].append(namesake)
+        added.append(Edit("store", "customer", "new customer %s" % login, None,
+                          _of_qb_customer(namesake["id"], lambda c: c["Name"]),
+                          str(namesake[name_field]) + " 001", "0 customers linked"))
     orders = sorted(store["orders"], key=lambda o: o["id"])
     next_id = orders[-1]["id"] + 1
     for n, (template, pay, customer) in enumerate(((orders[0], "Visa", new_customer), (orders[1], "Check", c0),
@@ -601,8 +663,10 @@ def edit_store(sims):
             charge["charge_id"] = order["id"] * 100 + i + 1
         store["orders"].append(order)
     sims.store_control("state", state)
-    edited = {"product:%d" % p["id"] for p in (p0, p1, p2)} | {"customer:%d" % c["id"] for c in (c0, c1, c2)}
-    return store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, store["orders"][-3:]), edited
+    edited = ({"product:%d" % p["id"] for p in (p0, p1, p2, conflict)}
+              | {"customer:%d" % c["id"] for c in (c0, c1, c2)})
+    edits = store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, store["orders"][-3:]) + added
+    return edits, edited, conflict
 
 
 def store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, orders):
@@ -683,10 +747,11 @@ def _xml(text):
     return str(text).replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
 
 
-def edit_quickbooks(sims, store_edited=()):
+def edit_quickbooks(sims, store_edited=(), conflict=None):
     """QuickBooks' edits, none of a record whose store side is among
-    store_edited ("product:ID", "customer:ID"); answers them as Edit
-    records."""
+    store_edited ("product:ID", "customer:ID") but the price of the item of
+    conflict (a store product whose price the store edited); answers them as
+    Edit records."""
     company = sims.company_state()
     linked = [i for i in company["items"] if e2e._ext(i, "SyncID-") not in (None, "-1")]
     inventory = sorted((i for i in linked if i.get("_kind") == "ItemInventory"), key=lambda i: i["Name"])[-1]
@@ -696,14 +761,24 @@ def edit_quickbooks(sims, store_edited=()):
     price = "%.2f" % (float(inventory.get("SalesPrice") or 0) + 2)
     description = ((noninventory.get("SalesOrPurchase") or {}).get("Desc") or noninventory["Name"]) + " (QuickBooks)"
     phone = "541-555-0188"
+
+    def new_price(item, value):
+        return ("<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>%s</EditSequence>"
+                "<SalesPrice>%s</SalesPrice></ItemInventoryMod></ItemInventoryModRq>"
+                % (item["ListID"], item["EditSequence"], value))
+
     bodies = [
-        "<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><EditSequence>%s</EditSequence>"
-        "<SalesPrice>%s</SalesPrice></ItemInventoryMod></ItemInventoryModRq>"
-        % (inventory["ListID"], inventory["EditSequence"], price),
+        new_price(inventory, price),
         "<ItemNonInventoryModRq><ItemNonInventoryMod><ListID>%s</ListID><EditSequence>%s</EditSequence>"
         "<SalesOrPurchaseMod><Desc>%s</Desc></SalesOrPurchaseMod></ItemNonInventoryMod></ItemNonInventoryModRq>"
         % (noninventory["ListID"], noninventory["EditSequence"],
            _xml(description)),
+    ]
+    if conflict is not None:
+        conflicting = _linked(company["items"], conflict["id"])[0]
+        conflict_price = "%.2f" % (float(conflicting.get("SalesPrice") or 0) + 3)
+        bodies.append(new_price(conflicting, conflict_price))
+    bodies += [
         "<CustomerModRq><CustomerMod><ListID>%s</ListID><EditSequence>%s</EditSequence><Phone>%s</Phone>"
         "</CustomerMod></CustomerModRq>" % (customer["ListID"], customer["EditSequence"], phone),
     ]
@@ -727,6 +802,14 @@ def edit_quickbooks(sims, store_edited=()):
         key, by = ("products", "code") if kind == "product" else ("customers", "login")
         read = (lambda r, f=field: e2e._money(r.get(f))) if field == "price" else (lambda r, f=field: r.get(f))
         edits.append(Edit("qb", kind, what, mapping, _of_store_record(key, by, own[by], read), value, read(own)))
+    if conflict is not None:
+        what, mapping = "%s price in conflict" % conflict["code"], ("Inventory Items", "price", "salesprice")
+        store_price = e2e._money(conflict["price"])
+        edits += [Edit("store", "product", what, mapping, _of_item(conflict["id"], _item_price), store_price,
+                       e2e._money(conflict_price), conflict=True),
+                  Edit("qb", "product", what, mapping,
+                       _of_store_record("products", "code", conflict["code"], lambda r: e2e._money(r.get("price"))),
+                       e2e._money(conflict_price), store_price, conflict=True)]
     return edits
 
 
@@ -774,8 +857,8 @@ class Worker:
             # the sample's own clock stands before today's stamps, and an
             # incremental run would see no QuickBooks edit at all.
             start_after = e2e.set_company_clock(self.sims, time.time())
-            self.edits, edited = edit_store(self.sims)
-            self.edits += edit_quickbooks(self.sims, edited)
+            self.edits, edited, conflict = edit_store(self.sims, *profile_settings(self.registry()))
+            self.edits += edit_quickbooks(self.sims, edited, conflict)
             while time.time() < start_after:
                 time.sleep(0.1)
         self.sims.clear_journals()

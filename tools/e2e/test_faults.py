@@ -105,6 +105,19 @@ class EditsAsTheProfileSays(unittest.TestCase):
             self.assertEqual(carried, self.edit(side, mapping).carried(profile, self.MAPPINGS),
                              (side, mapping, direction))
 
+    def test_in_a_conflict_only_the_winner_crosses_where_both_directions_run(self):
+        cases = [
+            ("store", 0, 1, False), ("qb", 0, 1, True),     # QuickBooks wins
+            ("store", 0, 0, True), ("qb", 0, 0, False),     # the store wins
+            ("store", 1, 1, True), ("qb", 2, 0, True),      # one way: no conflict to decide
+        ]
+        for side, direction, resolution, carried in cases:
+            edit = faults.Edit(side, "customer", "ann phone", ("Customers", "ship_phone", "phone"),
+                               lambda c, s: None, "1", "2", conflict=True)
+            profile = {"Customer Sync Direction": direction, "Customer Sync Resolution": resolution}
+            self.assertEqual(carried, edit.carried(profile, {"Customers": {"000": "ship_phone,phone,816"}}),
+                             (side, direction, resolution))
+
     def test_an_edit_not_carried_must_leave_the_other_side_as_it_was(self):
         registry = {"Software\\Vant\\Vant Tandrel\\{X}": {"Customer Sync Direction": 2},
                     "Software\\Vant\\Vant Tandrel\\{X}\\Field Mappings\\Customers": self.MAPPINGS["Customers"]}
