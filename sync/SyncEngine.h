@@ -337,6 +337,9 @@ private:
     // The record listID holds the "-1" of store record storeId's deletion:
     // its kept link is no longer one to drop.
     static void KeepMark(std::map<int, RefusedLink>& refused, int storeId, const char* listID);
+    // Writes the stock marks the QuickBooks-to-store pass left for the end
+    // of the store-to-QuickBooks pass (m_stockMarks). 0 on a QuickBooks error.
+    int WriteStockMarks();
 
     // ---- customer phase steps (CustomerSync.cpp); 0 after a reported error ----
     int SendCustomerToStore(CQBCustomer& customer, int sendFlags);
@@ -436,6 +439,7 @@ private:
     // deletion pass marks the record "-1" would leave it unlinked, and the
     // next run would give it a new store record.
     std::map<int, RefusedLink> m_keptProductLinks;
+    std::map<int, RefusedLink> m_keptCustomerLinks;
     // The quantities on hand this run's QuickBooks-to-store pass sent to the
     // store for items nobody changed in QuickBooks (per ListID, with the
     // "SyncIV-" value they held). Writing "SyncIV-" moves the item's last
@@ -449,8 +453,6 @@ private:
         std::string sent;  // the "SyncIV-" value the item held; empty: none
     };
     std::map<std::string, StockMark> m_stockMarks;
-    int WriteStockMarks();
-    std::map<int, RefusedLink> m_keptCustomerLinks;
     // The store products that this run first linked to an item found by name
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.
