@@ -11,6 +11,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "common/TextCompare.h"
 #include "common/ErrorText.h"
 #include "common/HttpClient.h"
 #include "common/LinkedList.h"
@@ -36,8 +37,15 @@ enum StoreSyncFlags {
     STORE_SYNC_OVERWRITE_LIST_ID = 0x8,  // "..._Overwrite_List_ID" = 1
 };
 
-// TextLimits by store field name (lower case).
-typedef std::map<std::string, TextLimits> StoreTextLimits;
+// Store field names are compared without regard to case.
+struct NoCaseLess {
+    bool operator()(const std::string& a, const std::string& b) const
+    {
+        return TextCompareNoCase(a.c_str(), b.c_str()) < 0;
+    }
+};
+// TextLimits by store field name.
+typedef std::map<std::string, TextLimits, NoCaseLess> StoreTextLimits;
 
 class CStoreClient : public CXmlParser {
 public:

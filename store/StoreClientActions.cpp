@@ -25,17 +25,9 @@ bool HasQuestionMark(const char* text)
     return text != nullptr && std::strchr(text, '?') != nullptr;
 }
 
-std::string Lowered(const char* text)
-{
-    std::string lowered(text ? text : "");
-    for (char& c : lowered)
-        c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
-    return lowered;
-}
-
 TextLimits LimitsByName(const StoreTextLimits& limits, const char* name)
 {
-    const auto found = limits.find(Lowered(name));
+    const auto found = limits.find(name ? name : "");
     return found != limits.end() ? found->second : TextLimits();
 }
 

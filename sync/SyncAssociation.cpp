@@ -111,9 +111,7 @@ void AddQuickBooksLimits(CFieldMappingList& list, QBRecordType& scratch, size_t 
             kept.name = TextEqualsNoCase(mapping->GetQBField(), "name");
             kept.numberedBase = kept.name ? numberedBase : 0;
         }
-        std::string key = mapping->GetStoreField();
-        for (char& c : key)
-            c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+        const std::string key = mapping->GetStoreField();
         const auto found = limits.find(key);
         if (found == limits.end()) {
             limits.emplace(key, kept);
