@@ -572,7 +572,9 @@ TEST_F(BrokenRuns, AStoreEditSurvivesARunThatFailedAfterSendingItsItemsStock)
     // The first run fails in its QuickBooks-to-store pass (on another item,
     // after the stock went), or in its store-to-QuickBooks pass (after the
     // store listed the product as changed and stopped marking it).
+    for (const int resolution : {0, 1})
     for (const bool inStorePass : {false, true}) {
+        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
         SCOPED_TRACE(inStorePass ? "store-to-QuickBooks pass" : "QuickBooks-to-store pass");
         // A second inventory item, linked to product 19 and changed in
         // QuickBooks since the last run, that the QuickBooks-to-store pass
@@ -590,7 +592,7 @@ TEST_F(BrokenRuns, AStoreEditSurvivesARunThatFailedAfterSendingItsItemsStock)
                       "\"qb_listid\": \"80000106-1\"}");
         m_profile.m_productSyncDirection = 0;
         m_profile.m_productSyncFlags = 0x3;
-        m_profile.m_productSyncResolution = 1;
+        m_profile.m_productSyncResolution = resolution;
         // After the items' last change but WHEAT-1's, before the runs'.
         m_profile.m_lastSynchronization = "2025-01-01T00:00:00";
         SaveProfile();

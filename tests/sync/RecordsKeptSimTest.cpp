@@ -201,22 +201,25 @@ TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreEdited)
 // edit would be lost on both sides.
 TEST_F(RecordsKept, AStockOnlyChangeInQuickBooksLeavesTheStoresEditStanding)
 {
-    LoadItems(RyeItem("23.50", "31", "33"));
-    LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, "
-                  "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
-                  "\"modified\": true}");
-    m_profile.m_productSyncDirection = 0;
-    m_profile.m_productSyncFlags = 0x3;
-    m_profile.m_productSyncResolution = 1;
-    // Long after the item's last change: an incremental run that sends the
-    // item only because its quantity moved.
-    m_profile.m_lastSynchronization = "2030-01-01T00:00:00";
-    ASSERT_EQ(1, RunOnce());
-    const std::string product = StoreRecord("code", "RYE-1");
-    const std::string item = QBItemState("RYE-1");
-    EXPECT_EQ("25.25", Field(product, "price")) << product;
-    EXPECT_EQ("25.25", Field(item, "SalesPrice")) << item;
-    EXPECT_EQ("31", Field(product, "inventory_stock")) << product;
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(resolution);
+        LoadItems(RyeItem("23.50", "31", "33"));
+        LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, "
+                      "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
+                      "\"modified\": true}");
+        m_profile.m_productSyncDirection = 0;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = resolution;
+        // Long after the item's last change: an incremental run that sends the
+        // item only because its quantity moved.
+        m_profile.m_lastSynchronization = "2030-01-01T00:00:00";
+        ASSERT_EQ(1, RunOnce());
+        const std::string product = StoreRecord("code", "RYE-1");
+        const std::string item = QBItemState("RYE-1");
+        EXPECT_EQ("25.25", Field(product, "price")) << product;
+        EXPECT_EQ("25.25", Field(item, "SalesPrice")) << item;
+        EXPECT_EQ("31", Field(product, "inventory_stock")) << product;
+    }
 }
 
 // A product and a customer deleted in the store, whose QuickBooks records
