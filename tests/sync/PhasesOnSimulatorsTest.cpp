@@ -24,7 +24,8 @@ public:
         m_dir = "/tmp/tandrel-qbsim-phases-" + std::to_string(getpid());
         const std::string command = "PYTHONDONTWRITEBYTECODE=1 python3 " + storesim::SourceDir() +
                                     "/tools/qbsim/qbsim.py start --dir " + m_dir + " --state " +
-                                    storesim::SourceDir() + kSample + " > /dev/null";
+                                    storesim::SourceDir() + kSample + " --owner " + std::to_string(getpid()) +
+                                    " > /dev/null";
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(m_dir + "/address");
             std::getline(in, m_address);

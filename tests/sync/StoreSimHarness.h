@@ -123,7 +123,7 @@ public:
         std::ofstream(fixture) << fixtureJson;
         std::string command = "PYTHONDONTWRITEBYTECODE=1 python3 " + SourceDir() +
                               "/tools/storesim/storesim.py start --dir " + m_dir + " --fixture " + fixture +
-                              " > /dev/null";
+                              " --owner " + std::to_string(getpid()) + " > /dev/null";
         if (std::system(command.c_str()) == 0) {
             std::ifstream in(m_dir + "/port");
             in >> m_port;

@@ -2,10 +2,13 @@
 """QuickBooks company simulator behind the request processor's calls.
 
   qbsim.py serve [--state S] [--port N] [--port-file F] [--pid-file F]
-                 [--save-to F] [--journal F]
-  qbsim.py start --dir D [--state S] [--port N] [--save-to F]   run in the background
+                 [--save-to F] [--journal F] [--owner PID]
+  qbsim.py start --dir D [--state S] [--port N] [--save-to F] [--owner PID]   run in the background
   qbsim.py stop --dir D
   qbsim.py control --dir D COMMAND ['<json args>']   (or one '{"command": .., "args": ..}')
+
+--owner PID stops the simulator once process PID has ended: a test that
+starts one names itself, so that a crash before its stop leaves none.
 
 Port 0 picks a free port. See README.md for the wire protocol, the state
 file, the control calls and the faults.
@@ -43,7 +46,9 @@ def serve(args):
     signal.signal(signal.SIGTERM, lambda *_: sim.stop())
     try:
         while not sim.stopped.wait(0.5):
-            pass
+            # A test that crashed before its stop leaves no simulator behind.
+            if args.owner and not _alive(args.owner):
+                sim.stop()
     except KeyboardInterrupt:
         sim.stop()
     return 0
@@ -70,6 +75,8 @@ def start(args):
                "--journal", paths["journal.jsonl"]]
     if args.state:
         command += ["--state", os.path.abspath(args.state)]
+    if args.owner:
+        command += ["--owner", str(args.owner)]
     with open(paths["qbsim.log"], "ab") as log:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                    start_new_session=True)
@@ -174,6 +181,8 @@ def main(argv=None):
         p = sub.add_parser(name)
         p.add_argument("--state", help="JSON state file to load (default: an empty company)")
         p.add_argument("--port", type=int, default=0, help="0 picks a free port")
+        p.add_argument("--owner", type=int, default=0, metavar="PID",
+                       help="stop serving once process PID has ended")
         p.add_argument("--save-to", help="file the state is saved to (start: DIR/state.json)")
         if name == "serve":
             p.add_argument("--port-file", help="write the port number here")

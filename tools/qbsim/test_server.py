@@ -298,9 +298,9 @@ class Journal(WireTest):
 class Persistence(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="qbsim-test-")
-
-    def tearDown(self):
-        shutil.rmtree(self.dir)
+        # A cleanup, not tearDown: cleanups run after tearDown, and a
+        # simulator's stop needs the pid and port files in this folder.
+        self.addCleanup(shutil.rmtree, self.dir)
 
     def test_state_is_saved_and_loaded(self):
         source = os.path.join(self.dir, "in.json")
@@ -346,6 +346,9 @@ class Persistence(unittest.TestCase):
         started = subprocess.run([sys.executable, script, "start", "--dir", run_dir, "--state",
                                   os.path.join(HERE, "fixtures", "sample.json")],
                                  capture_output=True, text=True, env=env, timeout=30)
+        # Also a start that failed late may have left one serving.
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", run_dir],
+                        capture_output=True, env=env, timeout=30)
         self.assertEqual(started.returncode, 0, started.stderr)
         try:
             with open(os.path.join(run_dir, "address"), encoding="utf-8") as f:
@@ -383,6 +386,9 @@ class Persistence(unittest.TestCase):
                         capture_output=True, env=env, timeout=30)
         address = "127.0.0.1:" + started.stdout.strip()
         os.makedirs(stale)
+        # The start below serves from the stale folder: stopped however the test ends.
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", stale],
+                        capture_output=True, env=env, timeout=30)
         for name in ("pid", "port", "address"):
             shutil.copy(os.path.join(live, name), os.path.join(stale, name))
         for command in (["stop"], ["start", "--state", state]):
@@ -390,7 +396,33 @@ class Persistence(unittest.TestCase):
                                   capture_output=True, text=True, env=env, timeout=30)
             self.assertEqual(done.returncode, 0, done.stderr)
             self.assertTrue(send(address, {"op": "Control", "command": "journal", "args": {}})["ok"])
-        subprocess.run([sys.executable, script, "stop", "--dir", stale], capture_output=True, env=env, timeout=30)
+
+    def test_a_simulator_ends_with_its_owner(self):
+        # A test that crashes never reaches its stop: the simulator it named
+        # as owner ends by itself.
+        script = os.path.join(HERE, "qbsim.py")
+        env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        run_dir = os.path.join(self.dir, "owned")
+        owner = subprocess.Popen(["sleep", "60"])
+        self.addCleanup(owner.kill)
+        started = subprocess.run([sys.executable, script, "start", "--dir", run_dir, "--owner", str(owner.pid)],
+                                 capture_output=True, text=True, env=env, timeout=30)
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", run_dir],
+                        capture_output=True, env=env, timeout=30)
+        self.assertEqual(started.returncode, 0, started.stderr)
+        address = "127.0.0.1:" + started.stdout.strip()
+        time.sleep(1)
+        self.assertTrue(send(address, {"op": "Control", "command": "journal", "args": {}})["ok"])
+        owner.kill()
+        owner.wait()
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                send(address, {"op": "Control", "command": "journal", "args": {}}, timeout=2)
+            except (OSError, ValueError):
+                return
+            time.sleep(0.2)
+        self.fail("the simulator kept serving after its owner ended")
 
 
 if __name__ == "__main__":

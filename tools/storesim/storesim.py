@@ -2,9 +2,12 @@
 """Kestrine store simulator with the connector module installed.
 
   storesim.py serve [--fixture F] [--port N] [--info-file F] [--port-file F]
-                    [--state-out F] [--journal F] [--cert F --key F]
+                    [--state-out F] [--journal F] [--cert F --key F] [--owner PID]
   storesim.py start --dir D [serve options]   run in the background
   storesim.py stop --dir D
+
+--owner PID stops the simulator once process PID has ended: a test that
+starts one names itself, so that a crash before its stop leaves none.
 
 Port 0 picks a free port. See README.md for the fixture format, the
 control requests and the faults.
@@ -61,7 +64,9 @@ def serve(args):
     signal.signal(signal.SIGTERM, lambda *_: sim.stop())
     try:
         while not sim.stopped.wait(0.5):
-            pass
+            # A test that crashed before its stop leaves no simulator behind.
+            if args.owner and not _alive(args.owner):
+                sim.stop()
     except KeyboardInterrupt:
         sim.stop()
     return 0
@@ -90,6 +95,8 @@ def start(args):
         command += ["--fixture", os.path.abspath(args.fixture)]
     if args.cert:
         command += ["--cert", args.cert, "--key", args.key]
+    if args.owner:
+        command += ["--owner", str(args.owner)]
     with open(log_file, "ab") as log:
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=log, stderr=log,
                                    start_new_session=True)
@@ -175,6 +182,8 @@ def main(argv=None):
         p = sub.add_parser(name)
         p.add_argument("--fixture", help="JSON state to load (default: one empty store)")
         p.add_argument("--port", type=int, default=0, help="0 picks a free port")
+        p.add_argument("--owner", type=int, default=0, metavar="PID",
+                       help="stop serving once process PID has ended")
         p.add_argument("--state-out", help="file that always holds the current state")
         p.add_argument("--journal", help="file that gets one JSON line per request")
         p.add_argument("--cert", help="serve HTTPS with this certificate (PEM)")

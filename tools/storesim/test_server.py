@@ -211,9 +211,10 @@ class CommandLineTest(unittest.TestCase):
         out = subprocess.run([sys.executable, script, "start", "--dir", folder, "--fixture",
                               os.path.join(HERE, "fixtures", "demo.json")],
                              capture_output=True, text=True, timeout=30)
-        self.assertEqual(0, out.returncode, out.stderr)
+        # Also a start that failed late may have left one serving.
         self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", folder],
                         capture_output=True, timeout=30)
+        self.assertEqual(0, out.returncode, out.stderr)
         port = int(out.stdout.strip())
         with open(os.path.join(folder, "port")) as f:
             self.assertEqual(port, int(f.read()))
@@ -245,12 +246,41 @@ class CommandLineTest(unittest.TestCase):
                         capture_output=True, timeout=30)
         port = int(out.stdout.strip())
         shutil.copy(os.path.join(live, "info.json"), os.path.join(stale, "info.json"))
+        # The start below serves from the stale folder: stopped however the test ends.
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", stale],
+                        capture_output=True, timeout=30)
         for command in ("stop", "start"):
             out = subprocess.run([sys.executable, script, command, "--dir", stale],
                                  capture_output=True, text=True, timeout=30)
             self.assertEqual(0, out.returncode, out.stderr)
             socket.create_connection(("127.0.0.1", port), timeout=5).close()
-        subprocess.run([sys.executable, script, "stop", "--dir", stale], capture_output=True, timeout=30)
+
+    def test_a_simulator_ends_with_its_owner(self):
+        # A test that crashes never reaches its stop: the simulator it named
+        # as owner ends by itself.
+        script = os.path.join(HERE, "storesim.py")
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        owner = subprocess.Popen(["sleep", "60"])
+        self.addCleanup(owner.kill)
+        out = subprocess.run([sys.executable, script, "start", "--dir", folder, "--owner", str(owner.pid)],
+                             capture_output=True, text=True, timeout=30)
+        self.addCleanup(subprocess.run, [sys.executable, script, "stop", "--dir", folder],
+                        capture_output=True, timeout=30)
+        self.assertEqual(0, out.returncode, out.stderr)
+        port = int(out.stdout.strip())
+        time.sleep(1)
+        socket.create_connection(("127.0.0.1", port), timeout=5).close()
+        owner.kill()
+        owner.wait()
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            try:
+                socket.create_connection(("127.0.0.1", port), timeout=2).close()
+            except OSError:
+                return
+            time.sleep(0.2)
+        self.fail("the simulator kept serving after its owner ended")
 
     def test_closed_port_refuses(self):
         with self.assertRaises(ConnectionRefusedError):
