@@ -300,9 +300,12 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         }
         SetProductTaxable(item, product);
 
-        if (!Store().SyncProduct(&product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags,
-                                 &m_profile.m_productPriceGroups,
-                                 &m_profile.m_productAvailabilityGroups)) {
+        // 1: the store took the send; 0: stop with the store's error; -1: the
+        // store refused the product, the next item is due.
+        auto send = [&](CStoreProduct& record, int flags, bool groups) -> int {
+            if (Store().SyncProduct(&record, flags, groups ? &m_profile.m_productPriceGroups : nullptr,
+                                    groups ? &m_profile.m_productAvailabilityGroups : nullptr))
+                return 1;
             const StoreRefusal refusal = ClassifyStoreFailure("Tandrel_Product");
             if (refusal == StoreRefusal::Failed)
                 return StoreError();
@@ -315,7 +318,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 Log("Unable to synchronize QB Item '%s': A matching product in Kestrine is already associated "
                     "with a different QuickBooks item",
                     item.m_name);
-                continue;
+                return -1;
             } else {
                 Log("Removing mismatched association between Kestrine Product #%d and QB Item '%s'", productId,
                     item.m_name);
@@ -323,8 +326,36 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             DropRefusedLink(m_keptProductLinks, productId, {item.m_header.m_listID, tracksQuantity},
                             refusal == StoreRefusal::NotFound && m_profile.m_productSyncDirection == 0,
                             kItemListType);
-            continue;
+            return -1;
+        };
+
+        // With products going QuickBooks to store only, no pass clears the
+        // store's change mark, and against that mark the store keeps its own
+        // values for a synchronization without overwrite: the quantity on
+        // hand goes by itself, as no synchronization, which the store takes
+        // whatever its mark and which leaves the mark and the product's
+        // other values as they are. (Both ways, the store-to-QuickBooks pass
+        // carries it.)
+        const bool stockFromQB = tracksQuantity && !creating && m_profile.m_productSyncDirection == 2 &&
+                                 SendsQuantityOnUpdate(ItemMappings(kind));
+        int result = 1;
+        if (!(stockOnly && stockFromQB))
+            result = send(product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags, true);
+        // The store's reply holds what it keeps.
+        int stockHeld = product.m_inventoryStock;
+        if (result == 1 && stockFromQB && (stockOnly || stockHeld != item.m_quantityOnHand)) {
+            CStoreProduct stock;
+            stock.m_id = productId;
+            CopyTextBounded(stock.m_qbListId, sizeof stock.m_qbListId, product.m_qbListId);
+            int onHand = item.m_quantityOnHand;
+            stock.SetField("inventory_stock", &onHand, VALUE_INT);
+            result = send(stock, kSendOverwrite, false);
+            stockHeld = stock.m_inventoryStock;
         }
+        if (result == 0)
+            return 0;
+        if (result < 0)
+            continue;
         // Without the store's id the item would be linked to product 0.
         if (product.m_id <= 0) {
             ReportError("Kestrine Error: %.7000s", "The store's reply to the product update named no product");
@@ -342,7 +373,10 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             const CQBDataExt* sent = item.FindDataExt(SyncIvName());
             m_stockMarks[item.m_header.m_listID] = {item.m_quantityOnHand, sent ? sent->m_dataExtValue : ""};
         } else if (tracksQuantity &&
-                   !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(), item.m_quantityOnHand)) {
+                   !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(),
+                                          // Only what the store took counts as sent: a stock it kept
+                                          // goes again at the next run.
+                                          stockFromQB ? stockHeld : item.m_quantityOnHand)) {
             return QuickBooksError();
         }
         if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), product.m_id))

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/ErrorText.h"
 #include "common/FieldMapping.h"
@@ -21,6 +22,10 @@ namespace {
 
 // Every formatted log or error text fits here; longer texts are cut.
 const int kTextSize = 8192;
+
+// The bit of the product and customer sync flags that asks the next run for
+// a full scan.
+const int kFullScanFlag = 0x10;
 
 bool IsLeapYear(int year)
 {
@@ -169,7 +174,15 @@ int CSyncEngine::RunPhases()
     // Before any phase can add a record a lost add may have made already.
     if (!Cancelled() && !SettlePendingAdds())
         return 0;
-    return SyncOrders() && SyncProducts() && SyncCustomers();
+    const int done = SyncOrders() && SyncProducts() && SyncCustomers();
+    // Texts left out for want of the store's list would otherwise wait for
+    // their record's next edit. Set after the phases: a phase that began
+    // after the list failed takes the flag, but its sends leave them out too.
+    if (m_productTextsLeftOut)
+        m_profile.m_productSyncFlags |= kFullScanFlag;
+    if (m_customerTextsLeftOut)
+        m_profile.m_customerSyncFlags |= kFullScanFlag;
+    return done;
 }
 
 bool CSyncEngine::WasCancelled() const
@@ -319,18 +332,17 @@ struct DriverValues {
     const char* name;
     int CStoreProfile::*flags;
     int CStoreProfile::*direction;
+    std::vector<int> CStoreProfile::*retry;
     int (CSyncEngine::*fromQB)(int64_t, int);
     int (CSyncEngine::*fromStore)(int64_t, int);
 };
 
 const DriverValues kProductDriver = {"Product", &CStoreProfile::m_productSyncFlags,
-                                     &CStoreProfile::m_productSyncDirection, &CSyncEngine::SyncProductsFromQB,
-                                     &CSyncEngine::SyncProductsFromStore};
+                                     &CStoreProfile::m_productSyncDirection, &CStoreProfile::m_productRetry,
+                                     &CSyncEngine::SyncProductsFromQB, &CSyncEngine::SyncProductsFromStore};
 const DriverValues kCustomerDriver = {"Customer", &CStoreProfile::m_customerSyncFlags,
-                                      &CStoreProfile::m_customerSyncDirection, &CSyncEngine::SyncCustomersFromQB,
-                                      &CSyncEngine::SyncCustomersFromStore};
-
-const int kFullScanFlag = 0x10;
+                                      &CStoreProfile::m_customerSyncDirection, &CStoreProfile::m_customerRetry,
+                                      &CSyncEngine::SyncCustomersFromQB, &CSyncEngine::SyncCustomersFromStore};
 
 }  // namespace
 
@@ -350,6 +362,16 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
     if (fullScan)
         profile.*driver.flags &= ~kFullScanFlag;
     const int direction = profile.*driver.direction;
+    // The retry list holds store edits a store-to-QuickBooks pass still owes
+    // QuickBooks, and keeps QuickBooks' values off them until then. Where no
+    // such pass runs (the direction changed since the run that listed them),
+    // nothing would ever empty it, and QuickBooks' edits of those records
+    // would never reach the store.
+    std::vector<int>& retry = profile.*driver.retry;
+    if (direction != 0 && direction != 1 && !retry.empty()) {
+        retry.clear();
+        profile.SaveRetryLists();
+    }
     if ((direction == 0 || direction == 2) && !(engine.*driver.fromQB)(cutoff, fullScan))
         return 0;
     if ((direction == 0 || direction == 1) && !(engine.*driver.fromStore)(cutoff, fullScan))

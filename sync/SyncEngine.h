@@ -153,8 +153,14 @@ public:
     int ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask);
     // Tells the store connection what QuickBooks keeps of each text that the
     // mappings carry to the store, so that no update writes a shortened
-    // form of the store's own text over it.
+    // form of the store's own text over it; how to learn whether a numbered
+    // name is one the program made; and what to do when the store's list,
+    // which tells, cannot be read.
     void TellStoreQuickBooksLimits();
+    // Whether QuickBooks holds plainName for another customer (item) than
+    // the one with listID. A look-up that fails says yes: the store's text
+    // stays.
+    bool NameHeldElsewhere(bool customers, const std::string& plainName, const char* listID);
     // The appliers' mode until the scope ends.
     class FillScope {
     public:
@@ -420,6 +426,10 @@ private:
     // Set by CreateTransactionFromOrder when the duplicate check could look
     // the order's transaction up (its document maps "refnumber").
     bool m_orderCheckable = false;
+    // Texts of store products (customers) left out of this run's updates
+    // because the store's list could not be read: the next run scans all.
+    bool m_productTextsLeftOut = false;
+    bool m_customerTextsLeftOut = false;
     // Per store product id, the quantity that the invoices and sales
     // receipts of the orders still to be created in this phase will take
     // off hand in QuickBooks; an item created for such a product starts
