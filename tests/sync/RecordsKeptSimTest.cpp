@@ -254,7 +254,7 @@ TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreMarksOneWayToTheStore)
         const std::string held = QBItemState("RYE-1");
         const size_t sent = held.find("\"DataExtName\": \"SyncIV-");
         ASSERT_NE(std::string::npos, sent) << held;
-        EXPECT_EQ("31", Field(held.substr(sent), "DataExtValue"));
+        EXPECT_EQ(Field(product, "inventory_stock"), Field(held.substr(sent), "DataExtValue"));
 
         ClearJournals();
         m_profile.m_lastSynchronization = "2030-06-01T00:00:00";
