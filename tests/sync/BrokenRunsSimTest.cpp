@@ -662,9 +662,7 @@ TEST_F(BrokenRuns, ARetryNoPassWillSendKeepsNothingFromTheStore)
         SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
         SCOPED_TRACE(edited ? "price edited in QuickBooks" : "stock moved in QuickBooks");
         LoadItems(RyeItem("23.50", "33", "33"));
-        LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, "
-                      "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
-                      "\"modified\": true}");
+        LoadStore("", EditedRyeProduct());
         m_profile.m_productSyncDirection = 1;
         m_profile.m_productSyncFlags = 0x3;
         m_profile.m_productSyncResolution = resolution;
@@ -677,10 +675,8 @@ TEST_F(BrokenRuns, ARetryNoPassWillSendKeepsNothingFromTheStore)
         Stored(stored);
         ASSERT_EQ(std::vector<int>{18}, stored.m_productRetry);
 
-        std::string item = edited ? RyeItem("15.00", "33", "33") : RyeItem("23.50", "31", "33");
-        item.insert(1, edited ? "\"TimeModified\": \"2030-01-02T09:00:00+00:00\", "
-                              : "\"TimeModified\": \"2024-06-01T00:00:00+00:00\", ");
-        LoadItems(item);
+        LoadItems(edited ? RyeItemChangedAt("2030-01-02T09:00:00+00:00", "15.00", "33", "33")
+                         : RyeItemChangedAt("2024-06-01T00:00:00+00:00", "23.50", "31", "33"));
         m_profile.m_productSyncDirection = 2;
         ASSERT_EQ(1, RunOnce());
         const std::string product = StoreRecord("code", "RYE-1");

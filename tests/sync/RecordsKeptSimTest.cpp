@@ -234,13 +234,9 @@ TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreMarksOneWayToTheStore)
     for (const bool edited : {false, true}) {
         SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
         SCOPED_TRACE(edited ? "item edited in QuickBooks" : "stock moved in QuickBooks");
-        std::string item = RyeItem("23.50", "31", "33");
-        item.insert(1, edited ? "\"TimeModified\": \"2030-01-02T09:00:00+00:00\", "
-                              : "\"TimeModified\": \"2024-06-01T00:00:00+00:00\", ");
-        LoadItems(item);
-        LoadStore("", "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, "
-                      "\"inventory_active\": 1, \"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", "
-                      "\"modified\": true}");
+        LoadItems(RyeItemChangedAt(edited ? "2030-01-02T09:00:00+00:00" : "2024-06-01T00:00:00+00:00", "23.50", "31",
+                                   "33"));
+        LoadStore("", EditedRyeProduct());
         m_profile.m_productSyncDirection = 2;
         m_profile.m_productSyncFlags = 0x3;
         m_profile.m_productSyncResolution = resolution;
