@@ -309,6 +309,51 @@ TEST_F(RecordLinks, AnItemRenamedToANumberReachesTheStoresCode)
     }
 }
 
+// The same for a customer whose name goes to the store: "Ames 001" is the
+// program's name for store customer 5 only while QuickBooks holds "Ames" for
+// another customer (store customer 9's); "Ames 500" is a rename.
+TEST_F(RecordLinks, ACustomerRenamedToANumberReachesTheStore)
+{
+    CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    list.RemoveAll();
+    const int both = MAP_STORE_TO_QB | MAP_QB_TO_STORE | MAP_ON_CREATE | MAP_ON_UPDATE;
+    list.Add(new CFieldMapping("ship_lname", "name", both), LIST_TAIL);
+    list.Add(new CFieldMapping("ship_phone", "phone", both), LIST_TAIL);
+    struct Case {
+        const char* name;   // store customer 5's QuickBooks customer
+        bool plainHeld;     // store customer 9's QuickBooks customer is "Ames"
+        const char* result; // store customer 5's last name after the run
+    };
+    const Case cases[] = {
+        {"Ames 001", true, "Ames"},
+        {"Ames 001", false, "Ames 001"},
+        {"Ames 500", true, "Ames 500"},
+    };
+    const std::string later = ", \"Phone\": \"555-0105\", \"TimeModified\": \"2030-01-02T09:00:00+00:00\"";
+    for (const int resolution : {0, 1})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.plainHeld ? ", plain name held" : "") + ", resolution " +
+                     std::to_string(resolution));
+        std::string customers = QBCustomer("80000005-1", c.name, "5", later);
+        if (c.plainHeld)
+            customers += ", " + QBCustomer("80000009-1", "Ames", "9");
+        LoadCompany(customers);
+        LoadStore("{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", \"qb_listid\": \"80000009-1\"}, "
+                  "{\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\", \"ship_phone\": \"555-0005\", "
+                  "\"qb_listid\": \"80000005-1\"}");
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_productSyncDirection = 3;
+        m_profile.m_customerSyncDirection = 2;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_customerSyncResolution = resolution;
+        m_profile.m_lastSynchronization = "2029-01-01T00:00:00";
+        ASSERT_EQ(1, RunOnce());
+        const std::string customer = StoreRecord("login", "ames5");
+        EXPECT_EQ(c.result, Field(customer, "ship_lname")) << customer;
+        EXPECT_EQ("555-0105", Field(customer, "ship_phone")) << customer;
+    }
+}
+
 // A store customer first linked by name to a QuickBooks customer blanks
 // none of its filled values; once linked, a value emptied in the store is
 // emptied in QuickBooks.
