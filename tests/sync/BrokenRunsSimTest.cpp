@@ -229,20 +229,19 @@ TEST_F(BrokenRuns, TextsThatMayBeCutStayOutWhenTheStoresListCannotBeRead)
     const std::string mug = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
     const std::string lantern = "CAMPING-LANTERN-RECHARGEABLE-LED-2024";
     const std::string company = "Hohenberg-Schwarzenbach Feinkost Handel GmbH";
-    const std::string later = ", \"TimeModified\": \"2030-01-02T09:00:00+00:00\"";
+    // After the last run; before the next one's.
+    const std::string later = ", \"TimeModified\": \"2026-06-01T00:00:00+00:00\"";
     for (const bool products : {true, false})
     for (const char* fault : {"{\"fault\": \"status\", \"code\": 500}", "{\"fault\": \"truncate\", \"at\": 90}"})
     for (const int resolution : {0, 1}) {
         SCOPED_TRACE(std::string(products ? "products, " : "customers, ") + fault + ", resolution " +
                      std::to_string(resolution));
         std::remove(m_logPath.c_str());
+        const std::string cutCompany = ", \"CompanyName\": \"" + company.substr(0, 41) + "\"";
         LoadItems(Item("80000161-1", mug.substr(0, 31), "12.00", "1", later) + ", " +
                       Item("80000162-1", lantern.substr(0, 31), "14.00", "2", later),
-                  QBCustomer("80000061-1", "maxv", "1",
-                             ", \"CompanyName\": \"" + company.substr(0, 41) + "\", \"Phone\": \"555-0161\"" + later) +
-                      ", " + QBCustomer("80000062-1", "eva", "2",
-                                        ", \"CompanyName\": \"" + company.substr(0, 41) + "\", \"Phone\": \"555-0162\"" +
-                                            later));
+                  QBCustomer("80000061-1", "maxv", "1", cutCompany + ", \"Phone\": \"555-0161\"" + later) + ", " +
+                      QBCustomer("80000062-1", "eva", "2", cutCompany + ", \"Phone\": \"555-0162\"" + later));
         LoadStore("{\"id\": 1, \"login\": \"maxv\", \"ship_comp\": \"" + company + "\", \"ship_phone\": \"555-0001\", "
                   "\"qb_listid\": \"80000061-1\"}, {\"id\": 2, \"login\": \"eva\", \"ship_comp\": \"" + company +
                       "\", \"ship_phone\": \"555-0002\", \"qb_listid\": \"80000062-1\"}",
@@ -285,7 +284,8 @@ TEST_F(BrokenRuns, TextsThatMayBeCutStayOutWhenTheStoresListCannotBeRead)
         };
         check();
 
-        // The next run reads the list and sends every record again.
+        // The next run, nothing changed since, reads the list and sends every
+        // record again.
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
         const Lines again = StoreActions();
@@ -359,8 +359,9 @@ struct Break {
 // linked to store customer 9), and the run breaks before both sides hold
 // the link: the add's reply is lost (cut, or the call fails after
 // QuickBooks performed it, right after the 3100 that refused "Ames"), or the
-// run is killed before the link's write in QuickBooks or in the store. Whatever the direction, the next runs
-// end with one QuickBooks customer for store customer 5, linked both ways.
+// run is killed before the link's write in QuickBooks or in the store.
+// Whatever the direction, the next runs end with one QuickBooks customer for
+// store customer 5, linked both ways.
 TEST_F(BrokenRuns, ACustomerAddABrokenRunDidNotLinkIsMadeOnce)
 {
     CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
@@ -426,35 +427,36 @@ TEST_F(BrokenRuns, AnOrdersCustomerAddWhoseReplyWasLostIsMadeOnce)
     list.Add(new CFieldMapping("ship_lname", "name", MAP_STORE_TO_QB | MAP_ON_CREATE), LIST_TAIL);
     for (const char* fault : {"{\"kind\": \"cutoff\", \"request\": \"CustomerAddRq\", \"nth\": 2, \"at\": 60}",
                               "{\"kind\": \"lost\", \"request\": \"CustomerAddRq\", \"nth\": 2}"}) {
-    SCOPED_TRACE(fault);
-    LoadCompany(QBCustomer("80000009-1", "Ames", "9"));
-    const std::string state =
-        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", "
-        "\"customers\": [{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", \"qb_listid\": \"80000009-1\"}, "
-        "{\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\"}], "
-        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
-        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ava\", \"ship_lname\": "
-        "\"Ames\", \"bill_fname\": \"Ava\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", \"items\": "
-        "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
-    ASSERT_NE("", StoreControl("state", state));
-    InvoiceOrdersAfter(10);
-    m_profile.m_customerSyncDirection = 1;
-    m_profile.m_customerSyncFlags = 0;
-    SaveProfile();
-    ASSERT_TRUE(qbsim::AddFault(fault));
-    EXPECT_EQ(0, RunOnce());
-    qbsim::ClearFaults();
-    ASSERT_NE("", QBCustomerState("Ames 001"));
-    EXPECT_EQ("", QBCustomerState("Ames 002"));
+        SCOPED_TRACE(fault);
+        LoadCompany(QBCustomer("80000009-1", "Ames", "9"));
+        const std::string state =
+            "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": [{\"code\": \"S1\", "
+            "\"name\": \"Main Store\", \"customers\": [{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", "
+            "\"qb_listid\": \"80000009-1\"}, {\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\"}], "
+            "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
+            "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ava\", \"ship_lname\": "
+            "\"Ames\", \"bill_fname\": \"Ava\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", \"items\": "
+            "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
+        ASSERT_NE("", StoreControl("state", state));
+        InvoiceOrdersAfter(10);
+        m_profile.m_customerSyncDirection = 1;
+        m_profile.m_customerSyncFlags = 0;
+        SaveProfile();
+        ASSERT_TRUE(qbsim::AddFault(fault));
+        EXPECT_EQ(0, RunOnce());
+        qbsim::ClearFaults();
+        ASSERT_NE("", QBCustomerState("Ames 001"));
+        EXPECT_EQ("", QBCustomerState("Ames 002"));
 
-    ASSERT_EQ(1, RunOnce());
-    const std::string company = CompanyState();
-    EXPECT_EQ(2u, CountOf(company, "\"Name\": \"Ames")) << company;
-    const std::string own = QBCustomerState("Ames 001");
-    EXPECT_EQ("5", SyncIdOf(own));
-    EXPECT_EQ(Field(own, "ListID"), Field(StoreRecord("login", "ames5"), "qb_listid"));
-    EXPECT_NE(std::string::npos, company.find("\"CustomerRef\": {\"ListID\": \"" + Field(own, "ListID"))) << company;
-    EXPECT_EQ(1u, CountOf(company, "\"RefNumber\": ")) << company;
+        ASSERT_EQ(1, RunOnce());
+        const std::string company = CompanyState();
+        EXPECT_EQ(2u, CountOf(company, "\"Name\": \"Ames")) << company;
+        const std::string own = QBCustomerState("Ames 001");
+        EXPECT_EQ("5", SyncIdOf(own));
+        EXPECT_EQ(Field(own, "ListID"), Field(StoreRecord("login", "ames5"), "qb_listid"));
+        EXPECT_NE(std::string::npos, company.find("\"CustomerRef\": {\"ListID\": \"" + Field(own, "ListID")))
+            << company;
+        EXPECT_EQ(1u, CountOf(company, "\"RefNumber\": ")) << company;
     }
 }
 
