@@ -738,6 +738,15 @@ int32_t CStoreProfile::SaveCustomerSyncFlags()
     return status;
 }
 
+int32_t CStoreProfile::SaveProductSyncFlags()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk)
+        WriteRunStateBits(profile.Get(), "Product Sync Flags", m_productSyncFlags, kRunStateFlagBits);
+    return status;
+}
+
 int32_t CStoreProfile::SaveRetryLists()
 {
     CRegKeyHolder program, profile;

@@ -301,7 +301,17 @@ void CSyncEngine::TellStoreQuickBooksLimits()
             "shortened: such texts are left out of this synchronization's updates, and the next synchronization "
             "scans all %s: %.1000s",
             noun, noun, error);
-        (forCustomers ? m_customerTextsLeftOut : m_productTextsLeftOut) = true;
+        // The left-out texts would otherwise wait for their record's next
+        // edit. Asked for only now, in the phase of their kind, which has
+        // taken this run's flag already; saved at once, a run that fails
+        // later still leaves it.
+        if (forCustomers) {
+            m_profile.m_customerSyncFlags |= kFullScanFlag;
+            m_profile.SaveCustomerSyncFlags();
+        } else {
+            m_profile.m_productSyncFlags |= kFullScanFlag;
+            m_profile.SaveProductSyncFlags();
+        }
     });
 }
 

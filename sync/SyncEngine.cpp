@@ -23,10 +23,6 @@ namespace {
 // Every formatted log or error text fits here; longer texts are cut.
 const int kTextSize = 8192;
 
-// The bit of the product and customer sync flags that asks the next run for
-// a full scan.
-const int kFullScanFlag = 0x10;
-
 bool IsLeapYear(int year)
 {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -174,15 +170,7 @@ int CSyncEngine::RunPhases()
     // Before any phase can add a record a lost add may have made already.
     if (!Cancelled() && !SettlePendingAdds())
         return 0;
-    const int done = SyncOrders() && SyncProducts() && SyncCustomers();
-    // Texts left out for want of the store's list would otherwise wait for
-    // their record's next edit. Set after the phases: a phase that began
-    // after the list failed takes the flag, but its sends leave them out too.
-    if (m_productTextsLeftOut)
-        m_profile.m_productSyncFlags |= kFullScanFlag;
-    if (m_customerTextsLeftOut)
-        m_profile.m_customerSyncFlags |= kFullScanFlag;
-    return done;
+    return SyncOrders() && SyncProducts() && SyncCustomers();
 }
 
 bool CSyncEngine::WasCancelled() const

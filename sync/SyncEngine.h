@@ -40,6 +40,10 @@ class CStoreRecord;
 // The three outcomes of every QuickBooks find and query. A failed request
 // is never read as "nothing there": that is how duplicates are added and
 // unsent changes are stamped as synchronized.
+// The bit of "Product Sync Flags" and "Customer Sync Flags" that asks the
+// next run for a full scan.
+const int kFullScanFlag = 0x10;
+
 enum class Lookup { Found, None, Failed };
 
 // The two kinds of QuickBooks record an add makes for a store record.
@@ -426,10 +430,6 @@ private:
     // Set by CreateTransactionFromOrder when the duplicate check could look
     // the order's transaction up (its document maps "refnumber").
     bool m_orderCheckable = false;
-    // Texts of store products (customers) left out of this run's updates
-    // because the store's list could not be read: the next run scans all.
-    bool m_productTextsLeftOut = false;
-    bool m_customerTextsLeftOut = false;
     // Per store product id, the quantity that the invoices and sales
     // receipts of the orders still to be created in this phase will take
     // off hand in QuickBooks; an item created for such a product starts

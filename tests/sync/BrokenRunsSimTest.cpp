@@ -266,6 +266,10 @@ TEST_F(BrokenRuns, TextsThatMayBeCutStayOutWhenTheStoresListCannotBeRead)
                                   " from Kestrine to compare with the texts QuickBooks may have shortened"));
         const Lines actions = StoreActions();
         EXPECT_EQ(1, std::count(actions.begin(), actions.end(), products ? "PRDA" : "CSTA"));
+        // Stored at once: a run that failed later would still leave it.
+        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+        Stored(stored);
+        EXPECT_EQ(0x10, (products ? stored.m_productSyncFlags : stored.m_customerSyncFlags) & 0x10);
         auto check = [&] {
             if (products) {
                 const std::string one = sim::ObjectAround(StoreState(), "\"code\": \"" + mug + "\"");
