@@ -37,13 +37,13 @@ class CStoreProduct;
 class CStoreProfile;
 class CStoreRecord;
 
-// The three outcomes of every QuickBooks find and query. A failed request
-// is never read as "nothing there": that is how duplicates are added and
-// unsent changes are stamped as synchronized.
 // The bit of "Product Sync Flags" and "Customer Sync Flags" that asks the
 // next run for a full scan.
 const int kFullScanFlag = 0x10;
 
+// The three outcomes of every QuickBooks find and query. A failed request
+// is never read as "nothing there": that is how duplicates are added and
+// unsent changes are stamped as synchronized.
 enum class Lookup { Found, None, Failed };
 
 // The two kinds of QuickBooks record an add makes for a store record.
