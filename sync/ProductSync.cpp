@@ -47,12 +47,12 @@ const char* ListIDOf(const CQBChild<CQBRef>& ref)
 }
 
 // The list copies QuickBooks' quantity on hand into the store's stock when
-// a product is updated.
-bool SendsQuantityOnUpdate(CFieldMappingList* list)
+// a product is updated (timing MAP_ON_UPDATE) or made (MAP_ON_CREATE).
+bool SendsQuantity(CFieldMappingList* list, int timing)
 {
     if (list == nullptr)
         return false;
-    const int wanted = MAP_QB_TO_STORE | MAP_ON_UPDATE;
+    const int wanted = MAP_QB_TO_STORE | timing;
     for (CFieldMapping* mapping = list->GetFirst(); mapping != nullptr; mapping = list->GetNext()) {
         if ((mapping->m_flags & wanted) == wanted && (mapping->m_flags & (MAP_QB_CUSTOM | MAP_STORE_CUSTOM)) == 0 &&
             TextEqualsNoCase(mapping->GetStoreField(), "inventory_stock") &&
@@ -336,26 +336,33 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         // whatever its mark and which leaves the mark and the product's
         // other values as they are. (Both ways, the store-to-QuickBooks pass
         // carries it.)
-        const bool stockFromQB = tracksQuantity && !creating && m_profile.m_productSyncDirection == 2 &&
-                                 SendsQuantityOnUpdate(ItemMappings(kind));
-        int result = 1;
-        if (!(stockOnly && stockFromQB))
-            result = send(product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags, true);
-        // The store's reply holds what it keeps.
-        int stockHeld = product.m_inventoryStock;
-        if (result == 1 && stockFromQB && (stockOnly || stockHeld != item.m_quantityOnHand)) {
-            CStoreProduct stock;
-            stock.m_id = productId;
-            CopyTextBounded(stock.m_qbListId, sizeof stock.m_qbListId, product.m_qbListId);
-            int onHand = item.m_quantityOnHand;
-            stock.SetField("inventory_stock", &onHand, VALUE_INT);
-            result = send(stock, kSendOverwrite, false);
-            stockHeld = stock.m_inventoryStock;
-        }
+        const bool stockFromQB = tracksQuantity && m_profile.m_productSyncDirection == 2 &&
+                                 SendsQuantity(ItemMappings(kind), creating ? MAP_ON_CREATE : MAP_ON_UPDATE);
+        // A linked item that goes only for its stock sends the stock alone;
+        // after any other send, the stock follows alone when the store's
+        // reply shows that it kept another (its mark, the store winning; or
+        // a new item's send matched a product that the store marks).
+        const bool stockAlone = stockFromQB && stockOnly && !creating;
+        const int result = stockAlone ? 1 : send(product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags, true);
         if (result == 0)
             return 0;
         if (result < 0)
             continue;
+        // The store's reply holds what it keeps.
+        int stockHeld = product.m_inventoryStock;
+        if (stockFromQB && product.m_id > 0 && (stockAlone || stockHeld != item.m_quantityOnHand)) {
+            CStoreProduct stock;
+            stock.m_id = product.m_id;
+            CopyTextBounded(stock.m_qbListId, sizeof stock.m_qbListId, product.m_qbListId);
+            int onHand = item.m_quantityOnHand;
+            stock.SetField("inventory_stock", &onHand, VALUE_INT);
+            const int stockSent = send(stock, kSendOverwrite, false);
+            if (stockSent == 0)
+                return 0;
+            if (stockSent < 0)
+                continue;
+            stockHeld = stock.m_inventoryStock;
+        }
         // Without the store's id the item would be linked to product 0.
         if (product.m_id <= 0) {
             ReportError("Kestrine Error: %.7000s", "The store's reply to the product update named no product");
@@ -769,7 +776,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         // that the next run, with nothing edited, sent the product again.
         if (updating && TracksQuantity(item->m_kind) && product.m_inventoryActive != 0 &&
             m_profile.m_productSyncDirection == 0 && product.m_inventoryStock != item->m_quantityOnHand &&
-            SendsQuantityOnUpdate(ItemMappings(item->m_kind))) {
+            SendsQuantity(ItemMappings(item->m_kind), MAP_ON_UPDATE)) {
             int onHand = item->m_quantityOnHand;
             product.SetField("inventory_stock", &onHand, VALUE_INT);
         }

@@ -227,16 +227,26 @@ TEST_F(RecordsKept, AStockOnlyChangeInQuickBooksLeavesTheStoresEditStanding)
 // still reaches it, whether the item goes only for its stock (nobody edited
 // it) or was edited too, whoever wins conflicts: the stock alone, leaving
 // the store's other values and its mark as the conflict rule has them.
-// "SyncIV-" records what the store took, so the next run sends nothing.
+// "SyncIV-" records what the store took, so the next run sends nothing. The
+// same for an item without link whose send the store matches to the
+// product by its code.
 TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreMarksOneWayToTheStore)
 {
     for (const int resolution : {0, 1})
-    for (const bool edited : {false, true}) {
+    for (const int change : {0, 1, 2}) {
+        const bool edited = change != 0;
+        const bool linked = change != 2;
         SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
-        SCOPED_TRACE(edited ? "item edited in QuickBooks" : "stock moved in QuickBooks");
-        LoadItems(RyeItemChangedAt(edited ? "2030-01-02T09:00:00+00:00" : "2024-06-01T00:00:00+00:00", "23.50", "31",
-                                   "33"));
-        LoadStore("", EditedRyeProduct());
+        SCOPED_TRACE(!edited ? "stock moved in QuickBooks" : linked ? "item edited in QuickBooks" : "new item");
+        std::string item = RyeItemChangedAt(edited ? "2030-01-02T09:00:00+00:00" : "2024-06-01T00:00:00+00:00",
+                                            "23.50", "31", "33");
+        std::string edit = EditedRyeProduct();
+        if (!linked) {
+            item.erase(item.find(", \"DataExtRet\""), std::string::npos).append("}");
+            edit.replace(edit.find("80000105-1"), 10, "");
+        }
+        LoadItems(item);
+        LoadStore("", edit);
         m_profile.m_productSyncDirection = 2;
         m_profile.m_productSyncFlags = 0x3;
         m_profile.m_productSyncResolution = resolution;
