@@ -199,6 +199,8 @@ public:
 private:
     int32_t OpenProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
     int32_t OpenExistingProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
+    // The run's own bit of one sync-flags value over the stored settings.
+    int32_t SaveRunStateBits(const char* name, int flags);
     void MigrateOrderValues(RegKey key);
     void AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block);
     void ReadPassword(RegKey key, const char* name);
