@@ -731,10 +731,20 @@ int32_t CStoreProfile::SaveLastOrder()
 
 int32_t CStoreProfile::SaveCustomerSyncFlags()
 {
+    return SaveRunStateBits("Customer Sync Flags", m_customerSyncFlags);
+}
+
+int32_t CStoreProfile::SaveProductSyncFlags()
+{
+    return SaveRunStateBits("Product Sync Flags", m_productSyncFlags);
+}
+
+int32_t CStoreProfile::SaveRunStateBits(const char* name, int flags)
+{
     CRegKeyHolder program, profile;
     int32_t status = OpenExistingProfileKey(program, profile);
     if (status == kRegOk)
-        WriteRunStateBits(profile.Get(), "Customer Sync Flags", m_customerSyncFlags, kRunStateFlagBits);
+        WriteRunStateBits(profile.Get(), name, flags, kRunStateFlagBits);
     return status;
 }
 

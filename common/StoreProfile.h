@@ -81,9 +81,10 @@ public:
     // setting changed in Properties during the run is kept.
     int32_t SaveSyncState();
     int32_t SaveLastOrder();
-    // "Customer Sync Flags" alone: a full scan asked for during a run must
-    // outlast a run that fails afterwards.
+    // "Customer Sync Flags" (or "Product Sync Flags") alone: a full scan
+    // asked for during a run must outlast a run that fails afterwards.
     int32_t SaveCustomerSyncFlags();
+    int32_t SaveProductSyncFlags();
     // The two retry lists alone: what a run keeps to retry must outlast a
     // run that fails or is killed afterwards.
     int32_t SaveRetryLists();
@@ -198,6 +199,8 @@ public:
 private:
     int32_t OpenProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
     int32_t OpenExistingProfileKey(CRegKeyHolder& programKey, CRegKeyHolder& profileKey);
+    // The run's own bit of one sync-flags value over the stored settings.
+    int32_t SaveRunStateBits(const char* name, int flags);
     void MigrateOrderValues(RegKey key);
     void AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block);
     void ReadPassword(RegKey key, const char* name);

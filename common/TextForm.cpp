@@ -19,17 +19,23 @@ bool IsNumberedFormOf(const char* name, const char* base, size_t baseLength)
     const size_t length = std::strlen(name);
     if (length < 5 || name[length - 4] != ' ')
         return false;
+    int number = 0;
     for (size_t i = length - 3; i < length; ++i) {
         if (name[i] < '0' || name[i] > '9')
             return false;
+        number = number * 10 + (name[i] - '0');
     }
+    // Any other number is a name someone gave the record ("CABLE 500").
+    if (number < kFirstNameNumber || number > kLastNameNumber)
+        return false;
     size_t own = std::strlen(base);
     if (own > baseLength)
         own = baseLength;
     return length - 4 == own && TextCompareNoCaseN(name, base, own) == 0;
 }
 
-bool IsShortenedFormOf(const char* value, const char* storeText, const TextLimits& limits)
+bool IsShortenedFormOf(const char* value, const char* storeText, const TextLimits& limits,
+                       const PlainNameHeld& heldElsewhere)
 {
     if (value == nullptr || storeText == nullptr)
         return false;
@@ -48,7 +54,14 @@ bool IsShortenedFormOf(const char* value, const char* storeText, const TextLimit
         if (SameText(held, value, limits.name))
             return true;
     }
-    return limits.name && limits.numberedBase != 0 && IsNumberedFormOf(value, storeText, limits.numberedBase);
+    if (!limits.name || limits.numberedBase == 0 || !IsNumberedFormOf(value, storeText, limits.numberedBase))
+        return false;
+    if (!heldElsewhere)
+        return true;
+    std::string plain(storeText);
+    if (limits.qbLength != 0 && plain.size() > limits.qbLength)
+        plain.resize(limits.qbLength);
+    return heldElsewhere(plain);
 }
 
 bool MayBeShortenedForm(const char* value, const TextLimits& limits)

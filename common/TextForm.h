@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <string>
 
 struct TextLimits {
     size_t recordLength = 0;   // characters the program's store record keeps; 0: any
@@ -16,16 +18,29 @@ struct TextLimits {
     size_t numberedBase = 0;   // characters of a name in front of " 001"; 0: never numbered
 };
 
-// name is "%s %03d" of base's first baseLength characters (without case).
+// The numbers the program gives a name in use: " 001" to " 010".
+const int kFirstNameNumber = 1;
+const int kLastNameNumber = 10;
+
+// name is "%s %03d" of base's first baseLength characters (without case),
+// with a number the program gives (kFirstNameNumber to kLastNameNumber).
 bool IsNumberedFormOf(const char* name, const char* base, size_t baseLength);
+
+// Whether QuickBooks holds the plain name (the store's text as QuickBooks
+// keeps it) for another record than the one being sent: only then did the
+// program number the record's own name.
+typedef std::function<bool(const std::string& plainName)> PlainNameHeld;
 
 // Whether value is only the form that storeText, the store's own text as
 // the program reads it (code page 1252, '?' for what it lacks), takes in a
 // field with these limits: cut to the record's or to QuickBooks' width, in
 // another case or numbered where it is a name, or the same text where the
 // store's may be more than was read (it fills the record, or holds a '?').
-// A value the same as a text that was read whole is no shortened form.
-bool IsShortenedFormOf(const char* value, const char* storeText, const TextLimits& limits);
+// A value the same as a text that was read whole is no shortened form. A
+// numbered name is one only where heldElsewhere says the plain name is
+// another record's (without it, wherever the number fits).
+bool IsShortenedFormOf(const char* value, const char* storeText, const TextLimits& limits,
+                       const PlainNameHeld& heldElsewhere = nullptr);
 
 // Whether value could be such a form by its width or as a name, which only
 // the store's own text can tell. (A '?' may also stand for what the code

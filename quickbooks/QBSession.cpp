@@ -221,6 +221,8 @@ const CQBStatus* CQBSession::ParseResponse(const std::string& response, int rest
     // response element's name: read as it stands, its status would be empty
     // and say success for a request QuickBooks may have refused.
     if (!m_root.m_documentEnded) {
+        // Whatever status the cut text held is no answer to read.
+        m_root.ClearStatus();
         SetError("The response from QuickBooks ended after %u characters, before its end: whether the request was "
                  "performed is unknown",
                  static_cast<unsigned>(response.size()));
@@ -232,6 +234,7 @@ const CQBStatus* CQBSession::ParseResponse(const std::string& response, int rest
         return nullptr;
     }
     if (status->m_statusCode[0] == 0) {
+        m_root.ClearStatus();
         SetError("The response from QuickBooks carries no status code: whether the request was performed is unknown");
         return nullptr;
     }
@@ -278,6 +281,9 @@ int CQBSession::SendRequest(const char* request)
     CAppendFile trace;
     trace.OpenPrivate(m_logPath);
     Trace(trace, request);
+    // A call that fails has no status: the previous reply's, read after a
+    // lost reply, would answer for a request QuickBooks may have performed.
+    m_root.ClearStatus();
     m_lastRequestFailed = 1;
     if (m_processor == nullptr)
         return ProcessorFailure(QB_E_POINTER);
@@ -306,6 +312,7 @@ int CQBSession::SendSubscription(const char* request)
 {
     if (m_processor != nullptr)
         EndSession();
+    m_root.ClearStatus();
     m_lastRequestFailed = 1;
     // Only the newer processor has the subscription call.
     if (!LoadProcessor(QB_PROCESSOR_NEWER, false))
@@ -358,7 +365,9 @@ int CQBSession::ParseEvent(const char* eventText, CQBUIExtensionEvent* event)
         event->SetParent(&m_root);
         m_root.m_event = event;
     }
-    Parse(eventText, -1, 0);
+    // From the root: a cut reply before may have left its status, deleted
+    // since, as the parser's current handler.
+    Parse(eventText, -1, 1);
     m_root.ClearTargets();
     return 1;
 }

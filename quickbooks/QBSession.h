@@ -56,6 +56,10 @@ public:
     // in both cases; a caller that would otherwise add a duplicate record or
     // take a failed query for an empty list asks this.
     int LastRequestFailed() const { return m_lastRequestFailed; }
+    // The status QuickBooks answered the last request with; null when the
+    // call failed or the reply could not be read whole (the request may or
+    // may not have been performed).
+    const CQBStatus* LastStatus() const { return m_root.m_status; }
 
     // XmlEscape with QuickBooks' name separator ':' dropped; the caller
     // frees the text. Returns its length.

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "common/TextCompare.h"
 #include "common/ErrorText.h"
@@ -85,6 +87,17 @@ public:
     // the store's own (TextForm.h): the store keeps its full text. Until
     // set, a product code is taken as an item's name.
     void SetQuickBooksLimits(const StoreTextLimits& products, const StoreTextLimits& customers);
+    // Whether QuickBooks holds plainName for another record than the one
+    // whose ListID is listID (a customer, or an item). Asked before a
+    // numbered name ("%s 001") is left out as the program's form of the
+    // store's text; unset, every such name is.
+    typedef std::function<bool(bool customers, const std::string& plainName, const char* listID)> NameHeldCheck;
+    void SetNameHeldCheck(NameHeldCheck check) { m_nameHeld = std::move(check); }
+    // Told once per connection and kind when the store's full list, which
+    // those texts are compared with, cannot be read; every text that may be
+    // a shortened form is then left out of the connection's updates.
+    typedef std::function<void(bool customers, const char* error)> ListUnreadNotice;
+    void SetListUnreadNotice(ListUnreadNotice notice) { m_listUnread = std::move(notice); }
 
     // The most one reply may hold, far above any real reply: a store (or
     // anyone on the path of an http store) that streams without end fails
@@ -225,28 +238,38 @@ private:
     int AddIdList(char** body, int length, const char* name, CIntKeyedList* list);
     // current: the store's own copy of the record, or null (see StoreCopyOf).
     int AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields,
-                        CStoreCustomFieldOwner* current, const StoreTextLimits& limits);
+                        CStoreCustomFieldOwner* current, bool unread, const PlainNameHeld& heldElsewhere,
+                        const StoreTextLimits& limits);
     // The store's own copy of an existing record, when an update is about
     // to send a text that may be only a shortened form of the store's own
     // (see TextForm.h); else null. The store's records are read once per
-    // connection (its full product or customer list).
+    // connection (its full product or customer list); *unread is set when
+    // that read failed, and the texts cannot be told apart.
     template <class Record>
     struct StoreCopies {
         CLinkedList<Record> list{1};
         std::unordered_map<int, Record*> byId;  // filled once the list is read
         bool read = false;
+        bool failed = false;
     };
     template <class Record>
     Record* StoreCopyOf(const Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
-                        int (CStoreClient::*readAll)(CLinkedList<Record>*));
+                        int (CStoreClient::*readAll)(CLinkedList<Record>*), bool customers, bool* unread);
+    // Whether a text sent to the store may be only a shortened form of the
+    // store's own, which nothing but the store's text can tell.
+    bool MayBeShortened(const char* text, const TextLimits& limits) const;
+    // What QuickBooks holds under a record's plain name, for IsShortenedFormOf.
+    PlainNameHeld PlainNameHeldFor(bool customers, const char* listID) const;
     // How a changed text of the record may be cut on its way: its own
     // field's width and what the engine said of the QuickBooks side.
     template <class Record>
     TextLimits LimitsOf(const Record& record, const char* formName, const StoreTextLimits& limits) const;
     // Writes the record's changed fields, without the texts that are only a
-    // shortened form of the store's own (current, when there is one).
+    // shortened form of the store's own (current, when there is one), and,
+    // when the store's list was unread, without every text that may be one.
     template <class Record>
-    int AddChangedFields(char** body, int length, Record& record, Record* current, const StoreTextLimits& limits);
+    int AddChangedFields(char** body, int length, Record& record, Record* current, bool unread,
+                         const PlainNameHeld& heldElsewhere, const StoreTextLimits& limits);
     int AddSyncFlags(char** body, int length, const char* prefix, int flags);
     int AddChangedField(char** body, int length, const char* name, const void* value, int type);
 
@@ -266,6 +289,8 @@ private:
     StoreCopies<CStoreCustomer> m_storeCustomers;
     StoreTextLimits m_productLimits;
     StoreTextLimits m_customerLimits;
+    NameHeldCheck m_nameHeld;
+    ListUnreadNotice m_listUnread;
     CHttpClient* m_http;
     char* m_tracePath;
     size_t m_replyLimit;

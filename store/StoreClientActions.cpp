@@ -61,10 +61,23 @@ TextLimits CStoreClient::LimitsOf(const Record& record, const char* formName, co
     return own;
 }
 
+bool CStoreClient::MayBeShortened(const char* text, const TextLimits& limits) const
+{
+    return MayBeShortenedForm(text, limits) || (HasQuestionMark(text) && StoreWritesUtf8());
+}
+
+PlainNameHeld CStoreClient::PlainNameHeldFor(bool customers, const char* listID) const
+{
+    if (!m_nameHeld)
+        return nullptr;
+    return [this, customers, listID](const std::string& plainName) { return m_nameHeld(customers, plainName, listID); };
+}
+
 template <class Record>
 Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
-                                  int (CStoreClient::*readAll)(CLinkedList<Record>*))
+                                  int (CStoreClient::*readAll)(CLinkedList<Record>*), bool customers, bool* unread)
 {
+    *unread = false;
     if (record.m_id == 0)
         return nullptr;
     // A '?' stands for a character the code page lacks only where the store
@@ -94,27 +107,40 @@ Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& cop
         return nullptr;
     if (!copies.read) {
         copies.read = true;
-        (this->*readAll)(&copies.list);
+        if (!(this->*readAll)(&copies.list)) {
+            // What a failed read brought is no list: a record it lacks would
+            // pass for one without a text to keep, and QuickBooks' cut form
+            // would replace the store's. Not read again: a list that failed
+            // once (too large, too slow) would cost a failed read per record.
+            copies.list.RemoveAll();
+            copies.failed = true;
+            if (m_listUnread)
+                m_listUnread(customers, ErrorText());
+        }
         // A store whose names mostly lack in cp1252 sends such an update for
         // nearly every record: each finds its copy without a walk.
         for (Record* copy = copies.list.GetFirst(); copy != nullptr; copy = copies.list.GetNext())
             copies.byId.emplace(copy->m_id, copy);
     }
+    *unread = copies.failed;
     const auto found = copies.byId.find(record.m_id);
     return found != copies.byId.end() ? found->second : nullptr;
 }
 
 template <class Record>
-int CStoreClient::AddChangedFields(char** body, int length, Record& record, Record* current,
-                                   const StoreTextLimits& limits)
+int CStoreClient::AddChangedFields(char** body, int length, Record& record, Record* current, bool unread,
+                                   const PlainNameHeld& heldElsewhere, const StoreTextLimits& limits)
 {
     record.WriteChanges([&](const char* formName, const void* value, int type) {
         const StoreField* field = record.SentField(formName);
         const char* name = field != nullptr ? field->name : nullptr;
         if (type == VALUE_TEXT && name != nullptr) {
+            const char* text = static_cast<const char*>(value);
+            const TextLimits own = LimitsOf(record, formName, limits);
+            if (unread && MayBeShortened(text, own))
+                return;
             const char* held = HeldText(current, name);
-            if (held != nullptr &&
-                IsShortenedFormOf(static_cast<const char*>(value), held, LimitsOf(record, formName, limits)))
+            if (held != nullptr && IsShortenedFormOf(text, held, own, heldElsewhere))
                 return;
         }
         length = AddChangedField(body, length, formName, value, type);
@@ -216,15 +242,19 @@ int CStoreClient::AddIdList(char** body, int length, const char* name, CIntKeyed
 }
 
 int CStoreClient::AddCustomFields(char** body, int length, const char* prefix, CStoreCustomFieldList& fields,
-                                  CStoreCustomFieldOwner* current, const StoreTextLimits& limits)
+                                  CStoreCustomFieldOwner* current, bool unread, const PlainNameHeld& heldElsewhere,
+                                  const StoreTextLimits& limits)
 {
     char name[96];
     int n = 0;
     for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext()) {
         if (!field->m_changed)
             continue;
+        const TextLimits own = LimitsByName(limits, field->m_id);
+        if (unread && MayBeShortened(field->GetValue(), own))
+            continue;
         const char* held = HeldText(current, field->m_id);
-        if (held != nullptr && IsShortenedFormOf(field->GetValue(), held, LimitsByName(limits, field->m_id)))
+        if (held != nullptr && IsShortenedFormOf(field->GetValue(), held, own, heldElsewhere))
             continue;
         ++n;
         std::snprintf(name, sizeof name, "%s_CustomField_%d_ID", prefix, n);
@@ -246,14 +276,17 @@ int CStoreClient::SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* 
     int length = 0;
     if (product->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Product_ID", product->m_id);
-    CStoreProduct* current = StoreCopyOf(*product, m_storeProducts, m_productLimits, &CStoreClient::GetAllProducts);
+    bool unread = false;
+    CStoreProduct* current =
+        StoreCopyOf(*product, m_storeProducts, m_productLimits, &CStoreClient::GetAllProducts, false, &unread);
+    const PlainNameHeld heldElsewhere = PlainNameHeldFor(false, product->m_qbListId);
     length = AddFormText(&body.text, length, "Tandrel_Product_List_ID", product->m_qbListId);
-    length = AddChangedFields(&body.text, length, *product, current, m_productLimits);
+    length = AddChangedFields(&body.text, length, *product, current, unread, heldElsewhere, m_productLimits);
     length = AddSyncFlags(&body.text, length, "Tandrel_Product", flags);
     length = AddIdList(&body.text, length, "Tandrel_Product_PriceGroups", priceGroups);
     length = AddIdList(&body.text, length, "Tandrel_Product_AvailabilityGroups", availabilityGroups);
-    length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields, current,
-                             m_productLimits);
+    length = AddCustomFields(&body.text, length, "Tandrel_Product", product->m_customFields, current, unread,
+                             heldElsewhere, m_productLimits);
 
     return RunWithDestination("PSYC", &body.text, length, &CStoreResponseRoot::SetProductTarget, product);
 }
@@ -265,16 +298,18 @@ int CStoreClient::SyncCustomer(CStoreCustomer* customer, int flags, CIntKeyedLis
     int length = 0;
     if (customer->m_id != 0)
         length = AddFormInt(&body.text, length, "Tandrel_Customer_ID", customer->m_id);
+    bool unread = false;
     CStoreCustomer* current =
-        StoreCopyOf(*customer, m_storeCustomers, m_customerLimits, &CStoreClient::GetAllCustomers);
+        StoreCopyOf(*customer, m_storeCustomers, m_customerLimits, &CStoreClient::GetAllCustomers, true, &unread);
+    const PlainNameHeld heldElsewhere = PlainNameHeldFor(true, customer->m_qbListId);
     length = AddFormText(&body.text, length, "Tandrel_Customer_List_ID", customer->m_qbListId);
-    length = AddChangedFields(&body.text, length, *customer, current, m_customerLimits);
+    length = AddChangedFields(&body.text, length, *customer, current, unread, heldElsewhere, m_customerLimits);
     length = AddSyncFlags(&body.text, length, "Tandrel_Customer", flags);
     length = AddIdList(&body.text, length, "Tandrel_Customer_PriceGroups", priceGroups);
     length = AddIdList(&body.text, length, "Tandrel_Customer_AvailabilityGroups", availabilityGroups);
     length = AddIdList(&body.text, length, "Tandrel_Customer_MailingLists", mailingLists);
-    length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields, current,
-                             m_customerLimits);
+    length = AddCustomFields(&body.text, length, "Tandrel_Customer", customer->m_customFields, current, unread,
+                             heldElsewhere, m_customerLimits);
 
     return RunWithDestination("CSYC", &body.text, length, &CStoreResponseRoot::SetCustomerTarget, customer);
 }

@@ -47,12 +47,12 @@ const char* ListIDOf(const CQBChild<CQBRef>& ref)
 }
 
 // The list copies QuickBooks' quantity on hand into the store's stock when
-// a product is updated.
-bool SendsQuantityOnUpdate(CFieldMappingList* list)
+// a product is updated (timing MAP_ON_UPDATE) or made (MAP_ON_CREATE).
+bool SendsQuantity(CFieldMappingList* list, int timing)
 {
     if (list == nullptr)
         return false;
-    const int wanted = MAP_QB_TO_STORE | MAP_ON_UPDATE;
+    const int wanted = MAP_QB_TO_STORE | timing;
     for (CFieldMapping* mapping = list->GetFirst(); mapping != nullptr; mapping = list->GetNext()) {
         if ((mapping->m_flags & wanted) == wanted && (mapping->m_flags & (MAP_QB_CUSTOM | MAP_STORE_CUSTOM)) == 0 &&
             TextEqualsNoCase(mapping->GetStoreField(), "inventory_stock") &&
@@ -300,9 +300,12 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         }
         SetProductTaxable(item, product);
 
-        if (!Store().SyncProduct(&product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags,
-                                 &m_profile.m_productPriceGroups,
-                                 &m_profile.m_productAvailabilityGroups)) {
+        // 1: the store took the send; 0: stop with the store's error; -1: the
+        // store refused the product, the next item is due.
+        auto send = [&](CStoreProduct& record, int flags, bool groups) -> int {
+            if (Store().SyncProduct(&record, flags, groups ? &m_profile.m_productPriceGroups : nullptr,
+                                    groups ? &m_profile.m_productAvailabilityGroups : nullptr))
+                return 1;
             const StoreRefusal refusal = ClassifyStoreFailure("Tandrel_Product");
             if (refusal == StoreRefusal::Failed)
                 return StoreError();
@@ -315,7 +318,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 Log("Unable to synchronize QB Item '%s': A matching product in Kestrine is already associated "
                     "with a different QuickBooks item",
                     item.m_name);
-                continue;
+                return -1;
             } else {
                 Log("Removing mismatched association between Kestrine Product #%d and QB Item '%s'", productId,
                     item.m_name);
@@ -323,7 +326,42 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             DropRefusedLink(m_keptProductLinks, productId, {item.m_header.m_listID, tracksQuantity},
                             refusal == StoreRefusal::NotFound && m_profile.m_productSyncDirection == 0,
                             kItemListType);
+            return -1;
+        };
+
+        // With products going QuickBooks to store only, no pass clears the
+        // store's change mark, and against that mark the store keeps its own
+        // values for a synchronization without overwrite: the quantity on
+        // hand goes by itself, as no synchronization, which the store takes
+        // whatever its mark and which leaves the mark and the product's
+        // other values as they are. (Both ways, the store-to-QuickBooks pass
+        // carries it.)
+        const bool stockFromQB = tracksQuantity && m_profile.m_productSyncDirection == 2 &&
+                                 SendsQuantity(ItemMappings(kind), creating ? MAP_ON_CREATE : MAP_ON_UPDATE);
+        // A linked item that goes only for its stock sends the stock alone;
+        // after any other send, the stock follows alone when the store's
+        // reply shows that it kept another (its mark, the store winning; or
+        // a new item's send matched a product that the store marks).
+        const bool stockAlone = stockFromQB && stockOnly && !creating;
+        const int result = stockAlone ? 1 : send(product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags, true);
+        if (result == 0)
+            return 0;
+        if (result < 0)
             continue;
+        // The store's reply holds what it keeps.
+        int stockHeld = product.m_inventoryStock;
+        if (stockFromQB && product.m_id > 0 && (stockAlone || stockHeld != item.m_quantityOnHand)) {
+            CStoreProduct stock;
+            stock.m_id = product.m_id;
+            CopyTextBounded(stock.m_qbListId, sizeof stock.m_qbListId, product.m_qbListId);
+            int onHand = item.m_quantityOnHand;
+            stock.SetField("inventory_stock", &onHand, VALUE_INT);
+            const int stockSent = send(stock, kSendOverwrite, false);
+            if (stockSent == 0)
+                return 0;
+            if (stockSent < 0)
+                continue;
+            stockHeld = stock.m_inventoryStock;
         }
         // Without the store's id the item would be linked to product 0.
         if (product.m_id <= 0) {
@@ -342,7 +380,10 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             const CQBDataExt* sent = item.FindDataExt(SyncIvName());
             m_stockMarks[item.m_header.m_listID] = {item.m_quantityOnHand, sent ? sent->m_dataExtValue : ""};
         } else if (tracksQuantity &&
-                   !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(), item.m_quantityOnHand)) {
+                   !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(),
+                                          // Only what the store took counts as sent: a stock it kept
+                                          // goes again at the next run.
+                                          stockFromQB ? stockHeld : item.m_quantityOnHand)) {
             return QuickBooksError();
         }
         if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), product.m_id))
@@ -735,7 +776,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         // that the next run, with nothing edited, sent the product again.
         if (updating && TracksQuantity(item->m_kind) && product.m_inventoryActive != 0 &&
             m_profile.m_productSyncDirection == 0 && product.m_inventoryStock != item->m_quantityOnHand &&
-            SendsQuantityOnUpdate(ItemMappings(item->m_kind))) {
+            SendsQuantity(ItemMappings(item->m_kind), MAP_ON_UPDATE)) {
             int onHand = item->m_quantityOnHand;
             product.SetField("inventory_stock", &onHand, VALUE_INT);
         }

@@ -291,6 +291,50 @@ void CSyncEngine::TellStoreQuickBooksLimits()
     CQBCustomer scratch(nullptr);
     AddQuickBooksLimits(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), scratch, kUniqueNameBase, customers);
     m_store->SetQuickBooksLimits(products, customers);
+    m_store->SetNameHeldCheck([this](bool forCustomers, const std::string& plainName, const char* listID) {
+        return NameHeldElsewhere(forCustomers, plainName, listID);
+    });
+    m_store->SetListUnreadNotice([this](bool forCustomers, const char* error) {
+        const char* noun = forCustomers ? "customers" : "products";
+        SetNonFatalError();
+        Log("Unable to download the list of %s from Kestrine to compare with the texts QuickBooks may have "
+            "shortened: such texts are left out of this synchronization's updates, and the next synchronization "
+            "scans all %s: %.1000s",
+            noun, noun, error);
+        // The left-out texts would otherwise wait for their record's next
+        // edit. Asked for only now, in the phase of their kind, which has
+        // taken this run's flag already; saved at once, a run that fails
+        // later still leaves it.
+        if (forCustomers) {
+            m_profile.m_customerSyncFlags |= kFullScanFlag;
+            m_profile.SaveCustomerSyncFlags();
+        } else {
+            m_profile.m_productSyncFlags |= kFullScanFlag;
+            m_profile.SaveProductSyncFlags();
+        }
+    });
+}
+
+bool CSyncEngine::NameHeldElsewhere(bool customers, const std::string& plainName, const char* listID)
+{
+    if (!m_session)
+        return true;
+    Lookup found;
+    std::string holder;
+    if (customers) {
+        std::unique_ptr<CQBCustomer> customer;
+        found = FindQBCustomerNamed(plainName.c_str(), &customer);
+        if (customer)
+            holder = customer->m_header.m_listID;
+    } else {
+        std::unique_ptr<CQBItem> item;
+        found = FindQBItemNamed(plainName.c_str(), &item);
+        if (item)
+            holder = item->m_header.m_listID;
+    }
+    if (found == Lookup::None)
+        return false;
+    return found == Lookup::Failed || !TextEqualsNoCase(holder.c_str(), listID);
 }
 
 int CSyncEngine::ApplyStoreLoginToQB(CStoreCustomer& store, CQBCustomer& qb, int mask)
@@ -503,10 +547,11 @@ namespace {
 // Whether the session's last request was refused because the name is taken
 // (status 3100). Any other failure, a transport failure above all, says
 // nothing about the name: adding under a numbered name then would give the
-// customer a name it must not have.
+// customer a name it must not have, or a second customer when QuickBooks
+// performed the add whose reply was lost.
 bool NameInUse(CQBSession& session)
 {
-    const CQBStatus* status = session.ResponseRoot().m_status;
+    const CQBStatus* status = session.LastStatus();
     return status != nullptr && std::strcmp(status->m_statusCode, "3100") == 0;
 }
 

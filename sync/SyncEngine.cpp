@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/ErrorText.h"
 #include "common/FieldMapping.h"
@@ -319,18 +320,17 @@ struct DriverValues {
     const char* name;
     int CStoreProfile::*flags;
     int CStoreProfile::*direction;
+    std::vector<int> CStoreProfile::*retry;
     int (CSyncEngine::*fromQB)(int64_t, int);
     int (CSyncEngine::*fromStore)(int64_t, int);
 };
 
 const DriverValues kProductDriver = {"Product", &CStoreProfile::m_productSyncFlags,
-                                     &CStoreProfile::m_productSyncDirection, &CSyncEngine::SyncProductsFromQB,
-                                     &CSyncEngine::SyncProductsFromStore};
+                                     &CStoreProfile::m_productSyncDirection, &CStoreProfile::m_productRetry,
+                                     &CSyncEngine::SyncProductsFromQB, &CSyncEngine::SyncProductsFromStore};
 const DriverValues kCustomerDriver = {"Customer", &CStoreProfile::m_customerSyncFlags,
-                                      &CStoreProfile::m_customerSyncDirection, &CSyncEngine::SyncCustomersFromQB,
-                                      &CSyncEngine::SyncCustomersFromStore};
-
-const int kFullScanFlag = 0x10;
+                                      &CStoreProfile::m_customerSyncDirection, &CStoreProfile::m_customerRetry,
+                                      &CSyncEngine::SyncCustomersFromQB, &CSyncEngine::SyncCustomersFromStore};
 
 }  // namespace
 
@@ -350,6 +350,16 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
     if (fullScan)
         profile.*driver.flags &= ~kFullScanFlag;
     const int direction = profile.*driver.direction;
+    // The retry list holds store edits a store-to-QuickBooks pass still owes
+    // QuickBooks, and keeps QuickBooks' values off them until then. Where no
+    // such pass runs (the direction changed since the run that listed them),
+    // nothing would ever empty it, and QuickBooks' edits of those records
+    // would never reach the store.
+    std::vector<int>& retry = profile.*driver.retry;
+    if (direction != 0 && direction != 1 && !retry.empty()) {
+        retry.clear();
+        profile.SaveRetryLists();
+    }
     if ((direction == 0 || direction == 2) && !(engine.*driver.fromQB)(cutoff, fullScan))
         return 0;
     if ((direction == 0 || direction == 1) && !(engine.*driver.fromStore)(cutoff, fullScan))

@@ -37,6 +37,10 @@ class CStoreProduct;
 class CStoreProfile;
 class CStoreRecord;
 
+// The bit of "Product Sync Flags" and "Customer Sync Flags" that asks the
+// next run for a full scan.
+const int kFullScanFlag = 0x10;
+
 // The three outcomes of every QuickBooks find and query. A failed request
 // is never read as "nothing there": that is how duplicates are added and
 // unsent changes are stamped as synchronized.
@@ -153,8 +157,14 @@ public:
     int ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask);
     // Tells the store connection what QuickBooks keeps of each text that the
     // mappings carry to the store, so that no update writes a shortened
-    // form of the store's own text over it.
+    // form of the store's own text over it; how to learn whether a numbered
+    // name is one the program made; and what to do when the store's list,
+    // which tells, cannot be read.
     void TellStoreQuickBooksLimits();
+    // Whether QuickBooks holds plainName for another customer (item) than
+    // the one with listID. A look-up that fails says yes: the store's text
+    // stays.
+    bool NameHeldElsewhere(bool customers, const std::string& plainName, const char* listID);
     // The appliers' mode until the scope ends.
     class FillScope {
     public:

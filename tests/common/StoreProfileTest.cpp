@@ -373,6 +373,7 @@ TEST_F(StoreProfileRegistry, TheRunsWriteBacksLeaveADeletedStoreDeleted)
     EXPECT_EQ(kRegNotFound, profile.SaveSyncState());
     EXPECT_EQ(kRegNotFound, profile.SaveLastOrder());
     EXPECT_EQ(kRegNotFound, profile.SaveCustomerSyncFlags());
+    EXPECT_EQ(kRegNotFound, profile.SaveProductSyncFlags());
     EXPECT_FALSE(reg::KeyExists(RegCurrentUser(), StorePath(kStore)));
 }
 
@@ -407,6 +408,11 @@ TEST_F(StoreProfileRegistry, SaveSyncStateWritesTheRunsBitOverTheSettingsStoredN
     // The full scan asked for in the middle of a run, alone.
     reg::SetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags", 0x02);
     EXPECT_EQ(kRegOk, run.SaveCustomerSyncFlags());
+    EXPECT_EQ(0x12, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
+    reg::SetDword(RegCurrentUser(), StorePath(kStore), "Product Sync Flags", 0x02);
+    run.m_productSyncFlags = 0x11;
+    EXPECT_EQ(kRegOk, run.SaveProductSyncFlags());
+    EXPECT_EQ(0x12, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Product Sync Flags"));
     EXPECT_EQ(0x12, reg::GetDword(RegCurrentUser(), StorePath(kStore), "Customer Sync Flags"));
 }
 

@@ -50,6 +50,44 @@ TEST(TextForm, OnlyAShortenedFormOfTheStoresTextIsOne)
     }
 }
 
+// A name is a numbered form of the store's text only as the program numbers
+// one: " 001" to " 010", and only where QuickBooks holds the plain name (the
+// store's text as QuickBooks keeps it) for another record. Any other number
+// is a rename made in QuickBooks, which reaches the store.
+TEST(TextForm, ANameIsNumberedOnlyAsTheProgramNumbersIt)
+{
+    const std::string code = "TRAVEL-MUG-STAINLESS-INSULATED-2024-XL";
+    // form: the program's numbered form of the store's text; numbered: left
+    // out as one, the plain name being held (or not) for another record.
+    struct Case { const char* value; std::string store; bool plainHeld; bool form; bool numbered; };
+    const Case kCases[] = {
+        {"CABLE 001", "CABLE", true, true, true},
+        {"CABLE 010", "CABLE", true, true, true},
+        {"cable 007", "CABLE", true, true, true},
+        {"CABLE 500", "CABLE", true, false, false},
+        {"CABLE 250", "CABLE", true, false, false},
+        {"CABLE 011", "CABLE", true, false, false},
+        {"CABLE 000", "CABLE", true, false, false},
+        {"CABLE 010", "CABLE", false, true, false},
+        {"CABLE 001", "CABLE", false, true, false},
+        {"TRAVEL-MUG-STAINLESS-INSULA 003", code, true, true, true},
+        {"TRAVEL-MUG-STAINLESS-INSULA 003", code, false, true, false},
+        {"TRAVEL-MUG-STAINLESS-INSULA 300", code, true, false, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.value) + (c.plainHeld ? ", plain name held" : ", plain name free"));
+        std::string asked;
+        const PlainNameHeld held = [&](const std::string& plain) {
+            asked = plain;
+            return c.plainHeld;
+        };
+        EXPECT_EQ(c.form, IsNumberedNameOf(c.value, c.store.c_str()));
+        EXPECT_EQ(c.numbered, IsShortenedFormOf(c.value, c.store.c_str(), ItemNameLimits(), held));
+        // Asked of the store's text as QuickBooks keeps an item's name.
+        EXPECT_EQ(c.form ? c.store.substr(0, 31) : std::string(), asked);
+    }
+}
+
 // Only a value that fills a width or is a name needs the store's text to
 // tell; any other goes without it.
 TEST(TextForm, OnlyAValueThatFillsAWidthOrIsANameMayBeOne)

@@ -866,6 +866,40 @@ TEST_F(QBRequests, AResponseCutAtAnyByteIsAFailure)
     }
 }
 
+// A request whose call fails, or whose reply cannot be read whole, has no
+// status: the one before it (here QuickBooks' "name in use") must not answer
+// for a request QuickBooks may have performed.
+TEST_F(QBRequests, ARequestWithoutAReadableReplyHasNoStatus)
+{
+    const std::string inUse = Status("CustomerAddRs", "3100", "Error", "The name is already in use.");
+    const struct {
+        const char* what;
+        QBResultCode failure;
+        std::string reply;
+    } cases[] = {
+        {"failed call", static_cast<QBResultCode>(0x80010108), inUse},
+        {"reply cut after its status", QB_S_OK, inUse.substr(0, inUse.find("</CustomerAddRs>"))},
+        {"reply without status code", QB_S_OK,
+         CFakeQBProcessorFactory::Envelope("<CustomerAddRs statusSeverity=\"Info\" />\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        factory.FailRequests(QB_S_OK);
+        factory.SetResponse("CustomerAddRq", inUse);
+        CQBCustomer customer(nullptr);
+        EXPECT_EQ(0, session->AddCustomer(&customer));
+        ASSERT_NE(nullptr, session->LastStatus());
+        EXPECT_STREQ("3100", session->LastStatus()->m_statusCode);
+
+        factory.SetResponse("CustomerAddRq", c.reply);
+        factory.FailRequests(c.failure);
+        EXPECT_EQ(0, session->AddCustomer(&customer));
+        EXPECT_EQ(nullptr, session->LastStatus());
+        EXPECT_EQ(1, session->LastRequestFailed());
+    }
+    factory.FailRequests(QB_S_OK);
+}
+
 // A response element without a statusCode tells nothing of the outcome.
 TEST_F(QBRequests, AResponseWithoutAStatusCodeIsAFailure)
 {

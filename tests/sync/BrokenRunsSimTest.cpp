@@ -216,6 +216,88 @@ TEST_F(BrokenRuns, AFailedFullListReadKeepsTheRetriesAndFailsNothing)
     }
 }
 
+// Texts that QuickBooks keeps shorter than the store (a 39-character code
+// as its item's 31-character name, a company name of 44 characters as 41)
+// are told from real edits by the store's full list. When that list cannot
+// be read (HTTP 500, a reply cut short), every text that may be such a form
+// stays out of the run's updates, the failure is logged once and the list is
+// not read again; the other values go. The next run scans all records, reads
+// the list and still keeps the store's texts. Whoever wins conflicts.
+TEST_F(BrokenRuns, TextsThatMayBeCutStayOutWhenTheStoresListCannotBeRead)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    const std::string mug = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string lantern = "CAMPING-LANTERN-RECHARGEABLE-LED-2024";
+    const std::string company = "Hohenberg-Schwarzenbach Feinkost Handel GmbH";
+    // After the last run; before the next one's.
+    const std::string later = ", \"TimeModified\": \"2026-06-01T00:00:00+00:00\"";
+    for (const bool products : {true, false})
+    for (const char* fault : {"{\"fault\": \"status\", \"code\": 500}", "{\"fault\": \"truncate\", \"at\": 90}"})
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(std::string(products ? "products, " : "customers, ") + fault + ", resolution " +
+                     std::to_string(resolution));
+        std::remove(m_logPath.c_str());
+        const std::string cutCompany = ", \"CompanyName\": \"" + company.substr(0, 41) + "\"";
+        LoadItems(Item("80000161-1", mug.substr(0, 31), "12.00", "1", later) + ", " +
+                      Item("80000162-1", lantern.substr(0, 31), "14.00", "2", later),
+                  QBCustomer("80000061-1", "maxv", "1", cutCompany + ", \"Phone\": \"555-0161\"" + later) + ", " +
+                      QBCustomer("80000062-1", "eva", "2", cutCompany + ", \"Phone\": \"555-0162\"" + later));
+        LoadStore("{\"id\": 1, \"login\": \"maxv\", \"ship_comp\": \"" + company + "\", \"ship_phone\": \"555-0001\", "
+                  "\"qb_listid\": \"80000061-1\"}, {\"id\": 2, \"login\": \"eva\", \"ship_comp\": \"" + company +
+                      "\", \"ship_phone\": \"555-0002\", \"qb_listid\": \"80000062-1\"}",
+                  "{\"id\": 1, \"code\": \"" + mug + "\", \"name\": \"Mug\", \"price\": 10, \"qb_listid\": "
+                  "\"80000161-1\"}, {\"id\": 2, \"code\": \"" + lantern + "\", \"name\": \"Lantern\", \"price\": 10, "
+                  "\"qb_listid\": \"80000162-1\"}");
+        m_profile.m_productSyncDirection = products ? 2 : 3;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = resolution;
+        m_profile.m_customerSyncDirection = products ? 3 : 2;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_customerSyncResolution = resolution;
+        m_profile.m_lastSynchronization = "2026-01-01T00:00:00";
+        SaveProfile();
+        std::string rule = fault;
+        rule.insert(1, products ? "\"action\": \"PRDA\", " : "\"action\": \"CSTA\", ");
+        StoreFault(rule);
+        ASSERT_EQ(1, RunOnce());
+        StoreControl("faults/clear", "{}");
+        const std::string noun = products ? "products" : "customers";
+        EXPECT_EQ(1u, LoggedStart("Unable to download the list of " + noun +
+                                  " from Kestrine to compare with the texts QuickBooks may have shortened"));
+        const Lines actions = StoreActions();
+        EXPECT_EQ(1, std::count(actions.begin(), actions.end(), products ? "PRDA" : "CSTA"));
+        // Stored at once: a run that failed later would still leave it.
+        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+        Stored(stored);
+        EXPECT_EQ(0x10, (products ? stored.m_productSyncFlags : stored.m_customerSyncFlags) & 0x10);
+        auto check = [&] {
+            if (products) {
+                const std::string one = sim::ObjectAround(StoreState(), "\"code\": \"" + mug + "\"");
+                const std::string two = sim::ObjectAround(StoreState(), "\"code\": \"" + lantern + "\"");
+                ASSERT_NE("", one);
+                ASSERT_NE("", two);
+                EXPECT_EQ(12.0, std::stod(Field(one, "price")));
+                EXPECT_EQ(14.0, std::stod(Field(two, "price")));
+            } else {
+                for (const char* login : {"maxv", "eva"}) {
+                    const std::string customer = StoreRecord("login", login);
+                    EXPECT_EQ(company, Field(customer, "ship_comp")) << customer;
+                    EXPECT_EQ(std::string("555-016") + (login[0] == 'm' ? "1" : "2"), Field(customer, "ship_phone"));
+                }
+            }
+        };
+        check();
+
+        // The next run, nothing changed since, reads the list and sends every
+        // record again.
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        const Lines again = StoreActions();
+        EXPECT_EQ(2, std::count(again.begin(), again.end(), products ? "PSYC" : "CSYC"));
+        check();
+    }
+}
+
 // A store product and a store customer deleted in the store whose
 // "qb_listid" names a QuickBooks record that no "SyncID-" links to them (the
 // company's own item and customer): the deletions are acknowledged, and the
@@ -279,9 +361,11 @@ struct Break {
 
 // Store customer 5 is added to QuickBooks under a numbered name ("Ames" is
 // linked to store customer 9), and the run breaks before both sides hold
-// the link: the add's reply is lost, or the run is killed before the link's
-// write in QuickBooks or in the store. Whatever the direction, the next runs
-// end with one QuickBooks customer for store customer 5, linked both ways.
+// the link: the add's reply is lost (cut, or the call fails after
+// QuickBooks performed it, right after the 3100 that refused "Ames"), or the
+// run is killed before the link's write in QuickBooks or in the store.
+// Whatever the direction, the next runs end with one QuickBooks customer for
+// store customer 5, linked both ways.
 TEST_F(BrokenRuns, ACustomerAddABrokenRunDidNotLinkIsMadeOnce)
 {
     CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
@@ -292,6 +376,7 @@ TEST_F(BrokenRuns, ACustomerAddABrokenRunDidNotLinkIsMadeOnce)
              LIST_TAIL);
     const Break breaks[] = {
         {"lost reply", "{\"kind\": \"cutoff\", \"request\": \"CustomerAddRq\", \"nth\": 2, \"at\": 60}", nullptr},
+        {"failed call", "{\"kind\": \"lost\", \"request\": \"CustomerAddRq\", \"nth\": 2}", nullptr},
         {"killed before the QuickBooks link", "{\"kind\": \"status\", \"request\": \"DataExtAddRq\"}", nullptr},
         {"killed before the store link", nullptr, "{\"fault\": \"kill\", \"when\": \"before\", \"action\": \"CSYC\"}"},
     };
@@ -335,40 +420,48 @@ TEST_F(BrokenRuns, ACustomerAddABrokenRunDidNotLinkIsMadeOnce)
 
 // An order's store customer gets a QuickBooks customer in the order phase
 // ("Ames" is another store customer's, so "Ames 001"), and the add's reply
-// is lost: the order fails, and the next run links that customer to the
-// store customer on both sides and books the order to it.
+// is lost (cut, or the call fails after QuickBooks performed it, right after
+// the 3100 that refused "Ames"): the order fails, and the next run links
+// that customer to the store customer on both sides and books the order to
+// it.
 TEST_F(BrokenRuns, AnOrdersCustomerAddWhoseReplyWasLostIsMadeOnce)
 {
     CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
     list.RemoveAll();
     list.Add(new CFieldMapping("ship_lname", "name", MAP_STORE_TO_QB | MAP_ON_CREATE), LIST_TAIL);
-    LoadCompany(QBCustomer("80000009-1", "Ames", "9"));
-    const std::string state =
-        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", "
-        "\"customers\": [{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", \"qb_listid\": \"80000009-1\"}, "
-        "{\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\"}], "
-        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
-        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ava\", \"ship_lname\": "
-        "\"Ames\", \"bill_fname\": \"Ava\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", \"items\": "
-        "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
-    ASSERT_NE("", StoreControl("state", state));
-    InvoiceOrdersAfter(10);
-    m_profile.m_customerSyncDirection = 1;
-    m_profile.m_customerSyncFlags = 0;
-    SaveProfile();
-    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"cutoff\", \"request\": \"CustomerAddRq\", \"nth\": 2, \"at\": 60}"));
-    EXPECT_EQ(0, RunOnce());
-    qbsim::ClearFaults();
-    ASSERT_NE("", QBCustomerState("Ames 001"));
+    for (const char* fault : {"{\"kind\": \"cutoff\", \"request\": \"CustomerAddRq\", \"nth\": 2, \"at\": 60}",
+                              "{\"kind\": \"lost\", \"request\": \"CustomerAddRq\", \"nth\": 2}"}) {
+        SCOPED_TRACE(fault);
+        LoadCompany(QBCustomer("80000009-1", "Ames", "9"));
+        const std::string state =
+            "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": [{\"code\": \"S1\", "
+            "\"name\": \"Main Store\", \"customers\": [{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", "
+            "\"qb_listid\": \"80000009-1\"}, {\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\"}], "
+            "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
+            "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ava\", \"ship_lname\": "
+            "\"Ames\", \"bill_fname\": \"Ava\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", \"items\": "
+            "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
+        ASSERT_NE("", StoreControl("state", state));
+        InvoiceOrdersAfter(10);
+        m_profile.m_customerSyncDirection = 1;
+        m_profile.m_customerSyncFlags = 0;
+        SaveProfile();
+        ASSERT_TRUE(qbsim::AddFault(fault));
+        EXPECT_EQ(0, RunOnce());
+        qbsim::ClearFaults();
+        ASSERT_NE("", QBCustomerState("Ames 001"));
+        EXPECT_EQ("", QBCustomerState("Ames 002"));
 
-    ASSERT_EQ(1, RunOnce());
-    const std::string company = CompanyState();
-    EXPECT_EQ(2u, CountOf(company, "\"Name\": \"Ames")) << company;
-    const std::string own = QBCustomerState("Ames 001");
-    EXPECT_EQ("5", SyncIdOf(own));
-    EXPECT_EQ(Field(own, "ListID"), Field(StoreRecord("login", "ames5"), "qb_listid"));
-    EXPECT_NE(std::string::npos, company.find("\"CustomerRef\": {\"ListID\": \"" + Field(own, "ListID"))) << company;
-    EXPECT_EQ(1u, CountOf(company, "\"RefNumber\": ")) << company;
+        ASSERT_EQ(1, RunOnce());
+        const std::string company = CompanyState();
+        EXPECT_EQ(2u, CountOf(company, "\"Name\": \"Ames")) << company;
+        const std::string own = QBCustomerState("Ames 001");
+        EXPECT_EQ("5", SyncIdOf(own));
+        EXPECT_EQ(Field(own, "ListID"), Field(StoreRecord("login", "ames5"), "qb_listid"));
+        EXPECT_NE(std::string::npos, company.find("\"CustomerRef\": {\"ListID\": \"" + Field(own, "ListID")))
+            << company;
+        EXPECT_EQ(1u, CountOf(company, "\"RefNumber\": ")) << company;
+    }
 }
 
 // The same for items: the second of two products whose codes meet after
@@ -384,6 +477,7 @@ TEST_F(BrokenRuns, AnItemAddABrokenRunDidNotLinkIsMadeOnce)
     const Break breaks[] = {
         {"lost reply", "{\"kind\": \"cutoff\", \"request\": \"ItemNonInventoryAddRq\", \"nth\": 2, \"at\": 60}",
          nullptr},
+        {"failed call", "{\"kind\": \"lost\", \"request\": \"ItemNonInventoryAddRq\", \"nth\": 2}", nullptr},
         {"killed before the QuickBooks link", "{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"nth\": 2}",
          nullptr},
         {"killed before the store link", nullptr,
@@ -561,6 +655,43 @@ TEST_F(BrokenRuns, NoAddStaysPendingAfterACleanLink)
 }  // namespace
 
 namespace {
+
+// A run with products going store to QuickBooks fails after the store
+// listed a product edit, which the retry list keeps; then the direction
+// changes to QuickBooks to store. No pass will send that edit any more: the
+// retry list no longer keeps QuickBooks' price edit, or its stock alone
+// (nobody edited the item), off the store, whichever side wins conflicts.
+TEST_F(BrokenRuns, ARetryNoPassWillSendKeepsNothingFromTheStore)
+{
+    for (const int resolution : {0, 1})
+    for (const bool edited : {true, false}) {
+        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
+        SCOPED_TRACE(edited ? "price edited in QuickBooks" : "stock moved in QuickBooks");
+        LoadItems(RyeItem("23.50", "33", "33"));
+        LoadStore("", EditedRyeProduct());
+        m_profile.m_productSyncDirection = 1;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = resolution;
+        m_profile.m_lastSynchronization = "2025-01-01T00:00:00";
+        SaveProfile();
+        ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"ItemInventoryModRq\"}"));
+        EXPECT_EQ(0, RunOnce());
+        qbsim::ClearFaults();
+        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+        Stored(stored);
+        ASSERT_EQ(std::vector<int>{18}, stored.m_productRetry);
+
+        LoadItems(edited ? RyeItemChangedAt("2030-01-02T09:00:00+00:00", "15.00", "33", "33")
+                         : RyeItemChangedAt("2024-06-01T00:00:00+00:00", "23.50", "31", "33"));
+        m_profile.m_productSyncDirection = 2;
+        ASSERT_EQ(1, RunOnce());
+        const std::string product = StoreRecord("code", "RYE-1");
+        EXPECT_EQ(edited ? 15 : 25.25, Number(Field(product, "price"))) << product;
+        EXPECT_EQ(edited ? "33" : "31", Field(product, "inventory_stock")) << product;
+        Stored(stored);
+        EXPECT_TRUE(stored.m_productRetry.empty());
+    }
+}
 
 // An item nobody changed in QuickBooks goes to the store for its stock, the
 // store keeps its own edit of the product, and the run then fails before

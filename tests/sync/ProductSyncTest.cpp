@@ -92,9 +92,9 @@ TEST_F(ProductSyncTest, AnUnchangedItemGoesAgainOnlyWithANewQuantity)
 
     m_qb.FindItem("Hammer")->quantityOnHand = 8;
     ASSERT_EQ(1, RunProducts(2, "2025-01-01T00:00:00"));
-    // The item's name goes back as the code: the store's list is read once
-    // to tell whether it is only QuickBooks' form of the store's code.
-    EXPECT_EQ("PRDA PSYC", StoreActions());
+    // Only the stock goes, QuickBooks to store being the only way: no text
+    // that the store's list would have to tell from a shortened form.
+    EXPECT_EQ("PSYC", StoreActions());
     EXPECT_EQ("8", Store("st['products'][0]['inventory_stock']"));
     EXPECT_EQ("8", m_qb.ExtValue(m_qb.FindItem("Hammer")->exts, m_syncIv));
     EXPECT_EQ(1, m_engine->GetCounter(COUNT_STORE_PRODUCTS_UPDATED));

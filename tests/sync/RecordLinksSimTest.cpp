@@ -260,6 +260,100 @@ TEST_F(RecordLinks, ANewProductTakesARetiredItemOrTheNextNumberedNameUpToTen)
     }
 }
 
+// An item renamed in QuickBooks to a name that ends in a blank and three
+// digits is no numbered form of its product's code unless the program could
+// have made it: " 001" to " 010", with the plain name (the code as
+// QuickBooks keeps it) held by another product's item. Any other such name
+// reaches the store's code, whoever wins conflicts.
+TEST_F(RecordLinks, AnItemRenamedToANumberReachesTheStoresCode)
+{
+    const std::string black = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string silver = "TRAVEL-MUG-STAINLESS-INSULATED-2024-SLV";
+    const std::string numbered = silver.substr(0, 27) + " 001";
+    struct Case {
+        std::string code;    // product 2's code before the run
+        std::string name;    // its item's name in QuickBooks
+        bool plainHeld;      // product 1's item holds the code's plain name
+        std::string result;  // product 2's code after the run
+    };
+    const Case cases[] = {
+        {"CABLE", "CABLE 500", false, "CABLE 500"},
+        {"CABLE", "CABLE 250", false, "CABLE 250"},
+        {"CABLE", "CABLE 010", false, "CABLE 010"},
+        {silver, numbered, false, numbered},
+        {silver, numbered, true, silver},
+    };
+    const std::string later = ", \"TimeModified\": \"2030-01-02T09:00:00+00:00\"";
+    for (const int resolution : {0, 1})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + (c.plainHeld ? ", plain name held" : "") + ", resolution " + std::to_string(resolution));
+        std::string items = Item("80000302-1", c.name, "7.00", "2", later);
+        std::string products = "{\"id\": 2, \"code\": \"" + c.code + "\", \"name\": \"Two\", \"price\": 5, "
+                               "\"qb_listid\": \"80000302-1\"}";
+        if (c.plainHeld) {
+            items += ", " + Item("80000301-1", black.substr(0, 31), "5.00", "1");
+            products += ", {\"id\": 1, \"code\": \"" + black + "\", \"name\": \"One\", \"price\": 5, "
+                        "\"qb_listid\": \"80000301-1\"}";
+        }
+        LoadItems(items);
+        LoadStore("", products);
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_productSyncDirection = 2;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = resolution;
+        m_profile.m_lastSynchronization = "2026-01-01T00:00:00";
+        ASSERT_EQ(1, RunOnce());
+        const std::string product = sim::ObjectAround(StoreState(), "\"id\": 2,");
+        EXPECT_EQ(c.result, Field(product, "code")) << product;
+        EXPECT_EQ(7.0, std::stod(Field(product, "price"))) << product;
+    }
+}
+
+// The same for a customer whose name goes to the store: "Ames 001" is the
+// program's name for store customer 5 only while QuickBooks holds "Ames" for
+// another customer (store customer 9's); "Ames 500" is a rename.
+TEST_F(RecordLinks, ACustomerRenamedToANumberReachesTheStore)
+{
+    CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    list.RemoveAll();
+    const int both = MAP_STORE_TO_QB | MAP_QB_TO_STORE | MAP_ON_CREATE | MAP_ON_UPDATE;
+    list.Add(new CFieldMapping("ship_lname", "name", both), LIST_TAIL);
+    list.Add(new CFieldMapping("ship_phone", "phone", both), LIST_TAIL);
+    struct Case {
+        const char* name;   // store customer 5's QuickBooks customer
+        bool plainHeld;     // store customer 9's QuickBooks customer is "Ames"
+        const char* result; // store customer 5's last name after the run
+    };
+    const Case cases[] = {
+        {"Ames 001", true, "Ames"},
+        {"Ames 001", false, "Ames 001"},
+        {"Ames 500", true, "Ames 500"},
+    };
+    const std::string later = ", \"Phone\": \"555-0105\", \"TimeModified\": \"2030-01-02T09:00:00+00:00\"";
+    for (const int resolution : {0, 1})
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.plainHeld ? ", plain name held" : "") + ", resolution " +
+                     std::to_string(resolution));
+        std::string customers = QBCustomer("80000005-1", c.name, "5", later);
+        if (c.plainHeld)
+            customers += ", " + QBCustomer("80000009-1", "Ames", "9");
+        LoadCompany(customers);
+        LoadStore("{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", \"qb_listid\": \"80000009-1\"}, "
+                  "{\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\", \"ship_phone\": \"555-0005\", "
+                  "\"qb_listid\": \"80000005-1\"}");
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_productSyncDirection = 3;
+        m_profile.m_customerSyncDirection = 2;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_customerSyncResolution = resolution;
+        m_profile.m_lastSynchronization = "2029-01-01T00:00:00";
+        ASSERT_EQ(1, RunOnce());
+        const std::string customer = StoreRecord("login", "ames5");
+        EXPECT_EQ(c.result, Field(customer, "ship_lname")) << customer;
+        EXPECT_EQ("555-0105", Field(customer, "ship_phone")) << customer;
+    }
+}
+
 // A store customer first linked by name to a QuickBooks customer blanks
 // none of its filled values; once linked, a value emptied in the store is
 // emptied in QuickBooks.

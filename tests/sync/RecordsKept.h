@@ -35,6 +35,20 @@ protected:
                "\", \"DataExtName\": \"SyncIV-" + m_profile.GetStoreCode() +
                "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + sentStock + "\"}]}";
     }
+    // RyeItem, last changed in QuickBooks at that time.
+    std::string RyeItemChangedAt(const std::string& time, const std::string& price, const std::string& onHand,
+                                 const std::string& sentStock)
+    {
+        std::string item = RyeItem(price, onHand, sentStock);
+        item.insert(1, "\"TimeModified\": \"" + time + "\", ");
+        return item;
+    }
+    // Store product 18, RyeItem's, edited in the store since the last run.
+    static std::string EditedRyeProduct()
+    {
+        return "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 25.25, \"inventory_active\": 1, "
+               "\"inventory_stock\": 33, \"qb_listid\": \"80000105-1\", \"modified\": true}";
+    }
     std::string QBItemState(const std::string& name)
     {
         return sim::ObjectAround(CompanyState(), "\"Name\": \"" + name + "\"");

@@ -222,6 +222,54 @@ TEST_F(RecordsKept, AStockOnlyChangeInQuickBooksLeavesTheStoresEditStanding)
     }
 }
 
+// With products going QuickBooks to store only, no pass ever clears the
+// change mark of a product edited in the store. QuickBooks' quantity on hand
+// still reaches it, whether the item goes only for its stock (nobody edited
+// it) or was edited too, whoever wins conflicts: the stock alone, leaving
+// the store's other values and its mark as the conflict rule has them.
+// "SyncIV-" records what the store took, so the next run sends nothing. The
+// same for an item without link whose send the store matches to the
+// product by its code.
+TEST_F(RecordsKept, QuickBooksStockReachesAProductTheStoreMarksOneWayToTheStore)
+{
+    for (const int resolution : {0, 1})
+    for (const int change : {0, 1, 2}) {
+        const bool edited = change != 0;
+        const bool linked = change != 2;
+        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
+        SCOPED_TRACE(!edited ? "stock moved in QuickBooks" : linked ? "item edited in QuickBooks" : "new item");
+        std::string item = RyeItemChangedAt(edited ? "2030-01-02T09:00:00+00:00" : "2024-06-01T00:00:00+00:00",
+                                            "23.50", "31", "33");
+        std::string edit = EditedRyeProduct();
+        if (!linked) {
+            item.erase(item.find(", \"DataExtRet\""), std::string::npos).append("}");
+            edit.replace(edit.find("80000105-1"), 10, "");
+        }
+        LoadItems(item);
+        LoadStore("", edit);
+        m_profile.m_productSyncDirection = 2;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = resolution;
+        m_profile.m_lastSynchronization = "2025-01-01T00:00:00";
+        ASSERT_EQ(1, RunOnce());
+        const std::string product = StoreRecord("code", "RYE-1");
+        EXPECT_EQ("31", Field(product, "inventory_stock")) << product;
+        const bool qbWon = edited && resolution == 1;
+        EXPECT_EQ(qbWon ? 23.5 : 25.25, std::stod(Field(product, "price"))) << product;
+        EXPECT_EQ(qbWon ? "false" : "true", Field(product, "modified")) << product;
+        const std::string held = QBItemState("RYE-1");
+        const size_t sent = held.find("\"DataExtName\": \"SyncIV-");
+        ASSERT_NE(std::string::npos, sent) << held;
+        EXPECT_EQ(Field(product, "inventory_stock"), Field(held.substr(sent), "DataExtValue"));
+
+        ClearJournals();
+        m_profile.m_lastSynchronization = "2030-06-01T00:00:00";
+        ASSERT_EQ(1, RunOnce());
+        const Lines actions = StoreActions();
+        EXPECT_EQ(0, std::count(actions.begin(), actions.end(), "PSYC"));
+    }
+}
+
 // A product and a customer deleted in the store, whose QuickBooks records
 // changed since the last run: the QuickBooks-to-store pass meets "not found"
 // and drops the links, and the deletions still reach QuickBooks (inactive,
