@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -18,6 +19,7 @@
 #include "common/XmlParser.h"
 #include "common/StoreEntry.h"
 #include "common/TextForm.h"
+#include "common/TraceMask.h"
 #include "store/StoreResponseRoot.h"
 
 class CTextScanner;
@@ -191,6 +193,10 @@ public:
     // calls it.
     int AssignModuleWithoutIds(const char* storeCode);
 
+    // The secret values the trace ("Kestrine XML Log") remembers and masks
+    // wherever they stand, shared with the QuickBooks trace of the run.
+    void UseTraceSecrets(std::shared_ptr<CTraceSecrets> secrets) { m_traceSecrets = std::move(secrets); }
+
     // The reply root: the last reply's Status, version and Passphrase.
     CStoreResponseRoot& Root() { return m_root; }
     // Tests hand the client a request factory through this.
@@ -268,6 +274,7 @@ private:
     StoreTextLimits m_customerLimits;
     CHttpClient* m_http;
     char* m_tracePath;
+    std::shared_ptr<CTraceSecrets> m_traceSecrets = std::make_shared<CTraceSecrets>();
     size_t m_replyLimit;
     CErrorText<8192> m_errorText;
 };

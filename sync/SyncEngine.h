@@ -23,6 +23,7 @@
 #include "common/FieldMapping.h"
 #include "common/HttpRequest.h"
 #include "common/LinkedList.h"
+#include "common/TraceMask.h"
 #include "quickbooks/QBCustomer.h"
 #include "quickbooks/QBItem.h"
 #include "quickbooks/QBSession.h"
@@ -457,6 +458,9 @@ private:
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.
     std::set<int> m_productsMatchedThisRun;
+    // The secret values both traces mask wherever they stand: what either
+    // masked by name, and the store's password from the start.
+    std::shared_ptr<CTraceSecrets> m_traceSecrets;
     void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 
