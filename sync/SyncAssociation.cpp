@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/ItemNameForm.h"
@@ -52,13 +53,35 @@ std::string FieldValue(const char* owner, const char* text)
     return value;
 }
 
+// The characters a value takes as text in a store field.
+size_t TextLength(const void* value, int type)
+{
+    if (type == VALUE_TEXT)
+        return std::strlen(static_cast<const char*>(value));
+    char text[64];
+    ValueToBuffer(value, type, text, sizeof text);
+    return std::strlen(text);
+}
+
 // The QuickBooks-to-store copies of a list for customers and items alike:
 // a custom field by its name whatever its owner, any other field by its
-// mapping name with its type.
+// mapping name with its type. A text longer than the store record's field
+// would reach the store cut (an e-mail address of 60 characters as an
+// invalid one of 50): it is left out, and tooLong is told the field, the
+// value's length and what the field keeps.
 template <class QBRecordType>
-void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask, FillMode mode)
+void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask, FillMode mode,
+                    const std::function<void(const char*, size_t, size_t)>& tooLong)
 {
-    auto write = [&store, mode](const char* name, const void* value, int type) {
+    auto write = [&store, mode, &tooLong](const char* name, const void* value, int type) {
+        const size_t capacity = store.TextCapacity(name);
+        if (capacity != 0) {
+            const size_t length = TextLength(value, type);
+            if (length > capacity) {
+                tooLong(name, length, capacity);
+                return;
+            }
+        }
         int currentType = 0;
         const void* current = mode == FILL_ALL ? nullptr : store.GetField(name, &currentType);
         if (!CSyncEngine::KeepsCurrent(mode, value, type, current, currentType))
@@ -275,7 +298,12 @@ void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, i
 {
     // "qb_listid" has no mapping name: the association is the record's own member.
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
-    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode);
+    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode,
+                   [this, &qb](const char* field, size_t length, size_t kept) {
+                       Log("Leaving %s of QB Customer '%s' out of the Kestrine update: %d characters, more than the "
+                           "%d the store's record keeps",
+                           field, qb.m_name, static_cast<int>(length), static_cast<int>(kept));
+                   });
 }
 
 void CSyncEngine::TellStoreQuickBooksLimits()
@@ -394,7 +422,11 @@ void CSyncEngine::ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, in
 {
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     if (CFieldMappingList* list = ItemMappings(qb.m_kind))
-        ApplyQBToStore(*list, qb, store, mask, m_fillMode);
+        ApplyQBToStore(*list, qb, store, mask, m_fillMode, [this, &qb](const char* field, size_t length, size_t kept) {
+            Log("Leaving %s of QB Item '%s' out of the Kestrine update: %d characters, more than the %d the store's "
+                "record keeps",
+                field, qb.m_name, static_cast<int>(length), static_cast<int>(kept));
+        });
 }
 
 int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask)

@@ -366,4 +366,65 @@ TEST_F(RecordLinks, AnOrderLineOfAProductTheStoreNoLongerHasSendsNoLink)
     }
 }
 
+// A QuickBooks value longer than the store record's field (an e-mail
+// address of 60 characters where the store keeps 50, a description of 120
+// for a product name of 100) would reach the store cut: it is left out of
+// the update, with a log line that names the record, the field and the
+// length, and the record's other values still go.
+TEST_F(RecordLinks, AValueTheStoresRecordCannotHoldWholeIsLeftOut)
+{
+    const std::string email = std::string(48, 'a') + "@example.com";  // 60 characters
+    const std::string description(120, 'D');
+    CFieldMappingList& customers = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    customers.RemoveAll();
+    for (const char* store : {"bill_email", "bill_phone"})
+        customers.Add(new CFieldMapping(store, std::string(store) == "bill_email" ? "email" : "phone",
+                                        MAP_QB_TO_STORE | MAP_ON_UPDATE),
+                      LIST_TAIL);
+    CFieldMappingList& items = m_profile.GetFieldMappings(MAPPINGS_NON_INVENTORY_ITEMS);
+    items.RemoveAll();
+    items.Add(new CFieldMapping("name", "salesdesc", MAP_QB_TO_STORE | MAP_ON_UPDATE), LIST_TAIL);
+    items.Add(new CFieldMapping("price", "salesprice", MAP_QB_TO_STORE | MAP_ON_UPDATE), LIST_TAIL);
+    struct Case {
+        const char* what;
+        bool customer;
+        const char* field;    // the store field left out
+        const char* kept;     // its value, as the store held it
+        const char* other;    // a store field that still goes
+        const char* updated;  // its value afterwards
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"customer e-mail", true, "bill_email", "old@example.com", "bill_phone", "555-0199",
+         "Leaving bill_email of QB Customer 'Carver' out of the Kestrine update: 60 characters, more than the 50 "
+         "the store's record keeps"},
+        {"product name", false, "name", "Anvil", "price", "7",
+         "Leaving name of QB Item 'A-1' out of the Kestrine update: 120 characters, more than the 100 the store's "
+         "record keeps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadItems("{\"ListID\": \"80000101-1\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Desc\": \"" +
+                      description + "\", \"Price\": \"7.00\", \"AccountRef\": {\"ListID\": "
+                      "\"80000010-1600000000\"}}, \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) +
+                      "\", \"DataExtName\": \"" + SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", "
+                      "\"DataExtValue\": \"1\"}]}",
+                  QBCustomer("80000051-1", "Carver", "4", ", \"Email\": \"" + email + "\", \"Phone\": \"555-0199\""));
+        LoadStore("{\"id\": 4, \"login\": \"carver\", \"bill_email\": \"old@example.com\", \"bill_phone\": "
+                  "\"555-0100\", \"qb_listid\": \"80000051-1\"}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 5, \"qb_listid\": \"80000101-1\"}");
+        m_profile.m_customerSyncDirection = c.customer ? 2 : 3;
+        m_profile.m_customerSyncFlags = 0;
+        m_profile.m_productSyncDirection = c.customer ? 3 : 2;
+        m_profile.m_productSyncFlags = 0;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        const std::string record = c.customer ? StoreRecord("login", "carver") : StoreRecord("code", "A-1");
+        EXPECT_EQ(c.kept, Field(record, c.field)) << record;
+        EXPECT_EQ(c.updated, Field(record, c.other).substr(0, std::string(c.updated).size())) << record;
+        EXPECT_EQ(1u, Logged(c.logged));
+    }
+}
+
 }  // namespace
