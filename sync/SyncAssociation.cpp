@@ -515,6 +515,69 @@ Lookup CSyncEngine::FindQBCustomerByMappedName(CStoreCustomer& customer, std::un
     return FindQBCustomerNamed(name, found);
 }
 
+namespace {
+
+// Whether a store record's text reads as QuickBooks holds a name: cut to
+// its width, case ignored.
+bool SameQBName(const char* storeText, const char* qbName, size_t width)
+{
+    const std::string cut = std::string(storeText).substr(0, width);
+    return TextEqualsNoCase(cut.c_str(), qbName);
+}
+
+// A store record that may be linked to the QuickBooks record listID: it has
+// no link, its link was found missing, or it names that very record.
+bool FreeFor(const char* qbListId, const char* listID)
+{
+    return qbListId[0] == '\0' || std::strcmp(qbListId, "none") == 0 || std::strcmp(qbListId, listID) == 0;
+}
+
+}  // namespace
+
+template <class Record>
+Lookup CSyncEngine::FindStoreRecordFor(std::unique_ptr<CLinkedList<Record>>& cache,
+                                       int (CStoreClient::*readAll)(CLinkedList<Record>*), const char* listID,
+                                       const std::function<bool(Record&)>& named, int* storeId)
+{
+    *storeId = 0;
+    if (!cache) {
+        auto all = std::make_unique<CLinkedList<Record>>(1);
+        if (!(m_store.get()->*readAll)(all.get()))
+            return Lookup::Failed;
+        cache = std::move(all);
+    }
+    for (Record* record = cache->GetFirst(); record != nullptr; record = cache->GetNext()) {
+        if (record->m_deleted || record->m_id <= 0 || !FreeFor(record->m_qbListId, listID) || !named(*record))
+            continue;
+        // Taken: no other QuickBooks record of the run links to it.
+        CopyTextBounded(record->m_qbListId, sizeof record->m_qbListId, listID);
+        *storeId = record->m_id;
+        return Lookup::Found;
+    }
+    return Lookup::None;
+}
+
+Lookup CSyncEngine::FindStoreCustomerByMappedName(CQBCustomer& customer, int* storeId)
+{
+    CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    return FindStoreRecordFor<CStoreCustomer>(
+        m_storeCustomersByName, &CStoreClient::GetAllCustomers, customer.m_header.m_listID,
+        [&list, &customer](CStoreCustomer& store) {
+            char name[210];
+            return MappedCustomerName(list, store, name, sizeof name) &&
+                   SameQBName(name, customer.m_name, sizeof(QBCustomerFields::m_name) - 1);
+        },
+        storeId);
+}
+
+Lookup CSyncEngine::FindStoreProductByCode(CQBItem& item, int* productId)
+{
+    return FindStoreRecordFor<CStoreProduct>(
+        m_storeProductsByCode, &CStoreClient::GetAllProducts, item.m_header.m_listID,
+        [&item](CStoreProduct& product) { return SameQBName(product.m_code, item.m_name, kItemNameLength); },
+        productId);
+}
+
 Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order,
                                            std::unique_ptr<CQBCustomer>* found)
 {

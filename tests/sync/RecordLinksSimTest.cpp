@@ -427,4 +427,49 @@ TEST_F(RecordLinks, AValueTheStoresRecordCannotHoldWholeIsLeftOut)
     }
 }
 
+// Two stores on one company: QuickBooks' customer "b.ivan6" and item
+// "<31 characters of a longer code>" are linked to the first store's
+// records, and the second store holds its own customer of that login
+// (changed since the last run) and product of that code, unlinked. The
+// second store's run links each pair (in the QuickBooks-to-store pass,
+// before it would create a store record): one customer and one item for
+// the person and the product, on each side, and a second run changes
+// nothing.
+TEST_F(RecordLinks, AQuickBooksRecordOfAnotherStoreFindsThisStoresRecordOfItsName)
+{
+    // The first store's "SyncID-", under its own store id.
+    const std::string otherLink = "\"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) +
+                                  "\", \"DataExtName\": \"SyncID-QUFBQUFBQUFBQUFBQUFBQUFBQUE=\", "
+                                  "\"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"7\"}]";
+    const std::string code = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string itemName = code.substr(0, 31);
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadItems("{\"ListID\": \"80000161-1\", \"_kind\": \"ItemNonInventory\", \"Name\": \"" + itemName + "\", "
+              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+              "\"5.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}, " + otherLink + "}",
+              "{\"ListID\": \"80000061-1\", \"Name\": \"b.ivan6\", \"FirstName\": \"Ivan\", " + otherLink + "}");
+    LoadStore("{\"id\": 3, \"login\": \"b.ivan6\", \"ship_fname\": \"Ivan\", \"ship_lname\": \"Bel\", "
+              "\"modified\": true}",
+              "{\"id\": 4, \"code\": \"" + code + "\", \"name\": \"Mug\", \"price\": 5}");
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x3;
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x3;
+    m_profile.m_lastSynchronization.clear();
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(1, RunOnce());
+        const std::string company = CompanyState();
+        EXPECT_EQ((Lines{"b.ivan6"}), sim::Matches(company, "\"Name\": \"(b\\.ivan6[^\"]*)\"")) << company;
+        EXPECT_EQ((Lines{itemName}), sim::Matches(company, "\"Name\": \"(TRAVEL-MUG[^\"]*)\"")) << company;
+        EXPECT_EQ("3", SyncIdOf(QBRecord("b.ivan6")));
+        EXPECT_EQ("4", SyncIdOf(QBRecord(itemName)));
+        const std::string store = StoreState();
+        EXPECT_EQ(1u, sim::Matches(store, "\"(qb_listid)\": \"80000061-1\"").size()) << store;
+        EXPECT_EQ(1u, sim::Matches(store, "\"(qb_listid)\": \"80000161-1\"").size()) << store;
+        EXPECT_EQ(0u, sim::Matches(store, "\"(login)\": \"\"").size()) << store;
+        EXPECT_EQ((Lines{code}), sim::Matches(store, "\"code\": \"(TRAVEL-MUG[^\"]*)\"")) << store;
+    }
+}
+
 }  // namespace
