@@ -260,6 +260,40 @@ TEST_F(RecordLinks, ANewProductTakesARetiredItemOrTheNextNumberedNameUpToTen)
     }
 }
 
+// A product whose code's item belongs to another product takes its own
+// numbered item only by that item's link to it: an unlinked item that merely
+// holds the first numbered name ("CODE 001", someone else's, price 99.00)
+// stays as it is, and the product gets the next free name. In the product
+// pass and for an ordered product.
+TEST_F(RecordLinks, AnUnlinkedItemOfANumberedNameIsNotTakenOver)
+{
+    for (const bool ordered : {false, true}) {
+        SCOPED_TRACE(ordered ? "ordered" : "product pass");
+        LoadItems(Item("80000200-1", "CODE", "5.00", "101") + ", " + Item("80000201-1", "CODE 001", "99.00", ""));
+        const std::string product = "{\"id\": 2, \"code\": \"CODE\", \"name\": \"Code\", \"price\": 5, "
+                                    "\"modified\": true}";
+        if (ordered) {
+            TakeOrders();
+            LoadStore("", product, Order(11, 2, "CODE"));
+            m_profile.m_productSyncDirection = 3;
+        } else {
+            m_profile.m_orderSyncFlags = 0;
+            LoadStore("", product);
+            m_profile.m_productSyncDirection = 1;
+        }
+        m_profile.m_productSyncFlags = 0x1;
+        m_profile.m_lastSynchronization.clear();
+        EXPECT_EQ(1, RunOnce());
+        const std::string other = QBRecord("CODE 001");
+        EXPECT_EQ("", SyncIdOf(other)) << other;
+        EXPECT_EQ("99.00", Field(other, "Price")) << other;
+        const std::string own = QBRecord("CODE 002");
+        EXPECT_EQ("2", SyncIdOf(own)) << CompanyState();
+        EXPECT_NE(std::string::npos,
+                  own.find("\"ListID\": \"" + Field(StoreRecord("code", "CODE"), "qb_listid") + "\""));
+    }
+}
+
 // A store customer first linked by name to a QuickBooks customer blanks
 // none of its filled values; once linked, a value emptied in the store is
 // emptied in QuickBooks.
