@@ -120,6 +120,50 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
     }
 }
 
+// A store record deleted in the store, whose QuickBooks record's link the
+// QuickBooks-to-store pass found refused ("not found") and kept for the
+// deletion pass; the user cancels the store-to-QuickBooks pass before it
+// reaches the deletion. The link stays: the next run makes the QuickBooks
+// record inactive, marks it "-1" and acknowledges the deletion, and the
+// deleted record does not come back into the store.
+TEST_F(RecordLinks, AKeptLinkOutlastsACancelledDeletionPass)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const bool customer : {true, false}) {
+        SCOPED_TRACE(customer ? "customer" : "product");
+        LoadItems(Item("80000103-1", "GONE-1", "5.00", "3"), QBCustomer("80000031-1", "Dana", "7"));
+        if (customer)
+            LoadStore("{\"id\": 7, \"login\": \"dana\", \"qb_listid\": \"80000031-1\", \"deleted\": 1}");
+        else
+            LoadStore("", "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"qb_listid\": \"80000103-1\", "
+                          "\"deleted\": 1}");
+        m_profile.m_customerSyncDirection = customer ? 0 : 3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_productSyncDirection = customer ? 3 : 0;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_lastSynchronization.clear();
+        const std::string name = customer ? "Dana" : "GONE-1";
+        const std::string listId = customer ? "80000031-1" : "80000103-1";
+        const std::string acknowledge = customer ? "CDEL" : "PDEL";
+        CRecordingSyncWindow window(true, false);
+        const std::string listed =
+            customer ? "Synchronizing customers from Kestrine" : "Synchronizing products from Kestrine";
+        window.m_cancelOnStatus = [&](const std::string& status) { return status == listed; };
+        ASSERT_EQ(1, RunOnce(&window));
+        EXPECT_EQ(0u, ActionCount(acknowledge));
+        EXPECT_EQ(customer ? "7" : "3", SyncIdOf(QBRecord(name))) << "the kept link was dropped";
+
+        m_profile.m_lastSynchronization.clear();
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(1u, ActionCount(acknowledge));
+        EXPECT_EQ("-1", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ("false", Field(QBRecord(name), "IsActive"));
+        EXPECT_EQ(std::string::npos, StoreState().find("\"qb_listid\": \"" + listId + "\""))
+            << "made again in the store: " << StoreState();
+    }
+}
+
 // A QuickBooks record linked to a store record that the store no longer has
 // at all (not a deletion waiting to be acknowledged) loses its link in the
 // run that meets the store's "not found", whether or not a store pass
