@@ -1,5 +1,6 @@
 #include "common/TraceMask.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,17 +56,6 @@ bool IsSecretField(const char* name, size_t length)
     return IsSecret(nullptr, name, length);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A form field's value as it reads.
 std::string UrlDecoded(const char* text, size_t length)
 {
@@ -73,8 +63,10 @@ std::string UrlDecoded(const char* text, size_t length)
     for (size_t i = 0; i < length; ++i) {
         if (text[i] == '+') {
             out += ' ';
-        } else if (text[i] == '%' && i + 2 < length && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0) {
-            out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+        } else if (text[i] == '%' && i + 2 < length && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            const char hex[3] = {text[i + 1], text[i + 2], '\0'};
+            out += static_cast<char>(std::strtol(hex, nullptr, 16));
             i += 2;
         } else {
             out += text[i];

@@ -34,6 +34,26 @@ protected:
                " name\", \"price\": 5, \"quantity\": 1}]}";
     }
 
+    // Store product 2 of code "CODE", changed, without an item: its item
+    // comes from the product pass, or (ordered) from its order 11. One run.
+    int RunNewProductCode(bool ordered)
+    {
+        const std::string product = "{\"id\": 2, \"code\": \"CODE\", \"name\": \"Code\", \"price\": 5, "
+                                    "\"modified\": true}";
+        if (ordered) {
+            TakeOrders();
+            LoadStore("", product, Order(11, 2, "CODE"));
+            m_profile.m_productSyncDirection = 3;
+        } else {
+            m_profile.m_orderSyncFlags = 0;
+            LoadStore("", product);
+            m_profile.m_productSyncDirection = 1;
+        }
+        m_profile.m_productSyncFlags = 0x1;
+        m_profile.m_lastSynchronization.clear();
+        return RunOnce();
+    }
+
     // The company's record that holds the text, "" when none does.
     std::string QBRecord(const std::string& name)
     {
@@ -275,20 +295,7 @@ TEST_F(RecordLinks, ANewProductTakesARetiredItemOrTheNextNumberedNameUpToTen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoadItems(c.items);
-        const std::string product = "{\"id\": 2, \"code\": \"CODE\", \"name\": \"Code\", \"price\": 5, "
-                                    "\"modified\": true}";
-        if (c.ordered) {
-            TakeOrders();
-            LoadStore("", product, Order(11, 2, "CODE"));
-            m_profile.m_productSyncDirection = 3;
-        } else {
-            m_profile.m_orderSyncFlags = 0;
-            LoadStore("", product);
-            m_profile.m_productSyncDirection = 1;
-        }
-        m_profile.m_productSyncFlags = 0x1;
-        m_profile.m_lastSynchronization.clear();
-        EXPECT_EQ(1, RunOnce());
+        EXPECT_EQ(1, RunNewProductCode(c.ordered));
 
         const std::string item = QBRecord(c.expected);
         EXPECT_NE("", item);
@@ -314,20 +321,7 @@ TEST_F(RecordLinks, AnUnlinkedItemOfANumberedNameIsNotTakenOver)
     for (const bool ordered : {false, true}) {
         SCOPED_TRACE(ordered ? "ordered" : "product pass");
         LoadItems(Item("80000200-1", "CODE", "5.00", "101") + ", " + Item("80000201-1", "CODE 001", "99.00", ""));
-        const std::string product = "{\"id\": 2, \"code\": \"CODE\", \"name\": \"Code\", \"price\": 5, "
-                                    "\"modified\": true}";
-        if (ordered) {
-            TakeOrders();
-            LoadStore("", product, Order(11, 2, "CODE"));
-            m_profile.m_productSyncDirection = 3;
-        } else {
-            m_profile.m_orderSyncFlags = 0;
-            LoadStore("", product);
-            m_profile.m_productSyncDirection = 1;
-        }
-        m_profile.m_productSyncFlags = 0x1;
-        m_profile.m_lastSynchronization.clear();
-        EXPECT_EQ(1, RunOnce());
+        EXPECT_EQ(1, RunNewProductCode(ordered));
         const std::string other = QBRecord("CODE 001");
         EXPECT_EQ("", SyncIdOf(other)) << other;
         EXPECT_EQ("99.00", Field(other, "Price")) << other;
