@@ -1,5 +1,6 @@
 #include "common/TraceMask.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,7 +56,26 @@ bool IsSecretField(const char* name, size_t length)
     return IsSecret(nullptr, name, length);
 }
 
-std::string MaskUrlEncoded(const char* body, size_t length)
+// A form field's value as it reads.
+std::string UrlDecoded(const char* text, size_t length)
+{
+    std::string out;
+    for (size_t i = 0; i < length; ++i) {
+        if (text[i] == '+') {
+            out += ' ';
+        } else if (text[i] == '%' && i + 2 < length && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                   std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+            const char hex[3] = {text[i + 1], text[i + 2], '\0'};
+            out += static_cast<char>(std::strtol(hex, nullptr, 16));
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string MaskUrlEncoded(const char* body, size_t length, CTraceSecrets* secrets)
 {
     std::string out;
     out.reserve(length);
@@ -67,7 +87,11 @@ std::string MaskUrlEncoded(const char* body, size_t length)
         const void* eq = std::memchr(field, '=', fieldLength);
         if (eq != nullptr) {
             const size_t nameLength = static_cast<size_t>(static_cast<const char*>(eq) - field);
-            if (IsSecretField(field, nameLength) && fieldLength > nameLength + 1) {
+            const std::string value = UrlDecoded(field + nameLength + 1, fieldLength - nameLength - 1);
+            const bool secret = IsSecretField(field, nameLength);
+            if (secret && secrets != nullptr)
+                secrets->Add(value);
+            if (fieldLength > nameLength + 1 && (secret || (secrets != nullptr && secrets->Reveals(value)))) {
                 out.append(field, nameLength + 1);
                 out += kTraceMask;
             } else {
@@ -87,7 +111,7 @@ std::string MaskUrlEncoded(const char* body, size_t length)
 
 // A part's value runs from the blank line after its headers to the line
 // break before the next boundary.
-std::string MaskMultipart(const char* body, size_t length)
+std::string MaskMultipart(const char* body, size_t length, CTraceSecrets* secrets)
 {
     const std::string in(body, length);
     std::string out;
@@ -106,7 +130,10 @@ std::string MaskMultipart(const char* body, size_t length)
         size_t end = in.find("\r\n--", value);
         if (end == std::string::npos)
             end = in.size();
-        if (end > value && IsSecretField(in.data() + nameStart, nameEnd - nameStart)) {
+        const bool secret = IsSecretField(in.data() + nameStart, nameEnd - nameStart);
+        if (secret && secrets != nullptr)
+            secrets->Add(in.substr(value, end - value));
+        if (end > value && (secret || (secrets != nullptr && secrets->Reveals(in.substr(value, end - value))))) {
             out.append(in, copied, value - copied);
             out += kTraceMask;
             copied = end;
@@ -162,15 +189,49 @@ std::string DecodeXmlText(const std::string& text)
     return out;
 }
 
+// Shorter secrets (a customer's password of a few characters) would mask
+// half of every trace wherever they stand inside a value: they mask only a
+// value that is all theirs.
+const size_t kShortestContained = 4;
+
+bool IsBlankText(const std::string& text)
+{
+    for (char c : text) {
+        if (!IsBlank(c))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-std::string MaskTraceBody(const char* body, size_t length, const char* contentType)
+void CTraceSecrets::Add(const std::string& value)
+{
+    if (IsBlankText(value))
+        return;
+    for (const std::string& known : m_values) {
+        if (known == value)
+            return;
+    }
+    m_values.push_back(value);
+}
+
+bool CTraceSecrets::Reveals(const std::string& value) const
+{
+    for (const std::string& secret : m_values) {
+        if (value == secret || (secret.size() >= kShortestContained && value.find(secret) != std::string::npos))
+            return true;
+    }
+    return false;
+}
+
+std::string MaskTraceBody(const char* body, size_t length, const char* contentType, CTraceSecrets* secrets)
 {
     if (body == nullptr)
         return std::string();
     if (contentType != nullptr && TextCompareNoCaseN(contentType, "multipart/", 10) == 0)
-        return MaskMultipart(body, length);
-    return MaskUrlEncoded(body, length);
+        return MaskMultipart(body, length, secrets);
+    return MaskUrlEncoded(body, length, secrets);
 }
 
 void CTraceMask::AddSecretCustomField(const std::string& name)
@@ -200,6 +261,8 @@ void CTraceMask::Reset()
     m_capturing = false;
     m_captured.clear();
     m_secretLevel = std::string::npos;
+    m_value.clear();
+    m_cdataSeen = false;
 }
 
 std::string CTraceMask::Feed(const char* bytes, size_t length)
@@ -209,6 +272,38 @@ std::string CTraceMask::Feed(const char* bytes, size_t length)
     for (size_t i = 0; i < length; ++i)
         Step(bytes[i], out);
     return out;
+}
+
+std::string CTraceMask::Flush()
+{
+    std::string out;
+    // Text after the last markup; a document cut inside markup keeps the
+    // rest of its value back.
+    if (m_state == TEXT)
+        WriteValue(m_value, out);
+    return out;
+}
+
+void CTraceMask::Learn(const std::string& document)
+{
+    // A copy reads it: it shares the secrets, not the place in a document.
+    CTraceMask reader(*this);
+    reader.Reset();
+    reader.Feed(document.data(), document.size());
+}
+
+void CTraceMask::WriteValue(std::string& value, std::string& out)
+{
+    if (!value.empty() && !IsBlankText(value) && m_secrets->Reveals(DecodeXmlText(value)))
+        out += kTraceMask;
+    else
+        out += value;
+    value.clear();
+}
+
+void CTraceMask::Remember(const std::string& raw)
+{
+    m_secrets->Add(DecodeXmlText(raw));
 }
 
 bool CTraceMask::IsSecretElement(const std::string& name) const
@@ -243,6 +338,8 @@ void CTraceMask::StartTagEnds(bool empty)
     if (IsSecretElement(m_element)) {
         m_state = MASKED_TEXT;
         m_dropped = false;
+        m_value.clear();
+        m_cdataSeen = false;
     }
     m_capturing = TextEqualsNoCase(m_element.c_str(), kCustomFieldName);
     m_captured.clear();
@@ -273,12 +370,19 @@ void CTraceMask::Step(char c, std::string& out)
     switch (m_state) {
     case TEXT:
         if (c == '<') {
+            WriteValue(m_value, out);
             m_state = TAG_NAME;
             m_name.clear();
-        } else if (m_capturing && m_captured.size() < kLongestName) {
-            m_captured += c;
+            break;
         }
-        break;
+        if (m_capturing && m_captured.size() < kLongestName)
+            m_captured += c;
+        // Blanks between elements go at once: a document's last line break
+        // needs no flush.
+        if (m_value.empty() && IsBlank(c))
+            break;
+        m_value += c;
+        return;
     case TAG_NAME:
         if (m_name.empty() && c == '/') {
             m_state = END_TAG;
@@ -340,6 +444,7 @@ void CTraceMask::Step(char c, std::string& out)
         if (c == '"' || c == '\'') {
             m_quote = c;
             m_masking = IsSecret(m_element.c_str(), m_name.data(), m_name.size());
+            m_value.clear();
             m_state = VALUE;
         } else if (c == '>') {
             StartTagEnds(false);
@@ -349,14 +454,19 @@ void CTraceMask::Step(char c, std::string& out)
         break;
     case VALUE:
         if (c == m_quote) {
-            if (m_masking)
+            if (m_masking) {
                 out += kTraceMask;
+                Remember(m_value);
+                m_value.clear();
+            } else {
+                WriteValue(m_value, out);
+            }
             m_masking = false;
             m_state = ATTRIBUTES;
-        } else if (m_masking) {
-            return;
+            break;
         }
-        break;
+        m_value += c;
+        return;
     case COMMENT:
     case CDATA: {
         // Neither "-->" nor "]]>" can hide inside the text it ends.
@@ -372,6 +482,7 @@ void CTraceMask::Step(char c, std::string& out)
             m_pending.assign(1, c);
         } else {
             m_dropped = true;
+            m_value += c;
         }
         return;
     case MASKED_TEXT_LT: {
@@ -380,6 +491,7 @@ void CTraceMask::Step(char c, std::string& out)
         if (m_pending == kCdataStart) {
             m_state = MASKED_CDATA;
             m_dropped = true;
+            m_cdataSeen = true;
             m_marks = 0;
             return;
         }
@@ -389,6 +501,11 @@ void CTraceMask::Step(char c, std::string& out)
         // the markup it is.
         if (m_dropped)
             out += kTraceMask;
+        // Text cut by a CDATA section is not remembered whole: the
+        // name masks it here, and nowhere else is it likely to stand so.
+        if (!m_cdataSeen)
+            Remember(m_value);
+        m_value.clear();
         m_state = TEXT;
         const std::string pending = m_pending;
         m_pending.clear();

@@ -269,8 +269,14 @@ void CQBSession::Trace(CAppendFile& trace, const std::string& text)
 {
     if (!trace.IsOpen())
         return;
+    // A reply may spell a secret before the field that names it (an
+    // address block before its address): the whole text is read for them
+    // first.
+    m_traceMask.Learn(text);
     m_traceMask.Reset();
-    trace.WriteLine(m_traceMask.Feed(text.data(), text.size()).c_str());
+    std::string masked = m_traceMask.Feed(text.data(), text.size());
+    masked += m_traceMask.Flush();
+    trace.WriteLine(masked.c_str());
 }
 
 int CQBSession::SendRequest(const char* request)

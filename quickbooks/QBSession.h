@@ -139,6 +139,9 @@ public:
     {
         m_traceMask.AddSecretElement(within, name);
     }
+    // The secret values the trace remembers and masks wherever they stand,
+    // shared with the store's trace of the same run.
+    void UseTraceSecrets(std::shared_ptr<CTraceSecrets> secrets) { m_traceMask.UseSecrets(std::move(secrets)); }
 
 protected:
     CXmlElementHandler* CreateRootHandler() override { return &m_root; }

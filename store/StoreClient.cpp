@@ -242,10 +242,11 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
     CAppendFile trace;
     trace.OpenPrivate(m_tracePath);
     CTraceMask replyMask;
+    replyMask.UseSecrets(m_traceSecrets);
     trace.Write(m_currentUrl);
     trace.Write("\n");
     if (trace.IsOpen()) {
-        const std::string masked = MaskTraceBody(*body, static_cast<size_t>(*length), contentType);
+        const std::string masked = MaskTraceBody(*body, static_cast<size_t>(*length), contentType, m_traceSecrets.get());
         trace.Write(masked.data(), masked.size());
     }
     trace.Write("\n");
@@ -283,6 +284,10 @@ int CStoreClient::Post(CTextScanner* sink, char** body, int* length, const char*
             result = 0;
         }
         first = false;
+    }
+    if (trace.IsOpen()) {
+        const std::string rest = replyMask.Flush();
+        trace.Write(rest.data(), rest.size());
     }
     trace.Write("\n");
     if (tooLong) {

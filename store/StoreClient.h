@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -20,6 +21,7 @@
 #include "common/XmlParser.h"
 #include "common/StoreEntry.h"
 #include "common/TextForm.h"
+#include "common/TraceMask.h"
 #include "store/StoreResponseRoot.h"
 
 class CTextScanner;
@@ -204,6 +206,10 @@ public:
     // calls it.
     int AssignModuleWithoutIds(const char* storeCode);
 
+    // The secret values the trace ("Kestrine XML Log") remembers and masks
+    // wherever they stand, shared with the QuickBooks trace of the run.
+    void UseTraceSecrets(std::shared_ptr<CTraceSecrets> secrets) { m_traceSecrets = std::move(secrets); }
+
     // The reply root: the last reply's Status, version and Passphrase.
     CStoreResponseRoot& Root() { return m_root; }
     // Tests hand the client a request factory through this.
@@ -293,6 +299,7 @@ private:
     ListUnreadNotice m_listUnread;
     CHttpClient* m_http;
     char* m_tracePath;
+    std::shared_ptr<CTraceSecrets> m_traceSecrets = std::make_shared<CTraceSecrets>();
     size_t m_replyLimit;
     CErrorText<8192> m_errorText;
 };

@@ -215,6 +215,13 @@ const void* CStoreRecord::GetNamedField(const char* name, int* type) const
     return field ? ValueAt(*field, *block, type) : nullptr;
 }
 
+size_t CStoreRecord::TextCapacity(const char* name) const
+{
+    const Block* block = nullptr;
+    const StoreField* field = name != nullptr ? FindByName(name, &block) : nullptr;
+    return field != nullptr && field->kind == FIELD_TEXT ? field->width - 1 : 0;
+}
+
 int CStoreRecord::SetNamedField(const char* name, const void* value, int type)
 {
     const Block* block = nullptr;

@@ -85,6 +85,11 @@ public:
     // field's change bit; unknown and read-only names are ignored.
     virtual void SetField(const char* name, const void* value, int type);
 
+    // The characters a text field of this mapping name keeps; 0 for a field
+    // that keeps any length (a heap text, a custom field), a number or an
+    // unknown name.
+    size_t TextCapacity(const char* name) const;
+
     // A field by its reply attribute name, whether mappings reach it or not.
     const void* GetAttributeValue(const char* attribute, int* type) const;
 

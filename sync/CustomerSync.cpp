@@ -98,21 +98,37 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
         return 1;
     if (link != nullptr && LinkedId(*link) == kDeletedInStore && !(flags & kRecreateDeleted))
         return 1;
-    const bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
-    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, LinkedId(*link)))
+    bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
+    // The store may hold this person already (a customer of another store
+    // on the same company, or one the order phase has not met): as the
+    // store-to-QuickBooks pass finds the QuickBooks customer by the mapped
+    // name, this pass finds the store customer by it, or the person ends
+    // with two customers on each side.
+    int matchedId = 0;
+    if (create) {
+        switch (FindStoreCustomerByMappedName(customer, &matchedId)) {
+        case Lookup::Failed: return StoreError();
+        case Lookup::None: break;
+        case Lookup::Found: create = false; break;
+        }
+    }
+    const bool firstLink = matchedId != 0;
+    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution,
+                                 firstLink ? matchedId : LinkedId(*link)))
         return 1;
 
     CStoreCustomer store;
     if (create) {
         Log("Creating Kestrine Customer for QB Customer '%s'", customer.m_name);
     } else {
-        store.m_id = LinkedId(*link);
+        store.m_id = firstLink ? matchedId : LinkedId(*link);
         Log("Updating Kestrine Customer #%d/QB Customer '%s'", store.m_id, customer.m_name);
     }
     {
         // A new customer's send may match an existing store customer by its
-        // login: its empty fields stay out.
-        FillScope fill(*this, create ? FILL_SKIP_EMPTY : FILL_ALL);
+        // login, and a first link blanks nothing: their empty fields stay
+        // out (the send holds none of the store's values to keep).
+        FillScope fill(*this, create || firstLink ? FILL_SKIP_EMPTY : FILL_ALL);
         ApplyQBToStoreFields(customer, store, create ? MAP_ON_CREATE : MAP_ON_UPDATE);
     }
 
@@ -121,10 +137,11 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
         if (!DropStoreCustomerLink(customer, store))
             return StoreError();
         // The store created nothing and returned no id: linking the
-        // QuickBooks customer to store customer 0 would churn every run.
-        if (create)
+        // QuickBooks customer to store customer 0 would churn every run; a
+        // customer found by name that the store refused is not linked.
+        if (create || firstLink)
             return 1;
-    } else if (create) {
+    } else if (create || firstLink) {
         // Without the store's id the QuickBooks customer would be linked to
         // store customer 0 and sent as a new customer on every later run.
         if (store.m_id <= 0) {

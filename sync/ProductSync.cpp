@@ -251,7 +251,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         } else if (!(productFlags & kProductCreateProducts)) {
             continue;
         }
-        const bool creating = productId == 0;
+        bool creating = productId == 0;
 
         int64_t changed;
         if (kind == QB_ITEM_GROUP)
@@ -273,6 +273,22 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             const int lastSent = sent ? std::atoi(sent->m_dataExtValue) : 0;
             if (item.m_quantityOnHand == lastSent)
                 continue;
+        }
+        // The store's product of the item's name, when the store has one no
+        // other item links to (a product of another store on the same
+        // company, or one whose code QuickBooks cut), is this item's: as the
+        // store-to-QuickBooks pass finds the item by the product's code.
+        if (creating) {
+            int matched = 0;
+            switch (FindStoreProductByCode(item, &matched)) {
+            case Lookup::Failed: return StoreError();
+            case Lookup::None: break;
+            case Lookup::Found:
+                creating = false;
+                productId = matched;
+                m_productsMatchedThisRun.insert(matched);
+                break;
+            }
         }
         if (!creating &&
             StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId, !stockOnly))

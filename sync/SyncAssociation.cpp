@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "common/ItemNameForm.h"
@@ -52,13 +53,35 @@ std::string FieldValue(const char* owner, const char* text)
     return value;
 }
 
+// The characters a value takes as text in a store field.
+size_t TextLength(const void* value, int type)
+{
+    if (type == VALUE_TEXT)
+        return std::strlen(static_cast<const char*>(value));
+    char text[64];
+    ValueToBuffer(value, type, text, sizeof text);
+    return std::strlen(text);
+}
+
 // The QuickBooks-to-store copies of a list for customers and items alike:
 // a custom field by its name whatever its owner, any other field by its
-// mapping name with its type.
+// mapping name with its type. A text longer than the store record's field
+// would reach the store cut (an e-mail address of 60 characters as an
+// invalid one of 50): it is left out, and tooLong is told the field, the
+// value's length and what the field keeps.
 template <class QBRecordType>
-void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask, FillMode mode)
+void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask, FillMode mode,
+                    const std::function<void(const char*, size_t, size_t)>& tooLong)
 {
-    auto write = [&store, mode](const char* name, const void* value, int type) {
+    auto write = [&store, mode, &tooLong](const char* name, const void* value, int type) {
+        const size_t capacity = store.TextCapacity(name);
+        if (capacity != 0) {
+            const size_t length = TextLength(value, type);
+            if (length > capacity) {
+                tooLong(name, length, capacity);
+                return;
+            }
+        }
         int currentType = 0;
         const void* current = mode == FILL_ALL ? nullptr : store.GetField(name, &currentType);
         if (!CSyncEngine::KeepsCurrent(mode, value, type, current, currentType))
@@ -275,7 +298,12 @@ void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, i
 {
     // "qb_listid" has no mapping name: the association is the record's own member.
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
-    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode);
+    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode,
+                   [this, &qb](const char* field, size_t length, size_t kept) {
+                       Log("Leaving %s of QB Customer '%s' out of the Kestrine update: %d characters, more than the "
+                           "%d the store's record keeps",
+                           field, qb.m_name, static_cast<int>(length), static_cast<int>(kept));
+                   });
 }
 
 void CSyncEngine::TellStoreQuickBooksLimits()
@@ -438,7 +466,11 @@ void CSyncEngine::ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, in
 {
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     if (CFieldMappingList* list = ItemMappings(qb.m_kind))
-        ApplyQBToStore(*list, qb, store, mask, m_fillMode);
+        ApplyQBToStore(*list, qb, store, mask, m_fillMode, [this, &qb](const char* field, size_t length, size_t kept) {
+            Log("Leaving %s of QB Item '%s' out of the Kestrine update: %d characters, more than the %d the store's "
+                "record keeps",
+                field, qb.m_name, static_cast<int>(length), static_cast<int>(kept));
+        });
 }
 
 int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask)
@@ -525,6 +557,69 @@ Lookup CSyncEngine::FindQBCustomerByMappedName(CStoreCustomer& customer, std::un
     if (!MappedCustomerName(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), customer, name, sizeof name))
         return Lookup::None;
     return FindQBCustomerNamed(name, found);
+}
+
+namespace {
+
+// Whether a store record's text reads as QuickBooks holds a name: cut to
+// its width, case ignored.
+bool SameQBName(const char* storeText, const char* qbName, size_t width)
+{
+    const std::string cut = std::string(storeText).substr(0, width);
+    return TextEqualsNoCase(cut.c_str(), qbName);
+}
+
+// A store record that may be linked to the QuickBooks record listID: it has
+// no link, its link was found missing, or it names that very record.
+bool FreeFor(const char* qbListId, const char* listID)
+{
+    return qbListId[0] == '\0' || std::strcmp(qbListId, "none") == 0 || std::strcmp(qbListId, listID) == 0;
+}
+
+}  // namespace
+
+template <class Record>
+Lookup CSyncEngine::FindStoreRecordFor(std::unique_ptr<CLinkedList<Record>>& cache,
+                                       int (CStoreClient::*readAll)(CLinkedList<Record>*), const char* listID,
+                                       const std::function<bool(Record&)>& named, int* storeId)
+{
+    *storeId = 0;
+    if (!cache) {
+        auto all = std::make_unique<CLinkedList<Record>>(1);
+        if (!(m_store.get()->*readAll)(all.get()))
+            return Lookup::Failed;
+        cache = std::move(all);
+    }
+    for (Record* record = cache->GetFirst(); record != nullptr; record = cache->GetNext()) {
+        if (record->m_deleted || record->m_id <= 0 || !FreeFor(record->m_qbListId, listID) || !named(*record))
+            continue;
+        // Taken: no other QuickBooks record of the run links to it.
+        CopyTextBounded(record->m_qbListId, sizeof record->m_qbListId, listID);
+        *storeId = record->m_id;
+        return Lookup::Found;
+    }
+    return Lookup::None;
+}
+
+Lookup CSyncEngine::FindStoreCustomerByMappedName(CQBCustomer& customer, int* storeId)
+{
+    CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    return FindStoreRecordFor<CStoreCustomer>(
+        m_storeCustomersByName, &CStoreClient::GetAllCustomers, customer.m_header.m_listID,
+        [&list, &customer](CStoreCustomer& store) {
+            char name[210];
+            return MappedCustomerName(list, store, name, sizeof name) &&
+                   SameQBName(name, customer.m_name, sizeof(QBCustomerFields::m_name) - 1);
+        },
+        storeId);
+}
+
+Lookup CSyncEngine::FindStoreProductByCode(CQBItem& item, int* productId)
+{
+    return FindStoreRecordFor<CStoreProduct>(
+        m_storeProductsByCode, &CStoreClient::GetAllProducts, item.m_header.m_listID,
+        [&item](CStoreProduct& product) { return SameQBName(product.m_code, item.m_name, kItemNameLength); },
+        productId);
 }
 
 Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order,

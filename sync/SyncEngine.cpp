@@ -77,8 +77,10 @@ CSyncEngine::CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notify
       m_counters(),
       m_orderTotal(0),
       m_nonFatalError(0),
-      m_cancelled(false)
+      m_cancelled(false),
+      m_traceSecrets(std::make_shared<CTraceSecrets>())
 {
+    m_traceSecrets->Add(profile.m_merchantPassword);
     const char* storeId = profile.GetStoreCode().c_str();
     std::snprintf(m_syncIdName, sizeof m_syncIdName, "SyncID-%.24s", storeId);
     std::snprintf(m_syncIvName, sizeof m_syncIvName, "SyncIV-%.24s", storeId);
@@ -229,6 +231,7 @@ int CSyncEngine::ConnectQuickBooks()
     auto session = std::make_unique<CQBSession>(nullptr, "Kestrine", trace.empty() ? nullptr : trace.c_str(),
                                                 m_qbFactory);
     MaskPasswordFields(*session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    session->UseTraceSecrets(m_traceSecrets);
     if (!session->BeginSession(m_profile.m_qbFile.c_str(), 2)) {
         ReportError("%s", session->GetLastError());
         return 0;
@@ -247,6 +250,7 @@ int CSyncEngine::ConnectStore()
                                              trace.empty() ? nullptr : trace.c_str());
     if (m_httpFactory != nullptr)
         m_store->HttpClient()->SetRequestFactory(m_httpFactory);
+    m_store->UseTraceSecrets(m_traceSecrets);
     TellStoreQuickBooksLimits();
     return 1;
 }

@@ -23,6 +23,7 @@
 #include "common/FieldMapping.h"
 #include "common/HttpRequest.h"
 #include "common/LinkedList.h"
+#include "common/TraceMask.h"
 #include "quickbooks/QBCustomer.h"
 #include "quickbooks/QBItem.h"
 #include "quickbooks/QBSession.h"
@@ -199,6 +200,14 @@ public:
     // by that cut form. The item comes with the program's custom fields.
     Lookup FindQBCustomerNamed(const char* name, std::unique_ptr<CQBCustomer>* found);
     Lookup FindQBItemNamed(const char* name, std::unique_ptr<CQBItem>* found);
+    // The store customer a QuickBooks customer without a link to this store
+    // belongs to: the first one (not deleted, linked to no other QuickBooks
+    // customer) whose mapped name (as FindQBCustomerByMappedName reads it)
+    // QuickBooks would hold as the customer's name; the same for a product
+    // by its code and an item's name. The store's full list is read once
+    // per run; Failed when it cannot be.
+    Lookup FindStoreCustomerByMappedName(CQBCustomer& customer, int* storeId);
+    Lookup FindStoreProductByCode(CQBItem& item, int* productId);
     // 1 when the customer was added under its name or "%s %03d" of its first
     // 30 characters (001 to 010); the record keeps the last name tried.
     int AddQBCustomerUniqueName(CQBCustomer& customer);
@@ -378,6 +387,14 @@ private:
     int SettlePendingCustomerAdd(int storeId, const char* name);
     int SettlePendingItemAdd(int productId, const char* name);
     std::map<int, std::string>& PendingAdds(AddKind kind);
+    // The store's full lists for FindStoreCustomerByMappedName and
+    // FindStoreProductByCode, and their shared walk.
+    std::unique_ptr<CLinkedList<CStoreCustomer>> m_storeCustomersByName;
+    std::unique_ptr<CLinkedList<CStoreProduct>> m_storeProductsByCode;
+    template <class Record>
+    Lookup FindStoreRecordFor(std::unique_ptr<CLinkedList<Record>>& cache,
+                              int (CStoreClient::*readAll)(CLinkedList<Record>*), const char* listID,
+                              const std::function<bool(Record&)>& named, int* storeId);
     // Set by ReceiveCustomerFromStore when QuickBooks refused the customer.
     bool m_customerRefused = false;
 
@@ -467,6 +484,9 @@ private:
     // (an order's product, or the QuickBooks-to-store pass's match): for the
     // product passes after that the link is still a first one.
     std::set<int> m_productsMatchedThisRun;
+    // The secret values both traces mask wherever they stand: what either
+    // masked by name, and the store's password from the start.
+    std::shared_ptr<CTraceSecrets> m_traceSecrets;
     void CountOrderedStock(const std::vector<CStoreOrder*>& orders);
 };
 

@@ -69,6 +69,9 @@ BOOL CStoreRunLock::Acquire(bool dispatch, const std::function<bool()>& cancelle
     // rather than run unguarded.
     if (m_mutex == nullptr)
         return FALSE;
+    // The user's Cancel, pressed before the wait began, ends it at once.
+    if (dispatch && cancelled && cancelled())
+        return FALSE;
     const DWORD wait = LockWait();
     const DWORD start = ::GetTickCount();
     for (;;) {
@@ -94,6 +97,18 @@ BOOL CStoreRunLock::Acquire(bool dispatch, const std::function<bool()>& cancelle
                 return m_held;
             }
             continue;
+        }
+        if (dispatch && result == WAIT_TIMEOUT) {
+            // The wait wakes only for messages the thread has not looked at
+            // yet: a Cancel already in the queue (or one that came with the
+            // end of the time) is dispatched now, so that the caller sees it
+            // before it tells the user that the store is busy.
+            PumpMessages();
+            if (cancelled && cancelled())
+                return FALSE;
+            result = ::WaitForSingleObject(m_mutex, 0);
+            m_held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED_0;
+            return m_held;
         }
         return FALSE;
     }

@@ -104,4 +104,57 @@ TEST(TraceMask, ANewDocumentForgetsWhereTheLastOneStopped)
     EXPECT_EQ(next, mask.Feed(next.data(), next.size()));
 }
 
+// A value masked by its name is a secret wherever else it stands: in
+// QuickBooks' printed address block beside the address line that names it,
+// in any other element or attribute, in the other trace and in a request's
+// form field, alone or inside a longer value. A secret of fewer than four
+// characters masks only a value that is all of it.
+TEST(TraceMask, AValueMaskedByItsNameIsMaskedWhereverItStands)
+{
+    const std::string customer =
+        "<CustomerRet><Name>Ann</Name><BillAddress><Addr1>Zebra-Crossing.9</Addr1><City>Oslo</City></BillAddress>"
+        "<BillAddressBlock><Addr1>Zebra-Crossing.9</Addr1><Addr2>Oslo Zebra-Crossing.9</Addr2>"
+        "<Addr3>Oslo</Addr3></BillAddressBlock><Notes>pin</Notes><Fax>pin</Fax><Phone>pin 12</Phone></CustomerRet>";
+    const std::string masked =
+        "<CustomerRet><Name>Ann</Name><BillAddress><Addr1>********</Addr1><City>Oslo</City></BillAddress>"
+        "<BillAddressBlock><Addr1>********</Addr1><Addr2>********</Addr2>"
+        "<Addr3>Oslo</Addr3></BillAddressBlock><Notes>********</Notes><Fax>********</Fax><Phone>pin 12</Phone>"
+        "</CustomerRet>";
+    for (size_t split = 0; split <= customer.size(); ++split) {
+        CTraceMask mask;
+        mask.AddSecretElement("BillAddress", "Addr1");
+        mask.AddSecretElement("CustomerRet", "Notes");
+        std::string traced = mask.Feed(customer.data(), split);
+        traced += mask.Feed(customer.data() + split, customer.size() - split);
+        traced += mask.Flush();
+        ASSERT_EQ(masked, traced) << "cut at " << split;
+    }
+
+    // The block first: only a reading of the whole document finds it.
+    const std::string blockFirst = "<CustomerRet><BillAddressBlock><Addr1>Zebra-Crossing.9</Addr1></BillAddressBlock>"
+                                   "<BillAddress><Addr1>Zebra-Crossing.9</Addr1></BillAddress></CustomerRet>";
+    CTraceMask qb;
+    qb.AddSecretElement("BillAddress", "Addr1");
+    qb.Learn(blockFirst);
+    EXPECT_EQ("<CustomerRet><BillAddressBlock><Addr1>********</Addr1></BillAddressBlock>"
+              "<BillAddress><Addr1>********</Addr1></BillAddress></CustomerRet>",
+              qb.Feed(blockFirst.data(), blockFirst.size()) + qb.Flush());
+
+    // The store's trace of the same run shares what the QuickBooks trace met.
+    CTraceMask store;
+    store.UseSecrets(qb.Secrets());
+    const std::string reply = "<Customer id=\"1\" bill_addr1=\"Zebra-Crossing.9\" bill_city=\"Oslo\"/>";
+    EXPECT_EQ("<Customer id=\"1\" bill_addr1=\"********\" bill_city=\"Oslo\"/>",
+              store.Feed(reply.data(), reply.size()) + store.Flush());
+    const char body[] = "Tandrel_Customer_BillAddr1=Zebra-Crossing.9&Tandrel_Customer_BillCity=Oslo";
+    EXPECT_EQ("Tandrel_Customer_BillAddr1=********&Tandrel_Customer_BillCity=Oslo",
+              MaskTraceBody(body, sizeof body - 1, "application/x-www-form-urlencoded", qb.Secrets().get()));
+    // A form field masked by its name is remembered too.
+    CTraceSecrets secrets;
+    const char sent[] = "Tandrel_Customer_Password=Open%20S%26same&Tandrel_Customer_Login=ann";
+    MaskTraceBody(sent, sizeof sent - 1, "application/x-www-form-urlencoded", &secrets);
+    EXPECT_TRUE(secrets.Reveals("Open S&same"));
+    EXPECT_FALSE(secrets.Reveals("ann"));
+}
+
 }  // namespace

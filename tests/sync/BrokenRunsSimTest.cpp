@@ -421,30 +421,34 @@ TEST_F(BrokenRuns, ACustomerAddABrokenRunDidNotLinkIsMadeOnce)
 // An order's store customer gets a QuickBooks customer in the order phase
 // ("Ames" is another store customer's, so "Ames 001"), and the add's reply
 // is lost (cut, or the call fails after QuickBooks performed it, right after
-// the 3100 that refused "Ames"): the order fails, and the next run links
-// that customer to the store customer on both sides and books the order to
-// it.
+// the 3100 that refused "Ames"): the order fails, and the next run, or
+// Quillet's Download Orders of that order's number, links that customer to
+// the store customer on both sides and books the order to it (not to a new
+// "Ames 002").
 TEST_F(BrokenRuns, AnOrdersCustomerAddWhoseReplyWasLostIsMadeOnce)
 {
     CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
     list.RemoveAll();
     list.Add(new CFieldMapping("ship_lname", "name", MAP_STORE_TO_QB | MAP_ON_CREATE), LIST_TAIL);
+    const std::string state =
+        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", "
+        "\"customers\": [{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", \"qb_listid\": \"80000009-1\"}, "
+        "{\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\"}], "
+        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
+        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ava\", \"ship_lname\": "
+        "\"Ames\", \"bill_fname\": \"Ava\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", \"items\": "
+        "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
     for (const char* fault : {"{\"kind\": \"cutoff\", \"request\": \"CustomerAddRq\", \"nth\": 2, \"at\": 60}",
-                              "{\"kind\": \"lost\", \"request\": \"CustomerAddRq\", \"nth\": 2}"}) {
-        SCOPED_TRACE(fault);
+                              "{\"kind\": \"lost\", \"request\": \"CustomerAddRq\", \"nth\": 2}"})
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(std::string(fault) + (chosen ? ", Download Orders of order 11" : ", the next run"));
         LoadCompany(QBCustomer("80000009-1", "Ames", "9"));
-        const std::string state =
-            "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"stores\": [{\"code\": \"S1\", "
-            "\"name\": \"Main Store\", \"customers\": [{\"id\": 9, \"login\": \"ames9\", \"ship_lname\": \"Ames\", "
-            "\"qb_listid\": \"80000009-1\"}, {\"id\": 5, \"login\": \"ames5\", \"ship_lname\": \"Ames\"}], "
-            "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
-            "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ava\", \"ship_lname\": "
-            "\"Ames\", \"bill_fname\": \"Ava\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", \"items\": "
-            "[{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
         ASSERT_NE("", StoreControl("state", state));
         InvoiceOrdersAfter(10);
         m_profile.m_customerSyncDirection = 1;
         m_profile.m_customerSyncFlags = 0;
+        m_profile.m_pendingCustomerAdds.clear();
+        m_profile.SavePendingAdds();
         SaveProfile();
         ASSERT_TRUE(qbsim::AddFault(fault));
         EXPECT_EQ(0, RunOnce());
@@ -452,7 +456,14 @@ TEST_F(BrokenRuns, AnOrdersCustomerAddWhoseReplyWasLostIsMadeOnce)
         ASSERT_NE("", QBCustomerState("Ames 001"));
         EXPECT_EQ("", QBCustomerState("Ames 002"));
 
-        ASSERT_EQ(1, RunOnce());
+        if (chosen) {
+            CIntList numbers(1);
+            numbers.Add(new int(11));
+            ASSERT_EQ(1, MakeEngine(nullptr).SyncOrderList(numbers));
+            m_engine.reset();
+        } else {
+            ASSERT_EQ(1, RunOnce());
+        }
         const std::string company = CompanyState();
         EXPECT_EQ(2u, CountOf(company, "\"Name\": \"Ames")) << company;
         const std::string own = QBCustomerState("Ames 001");

@@ -95,6 +95,8 @@ TEST_F(CustomerReviewTest, ACreatedStoreCustomerWithoutAnIdIsLinkedToNothing)
     m_profile.m_customerSyncFlags = 0x2;
     CSyncEngine& engine = Connected();
     m_qb.SetResponse("CustomerQueryRq", Ok("CustomerQueryRs", CustomerRet("12-1", "Bob", "")));
+    // The store's customers (none is Bob), then the create.
+    m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
     m_http.AddReply(ConnectorReply("<Status success=\"1\" message=\"Customer added\"/>"));
     EXPECT_EQ(0, engine.SyncCustomersFromQB(0, 1));
     EXPECT_EQ((Lines{"CustomerQueryRq"}), QBRequestNames());

@@ -136,11 +136,16 @@ TEST_F(CustomerSyncTest, FlagsDecideWhichUnlinkedCustomersAreCreated)
         m_profile.m_customerSyncFlags = c.flags;
         CSyncEngine& engine = Opened();
         AnswerCustomerQuery({{"12-1", "Bob", 0, ""}, {"13-1", "Cy", 0, "-1"}});
+        // The store's customers, read once before the first is created: none
+        // of them is Bob's or Cy's.
+        const size_t listRead = c.created.empty() ? 0 : 1;
+        if (listRead != 0)
+            StoreAnswers({"<Status success=\"1\"/><Customer id=\"3\" login=\"Dee\"/>"});
         for (size_t i = 0; i < c.created.size(); ++i)
             StoreAnswers({"<Status success=\"1\"/><Customer id=\"" + std::to_string(40 + i) + "\"/>"});
         const size_t before = m_http.Sent().size();
         EXPECT_EQ(1, engine.SyncCustomersFromQB(0, 1));
-        EXPECT_EQ(c.created.size(), m_http.Sent().size() - before);
+        EXPECT_EQ(listRead + c.created.size(), m_http.Sent().size() - before);
         Lines logged;
         for (const std::string& line : PassLines()) {
             if (line.compare(0, 8, "Creating") == 0)
@@ -220,6 +225,9 @@ TEST_F(CustomerSyncTest, TheConnectorsRefusalDropsAnAssociationAndNothingElseDoe
         CSyncEngine& engine = Opened();
         AnswerCustomerQuery({{"10-1", "Ann", 0, c.syncId}});
         m_qb.ClearRequests();
+        // A new customer is looked for among the store's first.
+        if (c.syncId[0] == '\0')
+            StoreAnswers({"<Status success=\"1\"/>"});
         StoreAnswers({c.status});
         EXPECT_EQ(c.result, engine.SyncCustomersFromQB(0, 1));
         Lines requests = QBRequestNames();

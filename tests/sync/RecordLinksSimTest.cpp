@@ -34,6 +34,26 @@ protected:
                " name\", \"price\": 5, \"quantity\": 1}]}";
     }
 
+    // Store product 2 of code "CODE", changed, without an item: its item
+    // comes from the product pass, or (ordered) from its order 11. One run.
+    int RunNewProductCode(bool ordered)
+    {
+        const std::string product = "{\"id\": 2, \"code\": \"CODE\", \"name\": \"Code\", \"price\": 5, "
+                                    "\"modified\": true}";
+        if (ordered) {
+            TakeOrders();
+            LoadStore("", product, Order(11, 2, "CODE"));
+            m_profile.m_productSyncDirection = 3;
+        } else {
+            m_profile.m_orderSyncFlags = 0;
+            LoadStore("", product);
+            m_profile.m_productSyncDirection = 1;
+        }
+        m_profile.m_productSyncFlags = 0x1;
+        m_profile.m_lastSynchronization.clear();
+        return RunOnce();
+    }
+
     // The company's record that holds the text, "" when none does.
     std::string QBRecord(const std::string& name)
     {
@@ -110,6 +130,50 @@ TEST_F(RecordLinks, ADeletionIsAcknowledgedOnlyOnceQuickBooksHoldsItsMark)
         EXPECT_NE("-1", SyncIdOf(QBRecord(name)));
         EXPECT_EQ(errorsBefore + 1, LoggedStart("QuickBooks Error: "));
 
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(1u, ActionCount(acknowledge));
+        EXPECT_EQ("-1", SyncIdOf(QBRecord(name)));
+        EXPECT_EQ("false", Field(QBRecord(name), "IsActive"));
+        EXPECT_EQ(std::string::npos, StoreState().find("\"qb_listid\": \"" + listId + "\""))
+            << "made again in the store: " << StoreState();
+    }
+}
+
+// A store record deleted in the store, whose QuickBooks record's link the
+// QuickBooks-to-store pass found refused ("not found") and kept for the
+// deletion pass; the user cancels the store-to-QuickBooks pass before it
+// reaches the deletion. The link stays: the next run makes the QuickBooks
+// record inactive, marks it "-1" and acknowledges the deletion, and the
+// deleted record does not come back into the store.
+TEST_F(RecordLinks, AKeptLinkOutlastsACancelledDeletionPass)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const bool customer : {true, false}) {
+        SCOPED_TRACE(customer ? "customer" : "product");
+        LoadItems(Item("80000103-1", "GONE-1", "5.00", "3"), QBCustomer("80000031-1", "Dana", "7"));
+        if (customer)
+            LoadStore("{\"id\": 7, \"login\": \"dana\", \"qb_listid\": \"80000031-1\", \"deleted\": 1}");
+        else
+            LoadStore("", "{\"id\": 3, \"code\": \"GONE-1\", \"name\": \"Gone\", \"qb_listid\": \"80000103-1\", "
+                          "\"deleted\": 1}");
+        m_profile.m_customerSyncDirection = customer ? 0 : 3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_productSyncDirection = customer ? 3 : 0;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_lastSynchronization.clear();
+        const std::string name = customer ? "Dana" : "GONE-1";
+        const std::string listId = customer ? "80000031-1" : "80000103-1";
+        const std::string acknowledge = customer ? "CDEL" : "PDEL";
+        CRecordingSyncWindow window(true, false);
+        const std::string listed =
+            customer ? "Synchronizing customers from Kestrine" : "Synchronizing products from Kestrine";
+        window.m_cancelOnStatus = [&](const std::string& status) { return status == listed; };
+        ASSERT_EQ(1, RunOnce(&window));
+        EXPECT_EQ(0u, ActionCount(acknowledge));
+        EXPECT_EQ(customer ? "7" : "3", SyncIdOf(QBRecord(name))) << "the kept link was dropped";
+
+        m_profile.m_lastSynchronization.clear();
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
         EXPECT_EQ(1u, ActionCount(acknowledge));
@@ -231,20 +295,7 @@ TEST_F(RecordLinks, ANewProductTakesARetiredItemOrTheNextNumberedNameUpToTen)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LoadItems(c.items);
-        const std::string product = "{\"id\": 2, \"code\": \"CODE\", \"name\": \"Code\", \"price\": 5, "
-                                    "\"modified\": true}";
-        if (c.ordered) {
-            TakeOrders();
-            LoadStore("", product, Order(11, 2, "CODE"));
-            m_profile.m_productSyncDirection = 3;
-        } else {
-            m_profile.m_orderSyncFlags = 0;
-            LoadStore("", product);
-            m_profile.m_productSyncDirection = 1;
-        }
-        m_profile.m_productSyncFlags = 0x1;
-        m_profile.m_lastSynchronization.clear();
-        EXPECT_EQ(1, RunOnce());
+        EXPECT_EQ(1, RunNewProductCode(c.ordered));
 
         const std::string item = QBRecord(c.expected);
         EXPECT_NE("", item);
@@ -354,6 +405,27 @@ TEST_F(RecordLinks, ACustomerRenamedToANumberReachesTheStore)
     }
 }
 
+// A product whose code's item belongs to another product takes its own
+// numbered item only by that item's link to it: an unlinked item that merely
+// holds the first numbered name ("CODE 001", someone else's, price 99.00)
+// stays as it is, and the product gets the next free name. In the product
+// pass and for an ordered product.
+TEST_F(RecordLinks, AnUnlinkedItemOfANumberedNameIsNotTakenOver)
+{
+    for (const bool ordered : {false, true}) {
+        SCOPED_TRACE(ordered ? "ordered" : "product pass");
+        LoadItems(Item("80000200-1", "CODE", "5.00", "101") + ", " + Item("80000201-1", "CODE 001", "99.00", ""));
+        EXPECT_EQ(1, RunNewProductCode(ordered));
+        const std::string other = QBRecord("CODE 001");
+        EXPECT_EQ("", SyncIdOf(other)) << other;
+        EXPECT_EQ("99.00", Field(other, "Price")) << other;
+        const std::string own = QBRecord("CODE 002");
+        EXPECT_EQ("2", SyncIdOf(own)) << CompanyState();
+        EXPECT_NE(std::string::npos,
+                  own.find("\"ListID\": \"" + Field(StoreRecord("code", "CODE"), "qb_listid") + "\""));
+    }
+}
+
 // A store customer first linked by name to a QuickBooks customer blanks
 // none of its filled values; once linked, a value emptied in the store is
 // emptied in QuickBooks.
@@ -457,6 +529,112 @@ TEST_F(RecordLinks, AnOrderLineOfAProductTheStoreNoLongerHasSendsNoLink)
         ASSERT_EQ(1u, completion.size());
         EXPECT_EQ("clean", completion[0].substr(completion[0].rfind(' ') + 1));
         EXPECT_EQ(0u, LoggedStart("Unable to link QB Item"));
+    }
+}
+
+// A QuickBooks value longer than the store record's field (an e-mail
+// address of 60 characters where the store keeps 50, a description of 120
+// for a product name of 100) would reach the store cut: it is left out of
+// the update, with a log line that names the record, the field and the
+// length, and the record's other values still go.
+TEST_F(RecordLinks, AValueTheStoresRecordCannotHoldWholeIsLeftOut)
+{
+    const std::string email = std::string(48, 'a') + "@example.com";  // 60 characters
+    const std::string description(120, 'D');
+    CFieldMappingList& customers = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    customers.RemoveAll();
+    for (const char* store : {"bill_email", "bill_phone"})
+        customers.Add(new CFieldMapping(store, std::string(store) == "bill_email" ? "email" : "phone",
+                                        MAP_QB_TO_STORE | MAP_ON_UPDATE),
+                      LIST_TAIL);
+    CFieldMappingList& items = m_profile.GetFieldMappings(MAPPINGS_NON_INVENTORY_ITEMS);
+    items.RemoveAll();
+    items.Add(new CFieldMapping("name", "salesdesc", MAP_QB_TO_STORE | MAP_ON_UPDATE), LIST_TAIL);
+    items.Add(new CFieldMapping("price", "salesprice", MAP_QB_TO_STORE | MAP_ON_UPDATE), LIST_TAIL);
+    struct Case {
+        const char* what;
+        bool customer;
+        const char* field;    // the store field left out
+        const char* kept;     // its value, as the store held it
+        const char* other;    // a store field that still goes
+        const char* updated;  // its value afterwards
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"customer e-mail", true, "bill_email", "old@example.com", "bill_phone", "555-0199",
+         "Leaving bill_email of QB Customer 'Carver' out of the Kestrine update: 60 characters, more than the 50 "
+         "the store's record keeps"},
+        {"product name", false, "name", "Anvil", "price", "7",
+         "Leaving name of QB Item 'A-1' out of the Kestrine update: 120 characters, more than the 100 the store's "
+         "record keeps"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadItems("{\"ListID\": \"80000101-1\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Desc\": \"" +
+                      description + "\", \"Price\": \"7.00\", \"AccountRef\": {\"ListID\": "
+                      "\"80000010-1600000000\"}}, \"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) +
+                      "\", \"DataExtName\": \"" + SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", "
+                      "\"DataExtValue\": \"1\"}]}",
+                  QBCustomer("80000051-1", "Carver", "4", ", \"Email\": \"" + email + "\", \"Phone\": \"555-0199\""));
+        LoadStore("{\"id\": 4, \"login\": \"carver\", \"bill_email\": \"old@example.com\", \"bill_phone\": "
+                  "\"555-0100\", \"qb_listid\": \"80000051-1\"}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 5, \"qb_listid\": \"80000101-1\"}");
+        m_profile.m_customerSyncDirection = c.customer ? 2 : 3;
+        m_profile.m_customerSyncFlags = 0;
+        m_profile.m_productSyncDirection = c.customer ? 3 : 2;
+        m_profile.m_productSyncFlags = 0;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        const std::string record = c.customer ? StoreRecord("login", "carver") : StoreRecord("code", "A-1");
+        EXPECT_EQ(c.kept, Field(record, c.field)) << record;
+        EXPECT_EQ(c.updated, Field(record, c.other).substr(0, std::string(c.updated).size())) << record;
+        EXPECT_EQ(1u, Logged(c.logged));
+    }
+}
+
+// Two stores on one company: QuickBooks' customer "b.ivan6" and item
+// "<31 characters of a longer code>" are linked to the first store's
+// records, and the second store holds its own customer of that login
+// (changed since the last run) and product of that code, unlinked. The
+// second store's run links each pair (in the QuickBooks-to-store pass,
+// before it would create a store record): one customer and one item for
+// the person and the product, on each side, and a second run changes
+// nothing.
+TEST_F(RecordLinks, AQuickBooksRecordOfAnotherStoreFindsThisStoresRecordOfItsName)
+{
+    // The first store's "SyncID-", under its own store id.
+    const std::string otherLink = "\"DataExtRet\": [{\"OwnerID\": \"" + std::string(QB_OWNER_ID) +
+                                  "\", \"DataExtName\": \"SyncID-QUFBQUFBQUFBQUFBQUFBQUFBQUE=\", "
+                                  "\"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"7\"}]";
+    const std::string code = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string itemName = code.substr(0, 31);
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    LoadItems("{\"ListID\": \"80000161-1\", \"_kind\": \"ItemNonInventory\", \"Name\": \"" + itemName + "\", "
+              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+              "\"5.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}, " + otherLink + "}",
+              "{\"ListID\": \"80000061-1\", \"Name\": \"b.ivan6\", \"FirstName\": \"Ivan\", " + otherLink + "}");
+    LoadStore("{\"id\": 3, \"login\": \"b.ivan6\", \"ship_fname\": \"Ivan\", \"ship_lname\": \"Bel\", "
+              "\"modified\": true}",
+              "{\"id\": 4, \"code\": \"" + code + "\", \"name\": \"Mug\", \"price\": 5}");
+    m_profile.m_customerSyncDirection = 0;
+    m_profile.m_customerSyncFlags = 0x3;
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_productSyncFlags = 0x3;
+    m_profile.m_lastSynchronization.clear();
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(1, RunOnce());
+        const std::string company = CompanyState();
+        EXPECT_EQ((Lines{"b.ivan6"}), sim::Matches(company, "\"Name\": \"(b\\.ivan6[^\"]*)\"")) << company;
+        EXPECT_EQ((Lines{itemName}), sim::Matches(company, "\"Name\": \"(TRAVEL-MUG[^\"]*)\"")) << company;
+        EXPECT_EQ("3", SyncIdOf(QBRecord("b.ivan6")));
+        EXPECT_EQ("4", SyncIdOf(QBRecord(itemName)));
+        const std::string store = StoreState();
+        EXPECT_EQ(1u, sim::Matches(store, "\"(qb_listid)\": \"80000061-1\"").size()) << store;
+        EXPECT_EQ(1u, sim::Matches(store, "\"(qb_listid)\": \"80000161-1\"").size()) << store;
+        EXPECT_EQ(0u, sim::Matches(store, "\"(login)\": \"\"").size()) << store;
+        EXPECT_EQ((Lines{code}), sim::Matches(store, "\"code\": \"(TRAVEL-MUG[^\"]*)\"")) << store;
     }
 }
 

@@ -1,5 +1,7 @@
 // Both traces on, over store customers whose passwords reach QuickBooks in
-// a custom field and in an ordinary one, against both simulators: afterwards neither trace file
+// a custom field, in an ordinary one and in an address line (which
+// QuickBooks repeats in its address block), against both simulators:
+// afterwards neither trace file
 // holds a password (the customers', the store login's) or a payment value,
 // in any form the exchanges spell them.
 #include <gtest/gtest.h>
@@ -124,6 +126,9 @@ TEST_F(TracesSim, NeitherTraceKeepsAPasswordNorAPaymentValue)
                                MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_CREATE | MAP_ON_UPDATE),
              LIST_TAIL);
     list.Add(new CFieldMapping("password", "notes", MAP_STORE_TO_QB | MAP_ON_CREATE | MAP_ON_UPDATE), LIST_TAIL);
+    // QuickBooks prints an address line again in the address's block.
+    list.Add(new CFieldMapping("password", "bill_addr1", MAP_STORE_TO_QB | MAP_ON_CREATE | MAP_ON_UPDATE),
+             LIST_TAIL);
     // New store customers go to QuickBooks with their passwords; the second,
     // full run reads them back there.
     m_profile.m_customerSyncDirection = 1;
@@ -154,6 +159,7 @@ TEST_F(TracesSim, NeitherTraceKeepsAPasswordNorAPaymentValue)
     const std::string qbText = FileText(m_qbTrace);
     const std::string storeText = FileText(m_storeTrace);
     ASSERT_NE(std::string::npos, qbText.find("<DataExtName>Color</DataExtName>")) << "the passwords went by";
+    ASSERT_NE(std::string::npos, qbText.find("<BillAddressBlock>")) << "the address block went by";
     EXPECT_NE(std::string::npos, qbText.find("<DataExtValue>********</DataExtValue>"));
     EXPECT_NE(std::string::npos, storeText.find("password=\"********\""));
     EXPECT_NE(std::string::npos, storeText.find("value=\"********\""));

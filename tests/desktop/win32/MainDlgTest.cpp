@@ -820,6 +820,53 @@ TEST_F(MainDlgTest, SynchronizeOfAStoreRunningElsewhereIsRefusedAfterAShortWait)
     EXPECT_NE(StoredLastSync(KeyOf('A')), "");
 }
 
+// The user gives up waiting for a store another program runs and presses
+// the progress dialog's Cancel: the command ends at once and quietly, with
+// no box that the store is busy, and nothing runs.
+TEST_F(MainDlgTest, CancellingTheWaitForABusyStoreEndsQuietly)
+{
+    ThreeStores();
+    Start();
+    Select(2);  // Store A
+    std::vector<std::string> boxes;
+    SetMessageBoxResponder([&](const char* text, const char* caption, UINT) {
+        boxes.push_back(std::string(caption ? caption : "") + ": " + text);
+        return IDOK;
+    });
+    SetModalDriver([](HWND) { ADD_FAILURE() << "no completion dialog after a cancelled wait"; });
+    // Long enough that only the Cancel can end the wait.
+    SetStoreRunLockWait(30000);
+    // The user, once the wait shows its dialog.
+    std::thread user([] {
+        const DWORD start = ::GetTickCount();
+        while (::GetTickCount() - start < 60000) {
+            HWND progress = FindProgress();
+            if (progress != nullptr && CanPress(progress, IDCANCEL)) {
+                ::PostMessageA(progress, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                               reinterpret_cast<LPARAM>(::GetDlgItem(progress, IDCANCEL)));
+                return;
+            }
+            ::Sleep(10);
+        }
+    });
+    {
+        CHeldStoreLock other(KeyOf('A'));
+        ASSERT_TRUE(other.IsHeld());
+        const DWORD pressed = ::GetTickCount();
+        ASSERT_TRUE(Press(m_hwnd, IDC_SYNCHRONIZE));
+        EXPECT_LT(::GetTickCount() - pressed, 20000u) << "the Cancel did not end the wait";
+    }
+    SetStoreRunLockWait(0);
+    user.join();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(m_qb.BegunFiles().empty());
+    EXPECT_EQ(StoredLastSync(KeyOf('A')), "");
+    EXPECT_EQ(FindProgress(), nullptr);
+    EXPECT_TRUE(ItemEnabled(m_hwnd, IDC_EXIT));
+    EXPECT_TRUE(SelectionButtonsEnabled());
+    EXPECT_FALSE(m_tray->IsBusy());
+}
+
 // Properties opens on the store as stored now, not as the last list
 // refresh read it, and on OK writes only what the dialogs edit: what a run
 // wrote before or while the dialog was open ("Last Order", the customer

@@ -9,7 +9,9 @@
 #include "sync/PumpMessages.h"
 #include "sync/SyncResource.h"
 #include "sync/win32/SyncCompleteDlg.h"
+#include "sync/win32/StoreRunLock.h"
 #include "sync/win32/SyncProgressDlg.h"
+#include "support/win32/HeldStoreLock.h"
 #include "support/win32/Press.h"
 
 namespace {
@@ -152,6 +154,40 @@ TEST_F(SyncProgressDlgTest, CancelFreezesTheDisplayWhateverWayItComes)
         EXPECT_EQ(::SendDlgItemMessageA(hwnd, IDC_PROGRESS_BAR, PBM_GETPOS, 0, 0), 5);
         EXPECT_EQ(dialog.IsCancelled(), 1);
     }
+}
+
+// The wait for a store another program runs, ended by the user's Cancel:
+// pressed before the wait began, or waiting in the queue (already seen
+// there, so no new message wakes the wait) when the wait's time runs out.
+// Either way the wait gives up with the dialog cancelled, so its caller
+// ends quietly instead of saying that the store is busy.
+TEST_F(SyncProgressDlgTest, ACancelPendingWhenTheStoreWaitEndsIsSeen)
+{
+    CHeldStoreLock other("{7D1E2A3B-0000-4000-8000-00000000CA11}");
+    ASSERT_TRUE(other.IsHeld());
+    SetStoreRunLockWait(200);
+    for (const bool pending : {true, false}) {
+        SCOPED_TRACE(pending ? "waiting in the queue" : "pressed before the wait");
+        CSyncProgressDlg progress(&m_owner);
+        HWND cancel = ::GetDlgItem(progress.GetHwnd(), IDCANCEL);
+        ASSERT_TRUE(CanPress(progress.GetHwnd(), IDCANCEL));
+        if (pending) {
+            ::PostMessageA(progress.GetHwnd(), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(cancel));
+            MSG seen;
+            ::PeekMessageA(&seen, nullptr, 0, 0, PM_NOREMOVE);
+        } else {
+            Press(progress.GetHwnd(), IDCANCEL);
+        }
+        CStoreRunLock lock("{7D1E2A3B-0000-4000-8000-00000000CA11}");
+        const DWORD started = ::GetTickCount();
+        EXPECT_FALSE(lock.Acquire(true, [&progress] { return progress.IsCancelled() != 0; }));
+        EXPECT_EQ(1, progress.IsCancelled());
+        if (!pending)
+            EXPECT_LT(::GetTickCount() - started, 150u) << "a cancelled wait does not wait";
+        PumpMessages();
+    }
+    SetStoreRunLockWait(0);
 }
 
 TEST(PumpMessages, DispatchesEverythingPendingAndLeavesTheQuitMessageForTheMainLoop)
