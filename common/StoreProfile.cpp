@@ -106,6 +106,44 @@ void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& a
     }
 }
 
+std::string MadeOrdersText(const std::map<int, CStoreProfile::MadeOrder>& orders)
+{
+    std::string text;
+    for (const auto& made : orders) {
+        if (!text.empty())
+            text += '\n';
+        text += std::to_string(made.first) + "," + std::to_string(made.second.type) + "," +
+                (made.second.linked ? "1" : "0") + "," + made.second.txnID;
+    }
+    return text;
+}
+
+void ReadMadeOrders(RegKey key, const char* name, std::map<int, CStoreProfile::MadeOrder>& orders)
+{
+    orders.clear();
+    std::string text;
+    if (ReadRegString(key, name, text) != kRegOk)
+        return;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        const size_t first = line.find(',');
+        const size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+        const size_t third = second == std::string::npos ? second : line.find(',', second + 1);
+        const int id = std::atoi(line.c_str());
+        if (third == std::string::npos || id <= 0)
+            continue;
+        CStoreProfile::MadeOrder& made = orders[id];
+        made.type = std::atoi(line.c_str() + first + 1);
+        made.linked = line[second + 1] == '1';
+        made.txnID = line.substr(third + 1);
+    }
+}
+
 void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
 {
     ids.clear();
@@ -448,6 +486,7 @@ void CStoreProfile::Load(RegKey key)
     ReadIdList(key, "Customer Retry List", m_customerRetry);
     ReadPendingAdds(key, "Pending Customer Add", m_pendingCustomerAdds);
     ReadPendingAdds(key, "Pending Item Add", m_pendingItemAdds);
+    ReadMadeOrders(key, "Made Orders", m_madeOrders);
 
     for (int type = 0; type < 3; ++type) {
         CRegKeyHolder block;
@@ -757,6 +796,15 @@ int32_t CStoreProfile::SavePendingAdds()
         WriteRegString(profile.Get(), "Pending Customer Add", PendingAddsText(m_pendingCustomerAdds));
         WriteRegString(profile.Get(), "Pending Item Add", PendingAddsText(m_pendingItemAdds));
     }
+    return status;
+}
+
+int32_t CStoreProfile::SaveMadeOrders()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk)
+        WriteRegString(profile.Get(), "Made Orders", MadeOrdersText(m_madeOrders));
     return status;
 }
 

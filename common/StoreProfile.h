@@ -90,6 +90,9 @@ public:
     // The adds in flight alone (written before each add request, cleared
     // once both sides hold the new record's link).
     int32_t SavePendingAdds();
+    // The kept transactions of orders alone (written before each order's
+    // add, after it and after its link).
+    int32_t SaveMadeOrders();
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 
@@ -188,6 +191,19 @@ public:
     // only by SavePendingAdds.
     std::map<int, std::string> m_pendingCustomerAdds;
     std::map<int, std::string> m_pendingItemAdds;
+    // The transactions the order phase made for this store's orders, per
+    // order number, kept from just before the add until "Last Order" has
+    // passed the linked order: an order downloaded again (after a gap, a
+    // failed or killed run, a lost reply) finds its transaction by them
+    // whatever the document's mappings. "Made Orders", one
+    // "number,document type,linked,TxnID" a line (no TxnID while the add's
+    // reply has not come), written only by SaveMadeOrders.
+    struct MadeOrder {
+        int type = 0;            // ORDER_INVOICE, ORDER_SALES_RECEIPT, ORDER_SALES_ORDER
+        bool linked = false;     // the transaction carries its "SyncID-"
+        std::string txnID;
+    };
+    std::map<int, MadeOrder> m_madeOrders;
 
     COrderSettings m_invoiceSettings;
     COrderSettings m_salesReceiptSettings;
