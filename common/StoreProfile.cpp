@@ -86,9 +86,10 @@ std::string PendingAddsText(const std::map<int, std::string>& adds)
     return text;
 }
 
-void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& adds)
+// Each line of a stored text value, in order (none when it is missing).
+template <class Handle>
+void ForEachStoredLine(RegKey key, const char* name, Handle handle)
 {
-    adds.clear();
     std::string text;
     if (ReadRegString(key, name, text) != kRegOk)
         return;
@@ -97,13 +98,20 @@ void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& a
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(start, end - start);
+        handle(text.substr(start, end - start));
         start = end + 1;
+    }
+}
+
+void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& adds)
+{
+    adds.clear();
+    ForEachStoredLine(key, name, [&adds](const std::string& line) {
         const size_t comma = line.find(',');
         const int id = comma == std::string::npos ? 0 : std::atoi(line.substr(0, comma).c_str());
         if (id > 0)
             adds[id] = line.substr(comma + 1);
-    }
+    });
 }
 
 std::string MadeOrdersText(const std::map<int, CStoreProfile::MadeOrder>& orders)
@@ -121,27 +129,18 @@ std::string MadeOrdersText(const std::map<int, CStoreProfile::MadeOrder>& orders
 void ReadMadeOrders(RegKey key, const char* name, std::map<int, CStoreProfile::MadeOrder>& orders)
 {
     orders.clear();
-    std::string text;
-    if (ReadRegString(key, name, text) != kRegOk)
-        return;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
+    ForEachStoredLine(key, name, [&orders](const std::string& line) {
         const size_t first = line.find(',');
         const size_t second = first == std::string::npos ? first : line.find(',', first + 1);
         const size_t third = second == std::string::npos ? second : line.find(',', second + 1);
         const int id = std::atoi(line.c_str());
         if (third == std::string::npos || id <= 0)
-            continue;
+            return;
         CStoreProfile::MadeOrder& made = orders[id];
         made.type = std::atoi(line.c_str() + first + 1);
         made.linked = line[second + 1] == '1';
         made.txnID = line.substr(third + 1);
-    }
+    });
 }
 
 void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)

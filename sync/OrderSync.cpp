@@ -857,38 +857,48 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     return 1;
 }
 
-Lookup CSyncEngine::FindOrderTransaction(int type, const char* refNumber, std::unique_ptr<CQBInvoice>* found)
+namespace {
+
+// The three documents' look-ups of one kind (by number, by TxnID).
+struct TxnFinders {
+    CQBInvoice* (CQBSession::*invoice)(const char*);
+    CQBSalesReceipt* (CQBSession::*receipt)(const char*);
+    CQBSalesOrder* (CQBSession::*salesOrder)(const char*);
+};
+const TxnFinders kByRefNumber = {&CQBSession::FindInvoiceByRefNumber, &CQBSession::FindSalesReceiptByRefNumber,
+                                 &CQBSession::FindSalesOrderByRefNumber};
+const TxnFinders kByTxnID = {&CQBSession::FindInvoiceByTxnID, &CQBSession::FindSalesReceiptByTxnID,
+                             &CQBSession::FindSalesOrderByTxnID};
+
+Lookup FindTxn(CSyncEngine& engine, const TxnFinders& finders, int type, const char* key,
+               std::unique_ptr<CQBInvoice>* found)
 {
+    CQBSession& session = engine.Session();
     if (type == ORDER_SALES_RECEIPT) {
         std::unique_ptr<CQBSalesReceipt> receipt;
-        const Lookup result = Found(Session().FindSalesReceiptByRefNumber(refNumber), &receipt);
+        const Lookup result = engine.Found((session.*finders.receipt)(key), &receipt);
         *found = std::move(receipt);
         return result;
     }
     if (type == ORDER_SALES_ORDER) {
         std::unique_ptr<CQBSalesOrder> salesOrder;
-        const Lookup result = Found(Session().FindSalesOrderByRefNumber(refNumber), &salesOrder);
+        const Lookup result = engine.Found((session.*finders.salesOrder)(key), &salesOrder);
         *found = std::move(salesOrder);
         return result;
     }
-    return Found(Session().FindInvoiceByRefNumber(refNumber), found);
+    return engine.Found((session.*finders.invoice)(key), found);
+}
+
+}  // namespace
+
+Lookup CSyncEngine::FindOrderTransaction(int type, const char* refNumber, std::unique_ptr<CQBInvoice>* found)
+{
+    return FindTxn(*this, kByRefNumber, type, refNumber, found);
 }
 
 Lookup CSyncEngine::FindOrderTransactionByTxnID(int type, const char* txnID, std::unique_ptr<CQBInvoice>* found)
 {
-    if (type == ORDER_SALES_RECEIPT) {
-        std::unique_ptr<CQBSalesReceipt> receipt;
-        const Lookup result = Found(Session().FindSalesReceiptByTxnID(txnID), &receipt);
-        *found = std::move(receipt);
-        return result;
-    }
-    if (type == ORDER_SALES_ORDER) {
-        std::unique_ptr<CQBSalesOrder> salesOrder;
-        const Lookup result = Found(Session().FindSalesOrderByTxnID(txnID), &salesOrder);
-        *found = std::move(salesOrder);
-        return result;
-    }
-    return Found(Session().FindInvoiceByTxnID(txnID), found);
+    return FindTxn(*this, kByTxnID, type, txnID, found);
 }
 
 namespace {

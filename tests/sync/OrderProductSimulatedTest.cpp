@@ -281,15 +281,7 @@ TEST_F(OrderProductSimulated, AnUnlinkedTransactionWithoutAReferenceNumberIsLink
     LoadLinkedCompany();
     LoadOrders({11, 12});
     OrdersOnly();
-    CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
-    for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
-        if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
-            invoices.Remove(LIST_CURSOR);
-            if (invoices.OwnsElements())
-                invoices.DeleteElement(mapping);
-            break;
-        }
-    }
+    MapNoRefNumber(MAPPINGS_INVOICES);
     ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
                                 "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
     int nonFatal = 0;
@@ -347,15 +339,7 @@ TEST_F(OrderProductSimulated, AnOrderIsMadeOnceWhateverStopsItsRunAfterTheAdd)
         LoadLinkedCompany();
         LoadOrders({11, 12});
         OrdersOnly();
-        CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
-        for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
-            if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
-                invoices.Remove(LIST_CURSOR);
-                if (invoices.OwnsElements())
-                    invoices.DeleteElement(mapping);
-                break;
-            }
-        }
+        MapNoRefNumber(MAPPINGS_INVOICES);
         ASSERT_EQ(kRegOk, m_profile.Save());
         ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
         ASSERT_EQ(kRegOk, m_profile.SaveMadeOrders());

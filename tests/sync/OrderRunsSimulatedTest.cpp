@@ -99,19 +99,6 @@ protected:
         return value.empty() ? -1000 : std::atof(value.c_str());
     }
     size_t TxnCount() { return sim::Matches(CompanyState(), "\"(TxnID)\"").size(); }
-    // The document's mappings without the one to the transaction's number.
-    void MapNoRefNumber(int mappings)
-    {
-        CFieldMappingList& list = m_profile.GetFieldMappings(mappings);
-        for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
-            if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
-                list.Remove(LIST_CURSOR);
-                if (list.OwnsElements())
-                    list.DeleteElement(mapping);
-                return;
-            }
-        }
-    }
     // The store's product of that code (products come before orders).
     std::string StoreProduct(const std::string& code)
     {
@@ -193,15 +180,7 @@ TEST_F(OrderRuns, AGapHoldsLastOrderBackForOneRunAtMost)
         m_profile.m_lastOrder = 10;
         m_profile.m_orderDetectOutOfSequence = 1;
         if (!checkable) {
-            CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
-            for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
-                if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
-                    invoices.Remove(LIST_CURSOR);
-                    if (invoices.OwnsElements())
-                        invoices.DeleteElement(mapping);
-                    break;
-                }
-            }
+            MapNoRefNumber(MAPPINGS_INVOICES);
         }
         LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
                   "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
