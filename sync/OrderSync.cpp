@@ -800,9 +800,9 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     }
 
     // An add of an earlier run whose reply never came may have made the
-    // transaction all the same; without its TxnID it is looked for among
-    // the customer's transactions of its date.
-    if (kept && !replied) {
+    // transaction all the same; without its TxnID or a number to find it
+    // by, it is looked for among the customer's transactions of its date.
+    if (kept && !replied && !refMapped) {
         std::unique_ptr<CQBInvoice> existing;
         const int keptType = made->second.type;
         const Lookup found = FindUnrepliedOrderTransaction(keptType, record, order.m_id, &existing);
@@ -903,8 +903,7 @@ Lookup CSyncEngine::FindOrderTransactionByTxnID(int type, const char* txnID, std
 
 namespace {
 
-// The customer's transactions of one date, of the document type, into
-// found (owning); the query's outcome.
+// Moves the records a query listed into found, which owns them then.
 template <class List>
 void MoveAll(List& list, std::vector<std::unique_ptr<CQBInvoice>>& found)
 {
