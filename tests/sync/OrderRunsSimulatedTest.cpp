@@ -98,6 +98,17 @@ protected:
         const std::string value = Field("\"Name\": \"" + itemName + "\"", "QuantityOnHand");
         return value.empty() ? -1000 : std::atof(value.c_str());
     }
+    // The item "A-1" and the store product 1 linked to it, with the given
+    // orders.
+    void LoadAnvil(const std::string& orders)
+    {
+        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
+                            "\"80000100-1600000000\"}",
+                            orders);
+    }
     size_t TxnCount() { return sim::Matches(CompanyState(), "\"(TxnID)\"").size(); }
     // The store's product of that code (products come before orders).
     std::string StoreProduct(const std::string& code)
@@ -182,13 +193,8 @@ TEST_F(OrderRuns, AGapHoldsLastOrderBackForOneRunAtMost)
         if (!checkable) {
             MapNoRefNumber(MAPPINGS_INVOICES);
         }
-        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
-                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
-                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
-        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
-                            "\"80000100-1600000000\"}",
-                            Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
-                                Order(15, Line(1, "A-1", 10, 1)));
+        LoadAnvil(Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
+                      Order(15, Line(1, "A-1", 10, 1)));
         ASSERT_EQ(1, Run());
         EXPECT_EQ(checkable ? 11 : 15, m_profile.m_lastOrder);
         ASSERT_EQ(1, Run());
@@ -212,14 +218,9 @@ TEST_F(OrderRuns, AnOrderHeldBackByAGapIsMadeOnceWithoutAReferenceNumber)
     m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("Visa", ORDER_SALES_RECEIPT, kAssetAccount));
     MapNoRefNumber(MAPPINGS_SALES_RECEIPTS);
     ASSERT_EQ(kRegOk, m_profile.Save());
-    LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
-              "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
-              "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
-    LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
-                        "\"80000100-1600000000\"}",
-                        Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
-                            Order(15, Line(1, "A-1", 10, 1), ", \"pay_method\": \"Visa\"") + ", " +
-                            Order(16, Line(1, "A-1", 10, 1), ", \"pay_method\": \"Visa\""));
+    LoadAnvil(Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
+                  Order(15, Line(1, "A-1", 10, 1), ", \"pay_method\": \"Visa\"") + ", " +
+                  Order(16, Line(1, "A-1", 10, 1), ", \"pay_method\": \"Visa\""));
     ASSERT_EQ(1, Run());
     EXPECT_EQ(11, m_profile.m_lastOrder);
     EXPECT_EQ(4u, TxnCount());
@@ -630,13 +631,8 @@ TEST_F(OrderRuns, LastOrderIsSavedAfterEachOrder)
         // does; the run's own saves open its key and never create one.
         ASSERT_EQ(kRegOk, m_profile.Save());
         ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
-        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
-                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
-                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
-        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
-                            "\"80000100-1600000000\"}",
-                            Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(12, Line(1, "A-1", 10, 1)) + ", " +
-                                Order(13, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)));
+        LoadAnvil(Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(12, Line(1, "A-1", 10, 1)) + ", " +
+                      Order(13, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)));
         ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"InvoiceAddRq\", \"nth\": 3, "
                                     "\"statusCode\": 3000, \"statusMessage\": \"The given object ID is invalid.\"}"));
         CSyncEngine& engine = MakeEngine(nullptr);
