@@ -188,7 +188,6 @@ int CSyncEngine::SyncOrders()
         const int lastOrder = m_profile.m_lastOrder;
         m_orderLinkPending = false;
         m_orderFoundPresent = false;
-        m_orderCheckable = false;
         if (!CreateTransactionFromOrder(order))
             return 0;
         // An order whose transaction is in QuickBooks already was created
@@ -202,9 +201,9 @@ int CSyncEngine::SyncOrders()
             gapFound = true;
         }
         // Held back, the orders after the gap are downloaded again at the
-        // next run; without a duplicate check that could find them there,
-        // that would only create each of them a second time.
-        if (frozen || (gap && m_orderCheckable) || m_orderLinkPending) {
+        // next run, which finds their transactions by what the profile kept
+        // of them, whatever the documents' mappings.
+        if (frozen || gap || m_orderLinkPending) {
             // A duplicate skipped after the freeze has moved "Last Order" to
             // its own number in memory, and the caller saves the profile
             // after the run: it goes back to where it was held.
@@ -478,7 +477,6 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // transaction kept (whatever the mappings), then by the number.
     char refNumber[22];
     const bool refMapped = GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber);
-    m_orderCheckable = refMapped;
     m_orderLinkPending = false;
     const auto made = m_profile.m_madeOrders.find(order.m_id);
     const bool kept = made != m_profile.m_madeOrders.end();

@@ -432,9 +432,6 @@ private:
     // found in QuickBooks already: an earlier run created it, so a gap
     // before it has had its one look.
     bool m_orderFoundPresent = false;
-    // Set by CreateTransactionFromOrder when the duplicate check could look
-    // the order's transaction up (its document maps "refnumber").
-    bool m_orderCheckable = false;
     // Per store product id, the quantity that the invoices and sales
     // receipts of the orders still to be created in this phase will take
     // off hand in QuickBooks; an item created for such a product starts

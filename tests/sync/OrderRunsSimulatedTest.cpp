@@ -178,15 +178,14 @@ TEST_F(OrderRuns, TheItemOfADeletedOrderedProductCarriesTheDeletion)
     }
 }
 
-// A gap in the order numbers with the gap rule on: with the duplicate
-// check (the default "refnumber" mapping) the next run finds the orders
-// after the gap and moves "Last Order" past them, and the run after that
-// downloads nothing again; without it "Last Order" is not held back, since
-// downloading again would only create those orders a second time.
+// A gap in the order numbers with the gap rule on: the next run finds the
+// orders after the gap (by their numbers with the default "refnumber"
+// mapping, by what the profile kept of them without it) and moves "Last
+// Order" past them, and the run after that downloads nothing again.
 TEST_F(OrderRuns, AGapHoldsLastOrderBackForOneRunAtMost)
 {
     for (bool checkable : {true, false}) {
-        SCOPED_TRACE(checkable ? "with the duplicate check" : "without");
+        SCOPED_TRACE(checkable ? "with the number mapped" : "without");
         std::remove(m_logPath.c_str());
         m_profile.m_lastOrder = 10;
         m_profile.m_orderDetectOutOfSequence = 1;
@@ -196,14 +195,14 @@ TEST_F(OrderRuns, AGapHoldsLastOrderBackForOneRunAtMost)
         LoadAnvil(Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
                       Order(15, Line(1, "A-1", 10, 1)));
         ASSERT_EQ(1, Run());
-        EXPECT_EQ(checkable ? 11 : 15, m_profile.m_lastOrder);
+        EXPECT_EQ(11, m_profile.m_lastOrder);
         ASSERT_EQ(1, Run());
         EXPECT_EQ(15, m_profile.m_lastOrder);
         ASSERT_EQ(1, Run());
         EXPECT_EQ(15, m_profile.m_lastOrder);
         EXPECT_EQ(3u, TxnCount());
         EXPECT_EQ(1u, Logged("Out of sequence order detected."));
-        EXPECT_EQ(checkable ? 1u : 0u, LoggedStart("Skipping Kestrine Order #14 as Invoice"));
+        EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #14 as Invoice"));
     }
 }
 
