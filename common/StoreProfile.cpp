@@ -86,9 +86,10 @@ std::string PendingAddsText(const std::map<int, std::string>& adds)
     return text;
 }
 
-void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& adds)
+// Each line of a stored text value, in order (none when it is missing).
+template <class Handle>
+void ForEachStoredLine(RegKey key, const char* name, Handle handle)
 {
-    adds.clear();
     std::string text;
     if (ReadRegString(key, name, text) != kRegOk)
         return;
@@ -97,13 +98,49 @@ void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& a
         size_t end = text.find('\n', start);
         if (end == std::string::npos)
             end = text.size();
-        const std::string line = text.substr(start, end - start);
+        handle(text.substr(start, end - start));
         start = end + 1;
+    }
+}
+
+void ReadPendingAdds(RegKey key, const char* name, std::map<int, std::string>& adds)
+{
+    adds.clear();
+    ForEachStoredLine(key, name, [&adds](const std::string& line) {
         const size_t comma = line.find(',');
         const int id = comma == std::string::npos ? 0 : std::atoi(line.substr(0, comma).c_str());
         if (id > 0)
             adds[id] = line.substr(comma + 1);
+    });
+}
+
+std::string MadeOrdersText(const std::map<int, CStoreProfile::MadeOrder>& orders)
+{
+    std::string text;
+    for (const auto& made : orders) {
+        if (!text.empty())
+            text += '\n';
+        text += std::to_string(made.first) + "," + std::to_string(made.second.type) + "," +
+                (made.second.linked ? "1" : "0") + "," + made.second.txnID;
     }
+    return text;
+}
+
+void ReadMadeOrders(RegKey key, const char* name, std::map<int, CStoreProfile::MadeOrder>& orders)
+{
+    orders.clear();
+    ForEachStoredLine(key, name, [&orders](const std::string& line) {
+        const size_t first = line.find(',');
+        const size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+        const size_t third = second == std::string::npos ? second : line.find(',', second + 1);
+        const int id = std::atoi(line.c_str());
+        if (third == std::string::npos || id <= 0)
+            return;
+        CStoreProfile::MadeOrder& made = orders[id];
+        made.type = std::atoi(line.c_str() + first + 1);
+        made.linked = line[second + 1] == '1';
+        made.txnID = line.substr(third + 1);
+    });
 }
 
 void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
@@ -474,6 +511,7 @@ void CStoreProfile::Load(RegKey key)
     ReadPendingAdds(key, "Pending Customer Add", m_pendingCustomerAdds);
     ReadPendingAdds(key, "Pending Item Add", m_pendingItemAdds);
     ReadQBWrites(key, m_qbWrites);
+    ReadMadeOrders(key, "Made Orders", m_madeOrders);
 
     for (int type = 0; type < 3; ++type) {
         CRegKeyHolder block;
@@ -812,6 +850,15 @@ int32_t CStoreProfile::SaveQBWrite(const std::string& key)
         return status;
     const CStoreProfile::QBWrite& write = kept->second;
     return WriteRegString(writes.Get(), key.c_str(), write.editSequence + "," + write.timeModified + "," + write.before);
+}
+
+int32_t CStoreProfile::SaveMadeOrders()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status == kRegOk)
+        WriteRegString(profile.Get(), "Made Orders", MadeOrdersText(m_madeOrders));
+    return status;
 }
 
 int32_t CStoreProfile::SaveVersion()

@@ -94,6 +94,9 @@ public:
     // The kept write of one QuickBooks record (m_qbWrites) alone, as the map
     // holds it; a key the map no longer has is deleted.
     int32_t SaveQBWrite(const std::string& key);
+    // The kept transactions of orders alone (written before each order's
+    // add, after it and after its link).
+    int32_t SaveMadeOrders();
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 
@@ -208,6 +211,19 @@ public:
         std::string before;
     };
     std::map<std::string, QBWrite> m_qbWrites;
+    // The transactions the order phase made for this store's orders, per
+    // order number, kept from just before the add until "Last Order" has
+    // passed the linked order: an order downloaded again (after a gap, a
+    // failed or killed run, a lost reply) finds its transaction by them
+    // whatever the document's mappings. "Made Orders", one
+    // "number,document type,linked,TxnID" a line (no TxnID while the add's
+    // reply has not come), written only by SaveMadeOrders.
+    struct MadeOrder {
+        int type = 0;            // ORDER_INVOICE, ORDER_SALES_RECEIPT, ORDER_SALES_ORDER
+        bool linked = false;     // the transaction carries its "SyncID-"
+        std::string txnID;
+    };
+    std::map<int, MadeOrder> m_madeOrders;
 
     COrderSettings m_invoiceSettings;
     COrderSettings m_salesReceiptSettings;

@@ -107,6 +107,15 @@ public:
     CQBSalesReceipt* FindSalesReceiptByRefNumber(const char* refNumber);
     int AddSalesOrder(CQBSalesOrder* salesOrder);
     CQBSalesOrder* FindSalesOrderByRefNumber(const char* refNumber);
+    // By the TxnID QuickBooks gave the transaction (none when it was deleted).
+    CQBInvoice* FindInvoiceByTxnID(const char* txnID);
+    CQBSalesReceipt* FindSalesReceiptByTxnID(const char* txnID);
+    CQBSalesOrder* FindSalesOrderByTxnID(const char* txnID);
+    // A customer's transactions of one date ("YYYY-MM-DD"), with their
+    // custom fields.
+    int QueryInvoicesOfCustomerOn(const char* customerListID, const char* date, CQBInvoiceList* invoices);
+    int QuerySalesReceiptsOfCustomerOn(const char* customerListID, const char* date, CQBSalesReceiptList* receipts);
+    int QuerySalesOrdersOfCustomerOn(const char* customerListID, const char* date, CQBSalesOrderList* orders);
 
     // ---- customers ----
     int AddCustomer(CQBCustomer* customer);

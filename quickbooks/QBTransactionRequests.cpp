@@ -120,6 +120,31 @@ std::string TxnQueryText(const char* version, const char* element, const char* r
     return text.Finish();
 }
 
+std::string TxnByIDText(const char* version, const char* element, const char* txnID)
+{
+    CQBRequestText text(version);
+    text.Open(element);
+    text.Text("TxnID", txnID);
+    WriteOwnerIDs(text);
+    return text.Finish();
+}
+
+std::string TxnsOfCustomerOnText(const char* version, const char* element, const char* customerListID,
+                                 const char* date)
+{
+    CQBRequestText text(version);
+    text.Open(element);
+    text.Open("TxnDateRangeFilter");
+    text.Text("FromTxnDate", date);
+    text.Text("ToTxnDate", date);
+    text.Close();
+    text.Open("EntityFilter");
+    text.Text("ListID", customerListID);
+    text.Close();
+    WriteOwnerIDs(text);
+    return text.Finish();
+}
+
 }  // namespace
 
 int CQBSession::AddInvoice(CQBInvoice* invoice)
@@ -156,4 +181,42 @@ CQBSalesOrder* CQBSession::FindSalesOrderByRefNumber(const char* refNumber)
 {
     std::string request = TxnQueryText("2.1", "SalesOrderQueryRq", refNumber);
     return SendFind<CQBSalesOrder>(request, &CQBResponseRoot::m_salesOrderList);
+}
+
+CQBInvoice* CQBSession::FindInvoiceByTxnID(const char* txnID)
+{
+    std::string request = TxnByIDText("6.0", "InvoiceQueryRq", txnID);
+    return SendFind<CQBInvoice>(request, &CQBResponseRoot::m_invoiceList);
+}
+
+CQBSalesReceipt* CQBSession::FindSalesReceiptByTxnID(const char* txnID)
+{
+    std::string request = TxnByIDText("2.0", "SalesReceiptQueryRq", txnID);
+    return SendFind<CQBSalesReceipt>(request, &CQBResponseRoot::m_salesReceiptList);
+}
+
+CQBSalesOrder* CQBSession::FindSalesOrderByTxnID(const char* txnID)
+{
+    std::string request = TxnByIDText("2.1", "SalesOrderQueryRq", txnID);
+    return SendFind<CQBSalesOrder>(request, &CQBResponseRoot::m_salesOrderList);
+}
+
+int CQBSession::QueryInvoicesOfCustomerOn(const char* customerListID, const char* date, CQBInvoiceList* invoices)
+{
+    std::string request = TxnsOfCustomerOnText("6.0", "InvoiceQueryRq", customerListID, date);
+    return SendForList(request, invoices, &CQBResponseRoot::m_invoiceList);
+}
+
+int CQBSession::QuerySalesReceiptsOfCustomerOn(const char* customerListID, const char* date,
+                                               CQBSalesReceiptList* receipts)
+{
+    std::string request = TxnsOfCustomerOnText("2.0", "SalesReceiptQueryRq", customerListID, date);
+    return SendForList(request, receipts, &CQBResponseRoot::m_salesReceiptList);
+}
+
+int CQBSession::QuerySalesOrdersOfCustomerOn(const char* customerListID, const char* date,
+                                             CQBSalesOrderList* orders)
+{
+    std::string request = TxnsOfCustomerOnText("2.1", "SalesOrderQueryRq", customerListID, date);
+    return SendForList(request, orders, &CQBResponseRoot::m_salesOrderList);
 }

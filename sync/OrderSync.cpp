@@ -150,6 +150,7 @@ int CSyncEngine::SyncOrders()
     Log("Order Synchronization: Begin");
     if (!ConnectQuickBooks() || !ConnectStore() || !SettlePendingAdds())
         return 0;
+    ForgetPassedOrders();
 
     Status("Downloading new order list from Kestrine");
     CStoreOrderList orderList(1);
@@ -187,7 +188,6 @@ int CSyncEngine::SyncOrders()
         const int lastOrder = m_profile.m_lastOrder;
         m_orderLinkPending = false;
         m_orderFoundPresent = false;
-        m_orderCheckable = false;
         if (!CreateTransactionFromOrder(order) || !ReadBackQBWrites())
             return 0;
         // An order whose transaction is in QuickBooks already was created
@@ -201,9 +201,9 @@ int CSyncEngine::SyncOrders()
             gapFound = true;
         }
         // Held back, the orders after the gap are downloaded again at the
-        // next run; without a duplicate check that could find them there,
-        // that would only create each of them a second time.
-        if (frozen || (gap && m_orderCheckable) || m_orderLinkPending) {
+        // next run, which finds their transactions by what the profile kept
+        // of them, whatever the documents' mappings.
+        if (frozen || gap || m_orderLinkPending) {
             // A duplicate skipped after the freeze has moved "Last Order" to
             // its own number in memory, and the caller saves the profile
             // after the run: it goes back to where it was held.
@@ -213,6 +213,7 @@ int CSyncEngine::SyncOrders()
         }
         m_profile.m_lastOrder = order.m_id;
         m_profile.SaveLastOrder();
+        ForgetPassedOrders();
     }
     Log("Order Synchronization: Normal Completion");
     Step(step);
@@ -280,6 +281,63 @@ struct Transaction {
 double Cents(double amount)
 {
     return std::round(amount * 100) / 100;
+}
+
+long long WholeCents(double amount)
+{
+    return std::llround(amount * 100);
+}
+
+// The rate of an item's line: its price with its options' prices.
+double ItemRate(CStoreOrderItem& item)
+{
+    double rate = item.m_price;
+    for (CStoreOrderOption* option = item.m_options.GetFirst(); option != nullptr; option = item.m_options.GetNext())
+        rate += option->m_price;
+    return rate;
+}
+
+// The amounts of the order's item lines, in cents. Each starts as its own
+// quantity times rate, rounded half away from zero; the store rounds its
+// total its own way (half to even, or once over the sum), so the lines are
+// then moved a cent each, those nearest a half-cent first, until they add up
+// to what the store charged for the items: its total less its charges.
+// A store total further off than a cent per line is not the store's
+// rounding: the lines keep their own amounts and *mismatch says so.
+std::vector<long long> ItemLineCents(CStoreOrder& order, long long* ownTotal, bool* mismatch)
+{
+    std::vector<double> exact;
+    std::vector<long long> cents;
+    for (CStoreOrderItem* item = order.m_items.GetFirst(); item != nullptr; item = order.m_items.GetNext()) {
+        exact.push_back(item->m_quantity * ItemRate(*item) * 100);
+        cents.push_back(std::llround(exact.back()));
+    }
+    long long own = 0;
+    for (long long amount : cents)
+        own += amount;
+    long long charges = 0;
+    for (CStoreOrderCharge* charge = order.m_charges.GetFirst(); charge != nullptr;
+         charge = order.m_charges.GetNext())
+        charges += WholeCents(charge->m_amount);
+    *ownTotal = own + charges;
+    long long difference = WholeCents(order.m_total) - *ownTotal;
+    *mismatch = difference != 0 && static_cast<size_t>(std::llabs(difference)) > cents.size();
+    if (difference == 0 || *mismatch)
+        return cents;
+    const int direction = difference > 0 ? 1 : -1;
+    // How far each line's rounding went against the move: the line rounded
+    // the other way most is the one the store rounded differently.
+    std::vector<size_t> byDistance(cents.size());
+    for (size_t i = 0; i < byDistance.size(); ++i)
+        byDistance[i] = i;
+    std::stable_sort(byDistance.begin(), byDistance.end(), [&](size_t a, size_t b) {
+        return direction * (exact[a] - cents[a]) > direction * (exact[b] - cents[b]);
+    });
+    for (size_t i = 0; difference != 0; ++i) {
+        cents[byDistance[i]] += direction;
+        difference -= direction;
+    }
+    return cents;
 }
 
 // The name of a link of another store's orders on a transaction, or null.
@@ -368,6 +426,40 @@ int ConfigurationError(CSyncEngine& engine, const CStoreOrder& order, const char
 
 }  // namespace
 
+int CSyncEngine::SkipPresentOrder(CStoreOrder& order, int type, CQBInvoice& existing, bool kept)
+{
+    const DocumentKind& document = kDocuments[type];
+    CFieldMappingList& mappings = m_profile.GetFieldMappings(document.mappings);
+    // A transaction that an earlier run added but could not link to its
+    // order gets the link now; without it the order cannot be traced back
+    // from QuickBooks. One that another store's orders own, or that no
+    // order of this one made (its date is not the order's), keeps what it
+    // has: Retrieve Payment would otherwise open the wrong order. One that
+    // this store's runs kept as the order's own is the order's.
+    const CQBDataExt* own = existing.FindDataExt(SyncIdName());
+    const char* foreign = ForeignLink(existing, SyncIdName());
+    if (own == nullptr && foreign == nullptr && (kept || MadeFromOrder(*this, existing, order, mappings, type))) {
+        if (!AddTxnCustomFieldInt(existing.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id))
+            return QuickBooksError();
+        MarkMadeOrderLinked(order.m_id);
+        // The run that added it never counted it: it stopped before the
+        // link, or left the link (and the count) to this run.
+        CountDownloadedOrder(order, document.label, existing.m_refNumber);
+    } else if (own == nullptr || std::atoi(own->m_dataExtValue) != order.m_id) {
+        Log("Not linking %s '%s' to Kestrine Order #%d: %s", document.label, existing.m_refNumber, order.m_id,
+            own != nullptr       ? "it is linked to another order of this store"
+            : foreign != nullptr ? "it is linked to an order of another store"
+                                 : "it was not created from this order");
+    } else if (kept) {
+        MarkMadeOrderLinked(order.m_id);
+    }
+    m_orderFoundPresent = true;
+    SetNonFatalError();
+    Log("Skipping Kestrine Order #%d as %s '%s' already exists", order.m_id, document.label, existing.m_refNumber);
+    m_profile.m_lastOrder = order.m_id;
+    return 1;
+}
+
 int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
 {
     // The document type and its settings by the payment method.
@@ -381,46 +473,30 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // The prefixed number.
     std::snprintf(order.m_prefixedId, sizeof order.m_prefixedId, "%.10s%d", block.m_prefix.c_str(), order.m_id);
 
-    // Already in QuickBooks?
+    // Already in QuickBooks? First by what the run that made the order's
+    // transaction kept (whatever the mappings), then by the number.
     char refNumber[22];
     const bool refMapped = GetMappedRefNumber(mappings, order, refNumber, sizeof refNumber);
-    m_orderCheckable = refMapped;
     m_orderLinkPending = false;
+    const auto made = m_profile.m_madeOrders.find(order.m_id);
+    const bool kept = made != m_profile.m_madeOrders.end();
+    const bool replied = kept && !made->second.txnID.empty();
+    if (replied) {
+        const int keptType = made->second.type;
+        std::unique_ptr<CQBInvoice> existing;
+        const Lookup found = FindOrderTransactionByTxnID(keptType, made->second.txnID.c_str(), &existing);
+        if (found == Lookup::Failed)
+            return QuickBooksError();
+        if (found == Lookup::Found)
+            return SkipPresentOrder(order, keptType, *existing, true);
+    }
     if (refMapped) {
         std::unique_ptr<CQBInvoice> existing;
         const Lookup found = FindOrderTransaction(type, refNumber, &existing);
         if (found == Lookup::Failed)
             return QuickBooksError();
-        if (found == Lookup::Found) {
-            // A transaction that an earlier run added but could not link to
-            // its order gets the link now; without it the order cannot be
-            // traced back from QuickBooks. One that another store's orders
-            // own, or that no order of this one made (its date is not the
-            // order's), keeps what it has: Retrieve Payment would otherwise
-            // open the wrong order.
-            const CQBDataExt* own = existing->FindDataExt(SyncIdName());
-            const char* foreign = ForeignLink(*existing, SyncIdName());
-            if (own == nullptr && foreign == nullptr && MadeFromOrder(*this, *existing, order, mappings, type)) {
-                if (!AddTxnCustomFieldInt(existing->m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(),
-                                          order.m_id))
-                    return QuickBooksError();
-                // The run that added it never counted it: it stopped before
-                // the link, or left the link (and the count) to this run.
-                CountDownloadedOrder(order, document.label, existing->m_refNumber);
-            } else if (own == nullptr || std::atoi(own->m_dataExtValue) != order.m_id) {
-                Log("Not linking %s '%s' to Kestrine Order #%d: %s", document.label, existing->m_refNumber,
-                    order.m_id,
-                    own != nullptr       ? "it is linked to another order of this store"
-                    : foreign != nullptr ? "it is linked to an order of another store"
-                                         : "it was not created from this order");
-            }
-            m_orderFoundPresent = true;
-            SetNonFatalError();
-            Log("Skipping Kestrine Order #%d as %s '%s' already exists", order.m_id, document.label,
-                existing->m_refNumber);
-            m_profile.m_lastOrder = order.m_id;
-            return 1;
-        }
+        if (found == Lookup::Found)
+            return SkipPresentOrder(order, type, *existing, false);
     }
     Pump();
 
@@ -483,10 +559,16 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     // One line per ordered item, with its options.
     std::map<int, int> ownStock;
     AddOrderedStock(m_profile, order, ownStock);
-    // The store rounds an order's total once, not each line: a line's amount
-    // is the cents its running sum reaches, so that the lines add up to what
-    // the customer paid whatever decimals the prices have.
-    double paidSoFar = 0;
+    // The transaction's total is what the store says the customer paid.
+    long long ownTotal = 0;
+    bool mismatch = false;
+    const std::vector<long long> lineCents = ItemLineCents(order, &ownTotal, &mismatch);
+    if (mismatch) {
+        SetNonFatalError();
+        Log("Total mismatch in Kestrine Order #%d: the store's total is %.2f, its lines and charges come to %.2f",
+            order.m_id, order.m_total, ownTotal / 100.0);
+    }
+    size_t lineIndex = 0;
     for (CStoreOrderItem* orderItem = order.m_items.GetFirst(); orderItem != nullptr;
          orderItem = order.m_items.GetNext()) {
         CStoreProduct& product = orderItem->m_product;
@@ -525,21 +607,17 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             line->m_itemRef.Edit().SetListID(item->m_header.m_listID);
         std::string desc;
         AppendDesc(desc, orderItem->m_name);
-        double rate = orderItem->m_price;
         for (CStoreOrderOption* option = orderItem->m_options.GetFirst(); option != nullptr;
              option = orderItem->m_options.GetNext()) {
             AppendDesc(desc, "\n");
             AppendDesc(desc, option->m_attrCode);
             AppendDesc(desc, ": ");
             AppendDesc(desc, OptionValue(*option));
-            rate += option->m_price;
         }
         line->SetDesc(desc.c_str());
         line->m_quantity = orderItem->m_quantity;
-        line->m_rate = rate;
-        const double paid = line->m_quantity * rate;
-        line->m_amount = Cents(paidSoFar + paid) - Cents(paidSoFar);
-        paidSoFar += paid;
+        line->m_rate = ItemRate(*orderItem);
+        line->m_amount = lineCents[lineIndex++] / 100.0;
         if (item->m_kind == QB_ITEM_GROUP) {
             // QuickBooks prices a group line from its components, whatever
             // the store charged for the bundle: a line on the other-charge
@@ -719,8 +797,23 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         SetRef(record.m_customerRef, customer.m_header.m_listID);
     }
 
-    // The add.
+    // An add of an earlier run whose reply never came may have made the
+    // transaction all the same; without its TxnID or a number to find it
+    // by, it is looked for among the customer's transactions of its date.
+    if (kept && !replied && !refMapped) {
+        std::unique_ptr<CQBInvoice> existing;
+        const int keptType = made->second.type;
+        const Lookup found = FindUnrepliedOrderTransaction(keptType, record, order.m_id, &existing);
+        if (found == Lookup::Failed)
+            return QuickBooksError();
+        if (found == Lookup::Found)
+            return SkipPresentOrder(order, keptType, *existing, true);
+    }
+
+    // The add. Kept before it goes out, so that a run killed or a reply lost
+    // after QuickBooks made the transaction leaves it findable.
     Pump();
+    KeepMadeOrder(order.m_id, type, "");
     Log("Creating %s '%s' from Kestrine Order #%d", document.label, record.m_refNumber, order.m_id);
     int added;
     if (type == ORDER_SALES_RECEIPT)
@@ -731,18 +824,22 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         added = Session().AddInvoice(&record);
     if (!added)
         return QuickBooksError();
+    KeepMadeOrder(order.m_id, type, record.m_txnID);
 
-    // The link back to the order. The transaction stands without it; when
-    // the duplicate check can find the transaction by its number, the order
-    // is downloaded again at the next run and the link written then.
-    if (!AddTxnCustomFieldInt(record.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id)) {
+    // The link back to the order. The transaction stands without it; kept
+    // by its TxnID, it is found when the order is downloaded again at the
+    // next run, and the link written then.
+    if (AddTxnCustomFieldInt(record.m_txnID, document.txnType, QB_OWNER_ID, SyncIdName(), order.m_id)) {
+        MarkMadeOrderLinked(order.m_id);
+    } else {
         const std::string error = Session().GetLastError();
-        if (!LinkWritten(type, record.m_refNumber, order.m_id)) {
+        if (LinkWritten(type, record.m_txnID, order.m_id)) {
+            MarkMadeOrderLinked(order.m_id);
+        } else {
             SetNonFatalError();
             // Only an order after "Last Order" is downloaded again (Download
             // Orders may name earlier ones).
-            m_orderLinkPending = refMapped && std::strcmp(refNumber, record.m_refNumber) == 0 &&
-                                 order.m_id > m_profile.m_lastOrder;
+            m_orderLinkPending = order.m_id > m_profile.m_lastOrder;
             Log("Unable to link %s '%s' to Kestrine Order #%d: %.1000s%s", document.label, record.m_refNumber,
                 order.m_id, error.c_str(),
                 m_orderLinkPending ? " (the order will be checked again at the next synchronization)" : "");
@@ -758,29 +855,157 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
     return 1;
 }
 
-Lookup CSyncEngine::FindOrderTransaction(int type, const char* refNumber, std::unique_ptr<CQBInvoice>* found)
+namespace {
+
+// The three documents' look-ups of one kind (by number, by TxnID).
+struct TxnFinders {
+    CQBInvoice* (CQBSession::*invoice)(const char*);
+    CQBSalesReceipt* (CQBSession::*receipt)(const char*);
+    CQBSalesOrder* (CQBSession::*salesOrder)(const char*);
+};
+const TxnFinders kByRefNumber = {&CQBSession::FindInvoiceByRefNumber, &CQBSession::FindSalesReceiptByRefNumber,
+                                 &CQBSession::FindSalesOrderByRefNumber};
+const TxnFinders kByTxnID = {&CQBSession::FindInvoiceByTxnID, &CQBSession::FindSalesReceiptByTxnID,
+                             &CQBSession::FindSalesOrderByTxnID};
+
+Lookup FindTxn(CSyncEngine& engine, const TxnFinders& finders, int type, const char* key,
+               std::unique_ptr<CQBInvoice>* found)
 {
+    CQBSession& session = engine.Session();
     if (type == ORDER_SALES_RECEIPT) {
         std::unique_ptr<CQBSalesReceipt> receipt;
-        const Lookup result = Found(Session().FindSalesReceiptByRefNumber(refNumber), &receipt);
+        const Lookup result = engine.Found((session.*finders.receipt)(key), &receipt);
         *found = std::move(receipt);
         return result;
     }
     if (type == ORDER_SALES_ORDER) {
         std::unique_ptr<CQBSalesOrder> salesOrder;
-        const Lookup result = Found(Session().FindSalesOrderByRefNumber(refNumber), &salesOrder);
+        const Lookup result = engine.Found((session.*finders.salesOrder)(key), &salesOrder);
         *found = std::move(salesOrder);
         return result;
     }
-    return Found(Session().FindInvoiceByRefNumber(refNumber), found);
+    return engine.Found((session.*finders.invoice)(key), found);
 }
 
-bool CSyncEngine::LinkWritten(int type, const char* refNumber, int orderId)
+}  // namespace
+
+Lookup CSyncEngine::FindOrderTransaction(int type, const char* refNumber, std::unique_ptr<CQBInvoice>* found)
+{
+    return FindTxn(*this, kByRefNumber, type, refNumber, found);
+}
+
+Lookup CSyncEngine::FindOrderTransactionByTxnID(int type, const char* txnID, std::unique_ptr<CQBInvoice>* found)
+{
+    return FindTxn(*this, kByTxnID, type, txnID, found);
+}
+
+namespace {
+
+// Moves the records a query listed into found, which owns them then.
+template <class List>
+void MoveAll(List& list, std::vector<std::unique_ptr<CQBInvoice>>& found)
+{
+    while (list.GetCount() > 0) {
+        list.GetFirst();
+        auto* record = list.Remove(LIST_HEAD);
+        record->SetParent(nullptr);
+        found.emplace_back(record);
+    }
+}
+
+}  // namespace
+
+Lookup CSyncEngine::FindUnrepliedOrderTransaction(int type, CQBInvoice& record, int orderId,
+                                                  std::unique_ptr<CQBInvoice>* found)
+{
+    const char* customer = record.m_customerRef.Get().m_listID;
+    if (customer[0] == 0 || record.m_txnDate[0] == 0)
+        return Lookup::None;
+    std::vector<std::unique_ptr<CQBInvoice>> candidates;
+    int result;
+    if (type == ORDER_SALES_RECEIPT) {
+        CQBSalesReceiptList list(1);
+        result = Session().QuerySalesReceiptsOfCustomerOn(customer, record.m_txnDate, &list);
+        MoveAll(list, candidates);
+    } else if (type == ORDER_SALES_ORDER) {
+        CQBSalesOrderList list(1);
+        result = Session().QuerySalesOrdersOfCustomerOn(customer, record.m_txnDate, &list);
+        MoveAll(list, candidates);
+    } else {
+        CQBInvoiceList list(1);
+        result = Session().QueryInvoicesOfCustomerOn(customer, record.m_txnDate, &list);
+        MoveAll(list, candidates);
+    }
+    const Lookup outcome = Queried(result, static_cast<int>(candidates.size()));
+    if (outcome != Lookup::Found)
+        return outcome;
+    // Linked to the order: the add's own, whose link a later run wrote.
+    // Else the first one linked to nothing that no other kept order made.
+    std::unique_ptr<CQBInvoice>* unlinked = nullptr;
+    for (std::unique_ptr<CQBInvoice>& candidate : candidates) {
+        const CQBDataExt* own = candidate->FindDataExt(SyncIdName());
+        if (own != nullptr && std::atoi(own->m_dataExtValue) == orderId) {
+            *found = std::move(candidate);
+            return Lookup::Found;
+        }
+        if (unlinked != nullptr || own != nullptr || ForeignLink(*candidate, SyncIdName()) != nullptr)
+            continue;
+        bool another = false;
+        for (const auto& made : m_profile.m_madeOrders)
+            another = another || (made.first != orderId && made.second.txnID == candidate->m_txnID);
+        if (!another)
+            unlinked = &candidate;
+    }
+    if (unlinked == nullptr)
+        return Lookup::None;
+    *found = std::move(*unlinked);
+    return Lookup::Found;
+}
+
+void CSyncEngine::KeepMadeOrder(int orderId, int type, const char* txnID)
+{
+    CStoreProfile::MadeOrder& made = m_profile.m_madeOrders[orderId];
+    made.type = type;
+    made.linked = false;
+    made.txnID = txnID;
+    m_profile.SaveMadeOrders();
+}
+
+void CSyncEngine::MarkMadeOrderLinked(int orderId)
+{
+    auto made = m_profile.m_madeOrders.find(orderId);
+    if (made == m_profile.m_madeOrders.end())
+        return;
+    // An order at or before "Last Order" is downloaded again by nothing
+    // but Download Orders, whose user sees the link.
+    if (orderId <= m_profile.m_lastOrder)
+        m_profile.m_madeOrders.erase(made);
+    else
+        made->second.linked = true;
+    m_profile.SaveMadeOrders();
+}
+
+void CSyncEngine::ForgetPassedOrders()
+{
+    bool changed = false;
+    for (auto made = m_profile.m_madeOrders.begin(); made != m_profile.m_madeOrders.end();) {
+        if (made->second.linked && made->first <= m_profile.m_lastOrder) {
+            made = m_profile.m_madeOrders.erase(made);
+            changed = true;
+        } else {
+            ++made;
+        }
+    }
+    if (changed)
+        m_profile.SaveMadeOrders();
+}
+
+bool CSyncEngine::LinkWritten(int type, const char* txnID, int orderId)
 {
     // A link whose reply was lost may stand all the same; the next run
     // would find it and take the order as counted before.
     std::unique_ptr<CQBInvoice> txn;
-    if (FindOrderTransaction(type, refNumber, &txn) != Lookup::Found)
+    if (FindOrderTransactionByTxnID(type, txnID, &txn) != Lookup::Found)
         return false;
     const CQBDataExt* link = txn->FindDataExt(SyncIdName());
     return link != nullptr && std::atoi(link->m_dataExtValue) == orderId;

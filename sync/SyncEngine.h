@@ -277,6 +277,20 @@ public:
 
     // ---- order phase (OrderSync.cpp) ----
     int CreateTransactionFromOrder(CStoreOrder& order);
+    // An order already in QuickBooks: its transaction gets the link when it
+    // has none and is the order's own, the order is skipped as present.
+    int SkipPresentOrder(CStoreOrder& order, int type, CQBInvoice& existing, bool kept);
+    // The kept transactions of orders (the profile's "Made Orders"); each
+    // change is saved at once.
+    void KeepMadeOrder(int orderId, int type, const char* txnID);
+    void MarkMadeOrderLinked(int orderId);
+    // Drops the linked orders that "Last Order" has passed.
+    void ForgetPassedOrders();
+    // The kept transaction of an order whose add had no reply: the
+    // customer's transaction of that date that is linked to the order, or
+    // linked to nothing and not kept for another order.
+    Lookup FindUnrepliedOrderTransaction(int type, CQBInvoice& record, int orderId,
+                                         std::unique_ptr<CQBInvoice>* found);
 
     // ---- product phase (ProductSync.cpp) ----
     int SyncProductsFromQB(int64_t cutoff, int fullScan);
@@ -368,8 +382,9 @@ public:
     void CountDownloadedOrder(const CStoreOrder& order, const char* label, const char* refNumber);
     // The order phase's transaction of that document type and number.
     Lookup FindOrderTransaction(int type, const char* refNumber, std::unique_ptr<CQBInvoice>* found);
-    // Whether the transaction of that number carries the link to the order.
-    bool LinkWritten(int type, const char* refNumber, int orderId);
+    Lookup FindOrderTransactionByTxnID(int type, const char* txnID, std::unique_ptr<CQBInvoice>* found);
+    // Whether the transaction of that TxnID carries the link to the order.
+    bool LinkWritten(int type, const char* txnID, int orderId);
     int GetCounter(SyncCounter counter) const { return m_counters[counter]; }
     double GetOrderTotal() const { return m_orderTotal; }
     void SetNonFatalError() { m_nonFatalError = 1; }
@@ -493,9 +508,6 @@ private:
     // found in QuickBooks already: an earlier run created it, so a gap
     // before it has had its one look.
     bool m_orderFoundPresent = false;
-    // Set by CreateTransactionFromOrder when the duplicate check could look
-    // the order's transaction up (its document maps "refnumber").
-    bool m_orderCheckable = false;
     // Per store product id, the quantity that the invoices and sales
     // receipts of the orders still to be created in this phase will take
     // off hand in QuickBooks; an item created for such a product starts

@@ -348,6 +348,24 @@ const GoldenCase kGoldenCases[] = {
     {"FindInvoiceByRefNumber", Finds(&CQBSession::FindInvoiceByRefNumber, "W10452")},
     {"FindSalesReceiptByRefNumber", Finds(&CQBSession::FindSalesReceiptByRefNumber, "W10452")},
     {"FindSalesOrderByRefNumber", Finds(&CQBSession::FindSalesOrderByRefNumber, "W10452")},
+    {"FindInvoiceByTxnID", Finds(&CQBSession::FindInvoiceByTxnID, "1A2B-1700000000")},
+    {"FindSalesReceiptByTxnID", Finds(&CQBSession::FindSalesReceiptByTxnID, "1A2B-1700000000")},
+    {"FindSalesOrderByTxnID", Finds(&CQBSession::FindSalesOrderByTxnID, "1A2B-1700000000")},
+    {"QueryInvoicesOfCustomerOn",
+     [](CQBSession& s) {
+         CQBInvoiceList invoices(1);
+         s.QueryInvoicesOfCustomerOn("80000005-1700000000", "2024-03-01", &invoices);
+     }},
+    {"QuerySalesReceiptsOfCustomerOn",
+     [](CQBSession& s) {
+         CQBSalesReceiptList receipts(1);
+         s.QuerySalesReceiptsOfCustomerOn("80000005-1700000000", "2024-03-01", &receipts);
+     }},
+    {"QuerySalesOrdersOfCustomerOn",
+     [](CQBSession& s) {
+         CQBSalesOrderList orders(1);
+         s.QuerySalesOrdersOfCustomerOn("80000005-1700000000", "2024-03-01", &orders);
+     }},
     // customers
     {"AddCustomer", Sends(&CQBSession::AddCustomer, &FillCustomer)},
     {"AddCustomer_creditLimit", Sends(&CQBSession::AddCustomer, &FillCustomerWithCreditLimit)},

@@ -272,41 +272,97 @@ TEST_F(OrderProductSimulated, AnOrderCountsOnceWhateverStopsItsRunBeforeTheLink)
     }
 }
 
-// Without a mapping to the transaction's number the duplicate check cannot
-// find a transaction again, so downloading its order again would add it a
-// second time: "Last Order" moves past an unlinked transaction as past any.
-TEST_F(OrderProductSimulated, AnUnlinkedTransactionWithoutAReferenceNumberMovesLastOrder)
+// Without a mapping to the transaction's number the duplicate check has no
+// number to look for: the transaction is found by the TxnID kept with the
+// profile, so "Last Order" stays before an unlinked transaction as with the
+// number, and the next run links it instead of adding it a second time.
+TEST_F(OrderProductSimulated, AnUnlinkedTransactionWithoutAReferenceNumberIsLinkedByTheNextRun)
 {
     LoadLinkedCompany();
     LoadOrders({11, 12});
     OrdersOnly();
-    CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
-    for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
-        if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
-            invoices.Remove(LIST_CURSOR);
-            if (invoices.OwnsElements())
-                invoices.DeleteElement(mapping);
-            break;
-        }
-    }
+    MapNoRefNumber(MAPPINGS_INVOICES);
     ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
                                 "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
     int nonFatal = 0;
     ASSERT_EQ(1, Run(&nonFatal));
     EXPECT_EQ(1, nonFatal);
-    EXPECT_EQ(12, m_profile.m_lastOrder);
-    EXPECT_EQ(2, m_settings.m_ordersDownloaded);
+    EXPECT_EQ(10, m_profile.m_lastOrder);
+    EXPECT_EQ(1, m_settings.m_ordersDownloaded);
     const std::vector<std::string> lines = LogLines();
     const auto unlinked = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.compare(0, 15, "Unable to link ") == 0;
     });
     ASSERT_NE(lines.end(), unlinked);
     EXPECT_NE(std::string::npos, unlinked->find("to Kestrine Order #11: "));
-    EXPECT_EQ(std::string::npos, unlinked->find("next synchronization"));
+    EXPECT_NE(std::string::npos, unlinked->find("next synchronization"));
 
     ASSERT_EQ(1, Run(&nonFatal));
     EXPECT_EQ(12, m_profile.m_lastOrder);
+    EXPECT_EQ(2, m_settings.m_ordersDownloaded);
     EXPECT_EQ(2u, Count(CompanyState(), "\"(TxnID)\""));
+    EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #11 as Invoice "));
+    EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #12 as Invoice "));
+    EXPECT_EQ(2u, Count(CompanyState(), "\"DataExtValue\": \"(1[12])\""));
+    // Both linked and passed: nothing is kept any longer.
+    EXPECT_TRUE(m_profile.m_madeOrders.empty());
+}
+
+// A profile whose invoices map no "refnumber": an add whose reply was lost
+// (QuickBooks made the transaction) and a run stopped after the add before
+// the link leave the order to the next run of a new process, which finds
+// the transaction by what the profile kept in the registry and links it;
+// each order is one transaction, counted once.
+TEST_F(OrderProductSimulated, AnOrderIsMadeOnceWhateverStopsItsRunAfterTheAdd)
+{
+    struct Case {
+        const char* what;
+        std::vector<const char*> faults;
+        int firstRun;
+        size_t madeByFirstRun;  // transactions
+    };
+    const Case cases[] = {
+        {"the add's reply lost", {"{\"kind\": \"lost\", \"request\": \"InvoiceAddRq\"}"}, 0, 1},
+        {"the add's reply cut", {"{\"kind\": \"cutoff\", \"request\": \"InvoiceAddRq\", \"at\": 90}"}, 0, 1},
+        // As a kill right after the add's reply: the link is not written and
+        // nothing in the run can tell whether it stands.
+        {"stopped before the link",
+         {"{\"kind\": \"hresult\", \"request\": \"DataExtAddRq\"}",
+          "{\"kind\": \"hresult\", \"request\": \"InvoiceQueryRq\"}"},
+         1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(m_logPath.c_str());
+        m_settings.m_ordersDownloaded = 0;
+        m_profile.m_madeOrders.clear();
+        LoadLinkedCompany();
+        LoadOrders({11, 12});
+        OrdersOnly();
+        MapNoRefNumber(MAPPINGS_INVOICES);
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
+        ASSERT_EQ(kRegOk, m_profile.SaveMadeOrders());
+        for (const char* fault : c.faults)
+            ASSERT_TRUE(qbsim::AddFault(fault));
+        int nonFatal = 0;
+        EXPECT_EQ(c.firstRun, Run(&nonFatal));
+        ASSERT_TRUE(qbsim::ClearFaults());
+        EXPECT_EQ(c.madeByFirstRun, Count(CompanyState(), "\"(TxnID)\""));
+        ASSERT_EQ(kRegOk, m_profile.Reload());
+        EXPECT_EQ(10, m_profile.m_lastOrder);
+        ASSERT_EQ(1u, m_profile.m_madeOrders.count(11));
+
+        ASSERT_EQ(1, Run(&nonFatal));
+        EXPECT_EQ(12, m_profile.m_lastOrder);
+        const std::string company = CompanyState();
+        EXPECT_EQ(2u, Count(company, "\"(TxnID)\""));
+        EXPECT_EQ(1u, Count(company, "\"DataExtValue\": \"(11)\""));
+        EXPECT_EQ(1u, Count(company, "\"DataExtValue\": \"(12)\""));
+        EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #11 as Invoice "));
+        EXPECT_EQ(2, m_settings.m_ordersDownloaded);
+        EXPECT_TRUE(m_profile.m_madeOrders.empty());
+    }
 }
 
 // With the gap rule on: order 11 stays unlinked, 12 is in QuickBooks

@@ -98,6 +98,17 @@ protected:
         const std::string value = Field("\"Name\": \"" + itemName + "\"", "QuantityOnHand");
         return value.empty() ? -1000 : std::atof(value.c_str());
     }
+    // The item "A-1" and the store product 1 linked to it, with the given
+    // orders.
+    void LoadAnvil(const std::string& orders)
+    {
+        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
+                            "\"80000100-1600000000\"}",
+                            orders);
+    }
     size_t TxnCount() { return sim::Matches(CompanyState(), "\"(TxnID)\"").size(); }
     // The store's product of that code (products come before orders).
     std::string StoreProduct(const std::string& code)
@@ -167,46 +178,133 @@ TEST_F(OrderRuns, TheItemOfADeletedOrderedProductCarriesTheDeletion)
     }
 }
 
-// A gap in the order numbers with the gap rule on: with the duplicate
-// check (the default "refnumber" mapping) the next run finds the orders
-// after the gap and moves "Last Order" past them, and the run after that
-// downloads nothing again; without it "Last Order" is not held back, since
-// downloading again would only create those orders a second time.
+// A gap in the order numbers with the gap rule on: the next run finds the
+// orders after the gap (by their numbers with the default "refnumber"
+// mapping, by what the profile kept of them without it) and moves "Last
+// Order" past them, and the run after that downloads nothing again.
 TEST_F(OrderRuns, AGapHoldsLastOrderBackForOneRunAtMost)
 {
     for (bool checkable : {true, false}) {
-        SCOPED_TRACE(checkable ? "with the duplicate check" : "without");
+        SCOPED_TRACE(checkable ? "with the number mapped" : "without");
         std::remove(m_logPath.c_str());
         m_profile.m_lastOrder = 10;
         m_profile.m_orderDetectOutOfSequence = 1;
         if (!checkable) {
-            CFieldMappingList& invoices = m_profile.GetFieldMappings(MAPPINGS_INVOICES);
-            for (CFieldMapping* mapping = invoices.GetFirst(); mapping != nullptr; mapping = invoices.GetNext()) {
-                if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
-                    invoices.Remove(LIST_CURSOR);
-                    if (invoices.OwnsElements())
-                        invoices.DeleteElement(mapping);
-                    break;
-                }
-            }
+            MapNoRefNumber(MAPPINGS_INVOICES);
         }
-        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
-                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
-                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
-        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
-                            "\"80000100-1600000000\"}",
-                            Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
-                                Order(15, Line(1, "A-1", 10, 1)));
+        LoadAnvil(Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
+                      Order(15, Line(1, "A-1", 10, 1)));
         ASSERT_EQ(1, Run());
-        EXPECT_EQ(checkable ? 11 : 15, m_profile.m_lastOrder);
+        EXPECT_EQ(11, m_profile.m_lastOrder);
         ASSERT_EQ(1, Run());
         EXPECT_EQ(15, m_profile.m_lastOrder);
         ASSERT_EQ(1, Run());
         EXPECT_EQ(15, m_profile.m_lastOrder);
         EXPECT_EQ(3u, TxnCount());
         EXPECT_EQ(1u, Logged("Out of sequence order detected."));
-        EXPECT_EQ(checkable ? 1u : 0u, LoggedStart("Skipping Kestrine Order #14 as Invoice"));
+        EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #14 as Invoice"));
     }
+}
+
+// With payment methods mixing documents that map "refnumber" and sales
+// receipts that do not, a gap at an invoice holds "Last Order" back before
+// a sales receipt of the same run: the next run downloads it again and
+// finds its transaction by what the profile kept of it, instead of making
+// it a second time; then nothing is kept any longer.
+TEST_F(OrderRuns, AnOrderHeldBackByAGapIsMadeOnceWithoutAReferenceNumber)
+{
+    m_profile.m_orderDetectOutOfSequence = 1;
+    m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("Visa", ORDER_SALES_RECEIPT, kAssetAccount));
+    MapNoRefNumber(MAPPINGS_SALES_RECEIPTS);
+    ASSERT_EQ(kRegOk, m_profile.Save());
+    LoadAnvil(Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)) + ", " +
+                  Order(15, Line(1, "A-1", 10, 1), ", \"pay_method\": \"Visa\"") + ", " +
+                  Order(16, Line(1, "A-1", 10, 1), ", \"pay_method\": \"Visa\""));
+    ASSERT_EQ(1, Run());
+    EXPECT_EQ(11, m_profile.m_lastOrder);
+    EXPECT_EQ(4u, TxnCount());
+    EXPECT_EQ(1u, Logged("Out of sequence order detected."));
+    // What a new process finds in the registry.
+    ASSERT_EQ(kRegOk, m_profile.Reload());
+    EXPECT_EQ(3u, m_profile.m_madeOrders.size());
+
+    ASSERT_EQ(1, Run());
+    EXPECT_EQ(16, m_profile.m_lastOrder);
+    EXPECT_EQ(4u, TxnCount());
+    EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #14 as Invoice '14'"));
+    EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #15 as Sales Receipt "));
+    EXPECT_EQ(1u, LoggedStart("Skipping Kestrine Order #16 as Sales Receipt "));
+    EXPECT_TRUE(m_profile.m_madeOrders.empty());
+
+    ASSERT_EQ(1, Run());
+    EXPECT_EQ(16, m_profile.m_lastOrder);
+    EXPECT_EQ(4u, TxnCount());
+    ASSERT_EQ(kRegOk, m_profile.Reload());
+    EXPECT_TRUE(m_profile.m_madeOrders.empty());
+}
+
+// The transaction's lines add up to the total the store charged, whichever
+// way the store rounded it: each line is its quantity times its rate in
+// cents, moved by a cent where the store's total says so. A store total
+// further off than a cent per line is logged, and the lines keep their own
+// amounts.
+TEST_F(OrderRuns, TheTransactionTotalsWhatTheStoreCharged)
+{
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::string extra;     // the store's own total and charges
+        const char* amounts;   // of the transaction's lines, in order
+        const char* subtotal;
+        bool mismatch;
+    };
+    const Case cases[] = {
+        {"1 x 2.125, rounded half to even", Line(1, "A-1", 2.125, 1), "", "2.12", "2.12", false},
+        {"1 x 0.625, rounded half to even", Line(1, "A-1", 0.625, 1), "", "0.62", "0.62", false},
+        {"2 x 1.0625 + 3.5", Line(1, "A-1", 1.0625, 2) + ", " + Line(2, "B-2", 3.5, 1), "", "2.12 3.50", "5.62",
+         false},
+        {"1 x 2.125, rounded half away from zero", Line(1, "A-1", 2.125, 1), ", \"total\": 2.13", "2.13", "2.13",
+         false},
+        {"0.625 and a charge", Line(1, "A-1", 0.625, 1),
+         ", \"total\": 5.61, \"charges\": [{\"type\": \"HANDLING\", \"desc\": \"Handling\", \"amount\": 4.99}]",
+         "0.62 4.99", "5.61", false},
+        {"a discount", Line(1, "A-1", 2.125, 1) + ", " + Line(2, "B-2", 3.5, 1),
+         ", \"total\": 4.62, \"charges\": [{\"type\": \"DISCOUNT\", \"desc\": \"Coupon\", \"amount\": -1}]",
+         "2.12 3.50 -1.00", "4.62", false},
+        {"3 x 3.333", Line(1, "A-1", 3.333, 3), "", "10.00", "10.00", false},
+        {"a store total off by more than a cent a line", Line(1, "A-1", 2.125, 1), ", \"total\": 7", "2.13",
+         "2.13", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(m_logPath.c_str());
+        m_profile.m_lastOrder = 10;
+        m_profile.m_madeOrders.clear();
+        m_profile.m_invoiceSettings.m_syncOtherCharges = 1;
+        m_profile.m_invoiceSettings.m_syncOtherChargeLineItem = kChargeItem;
+        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"1.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}, "
+                  "{\"ListID\": \"80000101-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"B-2\", "
+                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
+                  "\"1.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
+        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 1, \"qb_listid\": "
+                            "\"80000100-1600000000\"}, {\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", "
+                            "\"price\": 1, \"qb_listid\": \"80000101-1600000000\"}",
+                            Order(11, c.lines, c.extra));
+        int nonFatal = 0;
+        ASSERT_EQ(1, Run(&nonFatal));
+        const std::string txn = sim::ObjectAround(CompanyState(), "\"RefNumber\": \"11\"");
+        std::string amounts;
+        for (const std::string& amount : sim::Matches(txn, "\"Amount\": \"([^\"]*)\""))
+            amounts += (amounts.empty() ? "" : " ") + amount;
+        EXPECT_EQ(c.amounts, amounts);
+        EXPECT_EQ(c.subtotal, TxnField("11", "Subtotal"));
+        EXPECT_EQ(c.mismatch ? 1u : 0u, LoggedStart("Total mismatch in Kestrine Order #11: "));
+        EXPECT_EQ(c.mismatch, nonFatal == 1);
+    }
+    EXPECT_EQ(1u, Logged("Total mismatch in Kestrine Order #11: the store's total is 7.00, its lines and charges "
+                         "come to 2.13"));
 }
 
 // A bundle (a QuickBooks group priced 2 x 5.00 + 3.00 = 13.00 from its
@@ -532,13 +630,8 @@ TEST_F(OrderRuns, LastOrderIsSavedAfterEachOrder)
         // does; the run's own saves open its key and never create one.
         ASSERT_EQ(kRegOk, m_profile.Save());
         ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
-        LoadItems("{\"ListID\": \"80000100-1600000000\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
-                  "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Price\": "
-                  "\"10.00\", \"AccountRef\": {\"ListID\": \"80000010-1600000000\"}}}");
-        LoadStoreWithOrders("{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"qb_listid\": "
-                            "\"80000100-1600000000\"}",
-                            Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(12, Line(1, "A-1", 10, 1)) + ", " +
-                                Order(13, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)));
+        LoadAnvil(Order(11, Line(1, "A-1", 10, 1)) + ", " + Order(12, Line(1, "A-1", 10, 1)) + ", " +
+                      Order(13, Line(1, "A-1", 10, 1)) + ", " + Order(14, Line(1, "A-1", 10, 1)));
         ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"InvoiceAddRq\", \"nth\": 3, "
                                     "\"statusCode\": 3000, \"statusMessage\": \"The given object ID is invalid.\"}"));
         CSyncEngine& engine = MakeEngine(nullptr);

@@ -21,6 +21,7 @@
 #include "common/ProgramSettings.h"
 #include "common/Registry.h"
 #include "common/StoreProfile.h"
+#include "common/TextCompare.h"
 #include "support/QBSim.h"
 #include "support/StoreSimControl.h"
 #include "support/TempPath.h"
@@ -177,6 +178,20 @@ protected:
             customers + "], \"products\": [" + products + "], \"orders\": [" + orders + "]}]}";
         ASSERT_NE("", StoreControl("state", state));
         ASSERT_NE("", StoreControl("journal/clear", "{}"));
+    }
+
+    // The document's mappings without the one to the transaction's number.
+    void MapNoRefNumber(int mappings)
+    {
+        CFieldMappingList& list = m_profile.GetFieldMappings(mappings);
+        for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+            if (TextEqualsNoCase(mapping->GetQBField(), "refnumber")) {
+                list.Remove(LIST_CURSOR);
+                if (list.OwnsElements())
+                    list.DeleteElement(mapping);
+                return;
+            }
+        }
     }
 
     std::string SyncIdName() const { return "SyncID-" + m_profile.GetStoreCode(); }

@@ -411,6 +411,24 @@ int Setup(const Options& options)
                 }
             }
         }
+        // A document's field mappings (the Fields dialog): 0 removes the
+        // mapping of that QuickBooks field, as "Field Mappings\Sales
+        // Receipts\refnumber=0".
+        for (int list = 0; list < MAPPINGS_COUNT && number == 0; ++list) {
+            const std::string prefix = std::string("Field Mappings\\") + kFieldMappingKeys[list] + "\\";
+            if (name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            CFieldMappingList& mappings = profile.GetFieldMappings(list);
+            for (CFieldMapping* mapping = mappings.GetFirst(); mapping != nullptr; mapping = mappings.GetNext()) {
+                if (TextEqualsNoCase(mapping->GetQBField(), name.c_str() + prefix.size())) {
+                    mappings.Remove(LIST_CURSOR);
+                    if (mappings.OwnsElements())
+                        mappings.DeleteElement(mapping);
+                    known = true;
+                    break;
+                }
+            }
+        }
         if (!known) {
             std::fprintf(stderr, "tandrel-e2e setup: no profile value \"%s\" to set\n", name.c_str());
             return 2;

@@ -29,6 +29,7 @@ store code, a login, an order number or a QuickBooks name) for the
 known-findings list.
 """
 
+from decimal import Decimal, ROUND_HALF_UP
 import re
 
 from e2e import schema_upgrade_requests
@@ -74,10 +75,10 @@ RULES = {
                    "name 100, an e-mail address 50): QuickBooks holds a longer store text cut to the narrower "
                    "width, the store keeps its own text whole; the two sides are compared cut to that width, "
                    "and a store text that lost characters no edit took is the finding \"shortened\"",
-    "line-cents": "QuickBooks amounts hold two decimals: a product line's amount is the cents that the "
-                  "order's running sum of lines reaches (the store rounds an order's total once), so a line "
-                  "priced with more decimals may differ by a cent from its quantity times its price, while "
-                  "the lines add up to the order's total",
+    "line-cents": "QuickBooks amounts hold two decimals: a product line's amount is its quantity times its "
+                  "price in cents, moved by at most a cent so that the product lines add up to what the store "
+                  "charged for them (its total less its charges, however the store rounded it); a store total "
+                  "further off than a cent a line leaves each line its own amount, and the run logs it",
     "qb-tax": "a document that leaves the tax to QuickBooks (its \"Sync Tax\" 0) carries no tax line, and "
               "QuickBooks taxes by its own tax item, which the company's transactions here name none of: "
               "their total is the order's without its tax charges; a bundle's adjustment line is taxed as its "
@@ -98,6 +99,7 @@ CHARGE_ITEMS = ("kx-shipping", "kx-other", "kx-tax-invoice", "kx-tax-item")
 TXN_LISTS = {"Invoice": "invoices", "SalesReceipt": "sales_receipts", "SalesOrder": "sales_orders"}
 TXN_SETTINGS = {"Invoice": "Invoice Settings", "SalesReceipt": "Sales Receipt Settings",
                 "SalesOrder": "Sales Order Settings"}
+TXN_MAPPINGS = {"Invoice": "Invoices", "SalesReceipt": "Sales Receipts", "SalesOrder": "Sales Orders"}
 # RULES["text-widths"]: the narrower of the store record's and QuickBooks'
 # width of the compared fields.
 PRODUCT_WIDTHS = {"desc": 100}
@@ -112,6 +114,11 @@ def money(value):
         return round(float(value) + 0.0, 2)
     except (TypeError, ValueError):
         return None
+
+
+def half_away_cents(value):
+    """An amount in whole cents, a half cent rounded away from zero."""
+    return int(Decimal(repr(float(value) * 100)).quantize(Decimal("1"), rounding=ROUND_HALF_UP))
 
 
 def cut(text, width):
@@ -223,6 +230,9 @@ class Checker:
         # RULES["qb-tax"]
         self.qb_taxes = {kind for kind, block in TXN_SETTINGS.items()
                          if profile.get(block + "\\Sync Tax", 1) == 0}
+        # Documents whose mappings name no "refnumber": QuickBooks numbers them.
+        self.own_numbers = {kind for kind, mappings in TXN_MAPPINGS.items()
+                            if profile.get("Field Mappings\\" + mappings + "\\refnumber", 1) == 0}
         # (record key, field) pairs whose sides may differ since an edit the
         # direction did not carry (RULES["direction"]).
         self.diverged = set()
@@ -314,7 +324,7 @@ class Checker:
         wanted = DOCUMENTS.get(order["pay_method"].lower(), DEFAULT_DOCUMENT)
         if kind != wanted:
             self.add("order-document", key, "paid by %s: a %s, not a %s" % (order["pay_method"], wanted, kind))
-        if txn.get("RefNumber") != PREFIX + str(order["id"]):
+        if kind not in self.own_numbers and txn.get("RefNumber") != PREFIX + str(order["id"]):
             self.add("order-number", key, "RefNumber %r" % txn.get("RefNumber"))
         if a.link(txn) != str(order["id"]):
             self.add("order-link", key, "the transaction names order %r" % a.link(txn))
@@ -360,13 +370,22 @@ class Checker:
                               money(line.get("Amount"))))
         if len(lines) != len(order["items"]):
             self.add("order-lines", key, "%d product lines in QuickBooks, %d in the order" % (len(lines), len(order["items"])))
-        running = 0.0
+        # RULES["line-cents"]
+        own = [half_away_cents((item["price"] + sum(o.get("price", 0) for o in item.get("options", [])))
+                               * item["quantity"]) for item in order["items"]]
+        charged = half_away_cents(order["total"]) - sum(half_away_cents(c.get("amount", 0))
+                                                         for c in order.get("charges", []))
+        moved = abs(charged - sum(own)) <= len(own)
+        amounts = [line[3] for line in lines]
+        if moved and len(lines) == len(order["items"]) and None not in amounts and \
+                half_away_cents(sum(amounts)) != charged:
+            self.add("order-line-amount", key, "the product lines amount to %.2f, the store charged %.2f for them"
+                     % (sum(amounts), charged / 100.0))
         for n, (item, line) in enumerate(zip(order["items"], lines), start=1):
             list_id, name, quantity, amount = line
-            rate = item["price"] + sum(o.get("price", 0) for o in item.get("options", []))
-            # RULES["line-cents"]
-            paid = round(round(running + rate * item["quantity"], 2) - round(running, 2), 2)
-            running += rate * item["quantity"]
+            cents = own[n - 1]
+            far = amount is None or abs(half_away_cents(amount) - cents) > (1 if moved else 0)
+            paid = cents / 100.0
             product = a.products.get(item["product_id"])
             if product is not None and not product.get("deleted") and product.get("qb_listid") not in ("", "none") \
                     and list_id != product.get("qb_listid"):
@@ -377,7 +396,7 @@ class Checker:
                          % (n, name, item["code"]))
             if quantity is not None and quantity != item["quantity"]:
                 self.add("order-line-quantity", "%s.%d" % (key, n), "quantity %s, ordered %d" % (quantity, item["quantity"]))
-            if amount != paid:
+            if far:
                 self.add("order-line-amount", "%s.%d" % (key, n), "line %d (%s) amounts to %s, the customer paid %.2f"
                          % (n, item["code"], amount, paid))
         self.check_order_customer(a, order, txn)

@@ -87,6 +87,27 @@ class Judgement(unittest.TestCase):
             with self.subTest(change.__name__):
                 self.assertEqual(judge(change), keys)
 
+    def test_product_lines_add_up_to_what_the_store_charged_for_them(self):
+        # 1 x 2.125 with 2.00 shipping, which the store rounds half to even:
+        # 4.12, so 2.12 for the product line (a cent off its own rounding).
+        def lines(amount, total):
+            def change(company, shop):
+                order = shop["orders"][0]
+                order.update(total=4.12, charges=[{"type": "SHIPPING", "amount": 2.0}])
+                order["items"][0].update(price=2.125, quantity=1)
+                receipt = company["sales_receipts"][0]
+                receipt["_lines"][0][1].update(Quantity="1", Amount=amount)
+                receipt["TotalAmount"] = total
+            return change
+        cases = [
+            ("2.12", "4.12", []),
+            ("2.13", "4.13", ["t/1/order-line-amount/11", "t/1/order-total/11"]),
+            ("2.10", "4.10", ["t/1/order-line-amount/11", "t/1/order-line-amount/11.1", "t/1/order-total/11"]),
+        ]
+        for amount, total, keys in cases:
+            with self.subTest(amount):
+                self.assertEqual(judge(lines(amount, total)), keys)
+
     def test_edits_follow_the_direction_and_the_conflict_rule(self):
         def prices(store_price, qb_price):
             def change(company, shop):

@@ -52,6 +52,15 @@ def after(*texts):
     return prepare
 
 
+def with_txn_id(add, list_name, txn_id="1A2B-1700000000"):
+    """The transaction the add text makes, under the TxnID the find names."""
+    def prepare(company):
+        send(company, accepted(golden(add)))
+        company.state[list_name][-1]["TxnID"] = txn_id
+        company.__init__(company.state)
+    return prepare
+
+
 def rename_source(company):
     program_defs(company.state)
     company.state["data_ext_defs"][-3]["DataExtName"] = "Kestrine ID"
@@ -79,6 +88,12 @@ PREPARE = {
     "FindInvoiceByRefNumber.xml": after("AddInvoice.xml"),
     "FindSalesReceiptByRefNumber.xml": after("AddSalesReceipt.xml"),
     "FindSalesOrderByRefNumber.xml": after("AddSalesOrder.xml"),
+    "FindInvoiceByTxnID.xml": with_txn_id("AddInvoice.xml", "invoices"),
+    "FindSalesReceiptByTxnID.xml": with_txn_id("AddSalesReceipt.xml", "sales_receipts"),
+    "FindSalesOrderByTxnID.xml": with_txn_id("AddSalesOrder.xml", "sales_orders"),
+    "QueryInvoicesOfCustomerOn.xml": after("AddInvoice.xml"),
+    "QuerySalesReceiptsOfCustomerOn.xml": after("AddSalesReceipt.xml"),
+    "QuerySalesOrdersOfCustomerOn.xml": after("AddSalesOrder.xml"),
     "FindPaymentMethodByName.xml": after("AddPaymentMethod.xml"),
     "FindShipMethodByName.xml": after("AddShipMethod.xml"),
     "FindTermsByName.xml": after("AddStandardTerms.xml"),
@@ -91,6 +106,8 @@ FINDS = {"FindCustomerByListID.xml", "FindCustomerByName.xml", "FindInvoiceByRef
          "FindItemByListID.xml", "FindItemByName_owner0.xml", "FindItemByName_owner1.xml",
          "FindPaymentMethodByName.xml", "FindSalesOrderByRefNumber.xml",
          "FindSalesReceiptByRefNumber.xml", "FindShipMethodByName.xml", "FindTermsByName.xml",
+         "FindInvoiceByTxnID.xml", "FindSalesReceiptByTxnID.xml", "FindSalesOrderByTxnID.xml",
+         "QueryInvoicesOfCustomerOn.xml", "QuerySalesReceiptsOfCustomerOn.xml", "QuerySalesOrdersOfCustomerOn.xml",
          "QueryCustomersModifiedSince.xml", "QueryItemsModifiedSince.xml"}
 
 

@@ -24,6 +24,7 @@ links left dangling on either side, and edits on both sides between runs.
     generate.py NAME ...   writes those
 """
 
+from decimal import Decimal, ROUND_HALF_EVEN
 import json
 import os
 import random
@@ -115,11 +116,21 @@ SCENARIOS = {
                "Customer Sync Direction": 0, "Customer Sync Resolution": 1,
                # Sales orders leave the tax to QuickBooks.
                "Sales Order Settings\\Sync Tax": 0}),
+    # The small shop again, whose sales receipts (card payments) map no
+    # "refnumber", so that only what the profile keeps finds an order's
+    # receipt again after the gap; with orders whose lines add up to half
+    # cents.
+    "tillroll": ("small", 61, 48, 24, 14,
+                 {"Product Sync Direction": 0, "Product Sync Resolution": 0,
+                  "Customer Sync Direction": 0, "Customer Sync Resolution": 1,
+                  "Field Mappings\\Sales Receipts\\refnumber": 0}),
 }
 
 
 # The scenarios with orders naming a product the store deleted or no longer has.
 GONE_IN_ORDERS = ("teahouse", "small")
+# The scenarios with orders whose lines add up to half cents.
+HALF_CENTS = ("tillroll",)
 
 
 def money(x):
@@ -130,6 +141,7 @@ class Builder:
     def __init__(self, name):
         business, seed, n_products, n_customers, n_orders, settings = SCENARIOS[name]
         self.gone_in_orders = name in GONE_IN_ORDERS
+        self.half_cents = name in HALF_CENTS
         self.name = name
         self.b = BUSINESSES[business]
         self.rng = random.Random(seed)
@@ -439,6 +451,8 @@ class Builder:
         self.add_long_texts()
         self.add_fine_prices()
         self.add_cut_name_customers()
+        if self.half_cents:
+            self.add_half_cents()
         for o in self.orders:
             for n, line in enumerate(o["items"], 1):
                 line["line_id"] = o["id"] * 100 + n
@@ -487,6 +501,32 @@ class Builder:
         self.orders.append(self.fixed_order(number + 1, [self.line(bundle, 2), self.line(fine[1], 3)],
                                             "Purchase Order", customer))
         self.notes["fine_orders"] = [number, number + 1]
+
+    def add_half_cents(self):
+        """Orders whose lines add up to half a cent, with a store that
+        rounds its totals half to even: 1 x 2.125 (the store's total 2.12
+        for it), 1 x 0.625 (0.62), 2 x 1.0625 + 3.5 (5.62); an invoice, a
+        sales receipt and a sales order."""
+        prefix = self.b["prefix"]
+        half = {}
+        for k, price in enumerate((2.125, 0.625, 1.0625, 3.5)):
+            p = self.fixed_product("%s-HALF-%d" % (prefix, k + 1), "Sold by the half cent %d" % (k + 1), price)
+            half[price] = p
+            self.notes.setdefault("extra", []).append(p["code"])
+        customer = next(c for c in self.customers if not c.get("deleted") and not c.get("qb_listid"))
+        number = max(o["id"] for o in self.orders) + 1
+        for n, (lines, pay) in enumerate((([self.line(half[2.125], 1)], "Check"),
+                                          ([self.line(half[0.625], 1)], "Visa"),
+                                          ([self.line(half[1.0625], 2), self.line(half[3.5], 1)],
+                                           "Purchase Order"))):
+            order = self.fixed_order(number + n, lines, pay, customer)
+            # Shipping alone: the sum stays on its half cent.
+            order["charges"] = order["charges"][:1]
+            exact = sum(Decimal(str(l["price"])) * l["quantity"] for l in lines) + \
+                sum(Decimal(str(c["amount"])) for c in order["charges"])
+            order["total"] = float(exact.quantize(Decimal("0.01"), rounding=ROUND_HALF_EVEN))
+            self.orders.append(order)
+        self.notes["half_cent_orders"] = [number, number + 1, number + 2]
 
     def fixed_product(self, code, name, price):
         n = len(self.products) + 1
