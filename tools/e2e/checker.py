@@ -19,7 +19,11 @@ not from how the engine goes about them:
 - nothing is merged, duplicated, brought back after a deletion, or renamed
   without an edit;
 - every failure the run met is in its log, and a run after which nothing
-  was edited writes nothing on either side.
+  was edited writes nothing on either side;
+- with several stores on one company (each synchronized by its own
+  profile), one login is one person and one code one product: one
+  QuickBooks record, and one record in each store, however many stores
+  link to it (SharedCompany).
 
 Where a QuickBooks limit makes a value differ on purpose, the rule is in
 RULES below, in one place, with its reason.
@@ -154,9 +158,9 @@ class Finding:
 class Side:
     """One moment of both sides, indexed the ways the checks read them."""
 
-    def __init__(self, company, store, sync_name):
+    def __init__(self, company, store, sync_name, shop=0):
         self.company = company
-        self.shop = store["stores"][0]
+        self.shop = store["stores"][shop]
         self.sync_name = sync_name
         self.items = {i["ListID"]: i for i in company.get("items", [])}
         self.customers = {c["ListID"]: c for c in company.get("customers", [])}
@@ -217,8 +221,10 @@ class Side:
 
 
 class Checker:
-    def __init__(self, scenario, store_id):
+    def __init__(self, scenario, store_id, shop=0):
+        """shop: the index of the profile's store among the store's."""
         self.scenario = scenario
+        self.shop = shop
         self.name = scenario["name"]
         self.notes = scenario.get("notes", {})
         self.sync_name = "SyncID-" + store_id
@@ -255,8 +261,8 @@ class Checker:
     def check_run(self, run, before, after, applied, log, exit_code, qb_calls, store_requests, rerun=False):
         self.run = run
         self.findings = []
-        b = Side(before["company"], before["store"], self.sync_name)
-        a = Side(after["company"], after["store"], self.sync_name)
+        b = Side(before["company"], before["store"], self.sync_name, self.shop)
+        a = Side(after["company"], after["store"], self.sync_name, self.shop)
         for c in b.shop["customers"] + a.shop["customers"]:
             if c.get("qb_listid"):
                 self.known_customers[c["id"]] = c
@@ -853,3 +859,84 @@ class Checker:
                 record = form.get("Tandrel_Product_Code") or form.get("Tandrel_Customer_Login") or \
                     form.get("Tandrel_Product_ID") or form.get("Tandrel_Customer_ID") or "?"
                 self.add("rerun-wrote", "%s:%s" % (action, record), "the run after no edit sent %s" % action)
+
+
+# ---------------------------------------------------------------------------
+# Several stores on one company.
+
+class SharedCompany:
+    """Stores synchronized into one company, each by its own profile (its own
+    "SyncID-" field): a person is a login, a product a code, the same in
+    every store. Each is one QuickBooks record, linked from each store's
+    record of that login or code, and each store holds one record for it;
+    a QuickBooks record that another store's run brought must be found, not
+    made again on either side ("b.ivan6" and "b.ivan6 001" in QuickBooks, or
+    a second store customer for the QuickBooks customer of a login the store
+    holds, are one person twice)."""
+
+    KINDS = (("person-duplicated", "customers", "customers", "login", "QuickBooks customers"),
+             ("product-duplicated", "items", "products", "code", "QuickBooks items"))
+
+    def __init__(self, scenario, stores):
+        """stores: (index among the store's stores, "SyncID-" field name)
+        of each profile."""
+        self.name = scenario["name"]
+        self.stores = stores
+
+    def check_run(self, run, after):
+        findings = []
+        shops = [after["store"]["stores"][index] for index, _ in self.stores]
+        for kind, qb_list, store_list, key_field, qb_label in self.KINDS:
+            records = [r for r in after["company"].get(qb_list, [])
+                       if qb_list != "items" or r.get("_kind") in ITEM_KINDS]
+            names = {r["ListID"]: r["Name"] for r in records}
+            live = [{r["id"]: r for r in shop[store_list] if not r.get("deleted")} for shop in shops]
+            # What each QuickBooks record's "SyncID-" fields name, store by store.
+            partners = {}
+            for record in records:
+                for n, (_, sync_name) in enumerate(self.stores):
+                    link = self._link(record, sync_name)
+                    if link and link.isdigit() and int(link) in live[n]:
+                        partners.setdefault(record["ListID"], []).append((n, live[n][int(link)]))
+            norm = (lambda text: text.lower()) if key_field == "login" else (lambda text: text)
+            keys = {norm(r[key_field]) for shop in live for r in shop.values() if r[key_field]}
+            seen = set()
+            for key in sorted(keys):
+                ours = {list_id for list_id, linked in partners.items()
+                        if any(norm(p[key_field]) == key for _, p in linked)}
+                # Each store's records of the person or product: of its key,
+                # or linked either way to one of its QuickBooks records.
+                held = []
+                for n, shop in enumerate(live):
+                    named = {id(p) for list_id in ours for m, p in partners[list_id] if m == n}
+                    mine = [r for r in shop.values()
+                            if norm(r[key_field]) == key or r.get("qb_listid") in ours or id(r) in named]
+                    if len(mine) > 1:
+                        held.append((n, mine))
+                if len(ours) < 2 and not held:
+                    continue
+                # A store record made for the other's QuickBooks record has a
+                # key of its own that leads to the same records: one finding.
+                same = (frozenset(ours), tuple((n, tuple(r["id"] for r in mine)) for n, mine in held))
+                if same in seen:
+                    continue
+                seen.add(same)
+                linked = ", ".join("%r (%s)" % (names[list_id], ", ".join(
+                    "%s's %s" % (shops[n]["code"], self._label(p, key_field)) for n, p in partners[list_id]))
+                    for list_id in sorted(ours, key=names.get))
+                parts = ["%s %s" % (qb_label, linked)] + [
+                    "store %s holds %s" % (shops[n]["code"], ", ".join(self._label(r, key_field) for r in mine))
+                    for n, mine in held]
+                findings.append(Finding(self.name, run, kind, key, "; ".join(parts)))
+        return findings
+
+    @staticmethod
+    def _link(record, sync_name):
+        for ext in record.get("DataExtRet", []) or []:
+            if ext.get("DataExtName") == sync_name:
+                return (ext.get("DataExtValue") or "").strip()
+        return None
+
+    @staticmethod
+    def _label(record, key_field):
+        return "%s #%d" % (record[key_field] or "(no %s)" % key_field, record["id"])

@@ -312,11 +312,12 @@ class Driver:
         with open(out_path, "rb") as f:
             return code, f.read().decode("utf-8", "replace")
 
-    def fresh(self, profile_values=None, settings=None):
+    def fresh(self, profile_values=None, settings=None, store=None):
         """A new store profile in an empty registry and an empty log;
         profile_values ({"Product Sync Direction": 2, ...}) as the
         Properties dialog would change them, settings ({"QB XML Log":
-        path}) as the Settings dialog would."""
+        path}) as the Settings dialog would; store: the code of the store
+        the Storefront page chooses (else the first)."""
         if not self.wine and os.path.exists(self.registry):
             os.remove(self.registry)
         if os.path.exists(self.log_path):
@@ -327,7 +328,8 @@ class Driver:
                                *[arg for name, value in sorted((profile_values or {}).items())
                                  for arg in ("--profile", "%s=%d" % (name, value))],
                                *[arg for name, value in sorted((settings or {}).items())
-                                 for arg in ("--setting", "%s=%s" % (name, value))])
+                                 for arg in ("--setting", "%s=%s" % (name, value))],
+                               *(["--store", store] if store else []))
         if code != 0:
             raise RuntimeError("setup failed:\n" + text)
         return text

@@ -194,6 +194,12 @@ def put_store_id(sims, store_id):
         sims.qb_control("load", {"state": json.loads(text.replace("{STORE}", store_id))})
 
 
+def shop_index(scenario, code):
+    """Where the store of the code stands among the store's stores."""
+    codes = [shop["code"] for shop in scenario["store"]["stores"]]
+    return codes.index(code) if code else 0
+
+
 def read_new_log(path, offset):
     if not os.path.exists(path):
         return "", offset
@@ -224,15 +230,28 @@ def run_scenario(name, opts, out):
     sims.start()
     findings = []
     try:
-        driver = e2e.Driver(opts.build, sims, wine=opts.wine)
-        driver.fresh(scenario.get("profile"))
-        store_id = store_id_of(driver)
-        put_store_id(sims, store_id)
-        judge = checker.Checker(scenario, store_id)
-        runs = scenario["runs"] + [{"edits": {}, "rerun": True}]
-        log_offset = 0
+        # Several stores on one company ("shops": their codes): a profile
+        # each, in a registry of its own, and each run names its store.
+        shops = scenario.get("shops") or [None]
+        if len(shops) > 1 and (opts.wine or any(run.get("edits") for run in scenario["runs"])):
+            raise RuntimeError("%s: a scenario of several stores runs natively and without edits" % name)
+        drivers, judges = [], []
+        for code in shops:
+            work = os.path.join(run_dir, code) if code else None
+            if work:
+                os.makedirs(work)
+            drivers.append(e2e.Driver(opts.build, sims, wine=opts.wine, work_dir=work))
+            drivers[-1].fresh(scenario.get("profile"), store=code)
+            store_id = store_id_of(drivers[-1])
+            put_store_id(sims, store_id)
+            judges.append(checker.Checker(scenario, store_id, shop=shop_index(scenario, code)))
+        shared = checker.SharedCompany(scenario, [(j.shop, j.sync_name) for j in judges]) if len(shops) > 1 else None
+        runs = scenario["runs"] + [{"edits": {}, "rerun": True, "shop": k} for k in range(len(shops))]
+        log_offsets = [0] * len(shops)
         ended = time.time()
         for number, run in enumerate(runs, start=1):
+            shop = run.get("shop", 0)
+            driver, judge = drivers[shop], judges[shop]
             applied = []
             start_after = e2e.set_company_clock(sims, ended)
             apply_edits(sims, run.get("edits", {}), applied)
@@ -249,13 +268,16 @@ def run_scenario(name, opts, out):
             else:
                 code, output = driver.run()
             ended = time.time()
-            log, log_offset = read_new_log(driver.log_path, log_offset)
+            log, log_offsets[shop] = read_new_log(driver.log_path, log_offsets[shop])
             after = {"company": sims.company_state(), "store": sims.store_state(),
                      "last_order": driver.last_order() or 0}
             found = judge.check_run(number, before, after, applied, log, code, sims.qb_calls(),
                                     sims.store_requests(), rerun=run.get("rerun", False))
+            if shared:
+                found += shared.check_run(number, after)
             findings += found
-            out("  run %d: exit %d, %.0f s, %d findings" % (number, code, time.time() - started, len(found)))
+            out("  run %d%s: exit %d, %.0f s, %d findings" % (number, " (store %s)" % shops[shop] if shared else "",
+                                                             code, time.time() - started, len(found)))
             with open(os.path.join(run_dir, "run%d.out" % number), "w", encoding="utf-8") as f:
                 f.write(output)
     finally:

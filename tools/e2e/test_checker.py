@@ -162,5 +162,80 @@ class Judgement(unittest.TestCase):
         self.assertIn("t/1/product-unlinked/TEA-1", judge(unlinked))
 
 
+LONG = "BAK-GIFT-HAMPER-SEASONAL-SELECTION-LARGE"
+
+
+def two_stores():
+    """Two stores on one company, as the settings ask: one person (login
+    b.ivan6) and one product (a code QuickBooks cuts) are one QuickBooks
+    record linked from both stores; store B also holds a record made for
+    store A's customer ann.lee (under a login of its own) and a deleted
+    record of b.ivan6; codes that meet in the 31-character cut are two
+    products of store A with two items."""
+    def links(**stores):
+        return [{"DataExtName": "SyncID-" + store, "DataExtValue": str(value)} for store, value in stores.items()]
+    red, blue = LONG[:31] + "-RED", LONG[:31] + "-BLUE"
+    store = {"stores": [
+        {"code": "A", "products": [{"id": 1, "code": LONG, "qb_listid": "I1"}, {"id": 2, "code": red, "qb_listid": "I2"},
+                                   {"id": 3, "code": blue, "qb_listid": "I3"}],
+         "customers": [{"id": 1, "login": "b.ivan6", "qb_listid": "C1"}, {"id": 2, "login": "ann.lee", "qb_listid": "C2"}]},
+        {"code": "B", "products": [{"id": 5, "code": LONG, "qb_listid": "I1"}],
+         "customers": [{"id": 7, "login": "b.ivan6", "qb_listid": "C1"},
+                       {"id": 8, "login": "ann.lee@example.com", "qb_listid": "C2"},
+                       {"id": 9, "login": "b.ivan6", "qb_listid": "", "deleted": 1}]}]}
+    company = {"items": [{"ListID": "I1", "_kind": "ItemNonInventory", "Name": LONG[:31], "DataExtRet": links(A=1, B=5)},
+                         {"ListID": "I2", "_kind": "ItemNonInventory", "Name": LONG[:27] + " 001",
+                          "DataExtRet": links(A=2)},
+                         {"ListID": "I3", "_kind": "ItemNonInventory", "Name": LONG[:27] + " 002",
+                          "DataExtRet": links(A=3)}],
+               "customers": [{"ListID": "C1", "Name": "b.ivan6", "DataExtRet": links(A=1, B=7)},
+                             {"ListID": "C2", "Name": "ann.lee", "DataExtRet": links(A=2, B=8)}]}
+    return company, store
+
+
+def judge_two(change=None):
+    company, store = two_stores()
+    if change:
+        change(company, store["stores"][1])
+    found = checker.SharedCompany({"name": "t"}, [(0, "SyncID-A"), (1, "SyncID-B")]).check_run(
+        1, {"company": company, "store": store})
+    return sorted(f.key for f in found)
+
+
+class SharedCompany(unittest.TestCase):
+    def test_one_person_and_one_product_are_one_record_on_each_side(self):
+        self.assertEqual(judge_two(), [])
+
+        def made_again(company, b):
+            # Store B's run made a store customer for A's QuickBooks customer
+            # and sent its own b.ivan6 as "b.ivan6 001"; the same for the
+            # product of the long code.
+            b["customers"][0]["qb_listid"] = "C9"
+            b["customers"].append({"id": 10, "login": "b.ivan6@example.com", "qb_listid": "C1"})
+            company["customers"][0]["DataExtRet"][1]["DataExtValue"] = "10"
+            company["customers"].append({"ListID": "C9", "Name": "b.ivan6 001",
+                                         "DataExtRet": [{"DataExtName": "SyncID-B", "DataExtValue": "7"}]})
+            b["products"][0]["qb_listid"] = "I9"
+            b["products"].append({"id": 6, "code": LONG[:31], "qb_listid": "I1"})
+            company["items"][0]["DataExtRet"][1]["DataExtValue"] = "6"
+            company["items"].append({"ListID": "I9", "_kind": "ItemNonInventory", "Name": LONG[:27] + " 003",
+                                     "DataExtRet": [{"DataExtName": "SyncID-B", "DataExtValue": "5"}]})
+
+        def made_in_the_store_only(company, b):
+            # Customers going QuickBooks to store: B's own b.ivan6 stays
+            # unlinked beside the customer made for A's.
+            b["customers"][0]["qb_listid"] = ""
+            b["customers"].append({"id": 10, "login": "", "qb_listid": "C1"})
+            company["customers"][0]["DataExtRet"][1]["DataExtValue"] = "10"
+
+        cases = [
+            (made_again, ["t/1/person-duplicated/b.ivan6", "t/1/product-duplicated/" + LONG]),
+            (made_in_the_store_only, ["t/1/person-duplicated/b.ivan6"]),
+        ]
+        for change, keys in cases:
+            with self.subTest(change.__name__):
+                self.assertEqual(judge_two(change), keys)
+
+
 if __name__ == "__main__":
     unittest.main()

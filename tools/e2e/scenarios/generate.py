@@ -655,8 +655,84 @@ class Builder:
                 "runs": [{"edits": {"store": [], "qb": []}}, {"edits": self.edits()}]}
 
 
+# ---------------------------------------------------------------------------
+# Two stores of one bakery synchronized into one company, each by its own
+# profile: the same person holds the same login in both stores, the same
+# products the same codes (one longer than QuickBooks' 31 characters). Each
+# store's first run meets the other's records already in QuickBooks; they
+# must end as one customer and one item each, linked from both stores.
+# Written by hand (no generator): a few records show it.
+
+TWO_STORES = "twostores"
+TWO_STORE_PROFILE = {"Product Sync Direction": 0, "Product Sync Resolution": 0,
+                     "Customer Sync Direction": 0, "Customer Sync Resolution": 1,
+                     # Unlinked QuickBooks records get a store record (0x2).
+                     "Product Sync Flags": 19, "Customer Sync Flags": 19}
+SHARED_LONG_CODE = "BAK-GIFT-HAMPER-SEASONAL-SELECTION-LARGE"
+
+
+def two_stores():
+    # (code, name, price, stock or None for non-inventory), per store; the
+    # shared ones first in store 1, last in store 2, so that their ids differ.
+    shared = [("BAK-SOURDOUGH-LOAF", "Sourdough Loaf", 6.5, 12),
+              (SHARED_LONG_CODE, "Gift Hamper, seasonal selection (large)", 64.0, None)]
+    own = {"S1": [("BAK-RYE-LOAF", "Rye Loaf", 5.75, 9), ("BAK-BRIOCHE-BOX", "Brioche Box of 6", 11.0, None)],
+           "S2": [("BAK-SPELT-LOAF", "Spelt Loaf", 6.25, 7), ("BAK-STOLLEN-TIN", "Stollen in a Tin", 18.5, 4)]}
+    # (login, first, last, city, state)
+    person = ("b.ivan6", "Boris", "Ivanov", "Portland", "OR")
+    people = {"S1": [("ann.lee", "Ann", "Lee", "Salem", "OR"), ("kofi.m", "Kofi", "Mensah", "Eugene", "OR")],
+              "S2": [("rosa.p", "Rosa", "Pereira", "Astoria", "OR")]}
+
+    def products(entries):
+        records = []
+        for n, (code, name, price, stock) in enumerate(entries, start=1):
+            record = {"id": n, "code": code, "name": name, "sku": "SKU-%s" % code[4:14], "price": price,
+                      "cost": money(price * 0.4), "weight": 0.5, "taxable": 1, "active": 1, "desc": name,
+                      "inventory_active": 0 if stock is None else 1}
+            if stock is not None:
+                record.update({"inventory_stock": stock, "inventory_low": 3, "inventory_out": 0})
+            records.append(record)
+        return records
+
+    def customers(entries):
+        records = []
+        for n, (login, first, last, city, state) in enumerate(entries, start=1):
+            # The same person's record reads the same in both stores.
+            k = 1 if login == person[0] else 10 + n
+            record = {"id": n, "login": login, "pw_email": login + "@example.com", "password": "pw-" + login}
+            record.update(samples.address("bill_", login, first, last, "", city, state, k))
+            record.update(samples.address("ship_", login, first, last, "", city, state, k))
+            records.append(record)
+        return records
+
+    store = samples.store()
+    store["comment"] = "Two stores of one bakery (written by tools/e2e/scenarios/generate.py)"
+    template = store["stores"][0]
+    shops = []
+    for code, name, mine, theirs in (("S1", "Crumb & Co. Downtown", shared + own["S1"], [person] + people["S1"]),
+                                     ("S2", "Crumb & Co. Harbour", own["S2"] + shared, people["S2"] + [person])):
+        shop = dict(template, code=code, name=name, products=products(mine), customers=customers(theirs),
+                    orders=[])
+        shops.append(shop)
+    store["stores"] = shops
+    company = samples.company()
+    company["comment"] = store["comment"]
+    company["company"] = {"CompanyName": "Crumb & Co."}
+    # The company's own records, which both stores get: a customer and an item.
+    company["items"] = [i for i in company["items"] if i["Name"].startswith("kx-")] + [
+        {"ListID": "80001001-1700000000", "_kind": "ItemNonInventory", "Name": "QB-GIFT-WRAP",
+         "SalesTaxCodeRef": {"ListID": TAX},
+         "SalesOrPurchase": {"Desc": "Gift wrapping", "Price": "2.50", "AccountRef": {"ListID": INCOME}}}]
+    company["customers"] = [{"ListID": "80001002-1700000000", "Name": "Hollis Carpentry", "FirstName": "Hollis",
+                             "LastName": "Carpentry", "Phone": "360-555-0001"}]
+    runs = [{"shop": k % 2, "edits": {}} for k in range(4)]
+    return {"name": TWO_STORES, "title": "Crumb & Co., a bakery with two web shops on one company",
+            "profile": TWO_STORE_PROFILE, "shops": ["S1", "S2"], "notes": {"shared_person": person[0]},
+            "store": store, "company": company, "runs": runs}
+
+
 def write(name):
-    scenario = Builder(name).build().scenario()
+    scenario = two_stores() if name == TWO_STORES else Builder(name).build().scenario()
     path = os.path.join(HERE, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(scenario, f, ensure_ascii=False, separators=(",", ":"), sort_keys=True)
@@ -665,5 +741,5 @@ def write(name):
 
 
 if __name__ == "__main__":
-    for name in sys.argv[1:] or sorted(SCENARIOS):
+    for name in sys.argv[1:] or sorted(SCENARIOS) + [TWO_STORES]:
         print(write(name))
