@@ -189,13 +189,14 @@ def apply_edits(sims, edits, applied):
 PRICED_KINDS = ("ItemInventory", "ItemNonInventory", "ItemInventoryAssembly")
 
 
-def written_round(before, after, later):
+def written_round(before, after, later, profile):
     """The store edits of the round: the price of a product whose item the
     previous run wrote, the phone of a customer whose QuickBooks customer it
     wrote, and the price of a product it created (a store product made from
     an item, or one it made an item for). before and after are the sides
     around that run ({"company", "store"}); later, the scenario's own edits
-    of the following runs, whose records the round leaves alone. Answers the
+    of the following runs, whose records the round leaves alone; profile,
+    the scenario's values (a kind not synchronized is not edited). Answers the
     edits (apply_edits's form), a line per edit saying why it was chosen and
     the edits it found no record for ("product-written", "product-created",
     "customer-written")."""
@@ -222,12 +223,15 @@ def written_round(before, after, later):
         if product.get("deleted") or item is None or item.get("_kind") not in PRICED_KINDS \
                 or not free("product", product["code"], "item", item["Name"]) or not product.get("price"):
             continue
-        if created is None and (product["id"] not in products_before or item["ListID"] not in sequences):
-            created = product
+        if product["id"] not in products_before or item["ListID"] not in sequences:
+            created = created or product
         elif changed is None and written(item["ListID"]):
             changed = product
     for product, why, slug in ((changed, "whose item the previous run wrote", "product-written"),
                                (created, "that the previous run created", "product-created")):
+        if profile.get("Product Sync Direction", 0) == 3:
+            reasons.append("no product edit: products are not synchronized")
+            break
         if product is None:
             reasons.append("no store product %s" % why)
             missing.append(slug)
@@ -239,7 +243,9 @@ def written_round(before, after, later):
     customer = next((c for c in sorted(shop["customers"], key=lambda c: c["login"])
                      if not c.get("deleted") and written(c.get("qb_listid") or "")
                      and free("customer", c["login"], "qbcustomer", c["login"])), None)
-    if customer is None:
+    if profile.get("Customer Sync Direction", 0) == 3:
+        reasons.append("no customer edit: customers are not synchronized")
+    elif customer is None:
         reasons.append("no store customer whose QuickBooks customer the previous run wrote")
         missing.append("customer-written")
     else:
@@ -313,7 +319,8 @@ def run_scenario(name, opts, out):
             applied = []
             edits = run.get("edits", {})
             if run.get("written"):
-                edits, reasons, missing = written_round(before, after, runs[number:])
+                edits, reasons, missing = written_round(before, after, runs[number:],
+                                                         scenario.get("profile", {}))
                 for line in reasons:
                     out("  run %d edits: %s" % (number, line))
                 findings += [checker.Finding(judge.name, number, "round-unmade", slug, "the round of store edits to "

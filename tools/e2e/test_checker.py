@@ -171,11 +171,14 @@ class WrittenRound(unittest.TestCase):
                                                     product(5, "N", "N", 7.5)],
                                        "customers": [customer(1, "ann", "Q1"), customer(2, "bob", "Q2")]}]}}
         later = [{"edits": {"store": [{"op": "set", "kind": "product", "key": "a", "field": "price", "value": 1}]}}]
-        edits, reasons, missing = run_scenarios.written_round(before, after, later)
+        edits, reasons, missing = run_scenarios.written_round(before, after, later, {})
         # A: written but edited later; B: untouched; G: a group has no price
         # of its own; N: made by the run.
         self.assertEqual([("product", "C", 13.0), ("product", "N", 8.5), ("customer", "bob", "971-555-0002")],
                          [(e["kind"], e["key"], e["value"]) for e in edits["store"]], reasons)
+        self.assertEqual([], missing)
+        edits, reasons, missing = run_scenarios.written_round(before, after, later, {"Customer Sync Direction": 3})
+        self.assertEqual(["C", "N"], [e["key"] for e in edits["store"]], reasons)
         self.assertEqual([], missing)
 
 
