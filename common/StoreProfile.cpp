@@ -126,6 +126,25 @@ void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
     }
 }
 
+const char kQBWritesKey[] = "QuickBooks Writes";
+
+void ReadQBWrites(RegKey profile, std::map<std::string, CStoreProfile::QBWrite>& writes)
+{
+    writes.clear();
+    CRegKeyHolder key;
+    if (key.Open(profile, kQBWritesKey, 0) != kRegOk)
+        return;
+    std::vector<RegRow> rows;
+    ReadRegRows(key.Get(), rows);
+    for (const RegRow& row : rows) {
+        const size_t comma = row.text.find(',');
+        CStoreProfile::QBWrite& write = writes[row.name];
+        write.editSequence = row.text.substr(0, comma);
+        if (comma != std::string::npos)
+            write.timeModified = row.text.substr(comma + 1);
+    }
+}
+
 const char kPaymentMappingsKey[] = "Payment Method Mappings";
 const char kFieldMappingsKey[] = "Field Mappings";
 
@@ -448,6 +467,7 @@ void CStoreProfile::Load(RegKey key)
     ReadIdList(key, "Customer Retry List", m_customerRetry);
     ReadPendingAdds(key, "Pending Customer Add", m_pendingCustomerAdds);
     ReadPendingAdds(key, "Pending Item Add", m_pendingItemAdds);
+    ReadQBWrites(key, m_qbWrites);
 
     for (int type = 0; type < 3; ++type) {
         CRegKeyHolder block;
@@ -758,6 +778,23 @@ int32_t CStoreProfile::SavePendingAdds()
         WriteRegString(profile.Get(), "Pending Item Add", PendingAddsText(m_pendingItemAdds));
     }
     return status;
+}
+
+int32_t CStoreProfile::SaveQBWrite(const std::string& key)
+{
+    CRegKeyHolder program, profile, writes;
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status != kRegOk)
+        return status;
+    const auto kept = m_qbWrites.find(key);
+    if (kept == m_qbWrites.end()) {
+        status = writes.Open(profile.Get(), kQBWritesKey, 1);
+        return status == kRegOk ? Registry().DeleteValue(writes.Get(), key.c_str()) : status;
+    }
+    status = writes.Create(profile.Get(), kQBWritesKey);
+    if (status != kRegOk)
+        return status;
+    return WriteRegString(writes.Get(), key.c_str(), kept->second.editSequence + "," + kept->second.timeModified);
 }
 
 int32_t CStoreProfile::SaveVersion()

@@ -90,6 +90,9 @@ public:
     // The adds in flight alone (written before each add request, cleared
     // once both sides hold the new record's link).
     int32_t SavePendingAdds();
+    // The kept write of one QuickBooks record (m_qbWrites) alone, as the map
+    // holds it; a key the map no longer has is deleted.
+    int32_t SaveQBWrite(const std::string& key);
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 
@@ -188,6 +191,19 @@ public:
     // only by SavePendingAdds.
     std::map<int, std::string> m_pendingCustomerAdds;
     std::map<int, std::string> m_pendingItemAdds;
+    // The QuickBooks records that runs wrote, so that a later run can tell
+    // its own writes from edits made in QuickBooks: per "Item <ListID>" or
+    // "Customer <ListID>", the EditSequence and TimeModified the record held
+    // after a run's last write of it. An empty EditSequence is a write not
+    // yet read back (the run was killed or failed before it could). One value
+    // "EditSequence,TimeModified" each under the subkey "QuickBooks Writes",
+    // written only by SaveQBWrite: a store of thousands of records rewrites
+    // one short value per record written, not a list that grows.
+    struct QBWrite {
+        std::string editSequence;
+        std::string timeModified;
+    };
+    std::map<std::string, QBWrite> m_qbWrites;
 
     COrderSettings m_invoiceSettings;
     COrderSettings m_salesReceiptSettings;

@@ -76,18 +76,22 @@ int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
     int index = 0;
     for (CQBCustomer* customer = customers.GetFirst(); customer != nullptr; customer = customers.GetNext()) {
+        if (!ReadBackQBWrites())
+            return 0;
         if (Cancelled())
             break;
         Status("Synchronizing customers from QuickBooks: %d of %d", ++index, count);
         Step(step);
-        if (!SendCustomerToStore(*customer, sendFlags))
+        if (!SendCustomerToStore(*customer, sendFlags, fullScan || cutoff == 0))
             return 0;
     }
+    if (!ReadBackQBWrites())
+        return 0;
     Step(step);
     return 1;
 }
 
-int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
+int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int fullScan)
 {
     // Jobs and other sub-customers have no store customer.
     if (customer.m_subLevel != 0)
@@ -99,7 +103,13 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags)
     if (link != nullptr && LinkedId(*link) == kDeletedInStore && !(flags & kRecreateDeleted))
         return 1;
     const bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
-    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, LinkedId(*link)))
+    // The list holds every customer changed since the cut-off, those whose
+    // last change was a run's own write included: nobody changed those.
+    const bool changedInQB = !OwnQBWrite(AddKind::Customer, customer.m_header);
+    if (!changedInQB && !fullScan)
+        return 1;
+    if (!create &&
+        StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, LinkedId(*link), changedInQB))
         return 1;
 
     CStoreCustomer store;
@@ -177,6 +187,7 @@ int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
     const std::string readName = customer.m_name;
     if (ApplyStoreLoginToQB(store, customer, MAP_ON_UPDATE)) {
         KeepNameAsRead(customer, readName);
+        WillWriteQB(AddKind::Customer, customer.m_header.m_listID);
         if (!m_session->ModifyCustomer(&customer))
             return 0;
     }
@@ -202,6 +213,8 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
     int index = 0;
     for (CStoreCustomer* customer : customers) {
+        if (!ReadBackQBWrites())
+            return 0;
         // What is left stays in the retry list: no request per customer.
         if (Cancelled())
             break;
@@ -219,6 +232,8 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     }
     if (!Cancelled())
         DropRefusedLinks(m_keptCustomerLinks, "Customer");
+    if (!ReadBackQBWrites())
+        return 0;
     Step(step);
     return 1;
 }
@@ -250,6 +265,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
                 deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
             customer->m_isActive = 0;
             KeepNameAsRead(*customer, customer->m_name);
+            WillWriteQB(AddKind::Customer, customer->m_header.m_listID);
             if (!m_session->ModifyCustomer(customer.get())) {
                 SetNonFatalError();
                 Log("Unable to set customer '%s' as inactive", customer->m_name);
@@ -310,6 +326,7 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         }
         KeepNameAsRead(*customer, readName);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
+        WillWriteQB(AddKind::Customer, customer->m_header.m_listID);
         if (!m_session->ModifyCustomer(customer.get())) {
             SetNonFatalError();
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
@@ -401,7 +418,7 @@ void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQB
         customer.reset();
         return;
     }
-    if (m_profile.m_customerSyncResolution == 1 && ParseIsoTime(customer->m_header.m_timeModified) >= cutoff) {
+    if (m_profile.m_customerSyncResolution == 1 && QBChangeTime(AddKind::Customer, customer->m_header) >= cutoff) {
         FillScope fill(*this, FILL_KEEP_FILLED);
         ApplyQBToStoreFields(*customer, store, MAP_ON_UPDATE);
     }

@@ -188,7 +188,7 @@ int CSyncEngine::SyncOrders()
         m_orderLinkPending = false;
         m_orderFoundPresent = false;
         m_orderCheckable = false;
-        if (!CreateTransactionFromOrder(order))
+        if (!CreateTransactionFromOrder(order) || !ReadBackQBWrites())
             return 0;
         // An order whose transaction is in QuickBooks already was created
         // by an earlier run, which judged the gap before it: judged again,
@@ -261,7 +261,7 @@ int CSyncEngine::SyncOrderList(const CIntList& numbers)
         if (Cancelled())
             break;
         Pump();
-        if (!CreateTransactionFromOrder(*order))
+        if (!CreateTransactionFromOrder(*order) || !ReadBackQBWrites())
             return 0;
     }
     Log("Order Synchronization: Normal Completion");

@@ -148,18 +148,20 @@ void CSyncEngine::SetAssemblyTaxCode(CQBItem& assembly, CQBItemTable& table)
 namespace {
 
 // The latest change of an item and the components its lines name: the first
-// time at or after the limit, else the largest seen.
+// time at or after the limit, else the largest seen. A record whose last
+// change was a run's own write has not changed (CSyncEngine::QBChangeTime).
 template <class List, class RefOf>
-int64_t LatestChange(int64_t limit, CQBItem& item, List* lines, CQBItemTable& table, RefOf refOf)
+int64_t LatestChange(const CSyncEngine& engine, int64_t limit, CQBItem& item, List* lines, CQBItemTable& table,
+                     RefOf refOf)
 {
-    int64_t latest = ParseIsoTime(item.m_header.m_timeModified);
+    int64_t latest = engine.QBChangeTime(AddKind::Item, item.m_header);
     if (latest >= limit || lines == nullptr)
         return latest;
     for (auto* line = lines->GetFirst(); line != nullptr; line = lines->GetNext()) {
         CQBItem* component = table.Find(ListIDOf(refOf(*line)));
         if (component == nullptr)
             continue;
-        const int64_t changed = ParseIsoTime(component->m_header.m_timeModified);
+        const int64_t changed = engine.QBChangeTime(AddKind::Item, component->m_header);
         if (changed >= limit)
             return changed;
         if (changed > latest)
@@ -172,13 +174,13 @@ int64_t LatestChange(int64_t limit, CQBItem& item, List* lines, CQBItemTable& ta
 
 int64_t CSyncEngine::LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table)
 {
-    return LatestChange(limit, group, group.m_groupLines.Peek(), table,
+    return LatestChange(*this, limit, group, group.m_groupLines.Peek(), table,
                         [](CQBItemGroupLine& line) -> const CQBChild<CQBRef>& { return line.m_itemRef; });
 }
 
 int64_t CSyncEngine::LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table)
 {
-    return LatestChange(limit, assembly, assembly.m_assemblyLines.Peek(), table,
+    return LatestChange(*this, limit, assembly, assembly.m_assemblyLines.Peek(), table,
                         [](CQBAssemblyLine& line) -> const CQBChild<CQBRef>& { return line.m_itemInventoryRef; });
 }
 
@@ -223,6 +225,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
     const char* selective = m_profile.m_productFieldSelective.c_str();
 
     for (int i = 1; i <= count; ++i) {
+        if (!ReadBackQBWrites())
+            return 0;
         if (Cancelled())
             return 1;
         Status("Synchronizing products from QuickBooks: %d of %d", i, count);
@@ -259,7 +263,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         else if (kind == QB_ITEM_INVENTORY_ASSEMBLY)
             changed = LatestAssemblyChange(cutoff, item, *GetItemTable(tableSlot, itemList));
         else
-            changed = ParseIsoTime(item.m_header.m_timeModified);
+            changed = QBChangeTime(AddKind::Item, item.m_header);
         // Nobody edited the item in QuickBooks; it goes only because its
         // quantity on hand moved (a sale there, or an order this run booked).
         // Its other values are not a QuickBooks change, so they must not
@@ -274,8 +278,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (item.m_quantityOnHand == lastSent)
                 continue;
         }
-        if (!creating &&
-            StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId, !stockOnly))
+        if (!creating && StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId,
+                                       changed >= cutoff))
             continue;
 
         if (kind == QB_ITEM_GROUP)
@@ -350,6 +354,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         if (creating)
             m_productsMatchedThisRun.insert(product.m_id);
     }
+    if (!ReadBackQBWrites())
+        return 0;
     Step(step);
     return 1;
 }
@@ -396,12 +402,15 @@ namespace {
 int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
 {
     engine.KeepPendingAdd(AddKind::Item, product.m_id, item.m_name);
-    if (item.m_kind == QB_ITEM_INVENTORY) {
+    const bool inventory = item.m_kind == QB_ITEM_INVENTORY;
+    if (inventory)
         engine.Log("Adding QB Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
-        return AddItemOfKind(engine.Session(), item, false);
-    }
-    engine.Log("Adding QB Non Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
-    return AddItemOfKind(engine.Session(), item, engine.Profile().m_productNonInventoryCost != 0);
+    else
+        engine.Log("Adding QB Non Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
+    if (!AddItemOfKind(engine.Session(), item, !inventory && engine.Profile().m_productNonInventoryCost != 0))
+        return 0;
+    engine.WillWriteQB(AddKind::Item, item.m_header.m_listID);
+    return 1;
 }
 
 }  // namespace
@@ -505,6 +514,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             retry.Done(id);
     };
     for (int i = 1; i <= count; ++i) {
+        if (!ReadBackQBWrites())
+            return 0;
         // Every way to the next product finished the one before.
         if (i > 1)
             finished(i - 2);
@@ -550,6 +561,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
                         link = nullptr;
                         item->m_isActive = 0;
+                        WillWriteQB(AddKind::Item, item->m_header.m_listID);
                         int modified = -1;
                         switch (item->m_kind) {
                         case QB_ITEM_INVENTORY:
@@ -626,7 +638,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 if (item->m_kind == QB_ITEM_GROUP && !FindGroupComponents(*item, components, table))
                     return QuickBooksError();
                 const int64_t changed = item->m_kind == QB_ITEM_GROUP ? LatestGroupChange(cutoff, *item, table)
-                                                                      : ParseIsoTime(item->m_header.m_timeModified);
+                                                                      : QBChangeTime(AddKind::Item, item->m_header);
                 if (changed >= cutoff) {
                     if (item->m_kind == QB_ITEM_GROUP)
                         TotalGroupItem(*item, table);
@@ -666,6 +678,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                 CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
             SetItemTaxCode(product, *item);
+            WillWriteQB(AddKind::Item, item->m_header.m_listID);
             int modified = 1;
             const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
             switch (item->m_kind) {
@@ -757,6 +770,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     DropRefusedLinks(m_keptProductLinks, kItemListType);
     if (!WriteStockMarks())
         return QuickBooksError();
+    if (!ReadBackQBWrites())
+        return 0;
     Step(step);
     return 1;
 }

@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "common/ItemNameForm.h"
 #include "common/StoreProfile.h"
@@ -160,9 +163,11 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQ
 {
     CQBDataExt* field = FindDataExtIn(&fields, name);
     const std::string value = FieldValue(owner, text);
+    const AddKind kind = TextEqualsNoCase(listType, "Customer") ? AddKind::Customer : AddKind::Item;
     if (value.empty()) {
         if (field == nullptr)
             return 1;
+        WillWriteQB(kind, listID);
         if (!m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType))
             return 0;
         // A later write of the old value must not pass for one that is
@@ -178,6 +183,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQ
         // value: a failed write must be sent again, not taken as done.
         CQBDataExt changed(nullptr);
         changed.Set(field->m_ownerID, field->m_dataExtName, field->m_dataExtType, value.c_str());
+        WillWriteQB(kind, listID);
         if (!m_session->ModifyListDataExt(listID, listType, &changed))
             return 0;
         CopyTextBounded(field->m_dataExtValue, sizeof field->m_dataExtValue, value.c_str());
@@ -185,6 +191,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQ
     }
     std::unique_ptr<CQBDataExt> added(new CQBDataExt(nullptr));
     added->Set(owner, name, "", value.c_str());
+    WillWriteQB(kind, listID);
     if (!m_session->AddListDataExt(listID, listType, added.get()))
         return 0;
     fields.Add(added.release(), LIST_TAIL);
@@ -518,7 +525,10 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
     // arrives, the next run finds the customer by it (SettlePendingAdds).
     auto add = [this, &customer]() {
         KeepPendingAdd(AddKind::Customer, m_pendingAddFor, customer.m_name);
-        return m_session->AddCustomer(&customer);
+        if (!m_session->AddCustomer(&customer))
+            return 0;
+        WillWriteQB(AddKind::Customer, customer.m_header.m_listID);
+        return 1;
     };
     if (add())
         return 1;
@@ -542,6 +552,101 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
     ClearPendingAdd(AddKind::Customer, m_pendingAddFor);
     Pump();
     return 0;
+}
+
+// ---- the run's own writes ----
+
+namespace {
+
+std::string QBWriteKey(AddKind kind, const char* listID)
+{
+    return std::string(kind == AddKind::Customer ? "Customer " : "Item ") + listID;
+}
+
+}  // namespace
+
+void CSyncEngine::WillWriteQB(AddKind kind, const char* listID)
+{
+    if (listID == nullptr || listID[0] == '\0')
+        return;
+    const std::string key = QBWriteKey(kind, listID);
+    if (!m_unreadQBWrites.insert(key).second)
+        return;
+    m_profile.m_qbWrites[key] = CStoreProfile::QBWrite();
+    m_profile.SaveQBWrite(key);
+}
+
+int CSyncEngine::ReadBackQBWrites()
+{
+    std::set<std::string> unread;
+    unread.swap(m_unreadQBWrites);
+    for (auto at = unread.begin(); at != unread.end(); at = unread.erase(at)) {
+        const std::string& key = *at;
+        const bool customer = key.compare(0, 9, "Customer ") == 0;
+        const char* listID = key.c_str() + (customer ? 9 : 5);
+        Lookup found;
+        QBListHeader header = {};
+        if (customer) {
+            std::unique_ptr<CQBCustomer> record;
+            found = Found(m_session->FindCustomerByListID(listID), &record);
+            if (record)
+                header = record->m_header;
+        } else {
+            std::unique_ptr<CQBItem> record;
+            found = Found(m_session->FindItemByListID(listID), &record);
+            if (record)
+                header = record->m_header;
+        }
+        if (found == Lookup::Failed) {
+            // Left unread: the next run's start reads them back.
+            m_unreadQBWrites.insert(unread.begin(), unread.end());
+            return QuickBooksError();
+        }
+        if (found == Lookup::None) {
+            m_profile.m_qbWrites.erase(key);
+        } else {
+            CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
+            kept.editSequence = header.m_editSequence;
+            kept.timeModified = header.m_timeModified;
+        }
+        m_profile.SaveQBWrite(key);
+    }
+    return 1;
+}
+
+int CSyncEngine::SettleQBWrites()
+{
+    for (const auto& write : m_profile.m_qbWrites) {
+        if (write.second.editSequence.empty())
+            m_unreadQBWrites.insert(write.first);
+    }
+    if (!ReadBackQBWrites())
+        return 0;
+    const int64_t cutoff = ParseIsoTime(m_profile.m_lastSynchronization.c_str());
+    if (cutoff == 0)
+        return 1;
+    std::vector<std::string> old;
+    for (const auto& write : m_profile.m_qbWrites) {
+        if (ParseIsoTime(write.second.timeModified.c_str()) < cutoff)
+            old.push_back(write.first);
+    }
+    for (const std::string& key : old) {
+        m_profile.m_qbWrites.erase(key);
+        m_profile.SaveQBWrite(key);
+    }
+    return 1;
+}
+
+bool CSyncEngine::OwnQBWrite(AddKind kind, const QBListHeader& header) const
+{
+    const auto kept = m_profile.m_qbWrites.find(QBWriteKey(kind, header.m_listID));
+    return kept != m_profile.m_qbWrites.end() && !kept->second.editSequence.empty() &&
+           kept->second.editSequence == header.m_editSequence;
+}
+
+int64_t CSyncEngine::QBChangeTime(AddKind kind, const QBListHeader& header) const
+{
+    return OwnQBWrite(kind, header) ? 0 : ParseIsoTime(header.m_timeModified);
 }
 
 // ---- adds whose reply may be lost ----
@@ -584,6 +689,9 @@ bool MadeForStoreRecord(Record& record, const char* syncIdName, int storeId)
 
 int CSyncEngine::SettlePendingAdds()
 {
+    // What an earlier run wrote is its own before anything is compared.
+    if (!SettleQBWrites())
+        return 0;
     // Copies: each settled add leaves the profile's list.
     const std::map<int, std::string> customers = m_profile.m_pendingCustomerAdds;
     for (const auto& add : customers) {
@@ -595,7 +703,7 @@ int CSyncEngine::SettlePendingAdds()
         if (!SettlePendingItemAdd(add.first, add.second.c_str()))
             return 0;
     }
-    return 1;
+    return ReadBackQBWrites();
 }
 
 int CSyncEngine::SettlePendingCustomerAdd(int storeId, const char* name)

@@ -12,6 +12,7 @@
 
 #include "common/ErrorText.h"
 #include "common/FieldMapping.h"
+#include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
 #include "common/TextCompare.h"
@@ -170,6 +171,19 @@ int CSyncEngine::RunPhases()
     if (!Cancelled() && !SettlePendingAdds())
         return 0;
     return SyncOrders() && SyncProducts() && SyncCustomers();
+}
+
+int RunAndStamp(CSyncEngine& engine)
+{
+    struct tm started;
+    LocalNow(&started);
+    const int result = engine.Run();
+    if (result == 1 && !engine.WasCancelled()) {
+        CStoreProfile& profile = engine.Profile();
+        profile.StampLastSynchronization(started);
+        profile.SaveSyncState();
+    }
+    return result;
 }
 
 bool CSyncEngine::WasCancelled() const
@@ -500,6 +514,7 @@ void CSyncEngine::DropRefusedLink(std::map<int, RefusedLink>& refused, int store
         refused[storeId] = std::move(link);
         return;
     }
+    WillWriteQB(listType[0] == 'C' ? AddKind::Customer : AddKind::Item, link.listID.c_str());
     if (link.quantity)
         m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIvName, link.listID.c_str(), listType);
     m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, link.listID.c_str(), listType);

@@ -36,6 +36,7 @@ class CStoreOrder;
 class CStoreProduct;
 class CStoreProfile;
 class CStoreRecord;
+class CSyncEngine;
 
 // The three outcomes of every QuickBooks find and query. A failed request
 // is never read as "nothing there": that is how duplicates are added and
@@ -56,6 +57,16 @@ enum class StoreRefusal {
 // "%d-%d-%dT%d:%d:%d" (a trailing zone offset is ignored); 0 for an empty
 // text and for one that is not a valid date.
 int64_t ParseIsoTime(const char* text);
+
+// One synchronization as both programs and the test driver run it: Run, and
+// when the run completed and was not cancelled, "Last Synchronization"
+// stamped with the run's start and saved with the run's state. The start is
+// taken before anything is read from QuickBooks or the store, so an edit
+// made anywhere while the run works falls after the stamp and is taken by
+// the next run; the run's own writes, which also fall after it, are told
+// apart by their kept EditSequence (CSyncEngine::WillWriteQB). Returns Run's
+// result.
+int RunAndStamp(CSyncEngine& engine);
 
 // How the field appliers treat an empty value (an empty text, an amount of
 // zero). Where two records are first
@@ -205,6 +216,32 @@ public:
     void KeepPendingAdd(AddKind kind, int storeId, const char* name);
     void ClearPendingAdd(AddKind kind, int storeId);
     int SettlePendingAdds();
+    // ---- the run's own writes in QuickBooks (SyncAssociation.cpp) ----
+    // Every write to a QuickBooks record (an add, a modification, a custom
+    // field, a deactivation) moves the record's TimeModified past the run's
+    // stamp, and a custom field's write hands back neither its new
+    // EditSequence nor its TimeModified. Taken for QuickBooks edits, the
+    // run's own writes would send QuickBooks' old values over store edits
+    // made since. So a record is kept as written with the profile before the
+    // run writes it (a run killed right after the write is covered too), and
+    // once the step that wrote it is through, one query reads back the
+    // EditSequence it holds. A later run takes a record that still holds
+    // that EditSequence as unchanged in QuickBooks; anyone's edit after the
+    // write changes it and still counts.
+    void WillWriteQB(AddKind kind, const char* listID);
+    // Reads back every record written and not yet read back (a killed run's
+    // too). 0 after a reported error.
+    int ReadBackQBWrites();
+    // At a run's start: reads back what an earlier run left unread and
+    // forgets the writes older than the cut-off, which no longer look
+    // changed. 0 after a reported error.
+    int SettleQBWrites();
+    // Nobody changed the record since a run's last write of it.
+    bool OwnQBWrite(AddKind kind, const QBListHeader& header) const;
+    // When the record last changed in QuickBooks by someone else's hand: its
+    // TimeModified, or 0 when nothing changed it since the run's own write.
+    int64_t QBChangeTime(AddKind kind, const QBListHeader& header) const;
+
     // The store's side of a link ("qb_listid" of the store record id); a
     // record the store no longer has ("not found") is left to the deletion
     // pass. 0 after a reported error.
@@ -256,8 +293,7 @@ public:
     // QuickBooks record (an item that goes only for its stock). The store no
     // longer marks such a record (it stopped when it listed it), and
     // QuickBooks' values would otherwise replace the store's edit.
-    static bool StoreEditWins(const std::vector<int>& retry, int resolution, int storeId,
-                              bool changedInQB = true);
+    static bool StoreEditWins(const std::vector<int>& retry, int resolution, int storeId, bool changedInQB);
     // Whether the deletion of store record storeId makes the QuickBooks
     // record listID (whose "SyncID-" is link, null for none) inactive and
     // marks it "-1": its link holds that id, or it has none because this run
@@ -342,7 +378,8 @@ private:
     int WriteStockMarks();
 
     // ---- customer phase steps (CustomerSync.cpp); 0 after a reported error ----
-    int SendCustomerToStore(CQBCustomer& customer, int sendFlags);
+    // fullScan: the list holds every customer, not just the changed ones.
+    int SendCustomerToStore(CQBCustomer& customer, int sendFlags, int fullScan);
     // After a failed store update: 1 when the connector refused the customer
     // (the association is dropped), 0 for any other failure.
     int DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& store);
@@ -362,6 +399,8 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
+    // The keys of m_profile.m_qbWrites written and not yet read back.
+    std::set<std::string> m_unreadQBWrites;
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).
     int m_pendingAddFor = 0;

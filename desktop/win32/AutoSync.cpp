@@ -54,18 +54,10 @@ bool RunStore(CStoreProfile& profile, CProgramSettings& settings, HWND owner)
     // The run adds to the counters as they stand now, manual runs' and the
     // companion's included.
     settings.LoadStatistics();
-    // Stamped with the start: a record changed during the run is then
-    // picked up by the next incremental run instead of being skipped.
-    struct tm started;
-    LocalNow(&started);
     CWin32SyncWindow window(nullptr, owner);
     CSyncEngine* engine = new CSyncEngine(profile, &window, REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS);
     ApplySyncTransports(*engine);
-    bool succeeded = engine->Run() == 1 && !engine->WasCancelled();
-    if (succeeded) {
-        profile.StampLastSynchronization(started);
-        profile.SaveSyncState();
-    }
+    const bool succeeded = RunAndStamp(*engine) == 1 && !engine->WasCancelled();
     // Closes the log, the store connection and the QuickBooks session.
     delete engine;
     return succeeded;

@@ -352,15 +352,10 @@ void CMainDlg::RunSynchronization(const std::string& storeKey, const std::string
                 // worker's or the companion's included) instead of overwriting
                 // them.
                 m_settings.LoadStatistics();
-                struct tm started;
-                LocalNow(&started);
                 CWin32SyncWindow window(progress, m_hWnd);
                 std::unique_ptr<CSyncEngine> engine(new CSyncEngine(profile, &window, REFRESH_SHOW_COUNTERS));
                 ApplySyncTransports(*engine);
-                if (engine->Run() == 1 && !engine->WasCancelled()) {
-                    profile.StampLastSynchronization(started);
-                    profile.SaveSyncState();
-                }
+                RunAndStamp(*engine);
                 engine.reset();
             }
         }

@@ -123,7 +123,8 @@ TEST_F(CustomerReviewTest, AFailedDeactivationIsANonFatalError)
                                        "qb_listid=\"10-1\" deleted=\"1\"/>"));
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
         EXPECT_EQ(1, engine.SyncCustomersFromStore(0, 0));
-        EXPECT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq"}), QBRequestNames());
+        // The last query reads back what the run wrote.
+        EXPECT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq", "CustomerQueryRq"}), QBRequestNames());
         EXPECT_EQ(c.refuse ? 1 : 0, engine.HasNonFatalError());
         const Lines lines = PassLines();
         EXPECT_EQ(c.refuse, std::find(lines.begin(), lines.end(), "Unable to set customer 'Dana' as inactive") !=
@@ -143,8 +144,8 @@ TEST_F(CustomerReviewTest, TheDeletedMarkSurvivesTheModificationsReply)
                                    "qb_listid=\"10-1\" deleted=\"1\"/>"));
     m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
     EXPECT_EQ(1, engine.SyncCustomersFromStore(0, 0));
-    ASSERT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq"}), QBRequestNames());
-    const std::string mark = m_qb.LastRequest();
+    ASSERT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq", "CustomerQueryRq"}), QBRequestNames());
+    const std::string mark = FirstRequest("DataExtModRq");
     EXPECT_NE(std::string::npos, mark.find(std::string("<OwnerID>") + QB_OWNER_ID + "</OwnerID>"));
     EXPECT_NE(std::string::npos, mark.find(std::string("<DataExtName>") + engine.SyncIdName() + "</DataExtName>"));
     EXPECT_NE(std::string::npos, mark.find("<DataExtValue>-1</DataExtValue>"));
@@ -201,7 +202,10 @@ TEST_F(CustomerReviewTest, QuickBooksWinsOnlyWithResolutionOne)
         EXPECT_EQ(c.overwrite, sent.find("Tandrel_Customer_Overwrite=1") != std::string::npos);
         EXPECT_NE(std::string::npos, sent.find("Tandrel_Customer_Sync=0"));
 
-        // The store customer has no "qb_listid": found by its login.
+        // The store customer has no "qb_listid": found by its login. The
+        // canned record still holds the EditSequence the first step read
+        // back after its write; here it stands for one edited at its time.
+        m_profile.m_qbWrites.clear();
         m_qb.ClearRequests();
         m_qb.SetResponse("CustomerQueryRq",
                          Ok("CustomerQueryRs", CustomerRet("10-1", "ann", "", "Annie", c.timeModified)));

@@ -148,9 +148,10 @@ TEST_F(CustomerSyncTest, FlagsDecideWhichUnlinkedCustomersAreCreated)
         }
         EXPECT_EQ(c.created, logged);
         EXPECT_EQ(static_cast<int>(c.created.size()), engine.GetCounter(COUNT_STORE_CUSTOMERS_ADDED));
-        // Each new store id replaces the missing or -1 association.
+        // Each new store id replaces the missing or -1 association, and the
+        // customer is read back after that write.
         Lines requests = QBRequestNames();
-        EXPECT_EQ(1 + c.created.size(), requests.size());
+        EXPECT_EQ(1 + 2 * c.created.size(), requests.size());
     }
 }
 
@@ -203,10 +204,10 @@ TEST_F(CustomerSyncTest, TheConnectorsRefusalDropsAnAssociationAndNothingElseDoe
     } const cases[] = {
         {"update not found", "5",
          "<Status success=\"0\" field=\"Tandrel_Customer_ID\" error=\"Customer #5 not found\"/>", 1,
-         {"DataExtDelRq"}, "Removing association between Missing Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
+         {"DataExtDelRq", "CustomerQueryRq"}, "Removing association between Missing Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
         {"update mismatch", "5",
          "<Status success=\"0\" field=\"Tandrel_Customer_List_ID\" error=\"List ID mismatch\"/>", 1,
-         {"DataExtDelRq"}, "Removing mismatched association between Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
+         {"DataExtDelRq", "CustomerQueryRq"}, "Removing mismatched association between Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
         {"create mismatch", "",
          "<Status success=\"0\" field=\"Tandrel_Customer_List_ID\" error=\"List ID mismatch\"/>", 1, {},
          "Removing mismatched association between Kestrine Customer #0 and QB Customer 'Ann'", 0, 0},

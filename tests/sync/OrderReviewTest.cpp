@@ -169,7 +169,9 @@ TEST_F(OrderReviewTest, AFailedItemDeactivationIsANonFatalError)
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
         m_qb.ClearRequests();
         EXPECT_EQ(1, engine.SyncProductsFromStore(0, 0));
-        EXPECT_EQ((Lines{"ItemQueryRq", "ItemInventoryModRq", "DataExtDelRq", "DataExtModRq"}), QBRequestNames());
+        // The last query reads back what the run wrote.
+        EXPECT_EQ((Lines{"ItemQueryRq", "ItemInventoryModRq", "DataExtDelRq", "DataExtModRq", "ItemQueryRq"}),
+                  QBRequestNames());
         EXPECT_EQ(refuse ? 1 : 0, engine.HasNonFatalError());
         const Lines lines = LogLines();
         EXPECT_EQ(refuse, std::find(lines.begin(), lines.end(), "Failed to update QB Item 'Anvil' as inactive") !=

@@ -272,7 +272,10 @@ TEST_F(SimulatorsTest, AccentedAndTypographicTextsCrossBothWaysUnchanged)
     m_profile.m_orderSyncFlags = 0;
     m_profile.m_productSyncDirection = 2;
     m_profile.m_customerSyncDirection = 2;
+    // An early stamp, and the first run's writes forgotten: every record
+    // looks changed in QuickBooks.
     m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+    m_profile.m_qbWrites.clear();
     Sim()->Control("journal/clear", "{}");
     ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
     EXPECT_TRUE(Logged("Updating Kestrine Product 'CAFE-NOIR'/QB Item 'CAFE-NOIR'"));
@@ -319,7 +322,10 @@ TEST_F(SimulatorsTest, ACharacterQuickBooksCannotHoldLeavesTheStoresTextAlone)
 
     // Every QuickBooks record goes back to the store, these two with their
     // '?': the updates leave those texts out, the store keeps its own.
+    // An early stamp, and the first run's writes forgotten: every record
+    // looks changed in QuickBooks.
     m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+    m_profile.m_qbWrites.clear();
     Sim()->Control("journal/clear", "{}");
     ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
     EXPECT_TRUE(Logged("Updating Kestrine Product 'LODZ'/QB Item 'LODZ'"));
@@ -386,6 +392,7 @@ TEST_F(SimulatorsTest, AShortenedFormOfAStoreTextNeverReplacesIt)
             for (int run = 2; run <= 3; ++run) {
                 SCOPED_TRACE(run);
                 m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
+                m_profile.m_qbWrites.clear();
                 ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
                 EXPECT_TRUE(Logged("Updating Kestrine Customer #1/QB Customer 'maxv'"));
                 for (const LongText& t : kTexts) {
@@ -398,8 +405,10 @@ TEST_F(SimulatorsTest, AShortenedFormOfAStoreTextNeverReplacesIt)
             const qbsim::Reply loaded = qbsim::Control(
                 "load", Query(qbsim::State(),
                               "json.dumps({'state': dict(d, items=[dict(i, SalesOrPurchase=dict(i['SalesOrPurchase'], "
-                              "Desc='Travel mug')) if i['Name'].startswith('TRAVEL-MUG') else i for i in d['items']], "
-                              "customers=[dict(c, CompanyName='Feinkost Hohenberg', Email='max@example.org') "
+                              "Desc='Travel mug'), EditSequence=i['EditSequence'] + '1') if i['Name'].startswith('TRAVEL-MUG') "
+                              "else i for i in d['items']], "
+                              "customers=[dict(c, CompanyName='Feinkost Hohenberg', Email='max@example.org', "
+                              "EditSequence=c['EditSequence'] + '1') "
                               "if c['Name'] == 'maxv' else c for c in d['customers']])})"));
             ASSERT_TRUE(loaded.ok) << loaded.error;
             m_profile.m_lastSynchronization = "2000-01-01T00:00:00";

@@ -204,14 +204,11 @@ protected:
         m_engine->SetTransports(qbsim::ProcessorFactory(), qbsim::HttpRequestFactory());
         return *m_engine;
     }
-    // One run of a new engine; the caller stamps the profile after a
-    // success, as the store list does.
+    // One run of a new engine, stamped as both programs stamp theirs.
     int RunOnce(CSyncWindow* window = nullptr)
     {
         CSyncEngine& engine = MakeEngine(window);
-        const int result = engine.Run();
-        if (result == 1 && !engine.WasCancelled())
-            m_profile.StampLastSynchronization();
+        const int result = RunAndStamp(engine);
         // The session ends with the engine, as after every run.
         m_engine.reset();
         return result;

@@ -481,12 +481,9 @@ int Run(const Options& options)
         CDriverWindow window(profile->m_logFile);
         auto engine = std::make_unique<CSyncEngine>(*profile, &window, REFRESH_RELOAD_COUNTERS | REFRESH_SHOW_COUNTERS);
         engine->SetTransports(qbsim::ProcessorFactory(), qbsim::HttpRequestFactory());
-        const int ran = engine->Run();
-        if (ran == 1) {
-            profile->StampLastSynchronization();
-            profile->SaveSyncState();
+        const int ran = RunAndStamp(*engine);
+        if (ran == 1)
             anySucceeded = true;
-        }
         engine.reset();
         window.PrintNewLines();
         PrintLine(ran == 1 ? "Synchronization succeeded." : "Synchronization FAILED (see the log above).");

@@ -1,0 +1,388 @@
+// A run's own writes to QuickBooks records (adds, updates, links, marks)
+// against both simulators with QuickBooks' clock running: they move the
+// records' TimeModified past the run's stamp, and still no later run takes
+// them for edits made in QuickBooks. What the store edits after such a run
+// stays on both sides whoever wins conflicts, whether that run succeeded,
+// failed, was cancelled or was killed right after its write; an edit made in
+// QuickBooks after the run's write still crosses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "sync/RecordsKept.h"
+
+#include "common/PlatformHooks.h"
+#include "common/Value.h"
+#include "quickbooks/QBSession.h"
+
+namespace {
+
+// Long before every run: the records loaded with it are old.
+const char kOld[] = ", \"TimeModified\": \"2026-01-01T00:00:00+00:00\"";
+
+class OwnWrites : public RecordsKept {
+protected:
+    void SetUp() override
+    {
+        RecordsKept::SetUp();
+        StoreControl("faults/clear", "{}");
+    }
+    void TearDown() override
+    {
+        qbsim::ClearFaults();
+        StoreControl("faults/clear", "{}");
+    }
+
+    // The Add Store Wizard's profile: products and customers both ways, a
+    // full scan first, the default mappings; resolution decides conflicts.
+    void WizardProfile(int resolution)
+    {
+        m_profile.m_productSyncDirection = 0;
+        m_profile.m_customerSyncDirection = 0;
+        m_profile.m_productSyncFlags = 0x13;
+        m_profile.m_customerSyncFlags = 0x13;
+        m_profile.m_productSyncResolution = resolution;
+        m_profile.m_customerSyncResolution = resolution;
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_lastSynchronization.clear();
+        m_profile.m_productRetry.clear();
+        m_profile.m_customerRetry.clear();
+        m_profile.m_qbWrites.clear();
+        // Nothing an earlier case kept stays in the registry.
+        m_profile.DeleteFromRegistry();
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.SaveRetryLists();
+    }
+    // A store fault (the simulator's rule), fired at the matching request.
+    void StoreFault(const std::string& rule) { ASSERT_NE("", StoreControl("faults", rule)); }
+
+    // The store's record whose key holds value, with field set to the JSON
+    // value and marked changed, as an edit in the store's administration.
+    void EditStore(const std::string& key, const std::string& value, const std::string& field,
+                   const std::string& json)
+    {
+        std::string state = StoreState();
+        const std::string record = StoreRecord(key, value);
+        ASSERT_NE("", record) << value;
+        std::string edited = std::regex_replace(record, std::regex("\"" + field + "\": (\"[^\"]*\"|[^,\\n}]*)"),
+                                                "\"" + field + "\": " + json);
+        edited = std::regex_replace(edited, std::regex("\"modified\": false"), "\"modified\": true");
+        state.replace(state.find(record), record.size(), edited);
+        ASSERT_NE("", StoreControl("state", state));
+    }
+
+    // An edit in QuickBooks, as a person makes it there: through a session
+    // of its own, so that the record's EditSequence and TimeModified move.
+    void EditItemPriceInQB(const std::string& name, double price)
+    {
+        CQBSession session(nullptr, "Tester", nullptr, qbsim::ProcessorFactory());
+        ASSERT_TRUE(session.BeginSession("", 2)) << session.GetLastError();
+        std::unique_ptr<CQBItem> item(session.FindItemByName(name.c_str(), 0));
+        ASSERT_TRUE(item) << name;
+        item->m_salesOrPurchase.Edit().m_price = price;
+        ASSERT_TRUE(session.ModifyNonInventoryItem(item.get())) << session.GetLastError();
+    }
+    void EditCustomerPhoneInQB(const std::string& name, const std::string& phone)
+    {
+        CQBSession session(nullptr, "Tester", nullptr, qbsim::ProcessorFactory());
+        ASSERT_TRUE(session.BeginSession("", 2)) << session.GetLastError();
+        std::unique_ptr<CQBCustomer> customer(session.FindCustomerByName(name.c_str()));
+        ASSERT_TRUE(customer) << name;
+        customer->SetField("phone", phone.c_str(), VALUE_TEXT);
+        customer->m_keepName = true;
+        ASSERT_TRUE(session.ModifyCustomer(customer.get())) << session.GetLastError();
+    }
+
+    // What a run wrote to records: QuickBooks' adds, modifications and
+    // custom-field writes (not the definitions every run ensures), and the
+    // store's record sends and deletions.
+    Lines Writes()
+    {
+        Lines writes;
+        for (const std::string& request : QBRequests()) {
+            if (request.compare(0, 10, "DataExtDef") == 0)
+                continue;
+            if (request.find("Add") != std::string::npos || request.find("Mod") != std::string::npos ||
+                request.find("Del") != std::string::npos)
+                writes.push_back("QB " + request);
+        }
+        for (const std::string& action : StoreActions()) {
+            if (action == "PSYC" || action == "CSYC" || action == "PDEL" || action == "CDEL")
+                writes.push_back("store " + action);
+        }
+        return writes;
+    }
+
+    std::string ItemPrice(const std::string& name)
+    {
+        const std::string item = QBItemState(name);
+        const std::vector<std::string> prices = sim::Matches(item, "\"Price\": \"([0-9.]+)\"");
+        return prices.empty() ? "<none>" : prices[0];
+    }
+    static std::string Money(const std::string& text)
+    {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.2f", text == "<none>" ? -1.0 : std::stod(text));
+        return buffer;
+    }
+};
+
+// With nothing edited anywhere after the first run, the second run (and the
+// third) writes nothing to either side, whoever wins conflicts.
+TEST_F(OwnWrites, ARunAfterAFirstOneWithNothingEditedWritesNothing)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
+        LoadItems(Item("80000201-1", "Q-1", "7.00", "", kOld),
+                  QBCustomer("80000202-1", "Quinn", "", ", \"Phone\": \"555-0200\"" + std::string(kOld)));
+        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
+                  "\"ship_phone\": \"555-0100\", \"modified\": true}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12, \"modified\": true}");
+        WizardProfile(resolution);
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_NE("", QBItemState("A-1"));
+        ASSERT_NE("", StoreRecord("code", "Q-1"));
+        for (int run = 2; run <= 3; ++run) {
+            SCOPED_TRACE(run);
+            ClearJournals();
+            ASSERT_EQ(1, RunOnce());
+            EXPECT_EQ(Lines{}, Writes());
+        }
+    }
+}
+
+// A product and a customer the store changed; a run sends both to
+// QuickBooks (it updates the item and the customer) and then succeeds,
+// fails in a later step, is cancelled, or is killed right after its write
+// (QuickBooks took the update, its reply never came, and the profile holds
+// only what the run had saved). The store then edits both records again:
+// the next run leaves the store's edit on both sides, whoever wins.
+TEST_F(OwnWrites, AStoreEditAfterARunThatWroteTheRecordSurvivesOnBothSides)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    struct Break {
+        const char* name;
+        const char* qbFault;     // null: none
+        const char* storeFault;  // null: none
+        const char* cancelAt;    // the status line at which the user cancels; null: none
+        bool killed;             // the profile goes back to what the registry holds
+    };
+    const Break breaks[] = {
+        {"succeeded", nullptr, nullptr, nullptr, false},
+        {"failed at a later customer", nullptr, "{\"fault\": \"status\", \"action\": \"CSYC\", \"code\": 500, "
+                                                "\"skip\": 1}", nullptr, false},
+        {"cancelled", nullptr, nullptr, "Synchronizing customers from Kestrine: 2 of 2", false},
+        // The store link's send right after the customer's update dies.
+        {"killed right after the customer's update", nullptr,
+         "{\"fault\": \"kill\", \"when\": \"before\", \"action\": \"CSYC\"}", nullptr, true},
+    };
+    for (const Break& b : breaks)
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(std::string(b.name) + (resolution == 1 ? ", QuickBooks wins" : ", the store wins"));
+        const std::string owner = QB_OWNER_ID;
+        auto link = [&](const char* id) {
+            return ", \"DataExtRet\": [{\"OwnerID\": \"" + owner + "\", \"DataExtName\": \"" + SyncIdName() +
+                   "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + id + "\"}]";
+        };
+        LoadItems(Item("80000101-1", "A-1", "12.00", "1", kOld) + ", " + Item("80000102-1", "B-2", "20.00", "2", kOld),
+                  "{\"ListID\": \"80000005-1\", \"Name\": \"ann\", \"FirstName\": \"Ann\", \"LastName\": \"Ames\", "
+                  "\"Phone\": \"555-0100\"" + std::string(kOld) + link("5") + "}, "
+                  "{\"ListID\": \"80000006-1\", \"Name\": \"bo\", \"FirstName\": \"Bo\", \"LastName\": \"Berg\", "
+                  "\"Phone\": \"555-0600\"" + std::string(kOld) + link("6") + "}");
+        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
+                  "\"ship_phone\": \"555-0101\", \"qb_listid\": \"80000005-1\", \"modified\": true}, "
+                  "{\"id\": 6, \"login\": \"bo\", \"ship_fname\": \"Bo\", \"ship_lname\": \"Berg\", "
+                  "\"ship_phone\": \"555-0601\", \"qb_listid\": \"80000006-1\", \"modified\": true}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12.5, \"qb_listid\": \"80000101-1\", "
+                  "\"modified\": true}, "
+                  "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 20, \"qb_listid\": \"80000102-1\"}");
+        WizardProfile(resolution);
+        // After the records' last change, before the runs.
+        m_profile.m_lastSynchronization = "2026-06-01T00:00:00";
+        m_profile.m_productSyncFlags &= ~0x10;
+        m_profile.m_customerSyncFlags &= ~0x10;
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.SaveSyncState();
+
+        if (b.qbFault != nullptr) {
+            ASSERT_TRUE(qbsim::AddFault(b.qbFault));
+        }
+        if (b.storeFault != nullptr)
+            StoreFault(b.storeFault);
+        CRecordingSyncWindow window(true, false);
+        window.m_cancelOnStatus = [&](const std::string& status) {
+            return b.cancelAt != nullptr && status == b.cancelAt;
+        };
+        RunOnce(&window);
+        qbsim::ClearFaults();
+        StoreControl("faults/clear", "{}");
+        if (b.killed) {
+            ASSERT_EQ(kRegOk, m_profile.Reload());
+        }
+        // The run wrote both records.
+        ASSERT_EQ("12.50", Money(ItemPrice("A-1")));
+        ASSERT_EQ("555-0101", Field(QBCustomerState("ann"), "Phone"));
+
+        EditStore("code", "A-1", "price", "13.0");
+        EditStore("login", "ann", "ship_phone", "\"555-0102\"");
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ("13.00", Money(Field(StoreRecord("code", "A-1"), "price")));
+        EXPECT_EQ("13.00", Money(ItemPrice("A-1")));
+        EXPECT_EQ("555-0102", Field(StoreRecord("login", "ann"), "ship_phone"));
+        EXPECT_EQ("555-0102", Field(QBCustomerState("ann"), "Phone"));
+        // What the second customer was sent, it keeps on both sides.
+        EXPECT_EQ("555-0601", Field(StoreRecord("login", "bo"), "ship_phone"));
+        EXPECT_EQ("555-0601", Field(QBCustomerState("bo"), "Phone"));
+    }
+}
+
+// After a run that wrote a product's item and a customer, a person edits
+// one record of each kind in QuickBooks and the store edits the other: the
+// QuickBooks edits reach the store (under "QuickBooks wins" also over a
+// store edit of the same record), and the store edits stay.
+TEST_F(OwnWrites, AQuickBooksEditAfterTheRunsWriteStillCrosses)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const int resolution : {0, 1})
+    for (const bool bothSides : {false, true}) {
+        SCOPED_TRACE(std::string(resolution == 1 ? "QuickBooks wins" : "the store wins") +
+                     (bothSides ? ", the store edits the same records too" : ""));
+        LoadItems("");
+        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
+                  "\"ship_phone\": \"555-0100\", \"modified\": true}, "
+                  "{\"id\": 6, \"login\": \"bo\", \"ship_fname\": \"Bo\", \"ship_lname\": \"Berg\", "
+                  "\"ship_phone\": \"555-0600\", \"modified\": true}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12, \"modified\": true}, "
+                  "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 20, \"modified\": true}");
+        WizardProfile(resolution);
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_EQ("12.00", Money(ItemPrice("A-1")));
+
+        EditItemPriceInQB("A-1", 15);
+        EditCustomerPhoneInQB("ann", "555-0199");
+        EditStore("code", "B-2", "price", "21.0");
+        EditStore("login", "bo", "ship_phone", "\"555-0602\"");
+        if (bothSides) {
+            EditStore("code", "A-1", "price", "14.0");
+            EditStore("login", "ann", "ship_phone", "\"555-0102\"");
+        }
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_EQ(1, RunOnce());
+        const bool qbEditWins = !bothSides || resolution == 1;
+        const std::string price = qbEditWins ? "15.00" : "14.00";
+        const std::string phone = qbEditWins ? "555-0199" : "555-0102";
+        EXPECT_EQ(price, Money(Field(StoreRecord("code", "A-1"), "price")));
+        EXPECT_EQ(price, Money(ItemPrice("A-1")));
+        EXPECT_EQ(phone, Field(StoreRecord("login", "ann"), "ship_phone"));
+        EXPECT_EQ(phone, Field(QBCustomerState("ann"), "Phone"));
+        EXPECT_EQ("21.00", Money(Field(StoreRecord("code", "B-2"), "price")));
+        EXPECT_EQ("21.00", Money(ItemPrice("B-2")));
+        EXPECT_EQ("555-0602", Field(StoreRecord("login", "bo"), "ship_phone"));
+        EXPECT_EQ("555-0602", Field(QBCustomerState("bo"), "Phone"));
+    }
+}
+
+// A group whose component the run wrote (the store changed the component's
+// product) is no changed group: with nothing edited since, the next run
+// sends the group's product nothing, nor anything else.
+TEST_F(OwnWrites, AGroupWhoseComponentTheRunWroteIsNoChangedGroup)
+{
+    const std::string owner = QB_OWNER_ID;
+    auto link = [&](const char* id) {
+        return ", \"DataExtRet\": [{\"OwnerID\": \"" + owner + "\", \"DataExtName\": \"" + SyncIdName() +
+               "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + id + "\"}]";
+    };
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
+        const std::string group =
+            "{\"ListID\": \"80000110-1\", \"_kind\": \"ItemGroup\", \"Name\": \"KIT\", \"ItemDesc\": \"Kit\", "
+            "\"IsPrintItemsInGroup\": \"false\", \"ItemGroupLine\": [{\"ItemRef\": {\"ListID\": \"80000111-1\"}, "
+            "\"Quantity\": \"2\"}]" + std::string(kOld) + link("8") + "}";
+        LoadItems(Item("80000111-1", "SHELF", "5.00", "9", kOld) + ", " + group);
+        LoadStore("", "{\"id\": 8, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 10, \"qb_listid\": \"80000110-1\"}, "
+                      "{\"id\": 9, \"code\": \"SHELF\", \"name\": \"Shelf (oak)\", \"price\": 5, "
+                      "\"qb_listid\": \"80000111-1\", \"modified\": true}");
+        WizardProfile(resolution);
+        m_profile.m_lastSynchronization = "2026-06-01T00:00:00";
+        m_profile.m_productSyncFlags &= ~0x10;
+        m_profile.m_customerSyncDirection = 3;
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        // The run wrote the shelf.
+        const Lines written = Writes();
+        ASSERT_NE(written.end(), std::find(written.begin(), written.end(), "QB ItemNonInventoryModRq"));
+
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(Lines{}, Writes());
+    }
+}
+
+// A clock whose every reading is one minute after the one before.
+int g_clockReadings = 0;
+void MovingClock(struct tm* now)
+{
+    *now = tm();
+    now->tm_year = 130;
+    now->tm_mday = 1;
+    now->tm_min = g_clockReadings++;
+    now->tm_isdst = -1;
+}
+
+// Both programs and the native driver stamp a run through one function: a
+// run that completed is stamped with the clock's reading before it began (an
+// edit made anywhere during the run falls after it and is taken next time),
+// and saved; a failed or cancelled run leaves the stamp as it was.
+TEST_F(OwnWrites, ARunIsStampedWithItsStartOnlyWhenItCompleted)
+{
+    struct Case {
+        const char* name;
+        bool fails;
+        bool cancels;
+        const char* stamp;
+    } const cases[] = {
+        {"completed", false, false, "2030-01-01T00:00:00"},
+        {"failed", true, false, "2026-06-01T00:00:00"},
+        {"cancelled", false, true, "2026-06-01T00:00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadItems(Item("80000101-1", "A-1", "12.00", "1", kOld));
+        LoadStore("", "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 13, "
+                      "\"qb_listid\": \"80000101-1\", \"modified\": true}");
+        WizardProfile(1);
+        m_profile.m_customerSyncDirection = 3;
+        m_profile.m_lastSynchronization = "2026-06-01T00:00:00";
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.SaveSyncState();
+        if (c.fails) {
+            ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"ItemNonInventoryModRq\"}"));
+        }
+        CRecordingSyncWindow window(true, false);
+        window.m_cancelOnStatus = [&](const std::string& status) {
+            // Time passes while the run works.
+            struct tm now;
+            LocalNow(&now);
+            return c.cancels && status == "Synchronizing products from Kestrine";
+        };
+        g_clockReadings = 0;
+        SetLocalClock(&MovingClock);
+        RunOnce(&window);
+        SetLocalClock(nullptr);
+        qbsim::ClearFaults();
+        EXPECT_EQ(c.stamp, m_profile.m_lastSynchronization);
+        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+        Stored(stored);
+        EXPECT_EQ(c.stamp, stored.m_lastSynchronization);
+    }
+}
+
+}  // namespace
