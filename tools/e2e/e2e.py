@@ -638,15 +638,21 @@ def _flat(value, path=""):
 def written_records(before, after):
     """The store records ("product:ID", "customer:ID") whose QuickBooks
     partner was written between two company states: an item or customer
-    added, or one whose edit sequence moved, found by its "SyncID-"."""
-    sequences = {r["ListID"]: r.get("EditSequence") for key in ("items", "customers") for r in before.get(key, [])}
+    added, or one whose edit sequence or last change moved (a custom field's
+    write moves the latter), found by its "SyncID-"."""
+    moments = {r["ListID"]: last_change(r) for key in ("items", "customers") for r in before.get(key, [])}
     out = set()
     for key, kind in (("items", "product"), ("customers", "customer")):
         for record in after.get(key, []):
             link = _ext(record, "SyncID-")
-            if link not in (None, "-1") and sequences.get(record["ListID"]) != record.get("EditSequence"):
+            if link not in (None, "-1") and moments.get(record["ListID"]) != last_change(record):
                 out.add("%s:%s" % (kind, link))
     return out
+
+
+def last_change(record):
+    """What moves when a QuickBooks record is written."""
+    return record.get("EditSequence"), record.get("TimeModified")
 
 
 def raw_states(sims):

@@ -200,8 +200,8 @@ def written_round(before, after, later, profile):
     edits (apply_edits's form), a line per edit saying why it was chosen and
     the edits it found no record for ("product-written", "product-created",
     "customer-written")."""
-    sequences = {r["ListID"]: r.get("EditSequence") for key in ("items", "customers")
-                 for r in before["company"].get(key, [])}
+    moments = {r["ListID"]: e2e.last_change(r) for key in ("items", "customers")
+               for r in before["company"].get(key, [])}
     items = {i["ListID"]: i for i in after["company"].get("items", [])}
     customers = {c["ListID"]: c for c in after["company"].get("customers", [])}
     shop = after["store"]["stores"][0]
@@ -213,8 +213,9 @@ def written_round(before, after, later, profile):
         return (kind, key.lower()) not in taken and (qb_kind, qb_key.lower()) not in taken
 
     def written(list_id):
-        return list_id in sequences and sequences[list_id] != (items.get(list_id) or customers.get(list_id) or
-                                                               {}).get("EditSequence")
+        """Added or changed by the run."""
+        record = items.get(list_id) or customers.get(list_id)
+        return record is not None and moments.get(list_id) != e2e.last_change(record)
 
     edits, reasons, missing = [], [], []
     created, changed = None, None
@@ -223,7 +224,7 @@ def written_round(before, after, later, profile):
         if product.get("deleted") or item is None or item.get("_kind") not in PRICED_KINDS \
                 or not free("product", product["code"], "item", item["Name"]) or not product.get("price"):
             continue
-        if product["id"] not in products_before or item["ListID"] not in sequences:
+        if product["id"] not in products_before or item["ListID"] not in moments:
             created = created or product
         elif changed is None and written(item["ListID"]):
             changed = product

@@ -142,18 +142,20 @@ class EditsAsTheProfileSays(unittest.TestCase):
 
 class RecordsARunWrote(unittest.TestCase):
     def test_added_and_moved_partners_count_untouched_and_unlinked_ones_do_not(self):
-        def record(list_id, sequence, link=None):
+        def record(list_id, sequence, link=None, modified="09:00"):
             ext = [] if link is None else [{"DataExtName": "SyncID-X", "DataExtValue": link}]
-            return {"ListID": list_id, "EditSequence": sequence, "DataExtRet": ext}
+            return {"ListID": list_id, "EditSequence": sequence, "TimeModified": modified, "DataExtRet": ext}
         before = {"items": [record("I1", "1"), record("I2", "1", "2"), record("I3", "1")],
-                  "customers": [record("C1", "1")]}
+                  "customers": [record("C1", "1"), record("C2", "1", "2")]}
         after = {"items": [record("I1", "5", "1"),     # linked by the run: its SyncID- write moved it
                            record("I2", "1", "2"),     # linked before, untouched
                            record("I3", "6"),          # changed, but linked to nothing
                            record("I4", "7", "4"),     # added by the run
                            record("I5", "8", "-1")],   # marked deleted
-                 "customers": [record("C1", "9", "1")]}
-        self.assertEqual({"product:1", "product:4", "customer:1"}, faults.e2e.written_records(before, after))
+                 "customers": [record("C1", "9", "1"),
+                               record("C2", "1", "2", "10:00")]}  # a custom field written: its time moved alone
+        self.assertEqual({"product:1", "product:4", "customer:1", "customer:2"},
+                         faults.e2e.written_records(before, after))
 
 
 if __name__ == "__main__":
