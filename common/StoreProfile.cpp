@@ -137,11 +137,17 @@ void ReadQBWrites(RegKey profile, std::map<std::string, CStoreProfile::QBWrite>&
     std::vector<RegRow> rows;
     ReadRegRows(key.Get(), rows);
     for (const RegRow& row : rows) {
-        const size_t comma = row.text.find(',');
-        CStoreProfile::QBWrite& write = writes[row.name];
-        write.editSequence = row.text.substr(0, comma);
-        if (comma != std::string::npos)
-            write.timeModified = row.text.substr(comma + 1);
+        // Three fields; none of them holds a comma.
+        std::string fields[3];
+        size_t start = 0;
+        for (std::string& field : fields) {
+            const size_t comma = row.text.find(',', start);
+            field = row.text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+        writes[row.name] = {fields[0], fields[1], fields[2]};
     }
 }
 
@@ -794,7 +800,8 @@ int32_t CStoreProfile::SaveQBWrite(const std::string& key)
     status = writes.Create(profile.Get(), kQBWritesKey);
     if (status != kRegOk)
         return status;
-    return WriteRegString(writes.Get(), key.c_str(), kept->second.editSequence + "," + kept->second.timeModified);
+    const CStoreProfile::QBWrite& write = kept->second;
+    return WriteRegString(writes.Get(), key.c_str(), write.editSequence + "," + write.timeModified + "," + write.before);
 }
 
 int32_t CStoreProfile::SaveVersion()

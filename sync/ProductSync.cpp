@@ -409,7 +409,7 @@ int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
         engine.Log("Adding QB Non Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
     if (!AddItemOfKind(engine.Session(), item, !inventory && engine.Profile().m_productNonInventoryCost != 0))
         return 0;
-    engine.WillWriteQB(AddKind::Item, item.m_header.m_listID);
+    engine.WroteQB(AddKind::Item, item.m_header);
     return 1;
 }
 
@@ -561,7 +561,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
                         link = nullptr;
                         item->m_isActive = 0;
-                        WillWriteQB(AddKind::Item, item->m_header.m_listID);
+                        WillWriteQB(AddKind::Item, item->m_header.m_listID, item->m_header.m_editSequence);
                         int modified = -1;
                         switch (item->m_kind) {
                         case QB_ITEM_INVENTORY:
@@ -678,7 +678,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                 CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
             SetItemTaxCode(product, *item);
-            WillWriteQB(AddKind::Item, item->m_header.m_listID);
+            WillWriteQB(AddKind::Item, item->m_header.m_listID, item->m_header.m_editSequence);
+            const std::string readSequence = item->m_header.m_editSequence;
             int modified = 1;
             const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
             switch (item->m_kind) {
@@ -724,6 +725,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             }
             if (!modified)
                 return QuickBooksError();
+            // Skipped updates leave the EditSequence as it was read.
+            if (readSequence != item->m_header.m_editSequence)
+                WroteQB(AddKind::Item, item->m_header);
             if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))
                 return QuickBooksError();
             Count(COUNT_QB_PRODUCTS_UPDATED);
@@ -787,7 +791,7 @@ int CSyncEngine::WriteStockMarks()
         }
         char text[16];
         std::snprintf(text, sizeof text, "%d", mark.second.quantity);
-        if (!SetListCustomField(mark.first.c_str(), kItemListType, fields, QB_OWNER_ID, SyncIvName(), text))
+        if (!SetListCustomField(mark.first.c_str(), nullptr, kItemListType, fields, QB_OWNER_ID, SyncIvName(), text))
             return 0;
     }
     m_stockMarks.clear();

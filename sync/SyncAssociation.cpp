@@ -158,7 +158,8 @@ bool CSyncEngine::KeepsCurrent(FillMode mode, const void* value, int type, const
 
 // ---- custom-field writers ----
 
-int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields,
+int CSyncEngine::SetListCustomField(const char* listID, const char* editSequence, const char* listType,
+                                    CQBDataExtList& fields,
                                     const char* owner, const char* name, const char* text)
 {
     CQBDataExt* field = FindDataExtIn(&fields, name);
@@ -167,7 +168,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQ
     if (value.empty()) {
         if (field == nullptr)
             return 1;
-        WillWriteQB(kind, listID);
+        WillWriteQB(kind, listID, editSequence);
         if (!m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType))
             return 0;
         // A later write of the old value must not pass for one that is
@@ -183,7 +184,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQ
         // value: a failed write must be sent again, not taken as done.
         CQBDataExt changed(nullptr);
         changed.Set(field->m_ownerID, field->m_dataExtName, field->m_dataExtType, value.c_str());
-        WillWriteQB(kind, listID);
+        WillWriteQB(kind, listID, editSequence);
         if (!m_session->ModifyListDataExt(listID, listType, &changed))
             return 0;
         CopyTextBounded(field->m_dataExtValue, sizeof field->m_dataExtValue, value.c_str());
@@ -191,7 +192,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQ
     }
     std::unique_ptr<CQBDataExt> added(new CQBDataExt(nullptr));
     added->Set(owner, name, "", value.c_str());
-    WillWriteQB(kind, listID);
+    WillWriteQB(kind, listID, editSequence);
     if (!m_session->AddListDataExt(listID, listType, added.get()))
         return 0;
     fields.Add(added.release(), LIST_TAIL);
@@ -200,7 +201,8 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQ
 
 int CSyncEngine::SetItemCustomField(CQBItem& item, const char* owner, const char* name, const char* text)
 {
-    return SetListCustomField(item.m_header.m_listID, "Item", item.m_dataExts.Edit(), owner, name, text);
+    return SetListCustomField(item.m_header.m_listID, item.m_header.m_editSequence, "Item", item.m_dataExts.Edit(),
+                              owner, name, text);
 }
 
 int CSyncEngine::SetItemCustomFieldInt(CQBItem& item, const char* owner, const char* name, int value)
@@ -219,7 +221,8 @@ int CSyncEngine::SetItemCustomFieldDouble(CQBItem& item, const char* owner, cons
 
 int CSyncEngine::SetCustomerCustomField(CQBCustomer& customer, const char* owner, const char* name, const char* text)
 {
-    return SetListCustomField(customer.m_header.m_listID, "Customer", customer.m_dataExts.Edit(), owner, name, text);
+    return SetListCustomField(customer.m_header.m_listID, customer.m_header.m_editSequence, "Customer",
+                              customer.m_dataExts.Edit(), owner, name, text);
 }
 
 int CSyncEngine::SetCustomerCustomFieldInt(CQBCustomer& customer, const char* owner, const char* name, int value)
@@ -527,7 +530,7 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
         KeepPendingAdd(AddKind::Customer, m_pendingAddFor, customer.m_name);
         if (!m_session->AddCustomer(&customer))
             return 0;
-        WillWriteQB(AddKind::Customer, customer.m_header.m_listID);
+        WroteQB(AddKind::Customer, customer.m_header);
         return 1;
     };
     if (add())
@@ -565,14 +568,32 @@ std::string QBWriteKey(AddKind kind, const char* listID)
 
 }  // namespace
 
-void CSyncEngine::WillWriteQB(AddKind kind, const char* listID)
+void CSyncEngine::WillWriteQB(AddKind kind, const char* listID, const char* editSequence)
 {
     if (listID == nullptr || listID[0] == '\0')
         return;
     const std::string key = QBWriteKey(kind, listID);
     if (!m_unreadQBWrites.insert(key).second)
         return;
-    m_profile.m_qbWrites[key] = CStoreProfile::QBWrite();
+    CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
+    // A state that was the run's own already stays its own, written or not.
+    const bool ownBefore = editSequence != nullptr && kept.editSequence == editSequence;
+    kept.before = editSequence != nullptr && !ownBefore ? editSequence : "";
+    kept.editSequence.clear();
+    kept.timeModified.clear();
+    m_profile.SaveQBWrite(key);
+}
+
+void CSyncEngine::WroteQB(AddKind kind, const QBListHeader& header)
+{
+    if (header.m_listID[0] == '\0' || header.m_editSequence[0] == '\0')
+        return;
+    const std::string key = QBWriteKey(kind, header.m_listID);
+    m_unreadQBWrites.erase(key);
+    CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
+    kept.editSequence = header.m_editSequence;
+    kept.timeModified = header.m_timeModified;
+    kept.before.clear();
     m_profile.SaveQBWrite(key);
 }
 
@@ -602,12 +623,14 @@ int CSyncEngine::ReadBackQBWrites()
             m_unreadQBWrites.insert(unread.begin(), unread.end());
             return QuickBooksError();
         }
-        if (found == Lookup::None) {
+        CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
+        if (found == Lookup::None || (!kept.before.empty() && kept.before == header.m_editSequence)) {
+            // Gone, or never written: what it holds is not the run's own.
             m_profile.m_qbWrites.erase(key);
         } else {
-            CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
             kept.editSequence = header.m_editSequence;
             kept.timeModified = header.m_timeModified;
+            kept.before.clear();
         }
         m_profile.SaveQBWrite(key);
     }

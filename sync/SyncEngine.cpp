@@ -514,7 +514,7 @@ void CSyncEngine::DropRefusedLink(std::map<int, RefusedLink>& refused, int store
         refused[storeId] = std::move(link);
         return;
     }
-    WillWriteQB(listType[0] == 'C' ? AddKind::Customer : AddKind::Item, link.listID.c_str());
+    WillWriteQB(listType[0] == 'C' ? AddKind::Customer : AddKind::Item, link.listID.c_str(), nullptr);
     if (link.quantity)
         m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIvName, link.listID.c_str(), listType);
     m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, link.listID.c_str(), listType);

@@ -228,7 +228,15 @@ public:
     // EditSequence it holds. A later run takes a record that still holds
     // that EditSequence as unchanged in QuickBooks; anyone's edit after the
     // write changes it and still counts.
-    void WillWriteQB(AddKind kind, const char* listID);
+    // editSequence: the record's before the write as the caller read it
+    // (null: not in hand). Should the write not happen after all (refused,
+    // or left out), the record still holds it at the read-back, and nothing
+    // is taken for the run's own.
+    void WillWriteQB(AddKind kind, const char* listID, const char* editSequence);
+    // A write whose reply holds the record as it left it (an add, a
+    // modification): kept as it is, with nothing to read back unless
+    // another write follows.
+    void WroteQB(AddKind kind, const QBListHeader& header);
     // Reads back every record written and not yet read back (a killed run's
     // too). 0 after a reported error.
     int ReadBackQBWrites();
@@ -426,8 +434,10 @@ private:
     // failed run.
     int RunSteps();
     int RunPhases();
-    // Both custom-field writers on the record's own list.
-    int SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields, const char* owner,
+    // Both custom-field writers on the record's own list; editSequence: the
+    // record's as the caller read it (null: not in hand).
+    int SetListCustomField(const char* listID, const char* editSequence, const char* listType,
+                           CQBDataExtList& fields, const char* owner,
                            const char* name, const char* text);
 
     CStoreProfile& m_profile;

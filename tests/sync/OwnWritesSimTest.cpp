@@ -289,6 +289,40 @@ TEST_F(OwnWrites, AQuickBooksEditAfterTheRunsWriteStillCrosses)
     }
 }
 
+// A person changes an item in QuickBooks while a run works, after the
+// run's QuickBooks-to-store pass; the run's update of that item from the
+// store is then refused and the run fails. The refused write is no write of
+// the run's: QuickBooks winning, the next run takes the person's price to
+// the store.
+TEST_F(OwnWrites, AQuickBooksEditBeforeARefusedWriteStillCounts)
+{
+    LoadItems(Item("80000101-1", "A-1", "12.00", "1", kOld));
+    LoadStore("", "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 13, "
+                  "\"qb_listid\": \"80000101-1\", \"modified\": true}");
+    WizardProfile(1);
+    m_profile.m_customerSyncDirection = 3;
+    m_profile.m_productSyncFlags &= ~0x10;
+    m_profile.m_lastSynchronization = "2026-06-01T00:00:00";
+    ASSERT_EQ(kRegOk, m_profile.Save());
+    m_profile.SaveSyncState();
+    CRecordingSyncWindow window(true, false);
+    window.m_cancelOnStatus = [&](const std::string& status) {
+        if (status == "Synchronizing products from Kestrine: 1 of 1") {
+            EditItemPriceInQB("A-1", 15);
+            EXPECT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"ItemNonInventoryModRq\", "
+                                        "\"statusCode\": 3175}"));
+        }
+        return false;
+    };
+    EXPECT_EQ(0, RunOnce(&window));
+    qbsim::ClearFaults();
+    ASSERT_EQ("15.00", Money(ItemPrice("A-1")));
+
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("15.00", Money(Field(StoreRecord("code", "A-1"), "price")));
+    EXPECT_EQ("15.00", Money(ItemPrice("A-1")));
+}
+
 // A group whose component the run wrote (the store changed the component's
 // product) is no changed group: with nothing edited since, the next run
 // sends the group's product nothing, nor anything else.
