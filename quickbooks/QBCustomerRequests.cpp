@@ -84,6 +84,17 @@ CQBCustomer* CQBSession::FindCustomerByListID(const char* listID)
     return SendFind<CQBCustomer>(CustomerQuery("ListID", listID), &CQBResponseRoot::m_customerList);
 }
 
+CQBCustomer* CQBSession::FindCustomerStamp(const char* listID)
+{
+    CQBRequestText text("6.0");
+    text.Open("CustomerQueryRq");
+    text.Text("ListID", listID);
+    text.Literal("IncludeRetElement", "ListID");
+    text.Literal("IncludeRetElement", "TimeModified");
+    text.Literal("IncludeRetElement", "EditSequence");
+    return SendFind<CQBCustomer>(text.Finish(), &CQBResponseRoot::m_customerList);
+}
+
 CQBCustomer* CQBSession::FindCustomerByName(const char* fullName)
 {
     return SendFind<CQBCustomer>(CustomerQuery("FullName", fullName), &CQBResponseRoot::m_customerList);

@@ -187,6 +187,17 @@ CQBItem* CQBSession::FindItemByListID(const char* listID)
     return SendFind<CQBItem>(text.Finish(), &CQBResponseRoot::m_itemList);
 }
 
+CQBItem* CQBSession::FindItemStamp(const char* listID)
+{
+    CQBRequestText text(QBXMLVersionForItems().c_str());
+    text.Open("ItemQueryRq");
+    text.Text("ListID", listID);
+    text.Literal("IncludeRetElement", "ListID");
+    text.Literal("IncludeRetElement", "TimeModified");
+    text.Literal("IncludeRetElement", "EditSequence");
+    return SendFind<CQBItem>(text.Finish(), &CQBResponseRoot::m_itemList);
+}
+
 CQBItem* CQBSession::FindItemByName(const char* fullName, int withOwner)
 {
     CQBRequestText text(QBXMLVersionForItems().c_str());

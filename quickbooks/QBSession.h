@@ -73,6 +73,9 @@ public:
     int ModifyAssemblyItem(CQBItem* item);
     int ModifyGroupItem(CQBItem* item);
     CQBItem* FindItemByListID(const char* listID);
+    // The item's ListID, EditSequence and TimeModified alone, or null: what
+    // tells whether anyone changed it since.
+    CQBItem* FindItemStamp(const char* listID);
     CQBItem* FindItemByName(const char* fullName, int withOwner);
     int QueryItemsModifiedSince(const char* date, CQBItemList* items);
     int QueryAllItems(CQBItemList* items);
@@ -105,6 +108,8 @@ public:
     int AddCustomer(CQBCustomer* customer);
     int ModifyCustomer(CQBCustomer* customer);
     CQBCustomer* FindCustomerByListID(const char* listID);
+    // The customer's ListID, EditSequence and TimeModified alone, or null.
+    CQBCustomer* FindCustomerStamp(const char* listID);
     CQBCustomer* FindCustomerByName(const char* fullName);
     int QueryAllCustomers(CQBCustomerList* customers);
     int QueryCustomersModifiedSince(const char* date, CQBCustomerList* customers);

@@ -609,12 +609,12 @@ int CSyncEngine::ReadBackQBWrites()
         QBListHeader header = {};
         if (customer) {
             std::unique_ptr<CQBCustomer> record;
-            found = Found(m_session->FindCustomerByListID(listID), &record);
+            found = Found(m_session->FindCustomerStamp(listID), &record);
             if (record)
                 header = record->m_header;
         } else {
             std::unique_ptr<CQBItem> record;
-            found = Found(m_session->FindItemByListID(listID), &record);
+            found = Found(m_session->FindItemStamp(listID), &record);
             if (record)
                 header = record->m_header;
         }

@@ -14,20 +14,8 @@
 
 namespace {
 
-class BrokenRuns : public RecordsKept {
+class BrokenRuns : public FaultedRuns {
 protected:
-    void SetUp() override
-    {
-        RecordsKept::SetUp();
-        StoreControl("faults/clear", "{}");
-    }
-    void TearDown() override
-    {
-        qbsim::ClearFaults();
-        StoreControl("faults/clear", "{}");
-    }
-    // A store fault (the simulator's rule), fired at the matching request.
-    void StoreFault(const std::string& rule) { ASSERT_NE("", StoreControl("faults", rule)); }
     // The profile as a run starts it: in the registry, stamped, no retries.
     void SaveProfile()
     {

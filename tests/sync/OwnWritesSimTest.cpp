@@ -25,18 +25,8 @@ namespace {
 // Long before every run: the records loaded with it are old.
 const char kOld[] = ", \"TimeModified\": \"2026-01-01T00:00:00+00:00\"";
 
-class OwnWrites : public RecordsKept {
+class OwnWrites : public FaultedRuns {
 protected:
-    void SetUp() override
-    {
-        RecordsKept::SetUp();
-        StoreControl("faults/clear", "{}");
-    }
-    void TearDown() override
-    {
-        qbsim::ClearFaults();
-        StoreControl("faults/clear", "{}");
-    }
 
     // The Add Store Wizard's profile: products and customers both ways, a
     // full scan first, the default mappings; resolution decides conflicts.
@@ -58,8 +48,6 @@ protected:
         ASSERT_EQ(kRegOk, m_profile.Save());
         m_profile.SaveRetryLists();
     }
-    // A store fault (the simulator's rule), fired at the matching request.
-    void StoreFault(const std::string& rule) { ASSERT_NE("", StoreControl("faults", rule)); }
 
     // The store's record whose key holds value, with field set to the JSON
     // value and marked changed, as an edit in the store's administration.

@@ -53,3 +53,20 @@ protected:
     // The profile as the registry holds it now (what a killed run leaves).
     void Stored(CStoreProfile& stored) { ASSERT_EQ(kRegOk, stored.Reload()); }
 };
+
+// Runs the simulators break on purpose: no fault outlasts its test.
+class FaultedRuns : public RecordsKept {
+protected:
+    void SetUp() override
+    {
+        RecordsKept::SetUp();
+        StoreControl("faults/clear", "{}");
+    }
+    void TearDown() override
+    {
+        qbsim::ClearFaults();
+        StoreControl("faults/clear", "{}");
+    }
+    // A store fault (the simulator's rule), fired at the matching request.
+    void StoreFault(const std::string& rule) { ASSERT_NE("", StoreControl("faults", rule)); }
+};
