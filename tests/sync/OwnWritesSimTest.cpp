@@ -311,26 +311,45 @@ TEST_F(OwnWrites, AQuickBooksEditBeforeARefusedWriteStillCounts)
     EXPECT_EQ("15.00", Money(ItemPrice("A-1")));
 }
 
-// A group whose component the run wrote (the store changed the component's
-// product) is no changed group: with nothing edited since, the next run
-// sends the group's product nothing, nor anything else.
-TEST_F(OwnWrites, AGroupWhoseComponentTheRunWroteIsNoChangedGroup)
+// A group or an assembly whose component the run wrote (the store changed
+// the component's product) is no changed group or assembly: with nothing
+// edited since, the next run sends its product nothing, nor anything else.
+TEST_F(OwnWrites, AGroupOrAssemblyWhoseComponentTheRunWroteIsNotChanged)
 {
     const std::string owner = QB_OWNER_ID;
     auto link = [&](const char* id) {
         return ", \"DataExtRet\": [{\"OwnerID\": \"" + owner + "\", \"DataExtName\": \"" + SyncIdName() +
                "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + id + "\"}]";
     };
+    struct Case {
+        const char* kind;
+        std::string component;  // the item linked to store product 18
+        std::string lines;      // the kit's lines naming it
+        const char* written;    // the run's update of the component
+    };
+    std::string rye = RyeItem("23.50", "31", "31");
+    rye.insert(1, "\"TimeModified\": \"2026-01-01T00:00:00+00:00\", ");
+    const Case cases[] = {
+        {"ItemGroup", Item("80000105-1", "RYE-1", "5.00", "18", kOld),
+         "\"IsPrintItemsInGroup\": \"false\", \"ItemGroupLine\": [{\"ItemRef\": {\"ListID\": \"80000105-1\"}, "
+         "\"Quantity\": \"2\"}]",
+         "QB ItemNonInventoryModRq"},
+        {"ItemInventoryAssembly", rye,
+         "\"IncomeAccountRef\": {\"ListID\": \"80000010-1600000000\"}, \"COGSAccountRef\": {\"ListID\": "
+         "\"80000011-1600000000\"}, \"ItemInventoryAssemblyLine\": [{\"ItemInventoryRef\": {\"ListID\": "
+         "\"80000105-1\"}, \"Quantity\": \"2\"}]",
+         "QB ItemInventoryModRq"},
+    };
+    for (const Case& c : cases)
     for (const int resolution : {0, 1}) {
-        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
-        const std::string group =
-            "{\"ListID\": \"80000110-1\", \"_kind\": \"ItemGroup\", \"Name\": \"KIT\", \"ItemDesc\": \"Kit\", "
-            "\"IsPrintItemsInGroup\": \"false\", \"ItemGroupLine\": [{\"ItemRef\": {\"ListID\": \"80000111-1\"}, "
-            "\"Quantity\": \"2\"}]" + std::string(kOld) + link("8") + "}";
-        LoadItems(Item("80000111-1", "SHELF", "5.00", "9", kOld) + ", " + group);
+        SCOPED_TRACE(std::string(c.kind) + (resolution == 1 ? ", QuickBooks wins" : ", the store wins"));
+        const std::string kit = "{\"ListID\": \"80000110-1\", \"_kind\": \"" + std::string(c.kind) +
+                                "\", \"Name\": \"KIT\", \"ItemDesc\": \"Kit\", " + c.lines + kOld + link("8") + "}";
+        LoadItems(c.component + ", " + kit);
         LoadStore("", "{\"id\": 8, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 10, \"qb_listid\": \"80000110-1\"}, "
-                      "{\"id\": 9, \"code\": \"SHELF\", \"name\": \"Shelf (oak)\", \"price\": 5, "
-                      "\"qb_listid\": \"80000111-1\", \"modified\": true}");
+                      "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye (new recipe)\", \"price\": 5, "
+                      "\"inventory_active\": 1, \"inventory_stock\": 31, \"qb_listid\": \"80000105-1\", "
+                      "\"modified\": true}");
         WizardProfile(resolution);
         m_profile.m_lastSynchronization = "2026-06-01T00:00:00";
         m_profile.m_productSyncFlags &= ~0x10;
@@ -338,9 +357,8 @@ TEST_F(OwnWrites, AGroupWhoseComponentTheRunWroteIsNoChangedGroup)
         ASSERT_EQ(kRegOk, m_profile.Save());
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
-        // The run wrote the shelf.
         const Lines written = Writes();
-        ASSERT_NE(written.end(), std::find(written.begin(), written.end(), "QB ItemNonInventoryModRq"));
+        ASSERT_NE(written.end(), std::find(written.begin(), written.end(), c.written)) << CompanyState();
 
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
