@@ -6,6 +6,7 @@ Used by scripts/run (the main job) and tools/e2e/faults.py (the fault
 suite). Python 3 standard library only.
 
     e2e.py run --build build/native [--wine] [--keep] [--dir D] [--traces]
+    e2e.py store-edits --build build/windows --wine [--dir D]
 
 --traces (native only) sets the program settings "QB XML Log" and
 "Kestrine XML Log" to two files in D, as the Settings dialog would, and
@@ -15,7 +16,6 @@ exchanges spell it.
 """
 
 import argparse
-import datetime
 import json
 import os
 import re
@@ -147,11 +147,19 @@ class StoreRelay:
 # The two simulators
 
 class Simulators:
+    """Both simulators of one run directory. QuickBooks' clock runs as a real
+    company's: the fixture's fixed clock (which stands still or creeps one
+    second a change, so that every write of a run lies before any stamp) is
+    taken off, and the company's times are this machine's local time, as the
+    programs read them. Every change then falls when it is made, the runs'
+    own writes included."""
+
     def __init__(self, run_dir, wine_prefix=None, proxy=None, relay=False, store_fixture=None,
                  company_fixture=None):
         self.dir = run_dir
         self.store_fixture = store_fixture or SAMPLE_STORE
         self.company_fixture = company_fixture or SAMPLE_COMPANY
+        self.last_edit = 0.0
         self.qb_dir = os.path.join(run_dir, "qbsim")
         self.store_dir = os.path.join(run_dir, "storesim")
         self.wine_prefix = wine_prefix
@@ -163,8 +171,15 @@ class Simulators:
     def start(self):
         os.makedirs(self.dir, exist_ok=True)
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        company = os.path.join(self.dir, "company-real-clock.json")
+        with open(self.company_fixture, encoding="utf-8") as f:
+            state = json.load(f)
+        state.update({"clock": None, "utc_offset": "local"})
+        state.pop("clock_step", None)
+        with open(company, "w", encoding="utf-8") as f:
+            json.dump(state, f, ensure_ascii=False)
         args = [sys.executable, QBFIXTURE, "start", "--dir", self.qb_dir, "--qbsim", QBSIM,
-                "--state", self.company_fixture]
+                "--state", company]
         if self.proxy:
             args += ["--proxy", self.proxy, "--wine-run", WINE_RUN]
             if self.event_helper:
@@ -219,6 +234,19 @@ class Simulators:
     def qb_control(self, command, args=None):
         return self.qb_call({"op": "Control", "command": command, "args": args or {}}, command)
 
+    def edited(self):
+        """Notes that a person's edit was just made on either side."""
+        self.last_edit = time.time()
+
+    def wait_past_edits(self):
+        """Waits until the second after the last edit has begun. A run is
+        stamped with its start's second and counts a QuickBooks record
+        changed at that second as changed since: an edit made in the same
+        second just before a run would count for that run and the next one,
+        which no shop's bookkeeper, who edits and then starts a run, meets."""
+        while int(time.time()) <= int(self.last_edit):
+            time.sleep(0.02)
+
     def reset(self):
         self.qb_control("reset")
         self.store_control("reset", {})
@@ -242,23 +270,6 @@ class Simulators:
 
     def store_requests(self):
         return self.store_control("journal")
-
-
-def set_company_clock(sims, after):
-    """QuickBooks' times as a real company's would fall: every change the
-    bookkeeper makes after a run, and every change the next run makes,
-    lies after the stamp the last run left (so the next run sees them)
-    and before the stamp the next run leaves (so the run after it does
-    not). The company's clock stands still one second after the last run
-    ended, and the next run starts two seconds later at the earliest."""
-    company = sims.company_state()
-    # The programs read QuickBooks' times as local times, whatever offset
-    # they carry, and stamp their runs in local time.
-    moment = datetime.datetime.fromtimestamp(int(after) + 1)
-    company["clock"] = moment.strftime("%Y-%m-%dT%H:%M:%S")
-    company["clock_step"] = 0
-    sims.qb_control("load", {"state": company})
-    return int(after) + 3
 
 
 # ---------------------------------------------------------------------------
@@ -337,14 +348,18 @@ class Driver:
     def run(self):
         """One pass of the automatic worker: under Wine the desktop program's
         own (AutoSyncThreadProc), natively the driver's rendering of it."""
+        self.sims.wait_past_edits()
         return self.call("worker") if self.wine else self.call("run")
 
-    def desktop_run(self, tandrel):
+    def desktop_run(self, tandrel, between=()):
         """One synchronization by the desktop program itself (Windows build):
         Tandrel.exe started in the prefix, its automatic worker followed
         until the run has ended (tandrel-e2e watch), then the program ended
-        from its notification-area menu (tandrel-e2e tray-exit). Answers
-        (code, output): 0 when the run succeeded and the program ended."""
+        from its notification-area menu (tandrel-e2e tray-exit). Each of
+        between is called after a run, while the program keeps running, and
+        the worker's next run (its next look, a minute after the last) is
+        followed too. Answers (code, output): 0 when every run succeeded and
+        the program ended."""
         out_path = os.path.join(self.work, "tandrel.out")
         started = time.time()
         with open(out_path, "wb") as out:
@@ -353,6 +368,12 @@ class Driver:
         print("Tandrel.exe started (process %d)." % program.pid, flush=True)
         try:
             code, text = self.call("watch", "--timeout", "600")
+            for step in between:
+                if code != 0:
+                    break
+                step()
+                code, more = self.call("watch", "--timeout", "600")
+                text += more
             if code != 0 and program.poll() is not None:
                 print("Tandrel.exe ended by itself (exit code %d)." % program.returncode)
             print("(%.0f s after the start)" % (time.time() - started), flush=True)
@@ -596,6 +617,75 @@ def counts(summary):
 
 
 # ---------------------------------------------------------------------------
+# What a run wrote
+
+QB_WRITE = re.compile(r"(Add|Mod|Del)$")
+RESPONSE_STATUS = re.compile(r'<(\w+)Rs\b[^>]*?statusSeverity="(\w+)"')
+STORE_WRITES = {"PSYC", "CSYC", "PDEL", "CDEL", "ORDP", "AGRP", "PGRP", "MNT1", "MNT0", "RSET", "PATC"}
+
+
+def _flat(value, path=""):
+    out = {}
+    if isinstance(value, dict):
+        for k, v in value.items():
+            out.update(_flat(v, "%s/%s" % (path, k)))
+    elif isinstance(value, list):
+        for i, v in enumerate(value):
+            out.update(_flat(v, "%s[%d]" % (path, i)))
+    else:
+        out[path] = value
+    return out
+
+
+def written_records(before, after):
+    """The store records ("product:ID", "customer:ID") whose QuickBooks
+    partner was written between two company states: an item or customer
+    added, or one whose edit sequence or last change moved (a custom field's
+    write moves the latter), found by its "SyncID-"."""
+    moments = {r["ListID"]: last_change(r) for key in ("items", "customers") for r in before.get(key, [])}
+    out = set()
+    for key, kind in (("items", "product"), ("customers", "customer")):
+        for record in after.get(key, []):
+            link = _ext(record, "SyncID-")
+            if link not in (None, "-1") and moments.get(record["ListID"]) != last_change(record):
+                out.add("%s:%s" % (kind, link))
+    return out
+
+
+def last_change(record):
+    """What moves when a QuickBooks record is written."""
+    return record.get("EditSequence"), record.get("TimeModified")
+
+
+def raw_states(sims):
+    """Every value of both sides, flat: a run's writes show as changes."""
+    return _flat({"company": sims.company_state(), "store": sims.store_state()})
+
+
+def writes(before, after, calls, requests):
+    """What a run wrote: the records of either side it changed (an edit
+    sequence, a modified time or a mark counts), the QuickBooks requests that
+    added, changed or deleted something and the store's writing actions."""
+    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
+    if not changed and not any((r.get("action") or "") in STORE_WRITES for r in requests):
+        return []
+    out = []
+    for call in calls:
+        answer = call.get("answer") or {}
+        if call.get("op") == "ProcessRequest" and answer.get("ok"):
+            for name, severity in RESPONSE_STATUS.findall(answer.get("result") or ""):
+                if QB_WRITE.search(name) and severity != "Error":
+                    out.append("QuickBooks " + name)
+    for request in requests:
+        if (request.get("action") or "") in STORE_WRITES:
+            out.append("store %s" % request["action"])
+    out += ["changed %s" % k for k in changed[:6]]
+    if len(changed) > 6:
+        out.append("and %d more values" % (len(changed) - 6))
+    return out
+
+
+# ---------------------------------------------------------------------------
 # scripts/run
 
 def add_store_order(sims):
@@ -681,7 +771,9 @@ def check_traces(store, paths):
     return ok
 
 
-def main_run(opts):
+def fresh_simulators(opts):
+    """Both simulators with the samples in an emptied run directory (opts.dir),
+    with a fresh Wine prefix there under --wine; not yet started."""
     run_dir = os.path.abspath(opts.dir)
     if os.path.exists(os.path.join(run_dir, "storesim", "port")) or os.path.exists(os.path.join(run_dir, "qbsim", "port")):
         Simulators(run_dir).stop()
@@ -692,7 +784,12 @@ def main_run(opts):
         wine_prefix = os.path.join(run_dir, "wineprefix")
         proxy = os.path.join(os.path.abspath(opts.build), "tools", "qbproxy", "qbproxy.dll")
         print("== a fresh Wine prefix with the request processor registered (%s)" % wine_prefix, flush=True)
-    sims = Simulators(run_dir, wine_prefix, proxy)
+    return Simulators(run_dir, wine_prefix, proxy)
+
+
+def main_run(opts):
+    run_dir = os.path.abspath(opts.dir)
+    sims = fresh_simulators(opts)
     if opts.wine:
         sims.event_helper = os.path.join(os.path.abspath(opts.build), "tools", "qbevent", "qbevent.exe")
     sims.start()
@@ -729,10 +826,13 @@ def main_run(opts):
         print_log(driver.log_path)
         print("\n== what each side holds now")
         print(table(first))
-        print("\n== second synchronization: nothing new may be created", flush=True)
+        print("\n== second synchronization: nothing was edited, so nothing may be written", flush=True)
+        unchanged = raw_states(sims)
+        sims.clear_journals()
         code2, _ = synchronize()
         ok = ok and code2 == 0
         second = summarize(sims.company_state(), sims.store_state())
+        written = writes(unchanged, raw_states(sims), sims.qb_calls(), sims.store_requests())
         c0, c1, c2 = counts(before), counts(first), counts(second)
         print("\n%-18s %8s %8s %8s" % ("records", "before", "run 1", "run 2"))
         for key in c0:
@@ -744,6 +844,15 @@ def main_run(opts):
                 print("  " + line)
         else:
             print("The second run created nothing new.")
+        if written:
+            ok = False
+            tally = {}
+            for what in written:
+                tally[what] = tally.get(what, 0) + 1
+            print("The second run wrote, with nothing edited on either side: %s" % ", ".join(
+                what if n == 1 else "%s x%d" % (what, n) for what, n in tally.items()))
+        else:
+            print("The second run wrote nothing on either side.")
         if opts.wine:
             ok = download_orders_step(sims, driver, os.path.abspath(opts.build)) and ok
         if traces:
@@ -760,6 +869,103 @@ def main_run(opts):
     return 0 if ok else 1
 
 
+# ---------------------------------------------------------------------------
+# e2e.py store-edits: a store edit after a run that wrote the record
+
+PRICED_ITEMS = ("ItemInventory", "ItemNonInventory", "ItemInventoryAssembly")
+
+
+def edit_written_records(sims, written):
+    """The shop's edits in the store after the first synchronization: a
+    product's price and a customer's phone, each of a record whose
+    QuickBooks partner that run wrote (written: written_records). Answers
+    [(what, store check, QuickBooks check, value)], each check reading the
+    value one side now holds."""
+    company, state = sims.company_state(), sims.store_state()
+    shop = state["stores"][0]
+    items = {i["ListID"]: i for i in company["items"]}
+    customers = {c["ListID"]: c for c in company["customers"]}
+    product = next(p for p in sorted(shop["products"], key=lambda p: p["code"])
+                   if "product:%d" % p["id"] in written and not p.get("deleted") and p.get("price")
+                   and (items.get(p.get("qb_listid")) or {}).get("_kind") in PRICED_ITEMS)
+    customer = next(c for c in sorted(shop["customers"], key=lambda c: c["login"])
+                    if "customer:%d" % c["id"] in written and not c.get("deleted")
+                    and c.get("qb_listid") in customers)
+    price = round(float(product["price"]) + 1, 2)
+    phone = "503-555-%04d" % (4000 + customer["id"] % 1000)
+    print("The store's owner changes product %s's price from %.2f to %.2f and customer %s's phone from %s to %s "
+          "(the first run wrote both in QuickBooks)."
+          % (product["code"], float(product["price"]), price, customer["login"], customer.get("ship_phone"), phone),
+          flush=True)
+    product["price"], product["modified"] = price, True
+    customer["ship_phone"], customer["modified"] = phone, True
+    sims.store_control("state", state)
+    sims.edited()
+
+    def store_record(key, record_id, field, read=lambda v: v):
+        def check():
+            found = [r for r in sims.store_state()["stores"][0][key] if r["id"] == record_id]
+            return read(found[0].get(field)) if found else None
+        return check
+
+    def qb_record(key, list_id, read):
+        def check():
+            found = [r for r in sims.company_state()[key] if r["ListID"] == list_id]
+            return read(found[0]) if found else None
+        return check
+
+    def item_price(item):
+        block = item.get("SalesOrPurchase") or item.get("SalesAndPurchase") or {}
+        return _money(item.get("SalesPrice") or block.get("Price") or block.get("SalesPrice"))
+
+    return [("product %s's price" % product["code"], store_record("products", product["id"], "price", _money),
+             qb_record("items", product["qb_listid"], item_price), _money(price)),
+            ("customer %s's phone" % customer["login"], store_record("customers", customer["id"], "ship_phone"),
+             qb_record("customers", customer["qb_listid"], lambda c: c.get("Phone")), phone)]
+
+
+def store_edits_run(opts):
+    """The first synchronization of a store set up as the Add Store Wizard
+    leaves it, then a store edit of a product's price and a customer's phone
+    that the run wrote, then the next synchronization: both edits must be on
+    both sides. Under Wine both runs are Tandrel.exe's own worker in one
+    start of the program (its first look a minute after the start, the next
+    a minute later), stamped as the program stamps them."""
+    sims = fresh_simulators(opts)
+    sims.start()
+    try:
+        driver = Driver(os.path.abspath(opts.build), sims, wine=opts.wine, echo=opts.verbose)
+        driver.fresh()
+        before = sims.company_state()
+        checks = []
+
+        def edit():
+            checks.extend(edit_written_records(sims, written_records(before, sims.company_state())))
+
+        print("== first synchronization, the store's edits, next synchronization", flush=True)
+        if opts.wine:
+            code, output = driver.desktop_run(os.path.join(os.path.abspath(opts.build), "desktop", "Tandrel.exe"),
+                                              between=[edit])
+        else:
+            code, output = driver.run()
+            if code == 0:
+                edit()
+                code, output = driver.run()
+        ok = code == 0 and len(checks) == 2
+        if code != 0:
+            print("A synchronization failed (exit code %d):\n%s" % (code, output[-4000:]))
+        for what, store_value, qb_value, value in checks:
+            held = (store_value(), qb_value())
+            good = held == (value, value)
+            ok = ok and good
+            print("%s %s: the store holds %s, QuickBooks %s (the edit: %s)"
+                  % ("ok:" if good else "LOST:", what, held[0], held[1], value))
+        print("The store's edits are on both sides." if ok else "A store edit did not survive the next run.")
+        return 0 if ok else 1
+    finally:
+        sims.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = parser.add_subparsers(dest="command", required=True)
@@ -770,7 +976,15 @@ def main():
     run.add_argument("--dir", default=os.path.join(ROOT, "build", "e2e-run"))
     run.add_argument("--traces", action="store_true",
                      help="natively: both traces on, then checked for the store's passwords")
+    edits = sub.add_parser("store-edits", help="a store edit of a product's price and a customer's phone "
+                                                "after the run that wrote them survives the next run")
+    edits.add_argument("--build", required=True)
+    edits.add_argument("--wine", action="store_true", help="Tandrel.exe's own worker under Wine")
+    edits.add_argument("--dir", default=os.path.join(ROOT, "build", "e2e-store-edits"))
+    edits.add_argument("--verbose", action="store_true", help="print the driver's output as it comes")
     opts = parser.parse_args()
+    if opts.command == "store-edits":
+        sys.exit(store_edits_run(opts))
     if opts.traces and opts.wine:
         parser.error("--traces: the desktop program's worker writes no trace")
     sys.exit(main_run(opts))

@@ -17,13 +17,14 @@ Every point is a mode, a side, a fault kind and k:
   new customer signs up and items and a customer are edited in QuickBooks,
   one product's price on both sides (the profile's conflict rule decides);
   a new product and a new customer meet linked records' names in QuickBooks
-  and must get numbered ones (QuickBooks' clock stands one second after
-  the first run's end, so its edits fall after that run's stamp); the
-  faulted run is the next one. The
-  fault-free run must carry every edit to the other side where the
-  profile's direction and field mappings send it (and leave the other side
-  as it was where they do not): an edit it loses fails the suite, unless
-  its key MODE:edit:SIDE:WHAT is known.
+  and must get numbered ones; the faulted run is the next one. QuickBooks'
+  clock runs as a real company's, so the first run's own writes there fall
+  after its stamp, and the store's edits are made to records that run
+  wrote. The fault-free run must carry every edit to the other side where
+  the profile's direction and field mappings send it (and leave the other
+  side as it was where they do not), and the edited side must keep its
+  edit: an edit it loses fails the suite, unless its key
+  MODE:edit:SIDE:WHAT is known.
 - QuickBooks side (k: the k-th call to the request processor of that run):
   "refused" (odd k fail the call with an HRESULT; even k on a
   ProcessRequest make its last request answer an error status; nothing is
@@ -83,10 +84,7 @@ QB_KINDS = ["refused", "lost", "crash"]
 STORE_KINDS = ["refuse", "http500", "admin page", "cut off", "connector refusal", "crash"]
 KNOWN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "faults-known.txt")
 REQUEST_ELEMENT = re.compile(r"<(\w+)Rq[ >/]")
-QB_WRITE = re.compile(r"(Add|Mod|Del)$")
-RESPONSE_STATUS = re.compile(r'<(\w+)Rs\b[^>]*?statusSeverity="(\w+)"')
 CHANGE_LISTS = {"PRDS", "CSTS"}  # the store's lists of changed products and customers
-STORE_WRITES = {"PSYC", "CSYC", "PDEL", "CDEL", "ORDP", "AGRP", "PGRP", "MNT1", "MNT0", "RSET", "PATC"}
 # What the store's and the program's own bookkeeping may differ in between
 # a faulted run and a fault-free one without a user missing anything: the
 # worker's own paths and addresses, and statistics that count work done
@@ -97,6 +95,13 @@ STATISTICS_KEPT = {"Orders Downloaded", "Order Total"}
 # at every set-up (natively the test seam's fixed one): no run writes it.
 PROTECTED = {"Merchant Password"}
 STAMPS = {"Last Synchronization"}
+# The profile's record of its runs' own QuickBooks writes (each record's edit
+# sequence and time after the run's last write of it): QuickBooks' clock
+# runs, so they differ from run to run, and which records a rerun after a
+# fault writes differs from the fault-free twin's. What they are for (no
+# write of a run taken for a QuickBooks edit) shows in the edits and the
+# last clean run, which must write nothing.
+PROFILE_KEYS_IGNORED = {"QuickBooks Writes"}
 
 
 def point_key(mode, side, kind, k):
@@ -244,6 +249,8 @@ def profile_summary(registry, since=None):
         parts = path.split("\\")
         if len(parts) < 3 or parts[:3] != ["Software", "Vant", "Vant Tandrel"]:
             continue
+        if PROFILE_KEYS_IGNORED & set(parts[4:]):
+            continue
         where = "\\".join(["profile"] + parts[4:]) if len(parts) > 3 else "program"
         for name, value in values.items():
             if name in PROFILE_IGNORED or name in PROTECTED or value == "":
@@ -378,44 +385,8 @@ def compact(lines):
     return "; ".join("%s x%d" % (k, v) if v > 1 else k for k, v in sorted(counts.items()))
 
 
-def _flat(value, path=""):
-    out = {}
-    if isinstance(value, dict):
-        for k, v in value.items():
-            out.update(_flat(v, "%s/%s" % (path, k)))
-    elif isinstance(value, list):
-        for i, v in enumerate(value):
-            out.update(_flat(v, "%s[%d]" % (path, i)))
-    else:
-        out[path] = value
-    return out
-
-
 def raw_states(worker):
-    return _flat({"company": worker.sims.company_state(), "store": worker.sims.store_state()})
-
-
-def writes(before, after, calls, requests):
-    """What a run wrote: the records of either side it changed (an edit
-    sequence, a modified time or a mark counts), the QuickBooks requests that
-    added, changed or deleted something and the store's writing actions."""
-    changed = sorted(k for k in set(before) | set(after) if before.get(k) != after.get(k))
-    if not changed and not any((r.get("action") or "") in STORE_WRITES for r in requests):
-        return []
-    out = []
-    for call in calls:
-        answer = call.get("answer") or {}
-        if call.get("op") == "ProcessRequest" and answer.get("ok"):
-            for name, severity in RESPONSE_STATUS.findall(answer.get("result") or ""):
-                if QB_WRITE.search(name) and severity != "Error":
-                    out.append("QuickBooks " + name)
-    for request in requests:
-        if (request.get("action") or "") in STORE_WRITES:
-            out.append("store %s" % request["action"])
-    out += ["changed %s" % k for k in changed[:6]]
-    if len(changed) > 6:
-        out.append("and %d more values" % (len(changed) - 6))
-    return out
+    return e2e.raw_states(worker.sims)
 
 
 # ---------------------------------------------------------------------------
@@ -448,11 +419,16 @@ class Edit:
     other: other(company, store) -> the other side's value now; value: what
     the other side holds when the edit reached it; before: what it held
     when the edit was made (for an edit in conflict, the other side's own
-    edit)."""
+    edit); own and mine: the edited side's value now and the edit, which it
+    must keep (None for an edit in conflict, whose loser takes the
+    winner's)."""
 
-    def __init__(self, side, kind, what, mapping, other, value, before, conflict=False):
+    def __init__(self, side, kind, what, mapping, other, value, before, conflict=False, own=None, mine=None):
         self.side, self.kind, self.what, self.mapping = side, kind, what, mapping
         self.other, self.value, self.before, self.conflict = other, value, before, conflict
+        # own(company, store) -> the edited side's value now, which must still
+        # be mine (the edit) after the run: no write of a run may take it back.
+        self.own, self.mine = own, mine
         # The edit's key in the known list: MODE:edit:SIDE:WHAT.
         self.key = "%s:%s" % (side, what.replace(" ", "-"))
 
@@ -548,6 +524,10 @@ def lost_edits(edits, company, store, registry):
             lines.append((edit.key, "%s edit %s %s: the other side holds %s, expected %s" % (
                 edit.side, edit.what, "(carried)" if carried else "(not carried)",
                 json.dumps(got, ensure_ascii=False), json.dumps(expected, ensure_ascii=False))))
+        kept = edit.own(company, store) if edit.own else edit.mine
+        if kept != edit.mine:
+            lines.append((edit.key, "%s edit %s undone: its own side holds %s again, expected %s" % (
+                edit.side, edit.what, json.dumps(kept, ensure_ascii=False), json.dumps(edit.mine, ensure_ascii=False))))
     return lines
 
 
@@ -684,23 +664,33 @@ def store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, orders):
         found = customers[customer["id"]]
         return read(found[0]) if len(found) == 1 else "unlinked"
 
+    def product(p, field, read=lambda r, f: r.get(f)):
+        return {"own": _of_store_record("products", "code", p["code"], lambda r: read(r, field)),
+                "mine": read(p, field)}
+
+    def customer(c, field):
+        return {"own": _of_store_record("customers", "login", c["login"], lambda r: r.get(field)),
+                "mine": c.get(field)}
+
     edits = [
         Edit("store", "product", "%s price" % p0["code"], (item_list(p0), "price", "salesprice"),
-             _of_item(p0["id"], _item_price), e2e._money(p0["price"]), before_item(p0, _item_price)),
+             _of_item(p0["id"], _item_price), e2e._money(p0["price"]), before_item(p0, _item_price),
+             **product(p0, "price", lambda r, f: e2e._money(r.get(f)))),
         Edit("store", "product", "%s name" % p2["code"], (item_list(p2), "name", "salesdesc"),
-             _of_item(p2["id"], _item_desc), p2["name"], before_item(p2, _item_desc)),
+             _of_item(p2["id"], _item_desc), p2["name"], before_item(p2, _item_desc), **product(p2, "name")),
         Edit("store", "product", "new product %s" % new_product["code"], None,
              lambda company, store: len(_linked(company.get("items", []), new_product["id"])) == 1, True, False),
         Edit("store", "customer", "new customer %s" % new_customer["login"], None,
              lambda company, store: len(_linked(company.get("customers", []), new_customer["id"])) == 1, True, False),
         Edit("store", "customer", "%s e-mail" % c2["login"], ("Customers", "pw_email", "email"),
              _of_qb_customer(c2["id"], lambda c: c.get("Email")), c2["pw_email"],
-             before_customer(c2, lambda c: c.get("Email"))),
+             before_customer(c2, lambda c: c.get("Email")), **customer(c2, "pw_email")),
     ]
     for field, qb_field, read in (("ship_phone", "phone", lambda c: c.get("Phone")),
                                   ("bill_phone", "altphone", lambda c: c.get("AltPhone"))):
         edits.append(Edit("store", "customer", "%s %s" % (c0["login"], field), ("Customers", field, qb_field),
-                          _of_qb_customer(c0["id"], read), c0[field], before_customer(c0, read)))
+                          _of_qb_customer(c0["id"], read), c0[field], before_customer(c0, read),
+                          **customer(c0, field)))
     for side in ("ship", "bill"):
         block = "%sAddress" % side.capitalize()
         for field, qb_field in (("addr", "addr2"), ("city", "city")):
@@ -709,7 +699,7 @@ def store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, orders):
             edits.append(Edit("store", "customer", "%s %s_%s" % (c1["login"], side, field),
                               ("Customers", "%s_%s" % (side, field), "%s_%s" % (side, qb_field)),
                               _of_qb_customer(c1["id"], read), c1["%s_%s" % (side, field)],
-                              before_customer(c1, read)))
+                              before_customer(c1, read), **customer(c1, "%s_%s" % (side, field))))
     for order in orders:
         def transactions(company, store, order_id=order["id"]):
             return sum(1 for key in ("invoices", "sales_receipts", "sales_orders") for txn in company.get(key, [])
@@ -801,7 +791,14 @@ def edit_quickbooks(sims, store_edited=(), conflict=None):
         own = (product_ids if kind == "product" else customer_ids)[link]
         key, by = ("products", "code") if kind == "product" else ("customers", "login")
         read = (lambda r, f=field: e2e._money(r.get(f))) if field == "price" else (lambda r, f=field: r.get(f))
-        edits.append(Edit("qb", kind, what, mapping, _of_store_record(key, by, own[by], read), value, read(own)))
+        mine = {"price": _item_price, "name": _item_desc, "ship_phone": lambda c: c.get("Phone")}[field]
+
+        def kept(company, store, list_id=record["ListID"], key=kind, mine=mine):
+            found = [r for r in company.get("items" if key == "product" else "customers", [])
+                     if r["ListID"] == list_id]
+            return mine(found[0]) if found else "missing"
+        edits.append(Edit("qb", kind, what, mapping, _of_store_record(key, by, own[by], read), value, read(own),
+                          own=kept, mine=value))
     if conflict is not None:
         what, mapping = "%s price in conflict" % conflict["code"], ("Inventory Items", "price", "salesprice")
         store_price = e2e._money(conflict["price"])
@@ -851,16 +848,20 @@ class Worker:
         self.driver.fresh()
         self.edits = []
         if mode == "incremental":
+            before = self.sims.company_state()
             self.clean("the first clean run")
-            # QuickBooks' edits (and what the later runs write there) fall
-            # after the first run's stamp, as they would in a real company:
-            # the sample's own clock stands before today's stamps, and an
-            # incremental run would see no QuickBooks edit at all.
-            start_after = e2e.set_company_clock(self.sims, time.time())
+            # The store's edits are made to records the first run wrote (their
+            # QuickBooks partners' edit sequences moved): QuickBooks' clock runs,
+            # so those writes fall after the first run's stamp, and the next
+            # run must still not take them for QuickBooks edits.
+            written = e2e.written_records(before, self.sims.company_state())
             self.edits, edited, conflict = edit_store(self.sims, *profile_settings(self.registry()))
             self.edits += edit_quickbooks(self.sims, edited, conflict)
-            while time.time() < start_after:
-                time.sleep(0.1)
+            self.sims.edited()
+            unwritten = sorted(what for what in edited if what not in written)
+            if unwritten:
+                raise RuntimeError("the store edits records the first run did not write in QuickBooks: %s"
+                                   % ", ".join(unwritten))
         self.sims.clear_journals()
 
     def journals(self):
@@ -882,7 +883,7 @@ class Worker:
         state = worker_state(self, started)
         before = raw_states(self)
         self.clean("the third fault-free run")
-        extra = writes(before, raw_states(self), *self.journals())
+        extra = e2e.writes(before, raw_states(self), *self.journals())
         return {"calls": calls, "requests": requests, "state": state, "writes": extra,
                 "last_order": self.driver.last_order(), "lost": lost}
 
@@ -943,7 +944,7 @@ class Worker:
         last = self.driver.last_order()
         before = raw_states(self)
         code3, out3 = self.driver.run()
-        extra = writes(before, raw_states(self), *self.journals())
+        extra = e2e.writes(before, raw_states(self), *self.journals())
         return {"what": what, "fired": fired, "code1": code1, "code2": code2, "code3": code3, "out1": out1,
                 "out2": out2, "state": state, "last_order": last, "writes": extra}
 

@@ -7,8 +7,12 @@ profile is set up as the Add Store Wizard leaves it with the scenario's
 Properties values, then the synchronization runs once per entry of the
 scenario's "runs" (each entry's edits are made on both sides before its
 run, as the store's owner and the bookkeeper would make them), and once
-more without any edit (which must write nothing). After each run the
-checker compares both sides with what the profile's settings ask.
+more without any edit (which must write nothing). Right after the first
+run comes a round of store edits to records that run wrote (a product's
+price, a customer's phone, the price of a product it created) and its
+run. After each run the checker compares both sides with what the
+profile's settings ask. QuickBooks' clock runs as a real company's: every
+change there, a run's own writes included, falls when it is made.
 
     run_scenarios.py --build build/native [--wine] [NAME ...] [--dir D]
                      [--known FILE] [--report FILE]
@@ -176,6 +180,84 @@ def apply_edits(sims, edits, applied):
 
 
 # ---------------------------------------------------------------------------
+# The round after the first synchronization: the store's owner edits
+# records that run has just written (as a shop does the day after it set the
+# store up). QuickBooks' clock runs, so the run's own writes there lie after
+# its stamp; they are no QuickBooks edit, and each store edit must reach
+# both sides as the profile's direction and conflict rule say.
+
+PRICED_KINDS = ("ItemInventory", "ItemNonInventory", "ItemInventoryAssembly")
+
+
+def written_round(before, after, later, profile):
+    """The store edits of the round: the price of a product whose item the
+    previous run wrote, the phone of a customer whose QuickBooks customer it
+    wrote, and the price of a product it created (a store product made from
+    an item, or one it made an item for). before and after are the sides
+    around that run ({"company", "store"}); later, the scenario's own edits
+    of the following runs, whose records the round leaves alone; profile,
+    the scenario's values (a kind not synchronized is not edited). Answers the
+    edits (apply_edits's form), a line per edit saying why it was chosen and
+    the edits it found no record for ("product-written", "product-created",
+    "customer-written")."""
+    moments = {r["ListID"]: e2e.last_change(r) for key in ("items", "customers")
+               for r in before["company"].get(key, [])}
+    items = {i["ListID"]: i for i in after["company"].get("items", [])}
+    customers = {c["ListID"]: c for c in after["company"].get("customers", [])}
+    shop = after["store"]["stores"][0]
+    products_before = {p["id"] for p in before["store"]["stores"][0]["products"]}
+    taken = {(e.get("kind"), str(e.get("key", "")).lower()) for run in later
+             for side in run.get("edits", {}).values() for e in side}
+
+    def free(kind, key, qb_kind, qb_key):
+        return (kind, key.lower()) not in taken and (qb_kind, qb_key.lower()) not in taken
+
+    def written(list_id):
+        """Added or changed by the run."""
+        record = items.get(list_id) or customers.get(list_id)
+        return record is not None and moments.get(list_id) != e2e.last_change(record)
+
+    edits, reasons, missing = [], [], []
+    created, changed = None, None
+    for product in sorted(shop["products"], key=lambda p: p["code"]):
+        item = items.get(product.get("qb_listid") or "")
+        if product.get("deleted") or item is None or item.get("_kind") not in PRICED_KINDS \
+                or not free("product", product["code"], "item", item["Name"]) or not product.get("price"):
+            continue
+        if product["id"] not in products_before or item["ListID"] not in moments:
+            created = created or product
+        elif changed is None and written(item["ListID"]):
+            changed = product
+    for product, why, slug in ((changed, "whose item the previous run wrote", "product-written"),
+                               (created, "that the previous run created", "product-created")):
+        if profile.get("Product Sync Direction", 0) == 3:
+            reasons.append("no product edit: products are not synchronized")
+            break
+        if product is None:
+            reasons.append("no store product %s" % why)
+            missing.append(slug)
+            continue
+        value = round(float(product["price"]) + 1, 2)
+        edits.append({"op": "set", "kind": "product", "key": product["code"], "field": "price", "value": value})
+        reasons.append("store product %s %s: price %.2f to %.2f" % (product["code"], why, float(product["price"]),
+                                                                    value))
+    customer = next((c for c in sorted(shop["customers"], key=lambda c: c["login"])
+                     if not c.get("deleted") and written(c.get("qb_listid") or "")
+                     and free("customer", c["login"], "qbcustomer", c["login"])), None)
+    if profile.get("Customer Sync Direction", 0) == 3:
+        reasons.append("no customer edit: customers are not synchronized")
+    elif customer is None:
+        reasons.append("no store customer whose QuickBooks customer the previous run wrote")
+        missing.append("customer-written")
+    else:
+        phone = "971-555-%04d" % (customer["id"] % 10000)
+        edits.append({"op": "set", "kind": "customer", "key": customer["login"], "field": "phone", "value": phone})
+        reasons.append("store customer %s whose QuickBooks customer the previous run wrote: phone %r to %r"
+                       % (customer["login"], customer.get("ship_phone"), phone))
+    return {"store": edits}, reasons, missing
+
+
+# ---------------------------------------------------------------------------
 
 def store_id_of(driver):
     for line in driver.show().splitlines():
@@ -246,17 +328,31 @@ def run_scenario(name, opts, out):
             put_store_id(sims, store_id)
             judges.append(checker.Checker(scenario, store_id, shop=shop_index(scenario, code)))
         shared = checker.SharedCompany(scenario, [(j.shop, j.sync_name) for j in judges]) if len(shops) > 1 else None
-        runs = scenario["runs"] + [{"edits": {}, "rerun": True, "shop": k} for k in range(len(shops))]
+        # The scenario's first run, the round of store edits to what it
+        # wrote (one store only), the scenario's further runs, and one run
+        # after no edit (each store).
+        runs = scenario["runs"]
+        if len(shops) == 1:
+            runs = runs[:1] + [{"written": True}] + runs[1:]
+        runs = runs + [{"edits": {}, "rerun": True, "shop": k} for k in range(len(shops))]
         log_offsets = [0] * len(shops)
-        ended = time.time()
+        before = after = None
         for number, run in enumerate(runs, start=1):
             shop = run.get("shop", 0)
             driver, judge = drivers[shop], judges[shop]
             applied = []
-            start_after = e2e.set_company_clock(sims, ended)
-            apply_edits(sims, run.get("edits", {}), applied)
-            while time.time() < start_after:
-                time.sleep(0.1)
+            edits = run.get("edits", {})
+            if run.get("written"):
+                edits, reasons, missing = written_round(before, after, runs[number:],
+                                                         scenario.get("profile", {}))
+                for line in reasons:
+                    out("  run %d edits: %s" % (number, line))
+                findings += [checker.Finding(judge.name, number, "round-unmade", slug, "the round of store edits to "
+                                             "what the previous run wrote found no record for this edit")
+                             for slug in missing]
+            apply_edits(sims, edits, applied)
+            if applied:
+                sims.edited()
             before = {"company": sims.company_state(), "store": sims.store_state(),
                       "last_order": driver.last_order() or 0}
             sims.clear_journals()
@@ -267,7 +363,6 @@ def run_scenario(name, opts, out):
                 code, output = driver.desktop_run(os.path.join(opts.build, "desktop", "Tandrel.exe"))
             else:
                 code, output = driver.run()
-            ended = time.time()
             log, log_offsets[shop] = read_new_log(driver.log_path, log_offsets[shop])
             after = {"company": sims.company_state(), "store": sims.store_state(),
                      "last_order": driver.last_order() or 0}

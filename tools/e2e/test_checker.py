@@ -237,5 +237,46 @@ class SharedCompany(unittest.TestCase):
                 self.assertEqual(judge_two(change), keys)
 
 
+class WrittenRound(unittest.TestCase):
+    """The scenarios' round of store edits to what the run before wrote."""
+
+    def test_it_edits_a_written_product_a_created_one_and_a_written_customer_and_leaves_later_edits_alone(self):
+        import run_scenarios
+
+        def item(list_id, sequence, kind="ItemInventory"):
+            return {"ListID": list_id, "Name": list_id, "_kind": kind, "EditSequence": sequence}
+
+        def product(pid, code, list_id, price=12.0):
+            return {"id": pid, "code": code, "qb_listid": list_id, "price": price}
+
+        def customer(cid, login, list_id):
+            return {"id": cid, "login": login, "qb_listid": list_id, "ship_phone": "503-555-0100"}
+
+        before = {"company": {"items": [item("A", "1"), item("B", "1"), item("C", "1"), item("G", "1", "ItemGroup")],
+                              "customers": [{"ListID": "Q1", "EditSequence": "1"},
+                                            {"ListID": "Q2", "EditSequence": "1"}]},
+                  "store": {"stores": [{"products": [product(1, "A", "A"), product(2, "B", "B"),
+                                                     product(3, "C", "C"), product(4, "G", "G")],
+                                        "customers": []}]}}
+        after = {"company": {"items": [item("A", "2"), item("B", "1"), item("C", "2"), item("G", "2", "ItemGroup"),
+                                       item("N", "3")],
+                             "customers": [{"ListID": "Q1", "EditSequence": "1"},
+                                           {"ListID": "Q2", "EditSequence": "2"}]},
+                 "store": {"stores": [{"products": [product(1, "A", "A"), product(2, "B", "B"),
+                                                    product(3, "C", "C"), product(4, "G", "G"),
+                                                    product(5, "N", "N", 7.5)],
+                                       "customers": [customer(1, "ann", "Q1"), customer(2, "bob", "Q2")]}]}}
+        later = [{"edits": {"store": [{"op": "set", "kind": "product", "key": "a", "field": "price", "value": 1}]}}]
+        edits, reasons, missing = run_scenarios.written_round(before, after, later, {})
+        # A: written but edited later; B: untouched; G: a group has no price
+        # of its own; N: made by the run.
+        self.assertEqual([("product", "C", 13.0), ("product", "N", 8.5), ("customer", "bob", "971-555-0002")],
+                         [(e["kind"], e["key"], e["value"]) for e in edits["store"]], reasons)
+        self.assertEqual([], missing)
+        edits, reasons, missing = run_scenarios.written_round(before, after, later, {"Customer Sync Direction": 3})
+        self.assertEqual(["C", "N"], [e["key"] for e in edits["store"]], reasons)
+        self.assertEqual([], missing)
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -127,6 +127,36 @@ class EditsAsTheProfileSays(unittest.TestCase):
                            lambda c, s: "1", "1", "0")
         self.assertEqual(["store:bob-ship_phone"], [k for k, _ in faults.lost_edits([kept, sent], {}, {}, registry)])
 
+    def test_an_edit_its_own_side_no_longer_holds_is_lost_though_the_other_side_agrees(self):
+        # A run's own write read back as a QuickBooks edit puts the old value
+        # on both sides: the other side then holds what it held before.
+        registry = {"Software\\Vant\\Vant Tandrel\\{X}": {"Customer Sync Direction": 2},
+                    "Software\\Vant\\Vant Tandrel\\{X}\\Field Mappings\\Customers": self.MAPPINGS["Customers"]}
+        undone = faults.Edit("store", "customer", "ann ship_phone", ("Customers", "ship_phone", "phone"),
+                             lambda c, s: "0", "1", "0", own=lambda c, s: "0", mine="1")
+        kept = faults.Edit("store", "customer", "bob ship_phone", ("Customers", "ship_phone", "phone"),
+                           lambda c, s: "0", "1", "0", own=lambda c, s: "1", mine="1")
+        self.assertEqual(["store:ann-ship_phone"],
+                         [k for k, _ in faults.lost_edits([undone, kept], {}, {}, registry)])
+
+
+class RecordsARunWrote(unittest.TestCase):
+    def test_added_and_moved_partners_count_untouched_and_unlinked_ones_do_not(self):
+        def record(list_id, sequence, link=None, modified="09:00"):
+            ext = [] if link is None else [{"DataExtName": "SyncID-X", "DataExtValue": link}]
+            return {"ListID": list_id, "EditSequence": sequence, "TimeModified": modified, "DataExtRet": ext}
+        before = {"items": [record("I1", "1"), record("I2", "1", "2"), record("I3", "1")],
+                  "customers": [record("C1", "1"), record("C2", "1", "2")]}
+        after = {"items": [record("I1", "5", "1"),     # linked by the run: its SyncID- write moved it
+                           record("I2", "1", "2"),     # linked before, untouched
+                           record("I3", "6"),          # changed, but linked to nothing
+                           record("I4", "7", "4"),     # added by the run
+                           record("I5", "8", "-1")],   # marked deleted
+                 "customers": [record("C1", "9", "1"),
+                               record("C2", "1", "2", "10:00")]}  # a custom field written: its time moved alone
+        self.assertEqual({"product:1", "product:4", "customer:1", "customer:2"},
+                         faults.e2e.written_records(before, after))
+
 
 if __name__ == "__main__":
     unittest.main()
