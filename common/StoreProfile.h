@@ -200,8 +200,9 @@ public:
     // "Customer <ListID>", the EditSequence and TimeModified the record held
     // after a run's last write of it. An empty EditSequence is a write not
     // yet read back (the run was killed or failed before it could); before is
-    // then the EditSequence the record held before that write when that state
-    // was not a run's own (empty: none, or unknown). One value
+    // then the EditSequence and TimeModified (one blank between) the record
+    // held before that write when that state was not a run's own (empty:
+    // none, or unknown). One value
     // "EditSequence,TimeModified,Before" each under the subkey "QuickBooks
     // Writes", written only by SaveQBWrite: a store of thousands of records
     // rewrites one short value per record written, not a list that grows.

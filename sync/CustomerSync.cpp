@@ -104,8 +104,11 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         return 1;
     bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
     // The list holds every customer changed since the cut-off, those whose
-    // last change was a run's own write included: nobody changed those.
-    const bool changedInQB = !OwnQBWrite(AddKind::Customer, customer.m_header);
+    // last change was a run's own write included: nobody changed those. A
+    // customer without a link still goes, as the flags say: the order phase
+    // adds one for a guest order, and only this pass makes its store
+    // customer.
+    const bool changedInQB = link == nullptr || !OwnQBWrite(AddKind::Customer, customer.m_header);
     if (!changedInQB && !fullScan)
         return 1;
     // The store may hold this person already (a customer of another store
@@ -203,8 +206,8 @@ int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
     const std::string readName = customer.m_name;
     if (ApplyStoreLoginToQB(store, customer, MAP_ON_UPDATE)) {
         KeepNameAsRead(customer, readName);
-        WillWriteQB(AddKind::Customer, customer.m_header.m_listID, customer.m_header.m_editSequence);
-        if (!m_session->ModifyCustomer(&customer))
+        WillWriteQB(AddKind::Customer, customer.m_header.m_listID, &customer.m_header);
+        if (!CheckQBWrite(m_session->ModifyCustomer(&customer)))
             return 0;
         WroteQB(AddKind::Customer, customer.m_header);
     }
@@ -282,13 +285,14 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
                 deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
             customer->m_isActive = 0;
             KeepNameAsRead(*customer, customer->m_name);
-            WillWriteQB(AddKind::Customer, customer->m_header.m_listID, customer->m_header.m_editSequence);
-            if (!m_session->ModifyCustomer(customer.get())) {
+            WillWriteQB(AddKind::Customer, customer->m_header.m_listID, &customer->m_header);
+            if (!CheckQBWrite(m_session->ModifyCustomer(customer.get()))) {
                 SetNonFatalError();
                 Log("Unable to set customer '%s' as inactive", customer->m_name);
             }
             // Unmarked, the deletion would be undone by the next run: it is
             // acknowledged only once QuickBooks holds the mark.
+            WillWriteQB(AddKind::Customer, customer->m_header.m_listID, &customer->m_header);
             const int marked = link != nullptr
                                    ? m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted)
                                    : SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, kDeletedInStore);
@@ -343,8 +347,8 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         }
         KeepNameAsRead(*customer, readName);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
-        WillWriteQB(AddKind::Customer, customer->m_header.m_listID, customer->m_header.m_editSequence);
-        if (!m_session->ModifyCustomer(customer.get())) {
+        WillWriteQB(AddKind::Customer, customer->m_header.m_listID, &customer->m_header);
+        if (!CheckQBWrite(m_session->ModifyCustomer(customer.get()))) {
             SetNonFatalError();
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
                 "complete.  The error message was: %.512s",

@@ -245,6 +245,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         const bool tracksQuantity = TracksQuantity(kind);
 
         int productId = 0;
+        const bool linked = item.FindDataExt(SyncIdName()) != nullptr;
         if (CQBDataExt* link = item.FindDataExt(SyncIdName())) {
             productId = std::atoi(link->m_dataExtValue);
             if (productId == -1) {
@@ -262,8 +263,11 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             changed = LatestGroupChange(cutoff, item, *GetItemTable(tableSlot, itemList));
         else if (kind == QB_ITEM_INVENTORY_ASSEMBLY)
             changed = LatestAssemblyChange(cutoff, item, *GetItemTable(tableSlot, itemList));
-        else
+        else if (linked)
             changed = QBChangeTime(AddKind::Item, item.m_header);
+        else
+            // Without a link it goes as the flags say, whoever wrote it last.
+            changed = ParseIsoTime(item.m_header.m_timeModified);
         // Nobody edited the item in QuickBooks; it goes only because its
         // quantity on hand moved (a sale there, or an order this run booked).
         // Its other values are not a QuickBooks change, so they must not
@@ -618,7 +622,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
                         link = nullptr;
                         item->m_isActive = 0;
-                        WillWriteQB(AddKind::Item, item->m_header.m_listID, item->m_header.m_editSequence);
+                        WillWriteQB(AddKind::Item, item->m_header.m_listID, &item->m_header);
                         int modified = -1;
                         switch (item->m_kind) {
                         case QB_ITEM_INVENTORY:
@@ -638,10 +642,11 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             Log("QB Item '%s' (integer type %d) not set as inactive", item->m_name, item->m_kind);
                             break;
                         }
-                        if (modified == 0) {
+                        if (CheckQBWrite(modified) == 0) {
                             SetNonFatalError();
                             Log("Failed to update QB Item '%s' as inactive", item->m_name);
                         }
+                        WillWriteQB(AddKind::Item, item->m_header.m_listID, &item->m_header);
                         if (item->m_kind == QB_ITEM_INVENTORY && (linked || item->FindDataExt(SyncIvName()) != nullptr))
                             Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item->m_header.m_listID,
                                                         kItemListType);
@@ -735,7 +740,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                 CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
             SetItemTaxCode(product, *item);
-            WillWriteQB(AddKind::Item, item->m_header.m_listID, item->m_header.m_editSequence);
+            WillWriteQB(AddKind::Item, item->m_header.m_listID, &item->m_header);
             const std::string readSequence = item->m_header.m_editSequence;
             int modified = 1;
             const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
@@ -767,7 +772,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 } else {
                     Log("Updating QB Inventory Assembly Item '%s'/Kestrine Product '%s'", item->m_name,
                         product.m_code);
-                    modified = Session().ModifyAssemblyItem(item.get());
+                    modified = CheckQBWrite(Session().ModifyAssemblyItem(item.get()));
                     if (!modified && std::strstr(Session().GetLastError(), "This feature is not enabled or not available")) {
                         SetNonFatalError();
                         Log("Unable to update Inventory Assembly Item -- This version of QuickBooks does not support "
@@ -780,7 +785,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 Log("Skipping Update of QB Item '%s' because of unsupported item type", item->m_name);
                 break;
             }
-            if (!modified)
+            if (!CheckQBWrite(modified))
                 return QuickBooksError();
             // Skipped updates leave the EditSequence as it was read.
             if (readSequence != item->m_header.m_editSequence)

@@ -181,7 +181,7 @@ bool CSyncEngine::KeepsCurrent(FillMode mode, const void* value, int type, const
 
 // ---- custom-field writers ----
 
-int CSyncEngine::SetListCustomField(const char* listID, const char* editSequence, const char* listType,
+int CSyncEngine::SetListCustomField(const char* listID, const QBListHeader* read, const char* listType,
                                     CQBDataExtList& fields,
                                     const char* owner, const char* name, const char* text)
 {
@@ -191,8 +191,8 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* editSequence
     if (value.empty()) {
         if (field == nullptr)
             return 1;
-        WillWriteQB(kind, listID, editSequence);
-        if (!m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType))
+        WillWriteQB(kind, listID, read);
+        if (!CheckQBWrite(m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType)))
             return 0;
         // A later write of the old value must not pass for one that is
         // still there.
@@ -207,16 +207,16 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* editSequence
         // value: a failed write must be sent again, not taken as done.
         CQBDataExt changed(nullptr);
         changed.Set(field->m_ownerID, field->m_dataExtName, field->m_dataExtType, value.c_str());
-        WillWriteQB(kind, listID, editSequence);
-        if (!m_session->ModifyListDataExt(listID, listType, &changed))
+        WillWriteQB(kind, listID, read);
+        if (!CheckQBWrite(m_session->ModifyListDataExt(listID, listType, &changed)))
             return 0;
         CopyTextBounded(field->m_dataExtValue, sizeof field->m_dataExtValue, value.c_str());
         return 1;
     }
     std::unique_ptr<CQBDataExt> added(new CQBDataExt(nullptr));
     added->Set(owner, name, "", value.c_str());
-    WillWriteQB(kind, listID, editSequence);
-    if (!m_session->AddListDataExt(listID, listType, added.get()))
+    WillWriteQB(kind, listID, read);
+    if (!CheckQBWrite(m_session->AddListDataExt(listID, listType, added.get())))
         return 0;
     fields.Add(added.release(), LIST_TAIL);
     return 1;
@@ -224,7 +224,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const char* editSequence
 
 int CSyncEngine::SetItemCustomField(CQBItem& item, const char* owner, const char* name, const char* text)
 {
-    return SetListCustomField(item.m_header.m_listID, item.m_header.m_editSequence, "Item", item.m_dataExts.Edit(),
+    return SetListCustomField(item.m_header.m_listID, &item.m_header, "Item", item.m_dataExts.Edit(),
                               owner, name, text);
 }
 
@@ -244,7 +244,7 @@ int CSyncEngine::SetItemCustomFieldDouble(CQBItem& item, const char* owner, cons
 
 int CSyncEngine::SetCustomerCustomField(CQBCustomer& customer, const char* owner, const char* name, const char* text)
 {
-    return SetListCustomField(customer.m_header.m_listID, customer.m_header.m_editSequence, "Customer",
+    return SetListCustomField(customer.m_header.m_listID, &customer.m_header, "Customer",
                               customer.m_dataExts.Edit(), owner, name, text);
 }
 
@@ -708,20 +708,51 @@ std::string QBWriteKey(AddKind kind, const char* listID)
 
 }  // namespace
 
-void CSyncEngine::WillWriteQB(AddKind kind, const char* listID, const char* editSequence)
+namespace {
+
+// What tells a record's state before a write from the one after it.
+std::string QBState(const QBListHeader& header)
+{
+    return std::string(header.m_editSequence) + " " + header.m_timeModified;
+}
+
+}  // namespace
+
+void CSyncEngine::WillWriteQB(AddKind kind, const char* listID, const QBListHeader* read)
 {
     if (listID == nullptr || listID[0] == '\0')
         return;
     const std::string key = QBWriteKey(kind, listID);
-    if (!m_unreadQBWrites.insert(key).second)
+    if (!m_unreadQBWrites.insert(key).second) {
+        m_qbWriteBefore.key.clear();
         return;
+    }
+    const auto found = m_profile.m_qbWrites.find(key);
+    m_qbWriteBefore.key = key;
+    m_qbWriteBefore.kept = found != m_profile.m_qbWrites.end();
+    m_qbWriteBefore.write = m_qbWriteBefore.kept ? found->second : CStoreProfile::QBWrite();
     CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
     // A state that was the run's own already stays its own, written or not.
-    const bool ownBefore = editSequence != nullptr && kept.editSequence == editSequence;
-    kept.before = editSequence != nullptr && !ownBefore ? editSequence : "";
+    const bool ownBefore = read != nullptr && kept.editSequence == read->m_editSequence;
+    kept.before = read != nullptr && !ownBefore ? QBState(*read) : "";
     kept.editSequence.clear();
     kept.timeModified.clear();
     m_profile.SaveQBWrite(key);
+}
+
+int CSyncEngine::CheckQBWrite(int result)
+{
+    if (result || m_session->LastStatus() == nullptr || m_qbWriteBefore.key.empty())
+        return result;
+    const std::string key = m_qbWriteBefore.key;
+    m_qbWriteBefore.key.clear();
+    m_unreadQBWrites.erase(key);
+    if (m_qbWriteBefore.kept)
+        m_profile.m_qbWrites[key] = m_qbWriteBefore.write;
+    else
+        m_profile.m_qbWrites.erase(key);
+    m_profile.SaveQBWrite(key);
+    return result;
 }
 
 void CSyncEngine::WroteQB(AddKind kind, const QBListHeader& header)
@@ -764,7 +795,7 @@ int CSyncEngine::ReadBackQBWrites()
             return QuickBooksError();
         }
         CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
-        if (found == Lookup::None || (!kept.before.empty() && kept.before == header.m_editSequence)) {
+        if (found == Lookup::None || (!kept.before.empty() && kept.before == QBState(header))) {
             // Gone, or never written: what it holds is not the run's own.
             m_profile.m_qbWrites.erase(key);
         } else {

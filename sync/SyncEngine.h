@@ -20,6 +20,7 @@
 
 #include "common/AppendFile.h"
 #include "common/ErrorText.h"
+#include "common/StoreProfile.h"
 #include "common/FieldMapping.h"
 #include "common/HttpRequest.h"
 #include "common/LinkedList.h"
@@ -247,11 +248,19 @@ public:
     // EditSequence it holds. A later run takes a record that still holds
     // that EditSequence as unchanged in QuickBooks; anyone's edit after the
     // write changes it and still counts.
-    // editSequence: the record's before the write as the caller read it
-    // (null: not in hand). Should the write not happen after all (refused,
-    // or left out), the record still holds it at the read-back, and nothing
-    // is taken for the run's own.
-    void WillWriteQB(AddKind kind, const char* listID, const char* editSequence);
+    // read: the record before the write as the caller read it (null: not
+    // in hand). Should the write not happen after all (refused, or left
+    // out), the record still holds its EditSequence and TimeModified at the
+    // read-back, and nothing is taken for the run's own. Both count: whether
+    // writing a custom field moves the EditSequence is QuickBooks' business,
+    // but it always moves TimeModified.
+    void WillWriteQB(AddKind kind, const char* listID, const QBListHeader* read);
+    // After a write that failed: when QuickBooks answered it with a status,
+    // it performed nothing, and the record is kept as it was before
+    // WillWriteQB (a person's edit found at the read-back still counts). A
+    // failed call or a reply cut short leaves it to the read-back. Returns
+    // result.
+    int CheckQBWrite(int result);
     // A write whose reply holds the record as it left it (an add, a
     // modification): kept as it is, with nothing to read back unless
     // another write follows.
@@ -443,6 +452,14 @@ private:
     int SendChangedMark(int id, const char* listId);
     // The keys of m_profile.m_qbWrites written and not yet read back.
     std::set<std::string> m_unreadQBWrites;
+    // What the last WillWriteQB that kept a record replaced, so that a write
+    // QuickBooks refused leaves the record as it was (an empty key: nothing
+    // to put back, the step wrote the record before).
+    struct QBWriteBefore {
+        std::string key;
+        bool kept = false;
+        CStoreProfile::QBWrite write;
+    } m_qbWriteBefore;
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).
     int m_pendingAddFor = 0;
@@ -476,9 +493,9 @@ private:
     // failed run.
     int RunSteps();
     int RunPhases();
-    // Both custom-field writers on the record's own list; editSequence: the
-    // record's as the caller read it (null: not in hand).
-    int SetListCustomField(const char* listID, const char* editSequence, const char* listType,
+    // Both custom-field writers on the record's own list; read: the record
+    // as the caller read it (null: not in hand).
+    int SetListCustomField(const char* listID, const QBListHeader* read, const char* listType,
                            CQBDataExtList& fields, const char* owner,
                            const char* name, const char* text);
 

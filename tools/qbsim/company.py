@@ -280,6 +280,13 @@ def format_time(moment):
     return text[:-2] + ":" + text[-2:]
 
 
+def _stamp_of(text, zone, default):
+    """The Unix time of a fixture's TimeModified, or default when it has none
+    that reads."""
+    moment = parse_time(text, zone) if text else None
+    return int(moment.timestamp()) if isinstance(moment, datetime.datetime) else default
+
+
 def parse_time(text, zone):
     """A qbXML DATETIMETYPE or DATETYPE; local times are the company's."""
     text = text.strip()
@@ -1530,7 +1537,9 @@ def normalize_state(state):
                 record["ListID"] = "%08X-%d" % (counters["list"], stamp)
             record.setdefault("TimeCreated", format_time(base))
             record.setdefault("TimeModified", record["TimeCreated"])
-            record.setdefault("EditSequence", str(stamp))
+            # A record last changed at another time holds another
+            # EditSequence, as every change in QuickBooks gives it one.
+            record.setdefault("EditSequence", str(_stamp_of(record["TimeModified"], zone, stamp)))
             record.setdefault("IsActive", "true")
     for list_name in LISTS:
         for record in state[list_name]:
