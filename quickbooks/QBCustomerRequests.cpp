@@ -84,15 +84,11 @@ CQBCustomer* CQBSession::FindCustomerByListID(const char* listID)
     return SendFind<CQBCustomer>(CustomerQuery("ListID", listID), &CQBResponseRoot::m_customerList);
 }
 
-CQBCustomer* CQBSession::FindCustomerStamp(const char* listID)
+int CQBSession::QueryCustomerStamps(const std::vector<std::string>& listIDs, CQBCustomerList* customers)
 {
     CQBRequestText text("6.0");
-    text.Open("CustomerQueryRq");
-    text.Text("ListID", listID);
-    text.Literal("IncludeRetElement", "ListID");
-    text.Literal("IncludeRetElement", "TimeModified");
-    text.Literal("IncludeRetElement", "EditSequence");
-    return SendFind<CQBCustomer>(text.Finish(), &CQBResponseRoot::m_customerList);
+    WriteStampQuery(text, "CustomerQueryRq", listIDs);
+    return SendForList(text.Finish(), customers, &CQBResponseRoot::m_customerList);
 }
 
 CQBCustomer* CQBSession::FindCustomerByName(const char* fullName)

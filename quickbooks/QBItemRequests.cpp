@@ -187,15 +187,11 @@ CQBItem* CQBSession::FindItemByListID(const char* listID)
     return SendFind<CQBItem>(text.Finish(), &CQBResponseRoot::m_itemList);
 }
 
-CQBItem* CQBSession::FindItemStamp(const char* listID)
+int CQBSession::QueryItemStamps(const std::vector<std::string>& listIDs, CQBItemList* items)
 {
     CQBRequestText text(QBXMLVersionForItems().c_str());
-    text.Open("ItemQueryRq");
-    text.Text("ListID", listID);
-    text.Literal("IncludeRetElement", "ListID");
-    text.Literal("IncludeRetElement", "TimeModified");
-    text.Literal("IncludeRetElement", "EditSequence");
-    return SendFind<CQBItem>(text.Finish(), &CQBResponseRoot::m_itemList);
+    WriteStampQuery(text, "ItemQueryRq", listIDs);
+    return SendForList(text.Finish(), items, &CQBResponseRoot::m_itemList);
 }
 
 CQBItem* CQBSession::FindItemByName(const char* fullName, int withOwner)

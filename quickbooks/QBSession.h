@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <vector>
 
 #include "common/ErrorText.h"
 #include "common/TraceMask.h"
@@ -77,9 +78,12 @@ public:
     int ModifyAssemblyItem(CQBItem* item);
     int ModifyGroupItem(CQBItem* item);
     CQBItem* FindItemByListID(const char* listID);
-    // The item's ListID, EditSequence and TimeModified alone, or null: what
-    // tells whether anyone changed it since.
-    CQBItem* FindItemStamp(const char* listID);
+    // The ListID, EditSequence and TimeModified alone of every item the
+    // ListIDs name, in one request: what tells whether anyone changed them
+    // since. An item that no longer exists makes QuickBooks answer the
+    // whole request with an error or a warning: of the others, only those
+    // the list holds were answered.
+    int QueryItemStamps(const std::vector<std::string>& listIDs, CQBItemList* items);
     CQBItem* FindItemByName(const char* fullName, int withOwner);
     int QueryItemsModifiedSince(const char* date, CQBItemList* items);
     int QueryAllItems(CQBItemList* items);
@@ -121,8 +125,8 @@ public:
     int AddCustomer(CQBCustomer* customer);
     int ModifyCustomer(CQBCustomer* customer);
     CQBCustomer* FindCustomerByListID(const char* listID);
-    // The customer's ListID, EditSequence and TimeModified alone, or null.
-    CQBCustomer* FindCustomerStamp(const char* listID);
+    // The same of every customer the ListIDs name (as QueryItemStamps).
+    int QueryCustomerStamps(const std::vector<std::string>& listIDs, CQBCustomerList* customers);
     CQBCustomer* FindCustomerByName(const char* fullName);
     int QueryAllCustomers(CQBCustomerList* customers);
     int QueryCustomersModifiedSince(const char* date, CQBCustomerList* customers);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -768,42 +769,78 @@ void CSyncEngine::WroteQB(AddKind kind, const QBListHeader& header)
     m_profile.SaveQBWrite(key);
 }
 
+namespace {
+
+template <class List>
+void KeepHeaders(List& list, std::map<std::string, QBListHeader>* held)
+{
+    for (auto* record = list.GetFirst(); record != nullptr; record = list.GetNext())
+        (*held)[record->m_header.m_listID] = record->m_header;
+}
+
+}  // namespace
+
+int CSyncEngine::ReadQBStamps(AddKind kind, const std::vector<std::string>& listIDs,
+                              std::map<std::string, QBListHeader>* held)
+{
+    int result;
+    if (kind == AddKind::Customer) {
+        CQBCustomerList customers(1);
+        result = m_session->QueryCustomerStamps(listIDs, &customers);
+        KeepHeaders(customers, held);
+    } else {
+        CQBItemList items(1);
+        result = m_session->QueryItemStamps(listIDs, &items);
+        KeepHeaders(items, held);
+    }
+    if (!result && m_session->LastRequestFailed())
+        return 0;
+    if (listIDs.size() == 1)
+        return 1;
+    // One record gone makes QuickBooks answer the whole request with an
+    // error, or a warning with part of the records: the others are not gone
+    // for that. Each one left without an answer is asked alone, and only
+    // that answer says whether it is there.
+    for (const std::string& listID : listIDs) {
+        if (held->count(listID) == 0 && !ReadQBStamps(kind, {listID}, held))
+            return 0;
+    }
+    return 1;
+}
+
 int CSyncEngine::ReadBackQBWrites()
 {
-    std::set<std::string> unread;
-    unread.swap(m_unreadQBWrites);
-    for (auto at = unread.begin(); at != unread.end(); at = unread.erase(at)) {
-        const std::string& key = *at;
-        const bool customer = key.compare(0, 9, "Customer ") == 0;
-        const char* listID = key.c_str() + (customer ? 9 : 5);
-        Lookup found;
-        QBListHeader header = {};
-        if (customer) {
-            std::unique_ptr<CQBCustomer> record;
-            found = Found(m_session->FindCustomerStamp(listID), &record);
-            if (record)
-                header = record->m_header;
-        } else {
-            std::unique_ptr<CQBItem> record;
-            found = Found(m_session->FindItemStamp(listID), &record);
-            if (record)
-                header = record->m_header;
+    // One query per kind reads back all that the step wrote: an order's
+    // customer and items, or a record a pass wrote in several requests.
+    for (const AddKind kind : {AddKind::Customer, AddKind::Item}) {
+        const std::string prefix = QBWriteKey(kind, "");
+        std::vector<std::string> listIDs;
+        for (const std::string& key : m_unreadQBWrites) {
+            if (key.compare(0, prefix.size(), prefix) == 0)
+                listIDs.push_back(key.substr(prefix.size()));
         }
-        if (found == Lookup::Failed) {
-            // Left unread: the next run's start reads them back.
-            m_unreadQBWrites.insert(unread.begin(), unread.end());
+        if (listIDs.empty())
+            continue;
+        std::map<std::string, QBListHeader> held;
+        // Left unread: a later read-back of the run, or the next run's start,
+        // reads them back.
+        if (!ReadQBStamps(kind, listIDs, &held))
             return QuickBooksError();
+        for (const std::string& listID : listIDs) {
+            const std::string key = prefix + listID;
+            m_unreadQBWrites.erase(key);
+            const auto found = held.find(listID);
+            CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
+            if (found == held.end() || (!kept.before.empty() && kept.before == QBState(found->second))) {
+                // Gone, or never written: what it holds is not the run's own.
+                m_profile.m_qbWrites.erase(key);
+            } else {
+                kept.editSequence = found->second.m_editSequence;
+                kept.timeModified = found->second.m_timeModified;
+                kept.before.clear();
+            }
+            m_profile.SaveQBWrite(key);
         }
-        CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
-        if (found == Lookup::None || (!kept.before.empty() && kept.before == QBState(header))) {
-            // Gone, or never written: what it holds is not the run's own.
-            m_profile.m_qbWrites.erase(key);
-        } else {
-            kept.editSequence = header.m_editSequence;
-            kept.timeModified = header.m_timeModified;
-            kept.before.clear();
-        }
-        m_profile.SaveQBWrite(key);
     }
     return 1;
 }

@@ -244,10 +244,10 @@ public:
     // run's own writes would send QuickBooks' old values over store edits
     // made since. So a record is kept as written with the profile before the
     // run writes it (a run killed right after the write is covered too), and
-    // once the step that wrote it is through, one query reads back the
-    // EditSequence it holds. A later run takes a record that still holds
-    // that EditSequence as unchanged in QuickBooks; anyone's edit after the
-    // write changes it and still counts.
+    // once the step that wrote it is through, the EditSequence it holds is
+    // read back, one query per kind for all that the step wrote. A later
+    // run takes a record that still holds that EditSequence as unchanged in
+    // QuickBooks; anyone's edit after the write changes it and still counts.
     // read: the record before the write as the caller read it (null: not
     // in hand). Should the write not happen after all (refused, or left
     // out), the record still holds its EditSequence and TimeModified at the
@@ -266,8 +266,13 @@ public:
     // another write follows.
     void WroteQB(AddKind kind, const QBListHeader& header);
     // Reads back every record written and not yet read back (a killed run's
-    // too). 0 after a reported error.
+    // too), with one query per kind. 0 after a reported error.
     int ReadBackQBWrites();
+    // What QuickBooks holds of the records of one kind the ListIDs name, by
+    // ListID; a record it no longer has is left out. 0 when QuickBooks could
+    // not be asked (not reported).
+    int ReadQBStamps(AddKind kind, const std::vector<std::string>& listIDs,
+                     std::map<std::string, QBListHeader>* held);
     // At a run's start: reads back what an earlier run left unread and
     // forgets the writes older than the cut-off, which no longer look
     // changed. 0 after a reported error.

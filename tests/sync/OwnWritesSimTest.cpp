@@ -106,6 +106,22 @@ protected:
         return writes;
     }
 
+    // The run's read-backs of its own writes, in order: each query's request
+    // and how many records it names ("ItemQueryRq 2").
+    static Lines StampQueries()
+    {
+        Lines queries;
+        const std::string journal = qbsim::Journal();
+        const std::regex open("<(CustomerQueryRq|ItemQueryRq)>");
+        for (std::sregex_iterator at(journal.begin(), journal.end(), open), end; at != end; ++at) {
+            const size_t start = static_cast<size_t>(at->position() + at->length());
+            const std::string body = journal.substr(start, journal.find("</" + (*at)[1].str(), start) - start);
+            if (body.find("<IncludeRetElement>EditSequence</IncludeRetElement>") != std::string::npos)
+                queries.push_back((*at)[1].str() + " " + std::to_string(CountOf(body, "<ListID>")));
+        }
+        return queries;
+    }
+
     std::string ItemPrice(const std::string& name)
     {
         const std::string item = QBItemState(name);
@@ -363,6 +379,124 @@ TEST_F(OwnWrites, AGroupOrAssemblyWhoseComponentTheRunWroteIsNotChanged)
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
         EXPECT_EQ(Lines{}, Writes());
+    }
+}
+
+// A step that wrote several records reads them all back right after it with
+// one query per kind: an order's new customer and its two new items (each
+// added, then linked), one query for the customer and one for both items.
+// What each holds then is the run's own: the next run writes nothing.
+TEST_F(OwnWrites, AStepReadsBackWhatItWroteWithOneQueryPerKind)
+{
+    const std::string state =
+        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+        "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+        "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+        "\"customers\": [{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\"}], "
+        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}, "
+        "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 3}], "
+        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ann\", "
+        "\"ship_lname\": \"Ames\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", "
+        "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}, "
+        "{\"product_id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 3, \"quantity\": 2}]}]}]}";
+    LoadItems("");
+    ASSERT_NE("", StoreControl("state", state));
+    WizardProfile(1);
+    InvoiceOrdersAfter(10);
+    m_profile.m_productSyncDirection = 3;
+    m_profile.m_customerSyncDirection = 3;
+    ASSERT_EQ(kRegOk, m_profile.Save());
+    ClearJournals();
+    ASSERT_EQ(1, RunOnce());
+    ASSERT_EQ("5", SyncIdOf(QBCustomerState("Ann Ames"))) << CompanyState();
+    ASSERT_EQ("1", SyncIdOf(QBItemState("A-1")));
+    ASSERT_EQ("2", SyncIdOf(QBItemState("B-2")));
+    EXPECT_EQ((Lines{"CustomerQueryRq 1", "ItemQueryRq 2"}), StampQueries());
+    // Each record as QuickBooks holds it, and its ListID from its link in
+    // the store.
+    struct Written {
+        std::string key;
+        std::string held;
+    } const written[] = {
+        {"Customer " + Field(StoreRecord("login", "ann"), "qb_listid"), QBCustomerState("Ann Ames")},
+        {"Item " + Field(StoreRecord("code", "A-1"), "qb_listid"), QBItemState("A-1")},
+        {"Item " + Field(StoreRecord("code", "B-2"), "qb_listid"), QBItemState("B-2")},
+    };
+    for (const Written& record : written) {
+        SCOPED_TRACE(record.key);
+        const auto kept = m_profile.m_qbWrites.find(record.key);
+        ASSERT_NE(m_profile.m_qbWrites.end(), kept);
+        EXPECT_EQ(Field(record.held, "EditSequence"), kept->second.editSequence);
+    }
+
+    m_profile.m_productSyncDirection = 0;
+    m_profile.m_customerSyncDirection = 0;
+    ASSERT_EQ(kRegOk, m_profile.Save());
+    ClearJournals();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ(Lines{}, Writes());
+}
+
+// Records an earlier run wrote and never read back (it was killed) are read
+// back together at the next run's start. One of them gone since, QuickBooks
+// answers that query with an error for all; a warning for the whole query
+// says no more: neither is taken for all gone. The records the answer left
+// out are asked one by one, and only the one gone is forgotten.
+TEST_F(OwnWrites, AReadBackThatMeetsAGoneRecordAsksTheOthersOneByOne)
+{
+    struct Case {
+        const char* name;
+        bool oneGone;
+        const char* qbFault;  // on the first stamp query; null: none
+        Lines queries;
+    };
+    const Case cases[] = {
+        {"one of them deleted in QuickBooks", true, nullptr,
+         {"CustomerQueryRq 1", "ItemQueryRq 3", "ItemQueryRq 1", "ItemQueryRq 1", "ItemQueryRq 1"}},
+        {"a warning for the whole query", false,
+         "{\"kind\": \"status\", \"request\": \"ItemQueryRq\", \"statusCode\": 500, "
+         "\"statusSeverity\": \"Warn\"}",
+         {"CustomerQueryRq 1", "ItemQueryRq 3", "ItemQueryRq 1", "ItemQueryRq 1", "ItemQueryRq 1"}},
+        {"all there", false, nullptr, {"CustomerQueryRq 1", "ItemQueryRq 3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadItems(Item("80000101-1", "A-1", "12.00", "1", kOld) + ", " + Item("80000102-1", "B-2", "20.00", "2", kOld) +
+                      (c.oneGone ? "" : ", " + Item("80000103-1", "C-3", "30.00", "3", kOld)),
+                  QBCustomer("80000005-1", "ann", "5", kOld));
+        LoadStore("");
+        WizardProfile(1);
+        for (const char* key : {"Item 80000101-1", "Item 80000102-1", "Item 80000103-1", "Customer 80000005-1"}) {
+            m_profile.m_qbWrites[key] = CStoreProfile::QBWrite();
+            m_profile.SaveQBWrite(key);
+        }
+        if (c.qbFault != nullptr) {
+            ASSERT_TRUE(qbsim::AddFault(c.qbFault));
+        }
+        ClearJournals();
+        CSyncEngine& engine = MakeEngine(nullptr);
+        ASSERT_EQ(1, engine.ConnectQuickBooks());
+        ASSERT_EQ(1, engine.SettleQBWrites());
+        m_engine.reset();
+        qbsim::ClearFaults();
+        EXPECT_EQ(c.queries, StampQueries());
+
+        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+        Stored(stored);
+        for (const char* listID : {"80000101-1", "80000102-1", "80000103-1"}) {
+            SCOPED_TRACE(listID);
+            const std::string item = sim::ObjectAround(CompanyState(), std::string("\"ListID\": \"") + listID + "\"");
+            const auto kept = stored.m_qbWrites.find(std::string("Item ") + listID);
+            if (item.empty()) {
+                EXPECT_EQ(stored.m_qbWrites.end(), kept);
+                continue;
+            }
+            ASSERT_NE(stored.m_qbWrites.end(), kept);
+            EXPECT_EQ(Field(item, "EditSequence"), kept->second.editSequence);
+        }
+        const auto customer = stored.m_qbWrites.find("Customer 80000005-1");
+        ASSERT_NE(stored.m_qbWrites.end(), customer);
+        EXPECT_EQ(Field(QBCustomerState("ann"), "EditSequence"), customer->second.editSequence);
     }
 }
 

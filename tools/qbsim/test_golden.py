@@ -108,7 +108,9 @@ FINDS = {"FindCustomerByListID.xml", "FindCustomerByName.xml", "FindInvoiceByRef
          "FindSalesReceiptByRefNumber.xml", "FindShipMethodByName.xml", "FindTermsByName.xml",
          "FindInvoiceByTxnID.xml", "FindSalesReceiptByTxnID.xml", "FindSalesOrderByTxnID.xml",
          "QueryInvoicesOfCustomerOn.xml", "QuerySalesReceiptsOfCustomerOn.xml", "QuerySalesOrdersOfCustomerOn.xml",
-         "QueryCustomersModifiedSince.xml", "QueryItemsModifiedSince.xml"}
+         "QueryCustomersModifiedSince.xml", "QueryItemsModifiedSince.xml",
+         "QueryItemStamps_one.xml", "QueryCustomerStamps_one.xml", "QueryItemStamps.xml",
+         "QueryCustomerStamps.xml"}
 
 
 def send(company, text):
@@ -144,6 +146,27 @@ class GoldenRequests(unittest.TestCase):
                                      "%s: %s" % (rs, attributes["statusMessage"]))
                 if base in FINDS:
                     self.assertTrue(response[0][2], "no record found")
+
+    def test_a_stamp_query_answers_every_record_it_names_and_no_more(self):
+        """The read-back of a step's writes: one query names several records;
+        each comes back with its EditSequence and TimeModified. One of them
+        gone, QuickBooks answers the whole query with an
+        error and no record, which says nothing of the others."""
+        for name, ids in (("QueryItemStamps.xml", ["80000042-1700000000", "80000043-1700000000",
+                                                   "80000044-1700000000"]),
+                          ("QueryCustomerStamps.xml", ["80000005-1700000000", "80000006-1700000000"])):
+            with self.subTest(name):
+                company = Company(sample())
+                rs, attributes, rets = answers(send(company, golden(name)))[0]
+                self.assertEqual(attributes["statusCode"], "0")
+                self.assertEqual([r.findtext("ListID") for r in rets], ids)
+                for ret in rets:
+                    self.assertTrue(ret.findtext("EditSequence") and ret.findtext("TimeModified"))
+                    self.assertIsNone(ret.find("DataExtRet"))
+                gone = golden(name).replace(ids[-1], "8000FFFF-1700000000")
+                rs, attributes, rets = answers(send(company, gone))[0]
+                self.assertEqual((attributes["statusCode"], attributes["statusSeverity"]), ("3120", "Error"))
+                self.assertEqual(rets, [])
 
 
 if __name__ == "__main__":
