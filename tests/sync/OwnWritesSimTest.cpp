@@ -437,6 +437,42 @@ TEST_F(OwnWrites, AStepReadsBackWhatItWroteWithOneQueryPerKind)
     EXPECT_EQ(Lines{}, Writes());
 }
 
+// A guest order's QuickBooks customer, which the order phase adds, has no
+// store customer: the same run's customer pass makes one, as for any
+// QuickBooks customer without a link changed since the last run, although
+// this run wrote it.
+TEST_F(OwnWrites, AGuestOrdersCustomerTheRunAddedStillReachesTheStore)
+{
+    const std::string state =
+        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
+        "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
+        "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
+        "\"customers\": [], "
+        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
+        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 0, \"ship_fname\": \"Gus\", "
+        "\"ship_lname\": \"Guest\", \"bill_fname\": \"Gus\", \"bill_lname\": \"Guest\", \"pay_method\": \"Check\", "
+        "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
+        LoadItems("");
+        ASSERT_NE("", StoreControl("state", state));
+        WizardProfile(resolution);
+        InvoiceOrdersAfter(10);
+        // An incremental run: the customer pass lists what changed since.
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_lastSynchronization = "2026-01-02T00:00:00";
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_EQ(1, RunOnce());
+        const std::string company = CompanyState();
+        const std::string guest = sim::ObjectAround(company, "\"Name\": \"Gus Guest\"");
+        ASSERT_NE("", guest) << company;
+        const std::string store = StoreState();
+        EXPECT_NE(std::string::npos, store.find("\"qb_listid\": \"" + Field(guest, "ListID") + "\"")) << store;
+        EXPECT_NE("", SyncIdOf(guest)) << guest;
+    }
+}
+
 // Records an earlier run wrote and never read back (it was killed) are read
 // back together at the next run's start. One of them gone since, QuickBooks
 // answers that query with an error for all; a warning for the whole query
