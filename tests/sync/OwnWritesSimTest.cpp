@@ -141,16 +141,25 @@ protected:
 TEST_F(OwnWrites, ARunAfterAFirstOneWithNothingEditedWritesNothing)
 {
     CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    // Both ways, and QuickBooks to the store only, where the run writes the
+    // QuickBooks records' links alone (a custom field's write need not move
+    // the EditSequence; it moves TimeModified).
+    for (const int direction : {0, 2})
     for (const int resolution : {0, 1}) {
         SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
+        SCOPED_TRACE(direction == 0 ? "both ways" : "QuickBooks to the store");
         LoadItems(Item("80000201-1", "Q-1", "7.00", "", kOld),
                   QBCustomer("80000202-1", "Quinn", "", ", \"Phone\": \"555-0200\"" + std::string(kOld)));
         LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
                   "\"ship_phone\": \"555-0100\", \"modified\": true}",
                   "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12, \"modified\": true}");
         WizardProfile(resolution);
+        m_profile.m_productSyncDirection = direction;
+        m_profile.m_customerSyncDirection = direction;
+        ASSERT_EQ(kRegOk, m_profile.Save());
         ASSERT_EQ(1, RunOnce());
-        ASSERT_NE("", QBItemState("A-1"));
+        if (direction == 0)
+            ASSERT_NE("", QBItemState("A-1"));
         ASSERT_NE("", StoreRecord("code", "Q-1"));
         for (int run = 2; run <= 3; ++run) {
             SCOPED_TRACE(run);
