@@ -330,10 +330,16 @@ def run_scenario(name, opts, out):
         shared = checker.SharedCompany(scenario, [(j.shop, j.sync_name) for j in judges]) if len(shops) > 1 else None
         # The scenario's first run, the round of store edits to what it
         # wrote (one store only), the scenario's further runs, and one run
-        # after no edit (each store).
+        # after no edit (each store). With several stores, what one store's
+        # run writes in QuickBooks is an edit there for the others (each
+        # tells only its own writes apart): a round without edits lets each
+        # take the others' last writes first, and the round after it must
+        # write nothing.
         runs = scenario["runs"]
         if len(shops) == 1:
             runs = runs[:1] + [{"written": True}] + runs[1:]
+        else:
+            runs = runs + [{"edits": {}, "shop": k} for k in range(len(shops))]
         runs = runs + [{"edits": {}, "rerun": True, "shop": k} for k in range(len(shops))]
         log_offsets = [0] * len(shops)
         before = after = None
