@@ -206,10 +206,8 @@ int CSyncEngine::CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer)
     const std::string readName = customer.m_name;
     if (ApplyStoreLoginToQB(store, customer, MAP_ON_UPDATE)) {
         KeepNameAsRead(customer, readName);
-        WillWriteQB(AddKind::Customer, customer.m_header.m_listID, &customer.m_header);
-        if (!CheckQBWrite(m_session->ModifyCustomer(&customer)))
+        if (!ModifyQBCustomer(customer))
             return 0;
-        WroteQB(AddKind::Customer, customer.m_header);
     }
     return ApplyStoreLoginToQBCustomFields(store, customer, MAP_ON_UPDATE);
 }
@@ -285,8 +283,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
                 deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
             customer->m_isActive = 0;
             KeepNameAsRead(*customer, customer->m_name);
-            WillWriteQB(AddKind::Customer, customer->m_header.m_listID, &customer->m_header);
-            if (!CheckQBWrite(m_session->ModifyCustomer(customer.get()))) {
+            if (!ModifyQBCustomer(*customer)) {
                 SetNonFatalError();
                 Log("Unable to set customer '%s' as inactive", customer->m_name);
             }
@@ -347,8 +344,7 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         }
         KeepNameAsRead(*customer, readName);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
-        WillWriteQB(AddKind::Customer, customer->m_header.m_listID, &customer->m_header);
-        if (!CheckQBWrite(m_session->ModifyCustomer(customer.get()))) {
+        if (!ModifyQBCustomer(*customer)) {
             SetNonFatalError();
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
                 "complete.  The error message was: %.512s",
@@ -357,7 +353,6 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             // it is marked changed anew so that the next run tries again.
             return MarkStoreCustomerChanged(store.m_id, storedListId.c_str());
         }
-        WroteQB(AddKind::Customer, customer->m_header);
     } else {
         customer = std::make_unique<CQBCustomer>(nullptr);
         ApplyStoreToQBFields(store, *customer, MAP_ON_CREATE);

@@ -310,11 +310,16 @@ void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, i
     // "qb_listid" has no mapping name: the association is the record's own member.
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode,
-                   [this, &qb](const char* field, size_t length, size_t kept) {
-                       Log("Leaving %s of QB Customer '%s' out of the Kestrine update: %d characters, more than the "
-                           "%d the store's record keeps",
-                           field, qb.m_name, static_cast<int>(length), static_cast<int>(kept));
-                   });
+                   LogTextTooLong("QB Customer", qb.m_name));
+}
+
+std::function<void(const char*, size_t, size_t)> CSyncEngine::LogTextTooLong(const char* record, const char* name)
+{
+    return [this, record, name](const char* field, size_t length, size_t kept) {
+        Log("Leaving %s of %s '%s' out of the Kestrine update: %d characters, more than the %d the store's record "
+            "keeps",
+            field, record, name, static_cast<int>(length), static_cast<int>(kept));
+    };
 }
 
 void CSyncEngine::TellStoreQuickBooksLimits()
@@ -477,11 +482,7 @@ void CSyncEngine::ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, in
 {
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     if (CFieldMappingList* list = ItemMappings(qb.m_kind))
-        ApplyQBToStore(*list, qb, store, mask, m_fillMode, [this, &qb](const char* field, size_t length, size_t kept) {
-            Log("Leaving %s of QB Item '%s' out of the Kestrine update: %d characters, more than the %d the store's "
-                "record keeps",
-                field, qb.m_name, static_cast<int>(length), static_cast<int>(kept));
-        });
+        ApplyQBToStore(*list, qb, store, mask, m_fillMode, LogTextTooLong("QB Item", qb.m_name));
 }
 
 int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask)
@@ -707,10 +708,6 @@ std::string QBWriteKey(AddKind kind, const char* listID)
     return std::string(kind == AddKind::Customer ? "Customer " : "Item ") + listID;
 }
 
-}  // namespace
-
-namespace {
-
 // What tells a record's state before a write from the one after it.
 std::string QBState(const QBListHeader& header)
 {
@@ -754,6 +751,15 @@ int CSyncEngine::CheckQBWrite(int result)
         m_profile.m_qbWrites.erase(key);
     m_profile.SaveQBWrite(key);
     return result;
+}
+
+int CSyncEngine::ModifyQBCustomer(CQBCustomer& customer)
+{
+    WillWriteQB(AddKind::Customer, customer.m_header.m_listID, &customer.m_header);
+    if (!CheckQBWrite(m_session->ModifyCustomer(&customer)))
+        return 0;
+    WroteQB(AddKind::Customer, customer.m_header);
+    return 1;
 }
 
 void CSyncEngine::WroteQB(AddKind kind, const QBListHeader& header)

@@ -261,6 +261,10 @@ public:
     // failed call or a reply cut short leaves it to the read-back. Returns
     // result.
     int CheckQBWrite(int result);
+    // A customer modification kept as the run's own write: before it goes,
+    // and after it as QuickBooks' reply holds the customer. 0 with the
+    // session's error text.
+    int ModifyQBCustomer(CQBCustomer& customer);
     // A write whose reply holds the record as it left it (an add, a
     // modification): kept as it is, with nothing to read back unless
     // another write follows.
@@ -410,6 +414,10 @@ public:
     const char* SyncCiName() const { return m_syncCiName; }
 
 private:
+    // What the QuickBooks-to-store copies call for a text the store's
+    // record cannot hold whole: a log line naming the record ("QB Customer",
+    // "QB Item" and its name), the field and the lengths.
+    std::function<void(const char*, size_t, size_t)> LogTextTooLong(const char* record, const char* name);
     // A QuickBooks record whose link the store refused as "not found" in a
     // QuickBooks-to-store pass: its store record is deleted (its deletion
     // waits for the store-to-QuickBooks pass) or gone.
