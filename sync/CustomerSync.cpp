@@ -295,6 +295,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
                                    : SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, kDeletedInStore);
             if (!marked)
                 return QuickBooksError();
+            TookQBWrite(AddKind::Customer, customer->m_header.m_listID);
             KeepMark(m_keptCustomerLinks, store.m_id, customer->m_header.m_listID);
         }
     } else {

@@ -658,6 +658,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                                    : SetItemCustomField(*item, QB_OWNER_ID, SyncIdName(), "-1");
                         if (!marked)
                             return QuickBooksError();
+                        TookQBWrite(AddKind::Item, item->m_header.m_listID);
                         KeepMark(m_keptProductLinks, product.m_id, item->m_header.m_listID);
                         Pump();
                     }

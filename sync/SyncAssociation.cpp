@@ -195,6 +195,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const QBListHeader* read
         WillWriteQB(kind, listID, read);
         if (!CheckQBWrite(m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType)))
             return 0;
+        TookQBWrite(kind, listID);
         // A later write of the old value must not pass for one that is
         // still there.
         fields.Find(field);
@@ -211,6 +212,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const QBListHeader* read
         WillWriteQB(kind, listID, read);
         if (!CheckQBWrite(m_session->ModifyListDataExt(listID, listType, &changed)))
             return 0;
+        TookQBWrite(kind, listID);
         CopyTextBounded(field->m_dataExtValue, sizeof field->m_dataExtValue, value.c_str());
         return 1;
     }
@@ -219,6 +221,7 @@ int CSyncEngine::SetListCustomField(const char* listID, const QBListHeader* read
     WillWriteQB(kind, listID, read);
     if (!CheckQBWrite(m_session->AddListDataExt(listID, listType, added.get())))
         return 0;
+    TookQBWrite(kind, listID);
     fields.Add(added.release(), LIST_TAIL);
     return 1;
 }
@@ -751,6 +754,16 @@ int CSyncEngine::CheckQBWrite(int result)
         m_profile.m_qbWrites.erase(key);
     m_profile.SaveQBWrite(key);
     return result;
+}
+
+void CSyncEngine::TookQBWrite(AddKind kind, const char* listID)
+{
+    const std::string key = QBWriteKey(kind, listID);
+    const auto kept = m_profile.m_qbWrites.find(key);
+    if (kept == m_profile.m_qbWrites.end() || kept->second.before.empty())
+        return;
+    kept->second.before.clear();
+    m_profile.SaveQBWrite(key);
 }
 
 int CSyncEngine::ModifyQBCustomer(CQBCustomer& customer)

@@ -261,6 +261,10 @@ public:
     // failed call or a reply cut short leaves it to the read-back. Returns
     // result.
     int CheckQBWrite(int result);
+    // After a custom field's write QuickBooks took: what the record holds
+    // after it is the run's own even where it reads as it did before the
+    // write, as it may when both fall within one second of QuickBooks' clock.
+    void TookQBWrite(AddKind kind, const char* listID);
     // A customer modification kept as the run's own write: before it goes,
     // and after it as QuickBooks' reply holds the customer. 0 with the
     // session's error text.

@@ -144,12 +144,21 @@ TEST_F(OwnWrites, ARunAfterAFirstOneWithNothingEditedWritesNothing)
     // Both ways, and QuickBooks to the store only, where the run writes the
     // QuickBooks records' links alone (a custom field's write need not move
     // the EditSequence; it moves TimeModified).
+    // QuickBooks' clock running, or standing in one second (after the
+    // runs' stamps) that also holds the records' last change: a fast run's
+    // writes and the changes just before them fall within one second, where
+    // a link's write may leave the record reading as it did before.
+    for (const bool standing : {false, true})
     for (const int direction : {0, 2})
     for (const int resolution : {0, 1}) {
         SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
         SCOPED_TRACE(direction == 0 ? "both ways" : "QuickBooks to the store");
-        LoadItems(Item("80000201-1", "Q-1", "7.00", "", kOld),
-                  QBCustomer("80000202-1", "Quinn", "", ", \"Phone\": \"555-0200\"" + std::string(kOld)));
+        SCOPED_TRACE(standing ? "QuickBooks' clock standing" : "QuickBooks' clock running");
+        const std::string second = ", \"TimeModified\": \"2030-01-01T00:00:00+00:00\"";
+        const std::string changed = standing ? second : std::string(kOld);
+        LoadCompany(QBCustomer("80000202-1", "Quinn", "", ", \"Phone\": \"555-0200\"" + changed),
+                    ", \"items\": [" + Item("80000201-1", "Q-1", "7.00", "", changed) + "]" +
+                        (standing ? ", \"clock\": \"2030-01-01T00:00:00\", \"clock_step\": 0" : ""));
         LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
                   "\"ship_phone\": \"555-0100\", \"modified\": true}",
                   "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12, \"modified\": true}");
@@ -158,8 +167,9 @@ TEST_F(OwnWrites, ARunAfterAFirstOneWithNothingEditedWritesNothing)
         m_profile.m_customerSyncDirection = direction;
         ASSERT_EQ(kRegOk, m_profile.Save());
         ASSERT_EQ(1, RunOnce());
-        if (direction == 0)
+        if (direction == 0) {
             ASSERT_NE("", QBItemState("A-1"));
+        }
         ASSERT_NE("", StoreRecord("code", "Q-1"));
         for (int run = 2; run <= 3; ++run) {
             SCOPED_TRACE(run);
