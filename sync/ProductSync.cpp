@@ -245,8 +245,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         const bool tracksQuantity = TracksQuantity(kind);
 
         int productId = 0;
-        const bool linked = item.FindDataExt(SyncIdName()) != nullptr;
-        if (CQBDataExt* link = item.FindDataExt(SyncIdName())) {
+        const CQBDataExt* link = item.FindDataExt(SyncIdName());
+        const bool linked = link != nullptr;
+        if (linked) {
             productId = std::atoi(link->m_dataExtValue);
             if (productId == -1) {
                 if (!(productFlags & kProductRecreateDeleted))

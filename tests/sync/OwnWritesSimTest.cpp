@@ -407,19 +407,14 @@ TEST_F(OwnWrites, AGroupOrAssemblyWhoseComponentTheRunWroteIsNotChanged)
 // What each holds then is the run's own: the next run writes nothing.
 TEST_F(OwnWrites, AStepReadsBackWhatItWroteWithOneQueryPerKind)
 {
-    const std::string state =
-        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
-        "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
-        "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
-        "\"customers\": [{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\"}], "
-        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}, "
-        "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 3}], "
-        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ann\", "
-        "\"ship_lname\": \"Ames\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", "
-        "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}, "
-        "{\"product_id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 3, \"quantity\": 2}]}]}]}";
     LoadItems("");
-    ASSERT_NE("", StoreControl("state", state));
+    LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\"}",
+              "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}, "
+              "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 3}",
+              "{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ann\", "
+              "\"ship_lname\": \"Ames\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Ames\", \"pay_method\": \"Check\", "
+              "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}, "
+              "{\"product_id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 3, \"quantity\": 2}]}");
     WizardProfile(1);
     InvoiceOrdersAfter(10);
     m_profile.m_productSyncDirection = 3;
@@ -462,19 +457,14 @@ TEST_F(OwnWrites, AStepReadsBackWhatItWroteWithOneQueryPerKind)
 // this run wrote it.
 TEST_F(OwnWrites, AGuestOrdersCustomerTheRunAddedStillReachesTheStore)
 {
-    const std::string state =
-        "{\"login\": \"admin\", \"password\": \"Secret 1!\", \"platform\": {\"version\": \"9.07.00\"}, "
-        "\"module\": {\"installed\": true, \"version\": \"5.0200\", \"install_id\": 17}, "
-        "\"stores\": [{\"code\": \"S1\", \"name\": \"Main Store\", \"module_assigned\": true, "
-        "\"customers\": [], "
-        "\"products\": [{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}], "
-        "\"orders\": [{\"id\": 11, \"date\": 1700000000, \"cust_id\": 0, \"ship_fname\": \"Gus\", "
-        "\"ship_lname\": \"Guest\", \"bill_fname\": \"Gus\", \"bill_lname\": \"Guest\", \"pay_method\": \"Check\", "
-        "\"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}]}]}";
     for (const int resolution : {0, 1}) {
         SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
         LoadItems("");
-        ASSERT_NE("", StoreControl("state", state));
+        LoadStore("", "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10}",
+                  "{\"id\": 11, \"date\": 1700000000, \"cust_id\": 0, \"ship_fname\": \"Gus\", "
+                  "\"ship_lname\": \"Guest\", \"bill_fname\": \"Gus\", \"bill_lname\": \"Guest\", "
+                  "\"pay_method\": \"Check\", \"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", "
+                  "\"price\": 10, \"quantity\": 1}]}");
         WizardProfile(resolution);
         InvoiceOrdersAfter(10);
         // An incremental run: the customer pass lists what changed since.
