@@ -545,6 +545,77 @@ TEST_F(OwnWrites, AReadBackThatMeetsAGoneRecordAsksTheOthersOneByOne)
     }
 }
 
+// A run adds a QuickBooks customer or item (in its pass, or for an order's
+// store customer) and its reply never comes: cut short, or the run is
+// killed right after QuickBooks made it (the profile is what the registry
+// holds). QuickBooks' clock stands in one second, as when the next run
+// links the record within the second of its add: the link's write leaves
+// the record reading as it did before, and is still the run's own. The
+// next run links the record, and the one after writes nothing, whoever wins
+// conflicts, whichever way the kind goes.
+TEST_F(OwnWrites, AnAddWhoseReplyNeverCameIsTheRunsOwnOnceTheNextRunLinksIt)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    struct Add {
+        const char* name;
+        const char* request;
+        bool ordered;
+    } const adds[] = {
+        {"the customer pass's add", "CustomerAddRq", false},
+        {"the product pass's add", "ItemNonInventoryAddRq", false},
+        {"an order's customer add", "CustomerAddRq", true},
+    };
+    for (const Add& add : adds)
+    for (const bool killed : {false, true})
+    for (const int direction : {0, 1})
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(std::string(add.name) + (killed ? ", killed right after it" : ", its reply cut") +
+                     (direction == 0 ? ", both ways" : ", store to QuickBooks") +
+                     (resolution == 1 ? ", QuickBooks wins" : ", the store wins"));
+        LoadCompany("", ", \"items\": [], \"clock\": \"2030-01-01T00:00:00\", \"clock_step\": 0");
+        // Only the record the add is for is marked changed in the store (an
+        // order's customer is not): a later store-to-QuickBooks update of it
+        // would make the record the run's own by itself.
+        const bool customer = add.request[0] == 'C';
+        const auto marked = [](bool changed) { return std::string(changed ? "true" : "false"); };
+        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
+                  "\"modified\": " + marked(customer && !add.ordered) + "}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 10, \"modified\": " +
+                      marked(!customer) + "}",
+                  !add.ordered ? std::string()
+                               : "{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"ship_fname\": \"Ann\", "
+                                 "\"ship_lname\": \"Ames\", \"bill_fname\": \"Ann\", \"bill_lname\": \"Ames\", "
+                                 "\"pay_method\": \"Check\", \"items\": [{\"product_id\": 1, \"code\": \"A-1\", "
+                                 "\"name\": \"Anvil\", \"price\": 10, \"quantity\": 1}]}");
+        WizardProfile(resolution);
+        if (add.ordered)
+            InvoiceOrdersAfter(10);
+        // Incremental runs, as after a first synchronization.
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_lastSynchronization = "2026-06-01T00:00:00";
+        m_profile.m_productSyncDirection = direction;
+        m_profile.m_customerSyncDirection = direction;
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"") + (killed ? "lost" : "cutoff") +
+                                    "\", \"request\": \"" + add.request + "\", \"at\": 60}"));
+        RunOnce();
+        qbsim::ClearFaults();
+        if (killed) {
+            ASSERT_EQ(kRegOk, m_profile.Reload());
+        }
+        auto record = [&] { return customer ? QBCustomerState("ann") : QBItemState("A-1"); };
+        ASSERT_NE("", record()) << "QuickBooks made it: " << CompanyState();
+
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(customer ? "5" : "1", SyncIdOf(record()));
+        EXPECT_EQ("", customer ? QBCustomerState("ann 001") : QBItemState("A-1 001"));
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(Lines{}, Writes());
+    }
+}
+
 // A clock whose every reading is one minute after the one before.
 int g_clockReadings = 0;
 void MovingClock(struct tm* now)
