@@ -163,29 +163,21 @@ void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
     }
 }
 
-const char kQBWritesKey[] = "QuickBooks Writes";
+const char kAgreementsKey[] = "Agreed Values";
+// Where an earlier version kept its record of a run's own QuickBooks
+// writes, which the agreements replace: dropped at the first save of them.
+const char kObsoleteWritesKey[] = "QuickBooks Writes";
 
-void ReadQBWrites(RegKey profile, std::map<std::string, CStoreProfile::QBWrite>& writes)
+void ReadAgreements(RegKey profile, std::map<std::string, std::string>& agreements)
 {
-    writes.clear();
+    agreements.clear();
     CRegKeyHolder key;
-    if (key.Open(profile, kQBWritesKey, 0) != kRegOk)
+    if (key.Open(profile, kAgreementsKey, 0) != kRegOk)
         return;
     std::vector<RegRow> rows;
     ReadRegRows(key.Get(), rows);
-    for (const RegRow& row : rows) {
-        // Three fields; none of them holds a comma.
-        std::string fields[3];
-        size_t start = 0;
-        for (std::string& field : fields) {
-            const size_t comma = row.text.find(',', start);
-            field = row.text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-        writes[row.name] = {fields[0], fields[1], fields[2]};
-    }
+    for (const RegRow& row : rows)
+        agreements[row.name] = row.text;
 }
 
 const char kPaymentMappingsKey[] = "Payment Method Mappings";
@@ -510,7 +502,10 @@ void CStoreProfile::Load(RegKey key)
     ReadIdList(key, "Customer Retry List", m_customerRetry);
     ReadPendingAdds(key, "Pending Customer Add", m_pendingCustomerAdds);
     ReadPendingAdds(key, "Pending Item Add", m_pendingItemAdds);
-    ReadQBWrites(key, m_qbWrites);
+    ReadAgreements(key, m_agreements);
+    std::string through;
+    ReadRegString(key, "Agreed Through", through);
+    m_agreedThrough = std::strtoull(through.c_str(), nullptr, 10);
     ReadMadeOrders(key, "Made Orders", m_madeOrders);
 
     for (int type = 0; type < 3; ++type) {
@@ -834,22 +829,31 @@ int32_t CStoreProfile::SavePendingAdds()
     return status;
 }
 
-int32_t CStoreProfile::SaveQBWrite(const std::string& key)
+int32_t CStoreProfile::SaveAgreement(const std::string& key)
 {
-    CRegKeyHolder program, profile, writes;
+    CRegKeyHolder program, profile, agreements;
     int32_t status = OpenExistingProfileKey(program, profile);
     if (status != kRegOk)
         return status;
-    const auto kept = m_qbWrites.find(key);
-    if (kept == m_qbWrites.end()) {
-        status = writes.Open(profile.Get(), kQBWritesKey, 1);
-        return status == kRegOk ? Registry().DeleteValue(writes.Get(), key.c_str()) : status;
+    const auto kept = m_agreements.find(key);
+    if (kept == m_agreements.end()) {
+        status = agreements.Open(profile.Get(), kAgreementsKey, 1);
+        return status == kRegOk ? Registry().DeleteValue(agreements.Get(), key.c_str()) : status;
     }
-    status = writes.Create(profile.Get(), kQBWritesKey);
+    status = agreements.Create(profile.Get(), kAgreementsKey);
     if (status != kRegOk)
         return status;
-    const CStoreProfile::QBWrite& write = kept->second;
-    return WriteRegString(writes.Get(), key.c_str(), write.editSequence + "," + write.timeModified + "," + write.before);
+    return WriteRegString(agreements.Get(), key.c_str(), kept->second);
+}
+
+int32_t CStoreProfile::SaveAgreedThrough()
+{
+    CRegKeyHolder program, profile;
+    int32_t status = OpenExistingProfileKey(program, profile);
+    if (status != kRegOk)
+        return status;
+    Registry().DeleteTree(profile.Get(), kObsoleteWritesKey);
+    return WriteRegString(profile.Get(), "Agreed Through", std::to_string(m_agreedThrough));
 }
 
 int32_t CStoreProfile::SaveMadeOrders()

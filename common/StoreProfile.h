@@ -91,9 +91,11 @@ public:
     // The adds in flight alone (written before each add request, cleared
     // once both sides hold the new record's link).
     int32_t SavePendingAdds();
-    // The kept write of one QuickBooks record (m_qbWrites) alone, as the map
-    // holds it; a key the map no longer has is deleted.
-    int32_t SaveQBWrite(const std::string& key);
+    // The kept agreement of one linked pair (m_agreements) alone, as the
+    // map holds it; a key the map no longer has is deleted.
+    int32_t SaveAgreement(const std::string& key);
+    // "Agreed Through" alone.
+    int32_t SaveAgreedThrough();
     // The kept transactions of orders alone (written before each order's
     // add, after it and after its link).
     int32_t SaveMadeOrders();
@@ -195,23 +197,18 @@ public:
     // only by SavePendingAdds.
     std::map<int, std::string> m_pendingCustomerAdds;
     std::map<int, std::string> m_pendingItemAdds;
-    // The QuickBooks records that runs wrote, so that a later run can tell
-    // its own writes from edits made in QuickBooks: per "Item <ListID>" or
-    // "Customer <ListID>", the EditSequence and TimeModified the record held
-    // after a run's last write of it. An empty EditSequence is a write not
-    // yet read back (the run was killed or failed before it could); before is
-    // then the EditSequence and TimeModified (one blank between) the record
-    // held before that write when that state was not a run's own (empty:
-    // none, or unknown). One value
-    // "EditSequence,TimeModified,Before" each under the subkey "QuickBooks
-    // Writes", written only by SaveQBWrite: a store of thousands of records
-    // rewrites one short value per record written, not a list that grows.
-    struct QBWrite {
-        std::string editSequence;
-        std::string timeModified;
-        std::string before;
-    };
-    std::map<std::string, QBWrite> m_qbWrites;
+    // What the two sides of each linked pair held when a run last left
+    // them agreed, per "Product <store id>" or "Customer <store id>", in
+    // the engine's own text (sync/ChangeRule.h). One value each under the
+    // subkey "Agreed Values", written only by SaveAgreement before a run
+    // writes the pair: a store of thousands of records rewrites one short
+    // value per record written, not a list that grows.
+    std::map<std::string, std::string> m_agreements;
+    // The order of the last agreement written by a run that learned how
+    // each of its writes ended ("Agreed Through", decimal); a later one was
+    // written by a run killed while it wrote. Written only by
+    // SaveAgreedThrough.
+    uint64_t m_agreedThrough = 0;
     // The transactions the order phase made for this store's orders, per
     // order number, kept from just before the add until "Last Order" has
     // passed the linked order: an order downloaded again (after a gap, a

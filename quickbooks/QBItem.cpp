@@ -161,6 +161,10 @@ CQBItem::CQBItem(CXmlElementHandler* parent, const char* elementName, const char
 
 CXmlElementHandler* CQBItem::RouteElement(const char* name)
 {
+    if (TextEqualsNoCase(name, "ReorderPoint"))
+        m_reorderPointSet = 1;
+    else if (TextEqualsNoCase(name, "BuildPoint"))
+        m_buildPointSet = 1;
     return Route(name, kTable, static_cast<Fields*>(this));
 }
 
@@ -171,12 +175,21 @@ bool CQBItem::UsesSalesAndPurchase() const
 
 const void* CQBItem::GetField(const char* name, int* type)
 {
+    if ((!m_reorderPointSet && TextEqualsNoCase(name, "reorderpoint")) ||
+        (!m_buildPointSet && TextEqualsNoCase(name, "buildpoint")))
+        return nullptr;
     return GetMapped(kTable, static_cast<Fields*>(this), ColumnOfKind(), name, type);
 }
 
 void CQBItem::SetField(const char* name, const void* value, int type)
 {
-    SetMapped(kTable, static_cast<Fields*>(this), ColumnOfKind(), name, value, type);
+    const QBField* field = SetMapped(kTable, static_cast<Fields*>(this), ColumnOfKind(), name, value, type);
+    if (field == nullptr)
+        return;
+    if (field->name != nullptr && TextEqualsNoCase(field->name, "reorderpoint"))
+        m_reorderPointSet = 1;
+    else if (field->name != nullptr && TextEqualsNoCase(field->name, "buildpoint"))
+        m_buildPointSet = 1;
 }
 
 unsigned char CQBItem::ColumnOfKind() const

@@ -130,6 +130,12 @@ struct QBItemFields {
     CQBChild<CQBRef> m_assetAccountRef;
     int m_reorderPoint;
     int m_buildPoint;
+    // Whether the item carries a reorder point (build point): QuickBooks
+    // leaves both out of an item that has none, and an item without one is
+    // not one whose point is 0. Set when a response carries the element or a
+    // mapping sets the value; the requests write the element only then.
+    int m_reorderPointSet;
+    int m_buildPointSet;
     int m_quantityOnHand;  // a fractional quantity is truncated
     int m_quantityOnOrder;
     double m_averageCost;
@@ -159,6 +165,7 @@ public:
 
     // Field access by lower-case mapping name; which names work depends on
     // the kind (and for non-inventory items on which price block is used).
+    // A reorder or build point the item does not carry reads as no value.
     virtual const void* GetField(const char* name, int* type);
     virtual void SetField(const char* name, const void* value, int type);
 

@@ -74,7 +74,8 @@ int CQBSession::AddInventoryItem(CQBItem* item)
     text.Money("PurchaseCost", item->m_purchaseCost);
     text.Ref("COGSAccountRef", ListIDOf(item->m_cogsAccountRef));
     text.Ref("AssetAccountRef", ListIDOf(item->m_assetAccountRef));
-    text.Int("ReorderPoint", item->m_reorderPoint);
+    if (item->m_reorderPointSet)
+        text.Int("ReorderPoint", item->m_reorderPoint);
     text.Int("QuantityOnHand", item->m_quantityOnHand);
     text.Money("TotalValue", item->m_purchaseCost * item->m_quantityOnHand);
     return SendForRecord(text.Finish(), item, &CQBResponseRoot::m_item);
@@ -89,7 +90,8 @@ int CQBSession::ModifyInventoryItem(CQBItem* item)
     text.Text("SalesDesc", item->GetSalesDesc());
     text.Money("SalesPrice", item->m_salesPrice);
     text.Money("PurchaseCost", item->m_purchaseCost);
-    text.Int("ReorderPoint", item->m_reorderPoint);
+    if (item->m_reorderPointSet)
+        text.Int("ReorderPoint", item->m_reorderPoint);
     return SendForRecord(text.Finish(), item, &CQBResponseRoot::m_item);
 }
 
@@ -165,7 +167,8 @@ int CQBSession::ModifyAssemblyItem(CQBItem* item)
     text.Ref("SalesTaxCodeRef", ListIDOf(item->m_salesTaxCodeRef));
     text.Text("SalesDesc", item->GetSalesDesc());
     text.Money("SalesPrice", item->m_salesPrice);
-    text.Int("BuildPoint", item->m_buildPoint);
+    if (item->m_buildPointSet)
+        text.Int("BuildPoint", item->m_buildPoint);
     return SendForRecord(text.Finish(), item, &CQBResponseRoot::m_item);
 }
 

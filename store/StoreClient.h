@@ -210,6 +210,15 @@ public:
     // wherever they stand, shared with the QuickBooks trace of the run.
     void UseTraceSecrets(std::shared_ptr<CTraceSecrets> secrets) { m_traceSecrets = std::move(secrets); }
 
+    // The store's full product (customer) list as this connection read it,
+    // at most once (the same read the comparisons of shortened texts use):
+    // null when it could not be read, with the connection's error text then.
+    CStoreProductList* ProductsReadOnce();
+    CStoreCustomerList* CustomersReadOnce();
+    // One record of that list by its id, or null.
+    CStoreProduct* ProductReadOnce(int id);
+    CStoreCustomer* CustomerReadOnce(int id);
+
     // The reply root: the last reply's Status, version and Passphrase.
     CStoreResponseRoot& Root() { return m_root; }
     // Tests hand the client a request factory through this.
@@ -257,7 +266,11 @@ private:
         std::unordered_map<int, Record*> byId;  // filled once the list is read
         bool read = false;
         bool failed = false;
+        std::string error;  // what the failed read said
     };
+    // Reads the list once; false when it could not be read.
+    template <class Record>
+    bool ReadCopies(StoreCopies<Record>& copies, int (CStoreClient::*readAll)(CLinkedList<Record>*), bool customers);
     template <class Record>
     Record* StoreCopyOf(const Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
                         int (CStoreClient::*readAll)(CLinkedList<Record>*), bool customers, bool* unread);

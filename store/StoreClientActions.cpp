@@ -74,6 +74,55 @@ PlainNameHeld CStoreClient::PlainNameHeldFor(bool customers, const char* listID)
 }
 
 template <class Record>
+bool CStoreClient::ReadCopies(StoreCopies<Record>& copies, int (CStoreClient::*readAll)(CLinkedList<Record>*),
+                              bool customers)
+{
+    if (!copies.read) {
+        copies.read = true;
+        if (!(this->*readAll)(&copies.list)) {
+            // What a failed read brought is no list: a record it lacks would
+            // pass for one without a text to keep, and QuickBooks' cut form
+            // would replace the store's. Not read again: a list that failed
+            // once (too large, too slow) would cost a failed read per record.
+            copies.list.RemoveAll();
+            copies.failed = true;
+            copies.error = ErrorText();
+            if (m_listUnread)
+                m_listUnread(customers, ErrorText());
+        }
+        // A store whose names mostly lack in cp1252 sends such an update for
+        // nearly every record: each finds its copy without a walk.
+        for (Record* copy = copies.list.GetFirst(); copy != nullptr; copy = copies.list.GetNext())
+            copies.byId.emplace(copy->m_id, copy);
+    }
+    if (copies.failed)
+        SetError("%s", copies.error.c_str());
+    return !copies.failed;
+}
+
+CStoreProductList* CStoreClient::ProductsReadOnce()
+{
+    return ReadCopies(m_storeProducts, &CStoreClient::GetAllProducts, false) ? &m_storeProducts.list : nullptr;
+}
+
+CStoreCustomerList* CStoreClient::CustomersReadOnce()
+{
+    return ReadCopies(m_storeCustomers, &CStoreClient::GetAllCustomers, true) ? &m_storeCustomers.list : nullptr;
+}
+
+CStoreProduct* CStoreClient::ProductReadOnce(int id)
+{
+    const auto found = m_storeProducts.byId.find(id);
+    return found != m_storeProducts.byId.end() ? found->second : nullptr;
+}
+
+CStoreCustomer* CStoreClient::CustomerReadOnce(int id)
+{
+    const auto found = m_storeCustomers.byId.find(id);
+    return found != m_storeCustomers.byId.end() ? found->second : nullptr;
+}
+
+template <class Record>
 Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
                                   int (CStoreClient::*readAll)(CLinkedList<Record>*), bool customers, bool* unread)
 {
@@ -105,23 +154,7 @@ Record* CStoreClient::StoreCopyOf(const Record& record, StoreCopies<Record>& cop
     }
     if (!wanted)
         return nullptr;
-    if (!copies.read) {
-        copies.read = true;
-        if (!(this->*readAll)(&copies.list)) {
-            // What a failed read brought is no list: a record it lacks would
-            // pass for one without a text to keep, and QuickBooks' cut form
-            // would replace the store's. Not read again: a list that failed
-            // once (too large, too slow) would cost a failed read per record.
-            copies.list.RemoveAll();
-            copies.failed = true;
-            if (m_listUnread)
-                m_listUnread(customers, ErrorText());
-        }
-        // A store whose names mostly lack in cp1252 sends such an update for
-        // nearly every record: each finds its copy without a walk.
-        for (Record* copy = copies.list.GetFirst(); copy != nullptr; copy = copies.list.GetNext())
-            copies.byId.emplace(copy->m_id, copy);
-    }
+    ReadCopies(copies, readAll, customers);
     *unread = copies.failed;
     const auto found = copies.byId.find(record.m_id);
     return found != copies.byId.end() ? found->second : nullptr;

@@ -18,6 +18,19 @@ void CStoreCustomFieldOwner::Clear()
     m_customFields.RemoveAll();
 }
 
+bool CStoreCustomFieldOwner::IsFieldSet(const char* name) const
+{
+    if (name == nullptr)
+        return false;
+    if (std::strchr(name, ':') != nullptr) {
+        const CStoreCustomField* field =
+            FindStoreCustomField(const_cast<CStoreCustomFieldList&>(m_customFields), name);
+        return field != nullptr && field->m_changed != 0;
+    }
+    const int bit = ChangeBitOf(name);
+    return bit != 0 && (m_changeBits & bit) == bit;
+}
+
 CXmlElementHandler* CStoreCustomFieldOwner::OnTag(const char* name)
 {
     if (TextEqualsNoCase(name, "CustomField")) {

@@ -23,6 +23,9 @@ public:
 
     // Every field, change bit and custom field cleared.
     void Clear();
+    // Whether the program set the field since the record was read: a table
+    // field by its change bit, a custom field ("group:name") by its own mark.
+    bool IsFieldSet(const char* name) const;
 
     int m_changeBits;
     CStoreCustomFieldList m_customFields;

@@ -215,6 +215,13 @@ const void* CStoreRecord::GetNamedField(const char* name, int* type) const
     return field ? ValueAt(*field, *block, type) : nullptr;
 }
 
+int CStoreRecord::ChangeBitOf(const char* name) const
+{
+    const Block* block = nullptr;
+    const StoreField* field = name != nullptr ? FindByName(name, &block) : nullptr;
+    return field != nullptr ? field->changeBit : 0;
+}
+
 size_t CStoreRecord::TextCapacity(const char* name) const
 {
     const Block* block = nullptr;

@@ -111,6 +111,8 @@ protected:
 
     // The table fields that mappings reach.
     const void* GetNamedField(const char* name, int* type) const;
+    // The change bit of the table field of a mapping name; 0 for none.
+    int ChangeBitOf(const char* name) const;
     // Returns the change bit of the field it set, 0 when it set nothing.
     int SetNamedField(const char* name, const void* value, int type);
 

@@ -76,8 +76,6 @@ int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
     int index = 0;
     for (CQBCustomer* customer = customers.GetFirst(); customer != nullptr; customer = customers.GetNext()) {
-        if (!ReadBackQBWrites())
-            return 0;
         if (Cancelled())
             break;
         Status("Synchronizing customers from QuickBooks: %d of %d", ++index, count);
@@ -85,10 +83,27 @@ int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
         if (!SendCustomerToStore(*customer, sendFlags, fullScan || cutoff == 0))
             return 0;
     }
-    if (!ReadBackQBWrites())
-        return 0;
     Step(step);
     return 1;
+}
+
+CopyFilter CSyncEngine::ChangedOrFilled(const CPairLayout& layout, const CAgreement* kept, bool fromQB)
+{
+    // Without an agreement every empty value stays out: the other side may
+    // hold what this one never had.
+    if (kept == nullptr)
+        return FilledOnly();
+    const SideValues agreed = fromQB ? kept->qb : kept->store;
+    return [&layout, agreed, fromQB](const CFieldMapping& mapping, const void* value, int type) {
+        if (!IsEmptyValue(value, type))
+            return true;
+        const int index = fromQB ? layout.QBIndex((mapping.m_flags & MAP_QB_CUSTOM) ? mapping.GetQBName()
+                                                                                   : mapping.GetQBField())
+                                 : layout.StoreIndex(mapping.GetStoreField());
+        // Emptied since the agreement: a change, which crosses.
+        return index < 0 || static_cast<size_t>(index) >= agreed.size() ||
+               agreed[static_cast<size_t>(index)] != HashValue(value, type);
+    };
 }
 
 int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int fullScan)
@@ -103,57 +118,92 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
     if (link != nullptr && LinkedId(*link) == kDeletedInStore && !(flags & kRecreateDeleted))
         return 1;
     bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
-    // The list holds every customer changed since the cut-off, those whose
-    // last change was a run's own write included: nobody changed those. A
-    // customer without a link still goes, as the flags say: the order phase
-    // adds one for a guest order, and only this pass makes its store
-    // customer.
-    const bool changedInQB = link == nullptr || !OwnQBWrite(AddKind::Customer, customer.m_header);
-    if (!changedInQB && !fullScan)
-        return 1;
-    // The store may hold this person already (a customer of another store
-    // on the same company, or one the order phase has not met): as the
-    // store-to-QuickBooks pass finds the QuickBooks customer by the mapped
-    // name, this pass finds the store customer by it, or the person ends
-    // with two customers on each side.
-    int matchedId = 0;
+    int storeId = create ? 0 : LinkedId(*link);
+    const CPairLayout& layout = CustomerLayout();
+    const char* listID = customer.m_header.m_listID;
+    const SideValues qbNow = ValuesOf(customer);
+    const CAgreement* kept = nullptr;
+    bool firstLink = false;
     if (create) {
-        switch (FindStoreCustomerByMappedName(customer, &matchedId)) {
-        case Lookup::Failed: return StoreError();
+        // The store may hold this person already (a customer of another
+        // store on the same company, or one the order phase has not met): as
+        // the store-to-QuickBooks pass finds the QuickBooks customer by the
+        // mapped name, this pass finds the store customer by it, or the
+        // person ends with two customers on each side. Without the store's
+        // list it waits: a customer made now might be that one again.
+        int matched = 0;
+        switch (FindStoreCustomerByMappedName(customer, &matched)) {
+        case Lookup::Failed: return 1;
         case Lookup::None: break;
-        case Lookup::Found: create = false; break;
+        case Lookup::Found:
+            create = false;
+            storeId = matched;
+            firstLink = true;
+            break;
         }
+    } else {
+        kept = KeptAgreement(AddKind::Customer, storeId, listID, layout);
+        firstLink = kept == nullptr;
     }
-    const bool firstLink = matchedId != 0;
-    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution,
-                                 firstLink ? matchedId : LinkedId(*link), changedInQB))
+    // The store's own record, where the pair's values must be compared: a
+    // first link, and a full scan, which looks at every record because some
+    // store change may have lost its mark.
+    CStoreCustomer* storeNow = nullptr;
+    if (!create && (firstLink || fullScan)) {
+        if (StoreCustomerNow(storeId, &storeNow) == Lookup::Failed)
+            return 1;
+    }
+    if (firstLink && storeNow != nullptr)
+        return FirstLinkFromQB(customer, *storeNow);
+
+    int changed = CHANGED_QB;
+    if (kept != nullptr) {
+        changed = Differs(qbNow, kept->qb) ? CHANGED_QB : 0;
+        if (storeNow != nullptr && Differs(StoreValuesOf(layout, *storeNow), kept->store))
+            changed |= CHANGED_STORE;
+        // Nobody changed it in QuickBooks: its values are what the store
+        // agreed on, and a store change goes in the store-to-QuickBooks pass.
+        if (!(changed & CHANGED_QB))
+            return 1;
+        if ((changed & CHANGED_STORE) && !QuickBooksWins(m_profile.m_customerSyncResolution))
+            return 1;
+    }
+    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, storeId, true))
         return 1;
 
     CStoreCustomer store;
     if (create) {
         Log("Creating Kestrine Customer for QB Customer '%s'", customer.m_name);
     } else {
-        store.m_id = firstLink ? matchedId : LinkedId(*link);
+        store.m_id = storeId;
         Log("Updating Kestrine Customer #%d/QB Customer '%s'", store.m_id, customer.m_name);
     }
     {
         // A new customer's send may match an existing store customer by its
-        // login, and a first link blanks nothing: their empty fields stay
-        // out (the send holds none of the store's values to keep).
-        FillScope fill(*this, create || firstLink ? FILL_SKIP_EMPTY : FILL_ALL);
+        // login: its empty fields stay out. An update leaves out the empty
+        // values QuickBooks did not change.
+        CopyScope copy(*this, create ? FilledOnly() : ChangedOrFilled(layout, kept, true));
         ApplyQBToStoreFields(customer, store, create ? MAP_ON_CREATE : MAP_ON_UPDATE);
+    }
+    const SideValues storeBefore =
+        storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : kept != nullptr ? kept->store : SideValues();
+    SideValues willHold;
+    if (!create) {
+        BeginPair(AddKind::Customer, storeId, listID, layout, kept, qbNow, storeBefore, customer.m_header.m_editSequence);
+        willHold = StoreWillHold(layout, storeBefore, store);
+        PairWillLeave(qbNow, willHold, false, true);
     }
 
     if (!m_store->SyncCustomer(&store, sendFlags, &m_profile.m_customerPriceGroups,
                                &m_profile.m_customerAvailabilityGroups, &m_profile.m_customerMailingLists)) {
+        PairFailed();
         if (!DropStoreCustomerLink(customer, store))
             return StoreError();
         // The store created nothing and returned no id: linking the
-        // QuickBooks customer to store customer 0 would churn every run; a
-        // customer found by name that the store refused is not linked.
-        if (create || firstLink)
+        // QuickBooks customer to store customer 0 would churn every run.
+        if (create)
             return 1;
-    } else if (create || firstLink) {
+    } else if (create) {
         // Without the store's id the QuickBooks customer would be linked to
         // store customer 0 and sent as a new customer on every later run.
         if (store.m_id <= 0) {
@@ -162,6 +212,12 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         }
         if (!CarryLoginToQB(store, customer))
             return QuickBooksError();
+        // What the new store customer and the customer hold now is agreed.
+        BeginPair(AddKind::Customer, store.m_id, listID, layout, nullptr, qbNow, StoreValuesOf(layout, store),
+                  customer.m_header.m_editSequence);
+        PairLeft(ValuesOf(customer), StoreValuesOf(layout, store));
+    } else {
+        PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, store));
     }
 
     Pump();
@@ -170,6 +226,23 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
     if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, m_syncIdName, store.m_id))
         return QuickBooksError();
     Count(create ? COUNT_STORE_CUSTOMERS_ADDED : COUNT_STORE_CUSTOMERS_UPDATED);
+    Settings().m_lastCustomer = customer.m_fullName;
+    NotifyOwner();
+    return 1;
+}
+
+int CSyncEngine::FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store)
+{
+    Log("Updating Kestrine Customer #%d/QB Customer '%s'", store.m_id, customer.m_name);
+    const int linked = FirstLinkCustomer(customer, store);
+    if (linked <= 0)
+        return linked == 0 ? 0 : 1;
+    Pump();
+    if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, m_syncIdName, store.m_id))
+        return QuickBooksError();
+    if (!WriteStoreCustomerLink(store.m_id, customer))
+        return 0;
+    Count(COUNT_STORE_CUSTOMERS_UPDATED);
     Settings().m_lastCustomer = customer.m_fullName;
     NotifyOwner();
     return 1;
@@ -193,6 +266,7 @@ int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& st
     case StoreRefusal::Failed:
         return 0;
     }
+    ForgetPair(AddKind::Customer, store.m_id);
     if (customer.FindDataExt(m_syncIdName) != nullptr)
         DropRefusedLink(m_keptCustomerLinks, store.m_id, {customer.m_header.m_listID, false},
                         refusal == StoreRefusal::NotFound && store.m_id > 0 &&
@@ -223,7 +297,8 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     Status(fullScan ? "Downloading list of customers from Kestrine"
                     : "Downloading list of modified customers from Kestrine");
     if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
-                         &CStoreClient::GetModifiedCustomers, retry, customers, "customers"))
+                         &CStoreClient::GetModifiedCustomers, retry, customers, "customers",
+                         m_profile.m_customerSyncFlags, [this] { m_profile.SaveCustomerSyncFlags(); }))
         return StoreError();
 
     const int count = static_cast<int>(customers.size());
@@ -231,8 +306,6 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
     int index = 0;
     for (CStoreCustomer* customer : customers) {
-        if (!ReadBackQBWrites())
-            return 0;
         // What is left stays in the retry list: no request per customer.
         if (Cancelled())
             break;
@@ -250,8 +323,6 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     }
     if (!Cancelled())
         DropRefusedLinks(m_keptCustomerLinks, "Customer");
-    if (!ReadBackQBWrites())
-        return 0;
     Step(step);
     return 1;
 }
@@ -289,13 +360,12 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
             }
             // Unmarked, the deletion would be undone by the next run: it is
             // acknowledged only once QuickBooks holds the mark.
-            WillWriteQB(AddKind::Customer, customer->m_header.m_listID, &customer->m_header);
+            ForgetPair(AddKind::Customer, store.m_id);
             const int marked = link != nullptr
                                    ? m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted)
                                    : SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, kDeletedInStore);
             if (!marked)
                 return QuickBooksError();
-            TookQBWrite(AddKind::Customer, customer->m_header.m_listID);
             KeepMark(m_keptCustomerLinks, store.m_id, customer->m_header.m_listID);
         }
     } else {
@@ -307,11 +377,10 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
     return 1;
 }
 
-int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
+int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t)
 {
     std::unique_ptr<CQBCustomer> customer;
-    // The link as the store holds it: a matched customer's values may
-    // replace the record's before the customer is written.
+    // The link as the store holds it.
     const std::string storedListId = store.m_qbListId;
     const bool linked = !storedListId.empty();
     if (!linked) {
@@ -320,7 +389,12 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         switch (FindQBCustomerByMappedName(store, &customer)) {
         case Lookup::Failed: return QuickBooksError();
         case Lookup::None: break;
-        case Lookup::Found: TakeMatchedCustomer(store, customer, cutoff); break;
+        case Lookup::Found:
+            // A customer of that name linked to another store customer stays
+            // with it: this one gets a QuickBooks customer of its own.
+            if (LinkedToOtherCustomer(*customer, store.m_id))
+                customer.reset();
+            break;
         }
     } else if (storedListId == kMissingInQB) {
         // Found missing before and told to the store: a name that is no
@@ -336,16 +410,52 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
 
     Pump();
     const bool create = !customer;
+    const CPairLayout& layout = CustomerLayout();
     if (!create) {
+        const CAgreement* kept =
+            linked ? KeptAgreement(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout) : nullptr;
+        if (kept == nullptr) {
+            // Found by name, or linked without an agreement: a first link.
+            Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
+            const int done = FirstLinkCustomer(*customer, store);
+            if (done == 0)
+                return 0;
+            if (done < 0)
+                return 1;
+            return FinishCustomerLink(store, *customer, linked, false);
+        }
+        const SideValues qbNow = ValuesOf(*customer);
+        const SideValues storeNow = StoreValuesOf(layout, store);
+        const bool qbChanged = Differs(qbNow, kept->qb);
+        if (!Differs(storeNow, kept->store)) {
+            // Listed for a change that gives QuickBooks nothing new (a field
+            // no mapping carries, a link): only a missing link is written.
+            const CQBDataExt* own = customer->FindDataExt(m_syncIdName);
+            if (own == nullptr || LinkedId(*own) != store.m_id) {
+                if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, store.m_id))
+                    return QuickBooksError();
+            }
+            return 1;
+        }
+        // Changed on both sides, QuickBooks winning: its values reach the
+        // store through the QuickBooks-to-store pass (this run's met the
+        // customer before its change, the next run's sends it).
+        if (qbChanged && QuickBooksWins(m_profile.m_customerSyncResolution) &&
+            m_profile.m_customerSyncDirection == 0)
+            return 1;
         const std::string readName = customer->m_name;
+        BeginPair(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, kept, qbNow, storeNow,
+                  customer->m_header.m_editSequence);
         {
-            // Found by name: the first link of the two.
-            FillScope fill(*this, linked ? FILL_ALL : FILL_KEEP_FILLED);
+            // The empty values the store did not change stay out.
+            CopyScope copy(*this, ChangedOrFilled(layout, kept, false));
             ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
         }
         KeepNameAsRead(*customer, readName);
+        PairWillLeave(ValuesOf(*customer), storeNow, true, false);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
         if (!ModifyQBCustomer(*customer)) {
+            PairFailed();
             SetNonFatalError();
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
                 "complete.  The error message was: %.512s",
@@ -354,46 +464,68 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             // it is marked changed anew so that the next run tries again.
             return MarkStoreCustomerChanged(store.m_id, storedListId.c_str());
         }
-    } else {
-        customer = std::make_unique<CQBCustomer>(nullptr);
-        ApplyStoreToQBFields(store, *customer, MAP_ON_CREATE);
-        Log("Adding QB Customer '%s' for Kestrine Customer '%s'", customer->m_name, store.m_login);
-        m_pendingAddFor = store.m_id;
-        const int added = AddQBCustomerUniqueName(*customer);
-        m_pendingAddFor = 0;
-        if (!added) {
-            SetNonFatalError();
-            Log("Unable to add customer '%s' to QuickBooks.  Please verify that the customer's information is "
-                "complete.",
-                customer->m_name);
-            // Later runs ask the store only for what changed since, and this
-            // customer has not: it stays in the retry list for the next run.
-            m_customerRefused = true;
-            return 1;
-        }
+        return FinishCustomerLink(store, *customer, linked, true);
     }
 
+    customer = std::make_unique<CQBCustomer>(nullptr);
+    ApplyStoreToQBFields(store, *customer, MAP_ON_CREATE);
+    Log("Adding QB Customer '%s' for Kestrine Customer '%s'", customer->m_name, store.m_login);
+    m_pendingAddFor = store.m_id;
+    const int added = AddQBCustomerUniqueName(*customer);
+    m_pendingAddFor = 0;
+    if (!added) {
+        SetNonFatalError();
+        Log("Unable to add customer '%s' to QuickBooks.  Please verify that the customer's information is "
+            "complete.",
+            customer->m_name);
+        // Later runs ask the store only for what changed since, and this
+        // customer has not: it stays in the retry list for the next run.
+        m_customerRefused = true;
+        return 1;
+    }
     // The link is written first, so that a failure of a later step leaves
     // a linked customer to finish instead of an unlinked one that the next
     // run would take for a customer of QuickBooks' own.
     if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, store.m_id) ||
-        !ApplyStoreToQBCustomFields(store, *customer, create ? MAP_ON_CREATE : MAP_ON_UPDATE)) {
+        !ApplyStoreToQBCustomFields(store, *customer, MAP_ON_CREATE)) {
         // The store's side of the link still goes out (its own failure is
         // not the one to report): the next run finds this QuickBooks
         // customer's store customer by its ListID instead of adding one.
-        if (!linked)
-            LinkStoreCustomer(store, *customer);
+        LinkStoreCustomer(store, *customer);
         return QuickBooksError();
     }
-    Count(create ? COUNT_QB_CUSTOMERS_ADDED : COUNT_QB_CUSTOMERS_UPDATED);
+    // Made from the store customer: what both hold now is agreed.
+    BeginPair(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, nullptr, ValuesOf(*customer),
+              StoreValuesOf(layout, store), customer->m_header.m_editSequence);
+    PairLeft(ValuesOf(*customer), StoreValuesOf(layout, store));
+    Count(COUNT_QB_CUSTOMERS_ADDED);
     Settings().m_lastCustomer = customer->m_fullName;
     NotifyOwner();
-
     if (!LinkStoreCustomer(store, *customer))
         return StoreError();
     // Both sides hold the link only now: a run stopped before this settles
     // the add at its next start (with the store to QuickBooks only, nothing
     // else would give the store customer its link).
+    ClearPendingAdd(AddKind::Customer, store.m_id);
+    return 1;
+}
+
+int CSyncEngine::FinishCustomerLink(CStoreCustomer& store, CQBCustomer& customer, bool linked, bool updated)
+{
+    if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, m_syncIdName, store.m_id) ||
+        (updated && !ApplyStoreToQBCustomFields(store, customer, MAP_ON_UPDATE))) {
+        PairFailed();
+        if (!linked)
+            LinkStoreCustomer(store, customer);
+        return QuickBooksError();
+    }
+    if (updated)
+        PairLeft(ValuesOf(customer), StoreValuesOf(CustomerLayout(), store));
+    Count(COUNT_QB_CUSTOMERS_UPDATED);
+    Settings().m_lastCustomer = customer.m_fullName;
+    NotifyOwner();
+    if (!LinkStoreCustomer(store, customer))
+        return StoreError();
     ClearPendingAdd(AddKind::Customer, store.m_id);
     return 1;
 }
@@ -428,25 +560,12 @@ bool CSyncEngine::LinkedToOtherCustomer(CQBCustomer& customer, int storeId)
     return link != nullptr && LinkedId(*link) != storeId;
 }
 
-void CSyncEngine::TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff)
-{
-    // A customer of that name linked to another store customer stays with
-    // it: this one gets a QuickBooks customer of its own.
-    if (LinkedToOtherCustomer(*customer, store.m_id)) {
-        customer.reset();
-        return;
-    }
-    if (m_profile.m_customerSyncResolution == 1 && QBChangeTime(AddKind::Customer, customer->m_header) >= cutoff) {
-        FillScope fill(*this, FILL_KEEP_FILLED);
-        ApplyQBToStoreFields(*customer, store, MAP_ON_UPDATE);
-    }
-}
-
 int CSyncEngine::MarkQBCustomerMissing(CStoreCustomer& store)
 {
     Log("Removing association between Kestrine Customer '%s' and Deleted/Missing QuickBooks Customer '%s'",
         store.m_login, store.m_qbListId);
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, kMissingInQB);
+    ForgetPair(AddKind::Customer, store.m_id);
     if (!m_store->SyncCustomer(&store, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr, nullptr))
         return StoreError();
     return 1;

@@ -188,7 +188,7 @@ int CSyncEngine::SyncOrders()
         const int lastOrder = m_profile.m_lastOrder;
         m_orderLinkPending = false;
         m_orderFoundPresent = false;
-        if (!CreateTransactionFromOrder(order) || !ReadBackQBWrites())
+        if (!CreateTransactionFromOrder(order))
             return 0;
         // An order whose transaction is in QuickBooks already was created
         // by an earlier run, which judged the gap before it: judged again,
@@ -262,7 +262,7 @@ int CSyncEngine::SyncOrderList(const CIntList& numbers)
         if (Cancelled())
             break;
         Pump();
-        if (!CreateTransactionFromOrder(*order) || !ReadBackQBWrites())
+        if (!CreateTransactionFromOrder(*order))
             return 0;
     }
     Log("Order Synchronization: Normal Completion");
@@ -763,11 +763,18 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             found = Lookup::None;
         if (found == Lookup::Found) {
             // A customer of the store customer's name that is linked to no
-            // store customer is the one an earlier run added for it and could
-            // not link before it stopped: linked now, the customer phase does
-            // not send it to the store as a new customer.
-            if (orderCustomer != nullptr && named->FindDataExt(SyncIdName()) == nullptr && !link(*named))
-                return 0;
+            // store customer (the one an earlier run added for it and could
+            // not link before it stopped, or one the company kept before the
+            // store) is its own: linked now, and given the first-link values
+            // on both sides, the customer phase does not send it to the store
+            // as a new customer.
+            if (orderCustomer != nullptr && named->FindDataExt(SyncIdName()) == nullptr) {
+                if (!link(*named))
+                    return 0;
+                if (m_refusedCustomerLinks.count(orderCustomer->m_id) == 0 &&
+                    FirstLinkCustomer(*named, *orderCustomer) == 0)
+                    return 0;
+            }
             SetRef(record.m_customerRef, named->m_header.m_listID);
             chosen = true;
         }
@@ -791,6 +798,13 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         }
         if (orderCustomer != nullptr && !link(customer))
             return 0;
+        // Made from the store customer: what both hold now is agreed.
+        if (storeCustomer != nullptr) {
+            const CPairLayout& layout = CustomerLayout();
+            BeginPair(AddKind::Customer, storeCustomer->m_id, customer.m_header.m_listID, layout, nullptr,
+                      ValuesOf(customer), StoreValuesOf(layout, *storeCustomer), customer.m_header.m_editSequence);
+            PairLeft(ValuesOf(customer), StoreValuesOf(layout, *storeCustomer));
+        }
         Count(COUNT_QB_CUSTOMERS_ADDED);
         Settings().m_lastCustomer = customer.m_fullName;
         NotifyOwner();

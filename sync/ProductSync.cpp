@@ -148,20 +148,18 @@ void CSyncEngine::SetAssemblyTaxCode(CQBItem& assembly, CQBItemTable& table)
 namespace {
 
 // The latest change of an item and the components its lines name: the first
-// time at or after the limit, else the largest seen. A record whose last
-// change was a run's own write has not changed (CSyncEngine::QBChangeTime).
+// time at or after the limit, else the largest seen.
 template <class List, class RefOf>
-int64_t LatestChange(const CSyncEngine& engine, int64_t limit, CQBItem& item, List* lines, CQBItemTable& table,
-                     RefOf refOf)
+int64_t LatestChange(int64_t limit, CQBItem& item, List* lines, CQBItemTable& table, RefOf refOf)
 {
-    int64_t latest = engine.QBChangeTime(AddKind::Item, item.m_header);
+    int64_t latest = ParseIsoTime(item.m_header.m_timeModified);
     if (latest >= limit || lines == nullptr)
         return latest;
     for (auto* line = lines->GetFirst(); line != nullptr; line = lines->GetNext()) {
         CQBItem* component = table.Find(ListIDOf(refOf(*line)));
         if (component == nullptr)
             continue;
-        const int64_t changed = engine.QBChangeTime(AddKind::Item, component->m_header);
+        const int64_t changed = ParseIsoTime(component->m_header.m_timeModified);
         if (changed >= limit)
             return changed;
         if (changed > latest)
@@ -174,13 +172,13 @@ int64_t LatestChange(const CSyncEngine& engine, int64_t limit, CQBItem& item, Li
 
 int64_t CSyncEngine::LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table)
 {
-    return LatestChange(*this, limit, group, group.m_groupLines.Peek(), table,
+    return LatestChange(limit, group, group.m_groupLines.Peek(), table,
                         [](CQBItemGroupLine& line) -> const CQBChild<CQBRef>& { return line.m_itemRef; });
 }
 
 int64_t CSyncEngine::LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table)
 {
-    return LatestChange(*this, limit, assembly, assembly.m_assemblyLines.Peek(), table,
+    return LatestChange(limit, assembly, assembly.m_assemblyLines.Peek(), table,
                         [](CQBAssemblyLine& line) -> const CQBChild<CQBRef>& { return line.m_itemInventoryRef; });
 }
 
@@ -218,6 +216,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         return QuickBooksError();
     std::vector<CQBItem*> items = ItemsOf(itemList);
     std::unique_ptr<CQBItemTable> tableSlot;
+    m_bundlesOfComponent.clear();
 
     Status("Synchronizing products from QuickBooks");
     const int count = static_cast<int>(items.size());
@@ -225,8 +224,6 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
     const char* selective = m_profile.m_productFieldSelective.c_str();
 
     for (int i = 1; i <= count; ++i) {
-        if (!ReadBackQBWrites())
-            return 0;
         if (Cancelled())
             return 1;
         Status("Synchronizing products from QuickBooks: %d of %d", i, count);
@@ -246,8 +243,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
 
         int productId = 0;
         const CQBDataExt* link = item.FindDataExt(SyncIdName());
-        const bool linked = link != nullptr;
-        if (linked) {
+        if (link != nullptr) {
             productId = std::atoi(link->m_dataExtValue);
             if (productId == -1) {
                 if (!(productFlags & kProductRecreateDeleted))
@@ -259,22 +255,88 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         }
         bool creating = productId == 0;
 
-        int64_t changed;
-        if (kind == QB_ITEM_GROUP)
-            changed = LatestGroupChange(cutoff, item, *GetItemTable(tableSlot, itemList));
-        else if (kind == QB_ITEM_INVENTORY_ASSEMBLY)
-            changed = LatestAssemblyChange(cutoff, item, *GetItemTable(tableSlot, itemList));
-        else if (linked)
-            changed = QBChangeTime(AddKind::Item, item.m_header);
-        else
-            // Without a link it goes as the flags say, whoever wrote it last.
-            changed = ParseIsoTime(item.m_header.m_timeModified);
-        // Nobody edited the item in QuickBooks; it goes only because its
-        // quantity on hand moved (a sale there, or an order this run booked).
-        // Its other values are not a QuickBooks change, so they must not
-        // overwrite a product edited in the store, whoever wins conflicts:
-        // the store keeps its edit and the store-to-QuickBooks pass sends it.
-        const bool stockOnly = !fullScan && changed < cutoff;
+        // A group's values are its components': its price, cost and tax
+        // code; an assembly's tax code likewise.
+        int64_t changedAt = creating ? ParseIsoTime(item.m_header.m_timeModified) : 0;
+        if (kind == QB_ITEM_GROUP || kind == QB_ITEM_INVENTORY_ASSEMBLY) {
+            CQBItemTable& table = *GetItemTable(tableSlot, itemList);
+            if (creating)
+                changedAt = kind == QB_ITEM_GROUP ? LatestGroupChange(cutoff, item, table)
+                                                  : LatestAssemblyChange(cutoff, item, table);
+            if (kind == QB_ITEM_GROUP)
+                TotalGroupItem(item, table);
+            else
+                SetAssemblyTaxCode(item, table);
+            if (!creating) {
+                // A component the store-to-QuickBooks pass writes reprices
+                // this bundle for the store once that pass is through.
+                if (CQBItemGroupLineList* lines = item.m_groupLines.Peek()) {
+                    for (CQBItemLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext())
+                        m_bundlesOfComponent[ListIDOf(line->m_itemRef)].insert(item.m_header.m_listID);
+                }
+                if (CQBAssemblyLineList* lines = item.m_assemblyLines.Peek()) {
+                    for (CQBItemLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext())
+                        m_bundlesOfComponent[ListIDOf(line->m_itemInventoryRef)].insert(item.m_header.m_listID);
+                }
+            }
+        }
+        const CPairLayout& layout = *ItemLayout(kind);
+        const SideValues qbNow = QBValuesOf(layout, item, Codes());
+
+        // What changed: for a linked pair, what each side holds against what
+        // they last agreed on; for an item without a link, whether it changed
+        // since the last run, as the flags say.
+        bool stockOnly = false;
+        bool firstLink = false;
+        const CAgreement* kept = nullptr;
+        if (creating) {
+            stockOnly = !fullScan && changedAt < cutoff;
+            // The store's product of the item's name, when the store has one
+            // no other item links to (a product of another store on the same
+            // company, or one whose code QuickBooks cut), is this item's: as
+            // the store-to-QuickBooks pass finds the item by the product's
+            // code. Without the store's list the item waits for a run that
+            // can read it: a product made now might be that one again.
+            int matched = 0;
+            switch (FindStoreProductByCode(item, &matched)) {
+            case Lookup::Failed: continue;
+            case Lookup::None: break;
+            case Lookup::Found:
+                creating = false;
+                productId = matched;
+                firstLink = true;
+                break;
+            }
+        } else {
+            kept = KeptAgreement(AddKind::Item, productId, item.m_header.m_listID, layout);
+            firstLink = kept == nullptr;
+        }
+        // The store's own product, where the pair's values must be compared:
+        // a first link, and a full scan, which looks at every record because
+        // some store change may have lost its mark.
+        CStoreProduct* storeNow = nullptr;
+        if (!creating && (firstLink || fullScan)) {
+            if (StoreProductNow(productId, &storeNow) == Lookup::Failed)
+                continue;
+        }
+        if (firstLink && storeNow != nullptr) {
+            const int done = FirstLinkFromItem(item, *storeNow, tracksQuantity);
+            if (done == 0)
+                return 0;
+            continue;
+        }
+        int changed = CHANGED_QB;
+        if (kept != nullptr) {
+            changed = Differs(qbNow, kept->qb) ? CHANGED_QB : 0;
+            if (storeNow != nullptr && Differs(StoreValuesOf(layout, *storeNow), kept->store))
+                changed |= CHANGED_STORE;
+            // Nobody changed the item in QuickBooks, or both sides changed
+            // it and the store wins (its values go in the store-to-QuickBooks
+            // pass): only its quantity on hand may go, when it moved (a sale
+            // there, or an order this run booked).
+            stockOnly = !(changed & CHANGED_QB) ||
+                        ((changed & CHANGED_STORE) && !QuickBooksWins(m_profile.m_productSyncResolution));
+        }
         if (stockOnly) {
             if (!tracksQuantity)
                 continue;
@@ -283,47 +345,38 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (item.m_quantityOnHand == lastSent)
                 continue;
         }
-        // The store's product of the item's name, when the store has one no
-        // other item links to (a product of another store on the same
-        // company, or one whose code QuickBooks cut), is this item's: as the
-        // store-to-QuickBooks pass finds the item by the product's code.
-        if (creating) {
-            int matched = 0;
-            switch (FindStoreProductByCode(item, &matched)) {
-            case Lookup::Failed: return StoreError();
-            case Lookup::None: break;
-            case Lookup::Found:
-                creating = false;
-                productId = matched;
-                m_productsMatchedThisRun.insert(matched);
-                break;
-            }
-        }
-        if (!creating &&
-            StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId, changed >= cutoff))
+        if (!creating && StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId,
+                                       (changed & CHANGED_QB) != 0 && !stockOnly))
             continue;
-
-        if (kind == QB_ITEM_GROUP)
-            TotalGroupItem(item, *GetItemTable(tableSlot, itemList));
-        else if (kind == QB_ITEM_INVENTORY_ASSEMBLY)
-            SetAssemblyTaxCode(item, *GetItemTable(tableSlot, itemList));
 
         CStoreProduct product;
         if (!creating) {
             product.m_id = productId;
-            // Linked by name earlier in this run (an order named it): the
-            // first link of the two.
-            FillScope fill(*this, m_productsMatchedThisRun.count(productId) != 0 ? FILL_SKIP_EMPTY : FILL_ALL);
-            ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
-            Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code, item.m_name);
+            if (stockOnly) {
+                // Its other values are no QuickBooks change: they must not
+                // overwrite a product edited in the store, whoever wins
+                // conflicts. The store keeps its edit and the
+                // store-to-QuickBooks pass sends it.
+                CopyScope copy(*this, [](const CFieldMapping& mapping, const void*, int) {
+                    return TextEqualsNoCase(mapping.GetQBField(), "quantityonhand") != 0;
+                });
+                ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
+            } else {
+                // The empty values QuickBooks did not change stay out.
+                CopyScope copy(*this, ChangedOrFilled(layout, kept, true));
+                ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
+            }
+            Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code[0] ? product.m_code : item.m_name,
+                item.m_name);
         } else {
             // The send may match an existing product by its code: empty
             // fields stay out.
-            FillScope fill(*this, FILL_SKIP_EMPTY);
+            CopyScope copy(*this, FilledOnly());
             ApplyQBToStoreItemFields(item, product, MAP_ON_CREATE);
             Log("Creating/Matching Kestrine Product for QB Item '%s'", item.m_name);
         }
-        SetProductTaxable(item, product);
+        if (creating || !stockOnly)
+            SetProductTaxable(item, product);
 
         // 1: the store took the send; 0: stop with the store's error; -1: the
         // store refused the product, the next item is due.
@@ -368,11 +421,34 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         // reply shows that it kept another (its mark, the store winning; or
         // a new item's send matched a product that the store marks).
         const bool stockAlone = stockFromQB && stockOnly && !creating;
+        // The pair's agreement moves with a send of its values: kept ahead
+        // of it as what the send will leave.
+        const bool pairSend = !creating && !stockOnly && (kept != nullptr || storeNow != nullptr);
+        const SideValues storeBefore =
+            storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : kept != nullptr ? kept->store : SideValues();
+        SideValues willHold;
+        if (pairSend) {
+            BeginPair(AddKind::Item, productId, item.m_header.m_listID, layout, kept, qbNow, storeBefore,
+                      item.m_header.m_editSequence);
+            willHold = StoreWillHold(layout, storeBefore, product);
+            PairWillLeave(qbNow, willHold, false, true);
+        }
         const int result = stockAlone ? 1 : send(product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags, true);
         if (result == 0)
             return 0;
-        if (result < 0)
+        if (result < 0) {
+            PairFailed();
             continue;
+        }
+        if (pairSend) {
+            PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, product));
+        } else if (creating && product.m_id > 0) {
+            // Made (or matched) from the item: what both hold now is agreed.
+            const SideValues made = StoreValuesOf(layout, product);
+            BeginPair(AddKind::Item, product.m_id, item.m_header.m_listID, layout, nullptr, qbNow, made,
+                      item.m_header.m_editSequence);
+            PairLeft(qbNow, made);
+        }
         // The store's reply holds what it keeps.
         int stockHeld = product.m_inventoryStock;
         if (stockFromQB && product.m_id > 0 && (stockAlone || stockHeld != item.m_quantityOnHand)) {
@@ -413,12 +489,35 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         }
         if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), product.m_id))
             return QuickBooksError();
-        if (creating)
-            m_productsMatchedThisRun.insert(product.m_id);
     }
-    if (!ReadBackQBWrites())
-        return 0;
     Step(step);
+    return 1;
+}
+
+int CSyncEngine::FirstLinkFromItem(CQBItem& item, CStoreProduct& store, bool tracksQuantity)
+{
+    Log("Updating Kestrine Product '%s'/QB Item '%s'", store.m_code, item.m_name);
+    // QuickBooks' quantity on hand is the stock once the two are linked.
+    const bool withStock = tracksQuantity && SendsQuantity(ItemMappings(item.m_kind), MAP_ON_UPDATE);
+    const int done = FirstLinkItem(item, store, withStock);
+    if (done == 0)
+        return 0;
+    if (done < 0) {
+        SetNonFatalError();
+        Log("Unable to synchronize QB Item '%s': A matching product in Kestrine is already associated with a "
+            "different QuickBooks item",
+            item.m_name);
+        return 1;
+    }
+    Pump();
+    Count(COUNT_STORE_PRODUCTS_UPDATED);
+    Settings().m_lastProduct = store.m_name;
+    NotifyOwner();
+    if (tracksQuantity && !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(),
+                                                 withStock ? store.m_inventoryStock : item.m_quantityOnHand))
+        return QuickBooksError();
+    if (!SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIdName(), store.m_id))
+        return QuickBooksError();
     return 1;
 }
 
@@ -469,10 +568,7 @@ int AddNewItem(CSyncEngine& engine, CQBItem& item, CStoreProduct& product)
         engine.Log("Adding QB Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
     else
         engine.Log("Adding QB Non Inventory Item '%s' for Kestrine Product '%s'", item.m_name, product.m_code);
-    if (!AddItemOfKind(engine.Session(), item, !inventory && engine.Profile().m_productNonInventoryCost != 0))
-        return 0;
-    engine.WroteQB(AddKind::Item, item.m_header);
-    return 1;
+    return AddItemOfKind(engine.Session(), item, !inventory && engine.Profile().m_productNonInventoryCost != 0);
 }
 
 }  // namespace
@@ -561,7 +657,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     Status(fullScan ? "Downloading list of products from Kestrine"
                     : "Downloading list of modified products from Kestrine");
     if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
-                         &CStoreClient::GetModifiedProducts, retry, products, "products"))
+                         &CStoreClient::GetModifiedProducts, retry, products, "products",
+                         m_profile.m_productSyncFlags, [this] { m_profile.SaveProductSyncFlags(); }))
         return StoreError();
 
     Status("Synchronizing products from Kestrine");
@@ -576,8 +673,6 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             retry.Done(id);
     };
     for (int i = 1; i <= count; ++i) {
-        if (!ReadBackQBWrites())
-            return 0;
         // Every way to the next product finished the one before.
         if (i > 1)
             finished(i - 2);
@@ -623,7 +718,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             deleted.Set(link->m_ownerID, link->m_dataExtName, link->m_dataExtType, "-1");
                         link = nullptr;
                         item->m_isActive = 0;
-                        WillWriteQB(AddKind::Item, item->m_header.m_listID, &item->m_header);
+                        // The pair is no longer one: what it agreed on goes.
+                        ForgetPair(AddKind::Item, product.m_id);
                         int modified = -1;
                         switch (item->m_kind) {
                         case QB_ITEM_INVENTORY:
@@ -643,11 +739,10 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                             Log("QB Item '%s' (integer type %d) not set as inactive", item->m_name, item->m_kind);
                             break;
                         }
-                        if (CheckQBWrite(modified) == 0) {
+                        if (modified == 0) {
                             SetNonFatalError();
                             Log("Failed to update QB Item '%s' as inactive", item->m_name);
                         }
-                        WillWriteQB(AddKind::Item, item->m_header.m_listID, &item->m_header);
                         if (item->m_kind == QB_ITEM_INVENTORY && (linked || item->FindDataExt(SyncIvName()) != nullptr))
                             Session().DeleteListDataExt(QB_OWNER_ID, SyncIvName(), item->m_header.m_listID,
                                                         kItemListType);
@@ -659,7 +754,6 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                                    : SetItemCustomField(*item, QB_OWNER_ID, SyncIdName(), "-1");
                         if (!marked)
                             return QuickBooksError();
-                        TookQBWrite(AddKind::Item, item->m_header.m_listID);
                         KeepMark(m_keptProductLinks, product.m_id, item->m_header.m_listID);
                         Pump();
                     }
@@ -672,8 +766,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
 
         bool nameTaken = false;
         std::string freeName;
-        const bool firstLink =
-            product.m_qbListId[0] == 0 || m_productsMatchedThisRun.count(product.m_id) != 0;
+        bool firstLink = false;
         if (product.m_qbListId[0] == 0) {
             if (!(m_profile.m_productSyncFlags & kProductCreateItems))
                 continue;
@@ -694,22 +787,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     continue;
                 }
             }
-            if (item && m_profile.m_productSyncResolution == 1) {
-                // A group's values are its components': its price and
-                // cost, and its latest change.
-                std::vector<std::unique_ptr<CQBItem>> components;
-                CQBItemTable table;
-                if (item->m_kind == QB_ITEM_GROUP && !FindGroupComponents(*item, components, table))
-                    return QuickBooksError();
-                const int64_t changed = item->m_kind == QB_ITEM_GROUP ? LatestGroupChange(cutoff, *item, table)
-                                                                      : QBChangeTime(AddKind::Item, item->m_header);
-                if (changed >= cutoff) {
-                    if (item->m_kind == QB_ITEM_GROUP)
-                        TotalGroupItem(*item, table);
-                    FillScope fill(*this, FILL_KEEP_FILLED);
-                    ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
-                }
-            }
+            // Found by name: the first link of the two.
+            firstLink = item != nullptr;
         } else if (std::strcmp(product.m_qbListId, kMissingInQB) == 0) {
             // Found missing and told to the store before: "none" is no
             // ListID QuickBooks could look up.
@@ -722,6 +801,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 Log("Removing association between Kestrine Product '%s' and Deleted/Missing QuickBooks Item '%s'",
                     product.m_code, product.m_qbListId);
                 CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, kMissingInQB);
+                ForgetPair(AddKind::Item, product.m_id);
                 if (!Store().SyncProduct(&product, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr))
                     return StoreError();
                 continue;
@@ -731,70 +811,70 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
 
         const bool updating = item != nullptr;
         if (item) {
-            // An item named by number beside another product's keeps its
-            // name: the code's own form is that other item's.
-            const std::string itemName = item->m_name;
-            {
-                // Found by name: the first link of the two.
-                FillScope fill(*this, firstLink ? FILL_KEEP_FILLED : FILL_ALL);
-                ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
-            }
-            if (IsNumberedNameOf(itemName.c_str(), product.m_code))
-                CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
-            SetItemTaxCode(product, *item);
-            WillWriteQB(AddKind::Item, item->m_header.m_listID, &item->m_header);
-            const std::string readSequence = item->m_header.m_editSequence;
-            int modified = 1;
-            const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
-            switch (item->m_kind) {
-            case QB_ITEM_INVENTORY:
-                Log("Updating QB Inventory Item '%s'/Kestrine Product '%s'", item->m_name, product.m_code);
-                modified = Session().ModifyInventoryItem(item.get());
-                break;
-            case QB_ITEM_NON_INVENTORY:
-                Log("Updating QB Non Inventory Item '%s'/Kestrine Product '%s'", item->m_name, product.m_code);
-                modified = item->UsesSalesAndPurchase() ? Session().ModifyNonInventoryItemSalesAndPurchase(item.get())
-                                                         : Session().ModifyNonInventoryItem(item.get());
-                break;
-            case QB_ITEM_GROUP:
-                if (oldHost) {
-                    Log("Skipping QB Item Group '%s'/Kestrine Product '%s' because Item Group updates are not "
-                        "supported by this version of QuickBooks",
-                        item->m_name, product.m_code);
+            const CPairLayout* layout = ItemLayout(item->m_kind);
+            // A group's values (and an assembly's tax code) are its
+            // components'.
+            if (layout != nullptr && !PriceFromComponents(*item))
+                return QuickBooksError();
+            const CAgreement* kept =
+                layout != nullptr && !firstLink
+                    ? KeptAgreement(AddKind::Item, product.m_id, item->m_header.m_listID, *layout)
+                    : nullptr;
+            // Linked without an agreement: a first link as well.
+            if (layout != nullptr && kept == nullptr)
+                firstLink = true;
+            if (firstLink) {
+                const int done = FirstLinkItem(*item, product, false);
+                if (done == 0)
+                    return 0;
+                if (done < 0)
+                    continue;
+                m_componentsWritten.insert(item->m_header.m_listID);
+            } else if (kept != nullptr) {
+                const SideValues qbNow = ValuesOf(*item);
+                const SideValues storeNow = StoreValuesOf(*layout, product);
+                const bool qbChanged = Differs(qbNow, kept->qb);
+                const bool stockMoved = TracksQuantity(item->m_kind) && product.m_inventoryActive != 0 &&
+                                        m_profile.m_productSyncDirection == 0 &&
+                                        product.m_inventoryStock != item->m_quantityOnHand &&
+                                        SendsQuantity(ItemMappings(item->m_kind), MAP_ON_UPDATE);
+                if (!Differs(storeNow, kept->store)) {
+                    // Listed for a change that gives QuickBooks nothing new (a
+                    // value no mapping carries, its stock): only QuickBooks'
+                    // stock goes back, below, where it differs.
+                    if (!stockMoved && item->FindDataExt(SyncIdName()) != nullptr)
+                        continue;
+                } else if (qbChanged && QuickBooksWins(m_profile.m_productSyncResolution) &&
+                           m_profile.m_productSyncDirection == 0) {
+                    // Changed on both sides, QuickBooks winning: its values
+                    // reach the store through the QuickBooks-to-store pass
+                    // (this run's met the item before its change, the next
+                    // run's sends it).
+                    continue;
                 } else {
-                    Log("Updating QB Item Group '%s'/Kestrine Product '%s'", item->m_name, product.m_code);
-                    modified = Session().ModifyGroupItem(item.get());
-                }
-                break;
-            case QB_ITEM_INVENTORY_ASSEMBLY:
-                if (oldHost) {
-                    Log("Skipping QB Inventory Assembly '%s'/Kestrine Product '%s' because Inventory Assembly "
-                        "updates are not supported by this version of QuickBooks",
-                        item->m_name, product.m_code);
-                } else {
-                    Log("Updating QB Inventory Assembly Item '%s'/Kestrine Product '%s'", item->m_name,
-                        product.m_code);
-                    modified = CheckQBWrite(Session().ModifyAssemblyItem(item.get()));
-                    if (!modified && std::strstr(Session().GetLastError(), "This feature is not enabled or not available")) {
-                        SetNonFatalError();
-                        Log("Unable to update Inventory Assembly Item -- This version of QuickBooks does not support "
-                            "this feature");
-                        modified = 1;
+                    // An item named by number beside another product's keeps
+                    // its name: the code's own form is that other item's.
+                    const std::string itemName = item->m_name;
+                    BeginPair(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, kept, qbNow, storeNow,
+                              item->m_header.m_editSequence);
+                    {
+                        // The empty values the store did not change stay out.
+                        CopyScope copy(*this, ChangedOrFilled(*layout, kept, false));
+                        ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
                     }
+                    if (IsNumberedNameOf(itemName.c_str(), product.m_code))
+                        CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
+                    SetItemTaxCode(product, *item);
+                    PairWillLeave(ValuesOf(*item), storeNow, true, false);
+                    if (!ModifyItemFor(*item, product))
+                        return QuickBooksError();
+                    if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))
+                        return QuickBooksError();
+                    PairLeft(ValuesOf(*item), storeNow);
+                    m_componentsWritten.insert(item->m_header.m_listID);
+                    Count(COUNT_QB_PRODUCTS_UPDATED);
                 }
-                break;
-            default:
-                Log("Skipping Update of QB Item '%s' because of unsupported item type", item->m_name);
-                break;
             }
-            if (!CheckQBWrite(modified))
-                return QuickBooksError();
-            // Skipped updates leave the EditSequence as it was read.
-            if (readSequence != item->m_header.m_editSequence)
-                WroteQB(AddKind::Item, item->m_header);
-            if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))
-                return QuickBooksError();
-            Count(COUNT_QB_PRODUCTS_UPDATED);
         } else {
             item = NewItemForProduct(*this, product);
             if (nameTaken)
@@ -803,6 +883,12 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 return QuickBooksError();
             if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_CREATE))
                 return QuickBooksError();
+            // Made from the product: what both hold now is agreed.
+            if (const CPairLayout* layout = ItemLayout(item->m_kind)) {
+                BeginPair(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, nullptr, ValuesOf(*item),
+                          StoreValuesOf(*layout, product), item->m_header.m_editSequence);
+                PairLeft(ValuesOf(*item), StoreValuesOf(*layout, product));
+            }
             Count(COUNT_QB_PRODUCTS_ADDED);
         }
         Settings().m_lastProduct = product.m_name;
@@ -838,9 +924,130 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     DropRefusedLinks(m_keptProductLinks, kItemListType);
     if (!WriteStockMarks())
         return QuickBooksError();
-    if (!ReadBackQBWrites())
+    if (!RepriceBundles())
         return 0;
     Step(step);
+    return 1;
+}
+
+int CSyncEngine::ModifyItemFor(CQBItem& item, CStoreProduct& product)
+{
+    // The modification's reply holds what QuickBooks keeps on the group; its
+    // price, cost and tax code for the store are its components'.
+    const double groupPrice = item.m_salesPrice;
+    const double groupCost = item.m_purchaseCost;
+    const std::string groupTax = item.m_salesTaxCodeRef.Get().m_listID;
+    const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
+    int modified = 1;
+    switch (item.m_kind) {
+    case QB_ITEM_INVENTORY:
+        Log("Updating QB Inventory Item '%s'/Kestrine Product '%s'", item.m_name, product.m_code);
+        modified = Session().ModifyInventoryItem(&item);
+        break;
+    case QB_ITEM_NON_INVENTORY:
+        Log("Updating QB Non Inventory Item '%s'/Kestrine Product '%s'", item.m_name, product.m_code);
+        modified = item.UsesSalesAndPurchase() ? Session().ModifyNonInventoryItemSalesAndPurchase(&item)
+                                               : Session().ModifyNonInventoryItem(&item);
+        break;
+    case QB_ITEM_GROUP:
+        if (oldHost) {
+            Log("Skipping QB Item Group '%s'/Kestrine Product '%s' because Item Group updates are not "
+                "supported by this version of QuickBooks",
+                item.m_name, product.m_code);
+        } else {
+            Log("Updating QB Item Group '%s'/Kestrine Product '%s'", item.m_name, product.m_code);
+            modified = Session().ModifyGroupItem(&item);
+        }
+        item.m_salesPrice = groupPrice;
+        item.m_purchaseCost = groupCost;
+        item.m_salesTaxCodeRef.Edit().SetListID(groupTax.c_str());
+        break;
+    case QB_ITEM_INVENTORY_ASSEMBLY:
+        if (oldHost) {
+            Log("Skipping QB Inventory Assembly '%s'/Kestrine Product '%s' because Inventory Assembly "
+                "updates are not supported by this version of QuickBooks",
+                item.m_name, product.m_code);
+        } else {
+            Log("Updating QB Inventory Assembly Item '%s'/Kestrine Product '%s'", item.m_name, product.m_code);
+            modified = Session().ModifyAssemblyItem(&item);
+            if (!modified && std::strstr(Session().GetLastError(), "This feature is not enabled or not available")) {
+                SetNonFatalError();
+                Log("Unable to update Inventory Assembly Item -- This version of QuickBooks does not support "
+                    "this feature");
+                modified = 1;
+            }
+        }
+        break;
+    default:
+        Log("Skipping Update of QB Item '%s' because of unsupported item type", item.m_name);
+        break;
+    }
+    if (!modified)
+        PairFailed();
+    return modified;
+}
+
+int CSyncEngine::RepriceBundles()
+{
+    // Only where QuickBooks' values reach the store in the same run.
+    if (m_profile.m_productSyncDirection != 0) {
+        m_componentsWritten.clear();
+        return 1;
+    }
+    std::set<std::string> bundles;
+    for (const std::string& component : m_componentsWritten) {
+        const auto holders = m_bundlesOfComponent.find(component);
+        if (holders != m_bundlesOfComponent.end())
+            bundles.insert(holders->second.begin(), holders->second.end());
+    }
+    m_componentsWritten.clear();
+    const int sendFlags = kSendFromSync | (m_profile.m_productSyncResolution == 1 ? kSendOverwrite : 0);
+    for (const std::string& listID : bundles) {
+        std::unique_ptr<CQBItem> item;
+        const Lookup found = Found(Session().FindItemByListID(listID.c_str()), &item);
+        if (found == Lookup::Failed)
+            return QuickBooksError();
+        const CQBDataExt* link = found == Lookup::Found ? item->FindDataExt(SyncIdName()) : nullptr;
+        const int productId = link != nullptr ? std::atoi(link->m_dataExtValue) : 0;
+        const CPairLayout* layout = productId > 0 ? ItemLayout(item->m_kind) : nullptr;
+        if (layout == nullptr)
+            continue;
+        if (!PriceFromComponents(*item))
+            return QuickBooksError();
+        const CAgreement* kept = KeptAgreement(AddKind::Item, productId, listID.c_str(), *layout);
+        const SideValues qbNow = ValuesOf(*item);
+        // Only a bundle whose values its components changed, with an
+        // agreement to send them against.
+        if (kept == nullptr || !Differs(qbNow, kept->qb) ||
+            StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId, true))
+            continue;
+        CStoreProduct product;
+        product.m_id = productId;
+        {
+            CopyScope copy(*this, ChangedOrFilled(*layout, kept, true));
+            ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
+        }
+        SetProductTaxable(*item, product);
+        Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code[0] ? product.m_code : item->m_name,
+            item->m_name);
+        BeginPair(AddKind::Item, productId, listID.c_str(), *layout, kept, qbNow, kept->store,
+                  item->m_header.m_editSequence);
+        const SideValues willHold = StoreWillHold(*layout, kept->store, product);
+        const SideValues before = kept->store;
+        PairWillLeave(qbNow, willHold, false, true);
+        Pump();
+        if (!Store().SyncProduct(&product, sendFlags, &m_profile.m_productPriceGroups,
+                                 &m_profile.m_productAvailabilityGroups)) {
+            PairFailed();
+            if (ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed)
+                return StoreError();
+            continue;
+        }
+        PairLeft(qbNow, StoreHolds(*layout, before, willHold, product));
+        Count(COUNT_STORE_PRODUCTS_UPDATED);
+        Settings().m_lastProduct = product.m_name;
+        NotifyOwner();
+    }
     return 1;
 }
 
@@ -855,7 +1062,7 @@ int CSyncEngine::WriteStockMarks()
         }
         char text[16];
         std::snprintf(text, sizeof text, "%d", mark.second.quantity);
-        if (!SetListCustomField(mark.first.c_str(), nullptr, kItemListType, fields, QB_OWNER_ID, SyncIvName(), text))
+        if (!SetListCustomField(mark.first.c_str(), kItemListType, fields, QB_OWNER_ID, SyncIvName(), text))
             return 0;
     }
     m_stockMarks.clear();
@@ -890,9 +1097,9 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
             return nullptr;
         }
     }
-    if (found == Lookup::Found) {
-        m_productsMatchedThisRun.insert(product.m_id);
-    } else {
+    // Found by name, for a product the store has: the first link of the two.
+    const bool firstLink = found == Lookup::Found && product.m_id > 0;
+    if (found != Lookup::Found) {
         Pump();
         item = NewItemForProduct(*this, product);
         // A failed custom-field write fails the order as it fails the store
@@ -915,6 +1122,26 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
         QuickBooksError();
         return nullptr;
     }
+    int linked = 0;
+    if (firstLink) {
+        // Both records take the first-link values; the store's send carries
+        // the link. Its stock is left alone: the order line raised it for a
+        // new item, and the store has taken the order off its own already.
+        if (!PriceFromComponents(*item)) {
+            QuickBooksError();
+            return nullptr;
+        }
+        linked = FirstLinkItem(*item, product, false);
+        if (linked == 0)
+            return nullptr;
+    } else if (product.m_id > 0) {
+        // Made from the product: what both hold now is agreed.
+        if (const CPairLayout* layout = ItemLayout(item->m_kind)) {
+            BeginPair(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, nullptr, ValuesOf(*item),
+                      StoreValuesOf(*layout, product), item->m_header.m_editSequence);
+            PairLeft(ValuesOf(*item), StoreValuesOf(*layout, product));
+        }
+    }
 
     CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, item->m_header.m_listID);
     // Only the association goes back: the order line raised the product's
@@ -923,7 +1150,7 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
     // it: the order still becomes a transaction, and the product phase
     // acknowledges the deletion.
     if (product.m_id != 0 && product.m_id != -1) {
-        if (!WriteStoreProductLink(product.m_id, *item))
+        if (linked <= 0 && !WriteStoreProductLink(product.m_id, *item))
             return nullptr;
         ClearPendingAdd(AddKind::Item, product.m_id);
     }

@@ -70,13 +70,24 @@ private:
 // list that cannot be read (a timeout, a store too large for one reply)
 // fails nothing: the pass has the listed records in hand, and the retry
 // list keeps the rest for the next run. noun: "products", "customers".
+//
+// The store stops listing a record as changed once it has listed it, so a
+// list whose reply is lost, or a run killed before the listed records are
+// kept, would leave their changes unsent for good: until they are kept, the
+// profile asks the next run for a full scan (flags, saved by saveFlags),
+// which compares every store record with what the pair last agreed on.
 template <class Record>
 int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& listed, CLinkedList<Record>& all,
                     int (CStoreClient::*getAll)(CLinkedList<Record>*),
                     int (CStoreClient::*getModified)(CLinkedList<Record>*), CRetryList& retry,
-                    std::vector<Record*>& records, const char* noun)
+                    std::vector<Record*>& records, const char* noun, int& flags, const std::function<void()>& saveFlags)
 {
     CStoreClient& store = engine.Store();
+    const bool asked = (flags & kFullScanFlag) != 0;
+    if (!fullScan && !asked) {
+        flags |= kFullScanFlag;
+        saveFlags();
+    }
     if (!(store.*(fullScan ? getAll : getModified))(&listed))
         return 0;
     std::set<int> seen;
@@ -93,6 +104,12 @@ int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& lis
             retry.Keep(record->m_id);
     }
     retry.Save();
+    // Nobody else asked for the full scan meanwhile: the listed records are
+    // kept, the next run need not look at every record for them.
+    if (!asked && (flags & kFullScanFlag) != 0) {
+        flags &= ~kFullScanFlag;
+        saveFlags();
+    }
     if (owed && !(store.*getAll)(&all)) {
         engine.SetNonFatalError();
         engine.Log("Unable to download the list of %s from Kestrine to retry those an earlier synchronization "

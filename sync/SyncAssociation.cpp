@@ -74,10 +74,13 @@ size_t TextLength(const void* value, int type)
 // invalid one of 50): it is left out, and tooLong is told the field, the
 // value's length and what the field keeps.
 template <class QBRecordType>
-void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store, int mask, FillMode mode,
-                    const std::function<void(const char*, size_t, size_t)>& tooLong)
+void ApplyQBToStore(const CSyncEngine& engine, CFieldMappingList& list, QBRecordType& qb, CStoreRecord& store,
+                    int mask, const std::function<void(const char*, size_t, size_t)>& tooLong)
 {
-    auto write = [&store, mode, &tooLong](const char* name, const void* value, int type) {
+    auto write = [&](const CFieldMapping& mapping, const void* value, int type) {
+        if (!engine.Copies(mapping, value, type))
+            return;
+        const char* name = mapping.GetStoreField();
         const size_t capacity = store.TextCapacity(name);
         if (capacity != 0) {
             const size_t length = TextLength(value, type);
@@ -86,22 +89,19 @@ void ApplyQBToStore(CFieldMappingList& list, QBRecordType& qb, CStoreRecord& sto
                 return;
             }
         }
-        int currentType = 0;
-        const void* current = mode == FILL_ALL ? nullptr : store.GetField(name, &currentType);
-        if (!CSyncEngine::KeepsCurrent(mode, value, type, current, currentType))
-            store.SetField(name, value, type);
+        store.SetField(name, value, type);
     };
     for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
         if (!Takes(*mapping, MAP_QB_TO_STORE, mask))
             continue;
         if (mapping->m_flags & MAP_QB_CUSTOM) {
             if (const CQBDataExt* field = qb.FindDataExt(mapping->GetQBName()))
-                write(mapping->GetStoreField(), field->m_dataExtValue, VALUE_TEXT);
+                write(*mapping, field->m_dataExtValue, VALUE_TEXT);
             continue;
         }
         int type = 0;
         if (const void* value = qb.GetField(mapping->GetQBField(), &type))
-            write(mapping->GetStoreField(), value, type);
+            write(*mapping, value, type);
     }
 }
 
@@ -154,48 +154,38 @@ void AddQuickBooksLimits(CFieldMappingList& list, QBRecordType& scratch, size_t 
     }
 }
 
-// A value that holds nothing: an empty text, or an amount of zero. A
-// QuickBooks item without a price or cost reads as 0.00, so an amount of
-// zero is all an absent one can be told by.
-bool IsEmptyValue(const void* value, int type)
-{
-    if (value == nullptr)
-        return false;
-    if (type == VALUE_TEXT)
-        return static_cast<const char*>(value)[0] == '\0';
-    if (type == VALUE_DOUBLE)
-        return *static_cast<const double*>(value) == 0.0;
-    return false;
-}
-
 }  // namespace
 
-bool CSyncEngine::KeepsCurrent(FillMode mode, const void* value, int type, const void* current, int currentType)
+size_t CSyncEngine::QBItemTextWidth(int kind, const char* field)
 {
-    if (mode == FILL_ALL || !IsEmptyValue(value, type))
-        return false;
-    if (mode == FILL_SKIP_EMPTY)
-        return true;
-    return current != nullptr && (currentType == VALUE_TEXT || currentType == VALUE_DOUBLE) &&
-           !IsEmptyValue(current, currentType);
+    CQBItem scratch(nullptr);
+    scratch.m_kind = kind;
+    return KeptLength(scratch, field);
+}
+
+size_t CSyncEngine::QBCustomerTextWidth(const char* field)
+{
+    CQBCustomer scratch(nullptr);
+    return KeptLength(scratch, field);
+}
+
+CopyFilter CSyncEngine::FilledOnly()
+{
+    return [](const CFieldMapping&, const void* value, int type) { return !IsEmptyValue(value, type); };
 }
 
 // ---- custom-field writers ----
 
-int CSyncEngine::SetListCustomField(const char* listID, const QBListHeader* read, const char* listType,
-                                    CQBDataExtList& fields,
+int CSyncEngine::SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields,
                                     const char* owner, const char* name, const char* text)
 {
     CQBDataExt* field = FindDataExtIn(&fields, name);
     const std::string value = FieldValue(owner, text);
-    const AddKind kind = TextEqualsNoCase(listType, "Customer") ? AddKind::Customer : AddKind::Item;
     if (value.empty()) {
         if (field == nullptr)
             return 1;
-        WillWriteQB(kind, listID, read);
-        if (!CheckQBWrite(m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType)))
+        if (!m_session->DeleteListDataExt(field->m_ownerID, field->m_dataExtName, listID, listType))
             return 0;
-        TookQBWrite(kind, listID);
         // A later write of the old value must not pass for one that is
         // still there.
         fields.Find(field);
@@ -209,27 +199,22 @@ int CSyncEngine::SetListCustomField(const char* listID, const QBListHeader* read
         // value: a failed write must be sent again, not taken as done.
         CQBDataExt changed(nullptr);
         changed.Set(field->m_ownerID, field->m_dataExtName, field->m_dataExtType, value.c_str());
-        WillWriteQB(kind, listID, read);
-        if (!CheckQBWrite(m_session->ModifyListDataExt(listID, listType, &changed)))
+        if (!m_session->ModifyListDataExt(listID, listType, &changed))
             return 0;
-        TookQBWrite(kind, listID);
         CopyTextBounded(field->m_dataExtValue, sizeof field->m_dataExtValue, value.c_str());
         return 1;
     }
     std::unique_ptr<CQBDataExt> added(new CQBDataExt(nullptr));
     added->Set(owner, name, "", value.c_str());
-    WillWriteQB(kind, listID, read);
-    if (!CheckQBWrite(m_session->AddListDataExt(listID, listType, added.get())))
+    if (!m_session->AddListDataExt(listID, listType, added.get()))
         return 0;
-    TookQBWrite(kind, listID);
     fields.Add(added.release(), LIST_TAIL);
     return 1;
 }
 
 int CSyncEngine::SetItemCustomField(CQBItem& item, const char* owner, const char* name, const char* text)
 {
-    return SetListCustomField(item.m_header.m_listID, &item.m_header, "Item", item.m_dataExts.Edit(),
-                              owner, name, text);
+    return SetListCustomField(item.m_header.m_listID, "Item", item.m_dataExts.Edit(), owner, name, text);
 }
 
 int CSyncEngine::SetItemCustomFieldInt(CQBItem& item, const char* owner, const char* name, int value)
@@ -248,8 +233,7 @@ int CSyncEngine::SetItemCustomFieldDouble(CQBItem& item, const char* owner, cons
 
 int CSyncEngine::SetCustomerCustomField(CQBCustomer& customer, const char* owner, const char* name, const char* text)
 {
-    return SetListCustomField(customer.m_header.m_listID, &customer.m_header, "Customer",
-                              customer.m_dataExts.Edit(), owner, name, text);
+    return SetListCustomField(customer.m_header.m_listID, "Customer", customer.m_dataExts.Edit(), owner, name, text);
 }
 
 int CSyncEngine::SetCustomerCustomFieldInt(CQBCustomer& customer, const char* owner, const char* name, int value)
@@ -295,7 +279,7 @@ int CSyncEngine::ApplyStoreToQB(CFieldMappingList& list, CStoreRecord& store, co
             continue;
         int type = 0;
         const void* value = store.GetField(mapping->GetStoreField(), &type);
-        if (value == nullptr)
+        if (value == nullptr || !Copies(*mapping, value, type))
             continue;
         set(mapping->GetQBField(), value, type);
         ++copied;
@@ -312,7 +296,7 @@ void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, i
 {
     // "qb_listid" has no mapping name: the association is the record's own member.
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
-    ApplyQBToStore(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask, m_fillMode,
+    ApplyQBToStore(*this, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask,
                    LogTextTooLong("QB Customer", qb.m_name));
 }
 
@@ -397,8 +381,8 @@ namespace {
 // The store-to-QuickBooks custom-field copies of a list, through the
 // writer of the record's kind; 0 at the first write that fails.
 template <class QBRecordType, class Writers>
-int ApplyCustomFields(CQBSession& session, CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb, int mask,
-                      bool loginOnly, const Writers& writers)
+int ApplyCustomFields(const CSyncEngine& engine, CQBSession& session, CFieldMappingList& list, CStoreRecord& store,
+                      QBRecordType& qb, int mask, bool loginOnly, const Writers& writers)
 {
     // QuickBooks below qbXML 3.0 has no custom fields to write.
     if (session.GetHostQBXMLVersion() < 3.0)
@@ -410,7 +394,7 @@ int ApplyCustomFields(CQBSession& session, CFieldMappingList& list, CStoreRecord
             continue;
         int type = 0;
         const void* value = store.GetField(mapping->GetStoreField(), &type);
-        if (value == nullptr)
+        if (value == nullptr || !engine.Copies(*mapping, value, type))
             continue;
         if (!writers(qb, mapping->GetQBGroup(), mapping->GetQBName(), value, type))
             return 0;
@@ -452,13 +436,13 @@ struct ItemFieldWriter {
 
 int CSyncEngine::ApplyStoreLoginToQBCustomFields(CStoreCustomer& store, CQBCustomer& qb, int mask)
 {
-    return ApplyCustomFields(*m_session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store, qb, mask, true,
+    return ApplyCustomFields(*this, *m_session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store, qb, mask, true,
                              CustomerFieldWriter{*this});
 }
 
 int CSyncEngine::ApplyStoreToQBCustomFields(CStoreRecord& store, CQBCustomer& qb, int mask)
 {
-    return ApplyCustomFields(*m_session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store, qb, mask, false,
+    return ApplyCustomFields(*this, *m_session, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), store, qb, mask, false,
                              CustomerFieldWriter{*this});
 }
 
@@ -485,7 +469,7 @@ void CSyncEngine::ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, in
 {
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     if (CFieldMappingList* list = ItemMappings(qb.m_kind))
-        ApplyQBToStore(*list, qb, store, mask, m_fillMode, LogTextTooLong("QB Item", qb.m_name));
+        ApplyQBToStore(*this, *list, qb, store, mask, LogTextTooLong("QB Item", qb.m_name));
 }
 
 int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask)
@@ -493,7 +477,7 @@ int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& q
     CFieldMappingList* list = ItemMappings(qb.m_kind);
     if (list == nullptr)
         return 1;
-    return ApplyCustomFields(*m_session, *list, store, qb, mask, false,
+    return ApplyCustomFields(*this, *m_session, *list, store, qb, mask, false,
                              ItemFieldWriter{*this});
 }
 
@@ -576,14 +560,6 @@ Lookup CSyncEngine::FindQBCustomerByMappedName(CStoreCustomer& customer, std::un
 
 namespace {
 
-// Whether a store record's text reads as QuickBooks holds a name: cut to
-// its width, case ignored.
-bool SameQBName(const char* storeText, const char* qbName, size_t width)
-{
-    const std::string cut = std::string(storeText).substr(0, width);
-    return TextEqualsNoCase(cut.c_str(), qbName);
-}
-
 // A store record that may be linked to the QuickBooks record listID: it has
 // no link, its link was found missing, or it names that very record.
 bool FreeFor(const char* qbListId, const char* listID)
@@ -593,20 +569,31 @@ bool FreeFor(const char* qbListId, const char* listID)
 
 }  // namespace
 
+namespace {
+
+std::string LowerCut(const char* text, size_t width)
+{
+    std::string key(text != nullptr ? text : "");
+    if (key.size() > width)
+        key.resize(width);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
+}
+
+// The first record of a name that is free for listID; it is taken.
 template <class Record>
-Lookup CSyncEngine::FindStoreRecordFor(std::unique_ptr<CLinkedList<Record>>& cache,
-                                       int (CStoreClient::*readAll)(CLinkedList<Record>*), const char* listID,
-                                       const std::function<bool(Record&)>& named, int* storeId)
+Lookup TakeFree(std::map<std::string, std::vector<Record*>>& index, const std::string& key, const char* listID,
+                int* storeId)
 {
     *storeId = 0;
-    if (!cache) {
-        auto all = std::make_unique<CLinkedList<Record>>(1);
-        if (!(m_store.get()->*readAll)(all.get()))
-            return Lookup::Failed;
-        cache = std::move(all);
-    }
-    for (Record* record = cache->GetFirst(); record != nullptr; record = cache->GetNext()) {
-        if (record->m_deleted || record->m_id <= 0 || !FreeFor(record->m_qbListId, listID) || !named(*record))
+    const auto named = index.find(key);
+    if (named == index.end())
+        return Lookup::None;
+    for (Record* record : named->second) {
+        if (record->m_deleted || record->m_id <= 0 || !FreeFor(record->m_qbListId, listID))
             continue;
         // Taken: no other QuickBooks record of the run links to it.
         CopyTextBounded(record->m_qbListId, sizeof record->m_qbListId, listID);
@@ -616,25 +603,43 @@ Lookup CSyncEngine::FindStoreRecordFor(std::unique_ptr<CLinkedList<Record>>& cac
     return Lookup::None;
 }
 
+}  // namespace
+
 Lookup CSyncEngine::FindStoreCustomerByMappedName(CQBCustomer& customer, int* storeId)
 {
-    CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
-    return FindStoreRecordFor<CStoreCustomer>(
-        m_storeCustomersByName, &CStoreClient::GetAllCustomers, customer.m_header.m_listID,
-        [&list, &customer](CStoreCustomer& store) {
+    *storeId = 0;
+    const size_t width = sizeof(QBCustomerFields::m_name) - 1;
+    if (!m_customersIndexed) {
+        CStoreCustomerList* all = m_store->CustomersReadOnce();
+        if (all == nullptr) {
+            StoreListUnread(true);
+            return Lookup::Failed;
+        }
+        m_customersIndexed = true;
+        CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+        for (CStoreCustomer* store = all->GetFirst(); store != nullptr; store = all->GetNext()) {
             char name[210];
-            return MappedCustomerName(list, store, name, sizeof name) &&
-                   SameQBName(name, customer.m_name, sizeof(QBCustomerFields::m_name) - 1);
-        },
-        storeId);
+            if (MappedCustomerName(list, *store, name, sizeof name))
+                m_storeCustomersByName[LowerCut(name, width)].push_back(store);
+        }
+    }
+    return TakeFree(m_storeCustomersByName, LowerCut(customer.m_name, width), customer.m_header.m_listID, storeId);
 }
 
 Lookup CSyncEngine::FindStoreProductByCode(CQBItem& item, int* productId)
 {
-    return FindStoreRecordFor<CStoreProduct>(
-        m_storeProductsByCode, &CStoreClient::GetAllProducts, item.m_header.m_listID,
-        [&item](CStoreProduct& product) { return SameQBName(product.m_code, item.m_name, kItemNameLength); },
-        productId);
+    *productId = 0;
+    if (!m_productsIndexed) {
+        CStoreProductList* all = m_store->ProductsReadOnce();
+        if (all == nullptr) {
+            StoreListUnread(false);
+            return Lookup::Failed;
+        }
+        m_productsIndexed = true;
+        for (CStoreProduct* product = all->GetFirst(); product != nullptr; product = all->GetNext())
+            m_storeProductsByCode[LowerCut(product->m_code, kItemNameLength)].push_back(product);
+    }
+    return TakeFree(m_storeProductsByCode, LowerCut(item.m_name, kItemNameLength), item.m_header.m_listID, productId);
 }
 
 Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order,
@@ -673,10 +678,7 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
     // arrives, the next run finds the customer by it (SettlePendingAdds).
     auto add = [this, &customer]() {
         KeepPendingAdd(AddKind::Customer, m_pendingAddFor, customer.m_name);
-        if (!m_session->AddCustomer(&customer))
-            return 0;
-        WroteQB(AddKind::Customer, customer.m_header);
-        return 1;
+        return m_session->AddCustomer(&customer);
     };
     if (add())
         return 1;
@@ -702,201 +704,9 @@ int CSyncEngine::AddQBCustomerUniqueName(CQBCustomer& customer)
     return 0;
 }
 
-// ---- the run's own writes ----
-
-namespace {
-
-std::string QBWriteKey(AddKind kind, const char* listID)
-{
-    return std::string(kind == AddKind::Customer ? "Customer " : "Item ") + listID;
-}
-
-// What tells a record's state before a write from the one after it.
-std::string QBState(const QBListHeader& header)
-{
-    return std::string(header.m_editSequence) + " " + header.m_timeModified;
-}
-
-}  // namespace
-
-void CSyncEngine::WillWriteQB(AddKind kind, const char* listID, const QBListHeader* read)
-{
-    if (listID == nullptr || listID[0] == '\0')
-        return;
-    const std::string key = QBWriteKey(kind, listID);
-    if (!m_unreadQBWrites.insert(key).second) {
-        m_qbWriteBefore.key.clear();
-        return;
-    }
-    const auto found = m_profile.m_qbWrites.find(key);
-    m_qbWriteBefore.key = key;
-    m_qbWriteBefore.kept = found != m_profile.m_qbWrites.end();
-    m_qbWriteBefore.write = m_qbWriteBefore.kept ? found->second : CStoreProfile::QBWrite();
-    CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
-    // A state that was the run's own already stays its own, written or not.
-    const bool ownBefore = read != nullptr && kept.editSequence == read->m_editSequence;
-    kept.before = read != nullptr && !ownBefore ? QBState(*read) : "";
-    kept.editSequence.clear();
-    kept.timeModified.clear();
-    m_profile.SaveQBWrite(key);
-}
-
-int CSyncEngine::CheckQBWrite(int result)
-{
-    if (result || m_session->LastStatus() == nullptr || m_qbWriteBefore.key.empty())
-        return result;
-    const std::string key = m_qbWriteBefore.key;
-    m_qbWriteBefore.key.clear();
-    m_unreadQBWrites.erase(key);
-    if (m_qbWriteBefore.kept)
-        m_profile.m_qbWrites[key] = m_qbWriteBefore.write;
-    else
-        m_profile.m_qbWrites.erase(key);
-    m_profile.SaveQBWrite(key);
-    return result;
-}
-
-void CSyncEngine::TookQBWrite(AddKind kind, const char* listID)
-{
-    const std::string key = QBWriteKey(kind, listID);
-    const auto kept = m_profile.m_qbWrites.find(key);
-    if (kept == m_profile.m_qbWrites.end() || kept->second.before.empty())
-        return;
-    kept->second.before.clear();
-    m_profile.SaveQBWrite(key);
-}
-
 int CSyncEngine::ModifyQBCustomer(CQBCustomer& customer)
 {
-    WillWriteQB(AddKind::Customer, customer.m_header.m_listID, &customer.m_header);
-    if (!CheckQBWrite(m_session->ModifyCustomer(&customer)))
-        return 0;
-    WroteQB(AddKind::Customer, customer.m_header);
-    return 1;
-}
-
-void CSyncEngine::WroteQB(AddKind kind, const QBListHeader& header)
-{
-    if (header.m_listID[0] == '\0' || header.m_editSequence[0] == '\0')
-        return;
-    const std::string key = QBWriteKey(kind, header.m_listID);
-    m_unreadQBWrites.erase(key);
-    CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
-    kept.editSequence = header.m_editSequence;
-    kept.timeModified = header.m_timeModified;
-    kept.before.clear();
-    m_profile.SaveQBWrite(key);
-}
-
-namespace {
-
-template <class List>
-void KeepHeaders(List& list, std::map<std::string, QBListHeader>* held)
-{
-    for (auto* record = list.GetFirst(); record != nullptr; record = list.GetNext())
-        (*held)[record->m_header.m_listID] = record->m_header;
-}
-
-}  // namespace
-
-int CSyncEngine::ReadQBStamps(AddKind kind, const std::vector<std::string>& listIDs,
-                              std::map<std::string, QBListHeader>* held)
-{
-    int result;
-    if (kind == AddKind::Customer) {
-        CQBCustomerList customers(1);
-        result = m_session->QueryCustomerStamps(listIDs, &customers);
-        KeepHeaders(customers, held);
-    } else {
-        CQBItemList items(1);
-        result = m_session->QueryItemStamps(listIDs, &items);
-        KeepHeaders(items, held);
-    }
-    if (!result && m_session->LastRequestFailed())
-        return 0;
-    if (listIDs.size() == 1)
-        return 1;
-    // One record gone makes QuickBooks answer the whole request with an
-    // error, or a warning with part of the records: the others are not gone
-    // for that. Each one left without an answer is asked alone, and only
-    // that answer says whether it is there.
-    for (const std::string& listID : listIDs) {
-        if (held->count(listID) == 0 && !ReadQBStamps(kind, {listID}, held))
-            return 0;
-    }
-    return 1;
-}
-
-int CSyncEngine::ReadBackQBWrites()
-{
-    // One query per kind reads back all that the step wrote: an order's
-    // customer and items, or a record a pass wrote in several requests.
-    for (const AddKind kind : {AddKind::Customer, AddKind::Item}) {
-        const std::string prefix = QBWriteKey(kind, "");
-        std::vector<std::string> listIDs;
-        for (const std::string& key : m_unreadQBWrites) {
-            if (key.compare(0, prefix.size(), prefix) == 0)
-                listIDs.push_back(key.substr(prefix.size()));
-        }
-        if (listIDs.empty())
-            continue;
-        std::map<std::string, QBListHeader> held;
-        // Left unread: a later read-back of the run, or the next run's start,
-        // reads them back.
-        if (!ReadQBStamps(kind, listIDs, &held))
-            return QuickBooksError();
-        for (const std::string& listID : listIDs) {
-            const std::string key = prefix + listID;
-            m_unreadQBWrites.erase(key);
-            const auto found = held.find(listID);
-            CStoreProfile::QBWrite& kept = m_profile.m_qbWrites[key];
-            if (found == held.end() || (!kept.before.empty() && kept.before == QBState(found->second))) {
-                // Gone, or never written: what it holds is not the run's own.
-                m_profile.m_qbWrites.erase(key);
-            } else {
-                kept.editSequence = found->second.m_editSequence;
-                kept.timeModified = found->second.m_timeModified;
-                kept.before.clear();
-            }
-            m_profile.SaveQBWrite(key);
-        }
-    }
-    return 1;
-}
-
-int CSyncEngine::SettleQBWrites()
-{
-    for (const auto& write : m_profile.m_qbWrites) {
-        if (write.second.editSequence.empty())
-            m_unreadQBWrites.insert(write.first);
-    }
-    if (!ReadBackQBWrites())
-        return 0;
-    const int64_t cutoff = ParseIsoTime(m_profile.m_lastSynchronization.c_str());
-    if (cutoff == 0)
-        return 1;
-    std::vector<std::string> old;
-    for (const auto& write : m_profile.m_qbWrites) {
-        if (ParseIsoTime(write.second.timeModified.c_str()) < cutoff)
-            old.push_back(write.first);
-    }
-    for (const std::string& key : old) {
-        m_profile.m_qbWrites.erase(key);
-        m_profile.SaveQBWrite(key);
-    }
-    return 1;
-}
-
-bool CSyncEngine::OwnQBWrite(AddKind kind, const QBListHeader& header) const
-{
-    const auto kept = m_profile.m_qbWrites.find(QBWriteKey(kind, header.m_listID));
-    return kept != m_profile.m_qbWrites.end() && !kept->second.editSequence.empty() &&
-           kept->second.editSequence == header.m_editSequence;
-}
-
-int64_t CSyncEngine::QBChangeTime(AddKind kind, const QBListHeader& header) const
-{
-    return OwnQBWrite(kind, header) ? 0 : ParseIsoTime(header.m_timeModified);
+    return m_session->ModifyCustomer(&customer);
 }
 
 // ---- adds whose reply may be lost ----
@@ -939,8 +749,9 @@ bool MadeForStoreRecord(Record& record, const char* syncIdName, int storeId)
 
 int CSyncEngine::SettlePendingAdds()
 {
-    // What an earlier run wrote is its own before anything is compared.
-    if (!SettleQBWrites())
+    // Pairs whose writes got no answer are settled before anything is
+    // compared with what they agreed on.
+    if (!SettleAgreements())
         return 0;
     // Copies: each settled add leaves the profile's list.
     const std::map<int, std::string> customers = m_profile.m_pendingCustomerAdds;
@@ -953,7 +764,7 @@ int CSyncEngine::SettlePendingAdds()
         if (!SettlePendingItemAdd(add.first, add.second.c_str()))
             return 0;
     }
-    return ReadBackQBWrites();
+    return 1;
 }
 
 int CSyncEngine::SettlePendingCustomerAdd(int storeId, const char* name)
@@ -969,6 +780,12 @@ int CSyncEngine::SettlePendingCustomerAdd(int storeId, const char* name)
         if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, storeId))
             return QuickBooksError();
         if (!WriteStoreCustomerLink(storeId, *customer))
+            return 0;
+        // A first link: both records take the first-link values. Without the
+        // store's list it waits for the pass that meets the pair.
+        CStoreCustomer* store = nullptr;
+        if (m_refusedCustomerLinks.count(storeId) == 0 && StoreCustomerNow(storeId, &store) == Lookup::Found &&
+            FirstLinkCustomer(*customer, *store) == 0)
             return 0;
         break;
     }
@@ -996,6 +813,13 @@ int CSyncEngine::SettlePendingItemAdd(int productId, const char* name)
             return QuickBooksError();
         if (!WriteStoreProductLink(productId, *item))
             return 0;
+        CStoreProduct* store = nullptr;
+        if (m_refusedProductLinks.count(productId) == 0 && StoreProductNow(productId, &store) == Lookup::Found) {
+            if (!PriceFromComponents(*item))
+                return QuickBooksError();
+            if (FirstLinkItem(*item, *store, false) == 0)
+                return 0;
+        }
         break;
     }
     ClearPendingAdd(AddKind::Item, productId);

@@ -90,6 +90,12 @@ CSyncEngine::CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notify
 
 CSyncEngine::~CSyncEngine()
 {
+    // Whatever the operation and however it ended, its writes' outcomes are
+    // known now (a write that got no answer was kept as such).
+    try {
+        AgreementsThrough();
+    } catch (const std::bad_alloc&) {
+    }
     CloseLog();
     m_store.reset();
     m_session.reset();
@@ -169,7 +175,6 @@ int CSyncEngine::RunPhases()
     m_session->EnsureDataExtDefs(m_syncIdName, m_syncIvName, m_syncCiName);
     if (IsAttended())
         m_window->ResetProgress(300);
-    m_productsMatchedThisRun.clear();
     // Before any phase can add a record a lost add may have made already.
     if (!Cancelled() && !SettlePendingAdds())
         return 0;
@@ -388,9 +393,7 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
 
 int CSyncEngine::SyncProducts()
 {
-    const int done = RunDriver(*this, kProductDriver);
-    m_productsMatchedThisRun.clear();
-    return done;
+    return RunDriver(*this, kProductDriver);
 }
 
 int CSyncEngine::SyncCustomers()
@@ -528,7 +531,8 @@ void CSyncEngine::DropRefusedLink(std::map<int, RefusedLink>& refused, int store
         refused[storeId] = std::move(link);
         return;
     }
-    WillWriteQB(listType[0] == 'C' ? AddKind::Customer : AddKind::Item, link.listID.c_str(), nullptr);
+    // The pair is no longer one: what it agreed on goes with its link.
+    ForgetPair(listType[0] == 'C' ? AddKind::Customer : AddKind::Item, storeId);
     if (link.quantity)
         m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIvName, link.listID.c_str(), listType);
     m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, link.listID.c_str(), listType);

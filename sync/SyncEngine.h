@@ -29,6 +29,7 @@
 #include "quickbooks/QBItem.h"
 #include "quickbooks/QBSession.h"
 #include "store/StoreClient.h"
+#include "sync/ChangeRule.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncWindow.h"
 
@@ -69,34 +70,18 @@ int64_t ParseIsoTime(const char* text);
 // stamped with the run's start and saved with the run's state. The start is
 // taken before anything is read from QuickBooks or the store, so an edit
 // made anywhere while the run works falls after the stamp and is taken by
-// the next run; the run's own writes, which also fall after it, are told
-// apart by their kept EditSequence (CSyncEngine::WillWriteQB). Returns Run's
+// the next run; what the run itself wrote is told apart by the values both
+// sides agreed on (sync/ChangeRule.h), not by the clock. Returns Run's
 // result.
 int RunAndStamp(CSyncEngine& engine);
 
-// How the field appliers treat an empty value (an empty text, an amount of
-// zero). Where two records are first
-// linked by name neither side has changed anything, so an empty value must
-// not blank a filled one; later changes, emptied fields included, cross as
-// the mappings say.
-enum FillMode {
-    FILL_ALL,          // every value is written
-    FILL_KEEP_FILLED,  // an empty value does not replace a filled one
-    FILL_SKIP_EMPTY,   // empty values are not written (a send that may match a record)
-};
-
-// A record's current value of a field, for records that can tell (the
-// transaction records cannot: they are always new).
-template <class Record>
-auto CurrentFieldOf(Record& record, const char* name, int* type, int) -> decltype(record.GetField(name, type))
-{
-    return record.GetField(name, type);
-}
-template <class Record>
-const void* CurrentFieldOf(Record&, const char*, int*, long)
-{
-    return nullptr;
-}
+// Which values the field appliers copy: true copies the value a mapping
+// reads from the source record. A new record's send may match a record the
+// other side holds already, so its empty values stay out; an update leaves
+// out the empty values its source did not change (the other side may hold a
+// value the source cannot); a first link copies what the first-link rule
+// chose.
+typedef std::function<bool(const CFieldMapping& mapping, const void* value, int type)> CopyFilter;
 
 class CSyncEngine {
 public:
@@ -178,24 +163,28 @@ public:
     // the one with listID. A look-up that fails says yes: the store's text
     // stays.
     bool NameHeldElsewhere(bool customers, const std::string& plainName, const char* listID);
-    // The appliers' mode until the scope ends.
-    class FillScope {
+    // The appliers' filter until the scope ends (none: every value).
+    class CopyScope {
     public:
-        FillScope(CSyncEngine& engine, FillMode mode) : m_engine(engine), m_old(engine.m_fillMode)
+        CopyScope(CSyncEngine& engine, CopyFilter filter) : m_engine(engine), m_old(std::move(engine.m_copyFilter))
         {
-            engine.m_fillMode = mode;
+            engine.m_copyFilter = std::move(filter);
         }
-        ~FillScope() { m_engine.m_fillMode = m_old; }
-        FillScope(const FillScope&) = delete;
-        FillScope& operator=(const FillScope&) = delete;
+        ~CopyScope() { m_engine.m_copyFilter = std::move(m_old); }
+        CopyScope(const CopyScope&) = delete;
+        CopyScope& operator=(const CopyScope&) = delete;
 
     private:
         CSyncEngine& m_engine;
-        FillMode m_old;
+        CopyFilter m_old;
     };
-    FillMode GetFillMode() const { return m_fillMode; }
-    // Whether the mode leaves value (of type) out over current (null: none).
-    static bool KeepsCurrent(FillMode mode, const void* value, int type, const void* current, int currentType);
+    // Copies that leave empty values out.
+    static CopyFilter FilledOnly();
+    // Whether the current filter copies a value.
+    bool Copies(const CFieldMapping& mapping, const void* value, int type) const
+    {
+        return !m_copyFilter || m_copyFilter(mapping, value, type);
+    }
     // The mapping list of an item kind, or null for kinds without one.
     CFieldMappingList* ItemMappings(int kind);
 
@@ -216,8 +205,8 @@ public:
     // belongs to: the first one (not deleted, linked to no other QuickBooks
     // customer) whose mapped name (as FindQBCustomerByMappedName reads it)
     // QuickBooks would hold as the customer's name; the same for a product
-    // by its code and an item's name. The store's full list is read once
-    // per run; Failed when it cannot be.
+    // by its code and an item's name. The store's full list is read once per
+    // run and indexed by those names; Failed when it cannot be read.
     Lookup FindStoreCustomerByMappedName(CQBCustomer& customer, int* storeId);
     Lookup FindStoreProductByCode(CQBItem& item, int* productId);
     // 1 when the customer was added under its name or "%s %03d" of its first
@@ -236,60 +225,87 @@ public:
     void KeepPendingAdd(AddKind kind, int storeId, const char* name);
     void ClearPendingAdd(AddKind kind, int storeId);
     int SettlePendingAdds();
-    // ---- the run's own writes in QuickBooks (SyncAssociation.cpp) ----
-    // Every write to a QuickBooks record (an add, a modification, a custom
-    // field, a deactivation) moves the record's TimeModified past the run's
-    // stamp, and a custom field's write hands back neither its new
-    // EditSequence nor its TimeModified. Taken for QuickBooks edits, the
-    // run's own writes would send QuickBooks' old values over store edits
-    // made since. So a record is kept as written with the profile before the
-    // run writes it (a run killed right after the write is covered too), and
-    // once the step that wrote it is through, the EditSequence it holds is
-    // read back, one query per kind for all that the step wrote. A later
-    // run takes a record that still holds that EditSequence as unchanged in
-    // QuickBooks; anyone's edit after the write changes it and still counts.
-    // read: the record before the write as the caller read it (null: not
-    // in hand). Should the write not happen after all (refused, or left
-    // out), the record still holds its EditSequence and TimeModified at the
-    // read-back, and nothing is taken for the run's own. Both count: whether
-    // writing a custom field moves the EditSequence is QuickBooks' business,
-    // but it always moves TimeModified.
-    void WillWriteQB(AddKind kind, const char* listID, const QBListHeader* read);
-    // After a write that failed: when QuickBooks answered it with a status,
-    // it performed nothing, and the record is kept as it was before
-    // WillWriteQB (a person's edit found at the read-back still counts). A
-    // failed call or a reply cut short leaves it to the read-back. Returns
-    // result.
-    int CheckQBWrite(int result);
-    // After a custom field's write QuickBooks took: what the record holds
-    // after it is the run's own even where it reads as it did before the
-    // write, as it may when both fall within one second of QuickBooks' clock.
-    void TookQBWrite(AddKind kind, const char* listID);
-    // A customer modification kept as the run's own write: before it goes,
-    // and after it as QuickBooks' reply holds the customer. 0 with the
-    // session's error text.
+    // A customer modification that keeps a name read with characters
+    // outside the code page as QuickBooks holds it. 0 with the session's
+    // error text.
     int ModifyQBCustomer(CQBCustomer& customer);
-    // A write whose reply holds the record as it left it (an add, a
-    // modification): kept as it is, with nothing to read back unless
-    // another write follows.
-    void WroteQB(AddKind kind, const QBListHeader& header);
-    // Reads back every record written and not yet read back (a killed run's
-    // too), with one query per kind. 0 after a reported error.
-    int ReadBackQBWrites();
-    // What QuickBooks holds of the records of one kind the ListIDs name, by
-    // ListID; a record it no longer has is left out. 0 when QuickBooks could
-    // not be asked (not reported).
-    int ReadQBStamps(AddKind kind, const std::vector<std::string>& listIDs,
-                     std::map<std::string, QBListHeader>* held);
-    // At a run's start: reads back what an earlier run left unread and
-    // forgets the writes older than the cut-off, which no longer look
-    // changed. 0 after a reported error.
-    int SettleQBWrites();
-    // Nobody changed the record since a run's last write of it.
-    bool OwnQBWrite(AddKind kind, const QBListHeader& header) const;
-    // When the record last changed in QuickBooks by someone else's hand: its
-    // TimeModified, or 0 when nothing changed it since the run's own write.
-    int64_t QBChangeTime(AddKind kind, const QBListHeader& header) const;
+
+    // ---- what both sides of each linked pair last agreed on (Agreements.cpp) ----
+    // The layout of an item kind (null for kinds without mappings) and of
+    // customers, from the profile's mappings.
+    const CPairLayout* ItemLayout(int kind);
+    const CPairLayout& CustomerLayout();
+    TaxCodes Codes() const;
+    // What a QuickBooks record gives the store now (its layout's values).
+    SideValues ValuesOf(CQBItem& item);
+    SideValues ValuesOf(CQBCustomer& customer);
+    // The agreement kept for a pair, or null: none kept, one kept for
+    // another QuickBooks record or under other mappings, or one not yet
+    // settled. A pair without one is a first link.
+    const CAgreement* KeptAgreement(AddKind kind, int storeId, const char* listID, const CPairLayout& layout);
+    // One step's writes of a pair. BeginPair: what each side holds before
+    // them (the store's kept values where it is not in hand) and the
+    // agreement they start from (null: a first link). PairWillLeave: what
+    // they will leave, kept with the profile before the first write goes
+    // out, so that a reply that never comes still finds it. PairLeft: what
+    // they left, as the replies show; kept again only where it differs.
+    // PairFailed: a write got no answer or was refused; the next run
+    // settles it from both records. A pair begun and neither left nor
+    // failed when the next one begins (or the run ends) counts as failed.
+    void BeginPair(AddKind kind, int storeId, const char* listID, const CPairLayout& layout, const CAgreement* kept,
+                   const SideValues& qbBefore, const SideValues& storeBefore, const char* editSequence);
+    void PairWillLeave(const SideValues& qb, const SideValues& store, bool writesQB, bool writesStore);
+    void PairLeft(const SideValues& qb, const SideValues& store);
+    void PairFailed();
+    // A pair whose link is gone: its agreement with it.
+    void ForgetPair(AddKind kind, int storeId);
+    // What a store send will leave of the store's values: those before,
+    // with the ones the record sets replaced.
+    static SideValues StoreWillHold(const CPairLayout& layout, const SideValues& before, CStoreRecord& sent);
+    // What it left, from the store's reply: a value set and held as sent
+    // took; every other stays as before (the store kept its own, or the
+    // send left it out).
+    static SideValues StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
+                                 CStoreRecord& reply);
+    // At a run's start: the agreements whose writes got no answer (a lost
+    // reply, a killed run) are settled from both records. 0 after a
+    // reported error.
+    int SettleAgreements();
+    // At the end of an operation: the agreements written so far have known
+    // outcomes ("Agreed Through").
+    void AgreementsThrough();
+    // The first-link rule, wherever a link is first made: a value filled on
+    // one side and empty or absent on the other is kept and copied across; a
+    // value filled on both sides is decided by the conflict rule; both sides
+    // end holding what each can of it. Writes both records as the direction
+    // allows and keeps what they agree on. qb is the record as read, store
+    // the store's own record. 0 after a reported error.
+    // withStock: the store's send also carries QuickBooks' quantity on hand
+    // as the stock. 1 when both records agree, 0 after a reported error, -1
+    // when the store refused the record (gone, or linked elsewhere).
+    int FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock);
+    int FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store);
+    // The characters QuickBooks keeps of a text field of an item kind or of
+    // a customer (0: any, or no text).
+    static size_t QBItemTextWidth(int kind, const char* field);
+    static size_t QBCustomerTextWidth(const char* field);
+    // Which values of an update the appliers copy: every filled one, and an
+    // empty one only where its source changed it since the pair's agreement
+    // (fromQB: QuickBooks is the source).
+    CopyFilter ChangedOrFilled(const CPairLayout& layout, const CAgreement* kept, bool fromQB);
+    // An item's modification of its kind, logged as an update for the store
+    // product; a group keeps the price its components give it. 0 with the
+    // session's error text.
+    int ModifyItemFor(CQBItem& item, CStoreProduct& product);
+    // The store's own product (customer) of an id from its full list, read
+    // once a run (shared with the comparisons of shortened texts). Failed
+    // when the list cannot be read: logged once a run, the next run is asked
+    // for a full scan, and the records that needed it wait for it.
+    Lookup StoreProductNow(int id, CStoreProduct** product);
+    Lookup StoreCustomerNow(int id, CStoreCustomer** customer);
+    // A group's price, cost and tax code, or an assembly's tax code, from
+    // its components, each looked up by ListID. 0 after a failed look-up.
+    int PriceFromComponents(CQBItem& item);
 
     // The store's side of a link ("qb_listid" of the store record id); a
     // record the store no longer has ("not found") is left to the deletion
@@ -317,6 +333,9 @@ public:
     // ---- product phase (ProductSync.cpp) ----
     int SyncProductsFromQB(int64_t cutoff, int fullScan);
     int SyncProductsFromStore(int64_t cutoff, int fullScan);
+    // The QuickBooks-to-store pass's first link of an item and its store
+    // product, with both links written. 0 after a reported error.
+    int FirstLinkFromItem(CQBItem& item, CStoreProduct& store, bool tracksQuantity);
     // The QuickBooks item of an ordered product, found or added; null after
     // a reported error.
     std::unique_ptr<CQBItem> AddQBItemForProduct(CStoreProduct& product);
@@ -455,9 +474,13 @@ private:
     int CarryLoginToQB(CStoreCustomer& store, CQBCustomer& customer);
     int AcknowledgeDeletedCustomer(CStoreCustomer& store);
     int ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff);
-    // A customer found by name: dropped when linked to another store
-    // customer, else it may first give the store customer its newer values.
-    void TakeMatchedCustomer(CStoreCustomer& store, std::unique_ptr<CQBCustomer>& customer, int64_t cutoff);
+    // The QuickBooks-to-store pass's first link of a customer and its store
+    // customer, with both links written.
+    int FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store);
+    // The links of a customer the store-to-QuickBooks pass updated (updated:
+    // its custom fields too, and what both now hold is agreed) or first
+    // linked; counted and notified.
+    int FinishCustomerLink(CStoreCustomer& store, CQBCustomer& customer, bool linked, bool updated);
     int MarkQBCustomerMissing(CStoreCustomer& store);
     // The store customer's "qb_listid" = the customer's ListID, sent; the
     // send's result.
@@ -467,30 +490,40 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
-    // The keys of m_profile.m_qbWrites written and not yet read back.
-    std::set<std::string> m_unreadQBWrites;
-    // What the last WillWriteQB that kept a record replaced, so that a write
-    // QuickBooks refused leaves the record as it was (an empty key: nothing
-    // to put back, the step wrote the record before).
-    struct QBWriteBefore {
+    // The pair whose writes are under way (BeginPair), and what was kept
+    // for it ahead of them.
+    struct PairInFlight {
+        bool active = false;
+        bool saved = false;
         std::string key;
-        bool kept = false;
-        CStoreProfile::QBWrite write;
-    } m_qbWriteBefore;
+        CAgreement agreement;
+        const CPairLayout* layout = nullptr;
+    } m_pair;
+    std::map<std::string, CAgreement> m_agreements;  // decoded, by key
+    bool m_agreementsRead = false;
+    uint64_t m_nextSeq = 0;
+    bool m_wroteAgreements = false;
+    std::map<const CFieldMappingList*, std::unique_ptr<CPairLayout>> m_layouts;
+    const CPairLayout& LayoutFor(CFieldMappingList& list, bool taxFields);
+    std::map<std::string, CAgreement>& Agreements();
+    void SaveAgreement(const std::string& key, const CAgreement* agreement);
+    // A store list that could not be read for the pairs that needed it,
+    // logged once a run per kind.
+    bool m_productsUnreadLogged = false;
+    bool m_customersUnreadLogged = false;
+    void StoreListUnread(bool customers);
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).
     int m_pendingAddFor = 0;
     int SettlePendingCustomerAdd(int storeId, const char* name);
     int SettlePendingItemAdd(int productId, const char* name);
     std::map<int, std::string>& PendingAdds(AddKind kind);
-    // The store's full lists for FindStoreCustomerByMappedName and
-    // FindStoreProductByCode, and their shared walk.
-    std::unique_ptr<CLinkedList<CStoreCustomer>> m_storeCustomersByName;
-    std::unique_ptr<CLinkedList<CStoreProduct>> m_storeProductsByCode;
-    template <class Record>
-    Lookup FindStoreRecordFor(std::unique_ptr<CLinkedList<Record>>& cache,
-                              int (CStoreClient::*readAll)(CLinkedList<Record>*), const char* listID,
-                              const std::function<bool(Record&)>& named, int* storeId);
+    // The store's records by the name QuickBooks would hold for them (cut,
+    // lower case), in the store's order, built once from its full list.
+    std::map<std::string, std::vector<CStoreCustomer*>> m_storeCustomersByName;
+    std::map<std::string, std::vector<CStoreProduct*>> m_storeProductsByCode;
+    bool m_customersIndexed = false;
+    bool m_productsIndexed = false;
     // Set by ReceiveCustomerFromStore when QuickBooks refused the customer.
     bool m_customerRefused = false;
 
@@ -510,10 +543,8 @@ private:
     // failed run.
     int RunSteps();
     int RunPhases();
-    // Both custom-field writers on the record's own list; read: the record
-    // as the caller read it (null: not in hand).
-    int SetListCustomField(const char* listID, const QBListHeader* read, const char* listType,
-                           CQBDataExtList& fields, const char* owner,
+    // Both custom-field writers on the record's own list.
+    int SetListCustomField(const char* listID, const char* listType, CQBDataExtList& fields, const char* owner,
                            const char* name, const char* text);
 
     CStoreProfile& m_profile;
@@ -537,7 +568,7 @@ private:
     // its link to the order and the next run's duplicate check can find it
     // again: SyncOrders then keeps "Last Order" before that order.
     bool m_orderLinkPending = false;
-    FillMode m_fillMode = FILL_ALL;
+    CopyFilter m_copyFilter;
     // Set by CreateTransactionFromOrder when the order's transaction was
     // found in QuickBooks already: an earlier run created it, so a gap
     // before it has had its one look.
@@ -575,10 +606,14 @@ private:
         std::string sent;  // the "SyncIV-" value the item held; empty: none
     };
     std::map<std::string, StockMark> m_stockMarks;
-    // The store products that this run first linked to an item found by name
-    // (an order's product, or the QuickBooks-to-store pass's match): for the
-    // product passes after that the link is still a first one.
-    std::set<int> m_productsMatchedThisRun;
+    // The linked groups and assemblies by the ListIDs of their components,
+    // as the QuickBooks-to-store pass met them: a component the
+    // store-to-QuickBooks pass writes reprices its bundles for the store at
+    // the pass's end (RepriceBundles), so that a bundle ends the run priced
+    // from what its components end it with.
+    std::map<std::string, std::set<std::string>> m_bundlesOfComponent;
+    std::set<std::string> m_componentsWritten;
+    int RepriceBundles();
     // The secret values both traces mask wherever they stand: what either
     // masked by name, and the store's password from the start.
     std::shared_ptr<CTraceSecrets> m_traceSecrets;
@@ -588,14 +623,7 @@ private:
 template <class QBRecordType>
 void CSyncEngine::ApplyStoreToQBByList(CFieldMappingList& list, CStoreRecord& store, QBRecordType& qb, int mask)
 {
-    const FillMode mode = m_fillMode;
-    ApplyStoreToQB(list, store,
-                   [&qb, mode](const char* name, const void* value, int type) {
-                       int currentType = 0;
-                       const void* current = mode == FILL_ALL ? nullptr : CurrentFieldOf(qb, name, &currentType, 0);
-                       if (!KeepsCurrent(mode, value, type, current, currentType))
-                           qb.SetField(name, value, type);
-                   },
+    ApplyStoreToQB(list, store, [&qb](const char* name, const void* value, int type) { qb.SetField(name, value, type); },
                    mask, false);
 }
 

@@ -207,7 +207,7 @@ TEST_F(CustomerReviewTest, QuickBooksWinsOnlyWithResolutionOne)
         // The store customer has no "qb_listid": found by its login. The
         // canned record still holds the EditSequence the first step read
         // back after its write; here it stands for one edited at its time.
-        m_profile.m_qbWrites.clear();
+        m_profile.m_agreements.clear();
         m_qb.ClearRequests();
         m_qb.SetResponse("CustomerQueryRq",
                          Ok("CustomerQueryRs", CustomerRet("10-1", "ann", "", "Annie", c.timeModified)));

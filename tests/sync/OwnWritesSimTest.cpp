@@ -42,7 +42,7 @@ protected:
         m_profile.m_lastSynchronization.clear();
         m_profile.m_productRetry.clear();
         m_profile.m_customerRetry.clear();
-        m_profile.m_qbWrites.clear();
+        m_profile.m_agreements.clear();
         // Nothing an earlier case kept stays in the registry.
         m_profile.DeleteFromRegistry();
         ASSERT_EQ(kRegOk, m_profile.Save());
@@ -401,11 +401,11 @@ TEST_F(OwnWrites, AGroupOrAssemblyWhoseComponentTheRunWroteIsNotChanged)
     }
 }
 
-// A step that wrote several records reads them all back right after it with
-// one query per kind: an order's new customer and its two new items (each
-// added, then linked), one query for the customer and one for both items.
-// What each holds then is the run's own: the next run writes nothing.
-TEST_F(OwnWrites, AStepReadsBackWhatItWroteWithOneQueryPerKind)
+// A step that wrote several records reads none of them back: an order's new
+// customer and its two new items (each added, then linked) are agreed with
+// their store records as the adds' replies hold them, and the next run
+// writes nothing.
+TEST_F(OwnWrites, AStepsWritesAreAgreedWithoutReadingThemBack)
 {
     LoadItems("");
     LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\"}",
@@ -425,22 +425,12 @@ TEST_F(OwnWrites, AStepReadsBackWhatItWroteWithOneQueryPerKind)
     ASSERT_EQ("5", SyncIdOf(QBCustomerState("Ann Ames"))) << CompanyState();
     ASSERT_EQ("1", SyncIdOf(QBItemState("A-1")));
     ASSERT_EQ("2", SyncIdOf(QBItemState("B-2")));
-    EXPECT_EQ((Lines{"CustomerQueryRq 1", "ItemQueryRq 2"}), StampQueries());
-    // Each record as QuickBooks holds it, and its ListID from its link in
-    // the store.
-    struct Written {
-        std::string key;
-        std::string held;
-    } const written[] = {
-        {"Customer " + Field(StoreRecord("login", "ann"), "qb_listid"), QBCustomerState("Ann Ames")},
-        {"Item " + Field(StoreRecord("code", "A-1"), "qb_listid"), QBItemState("A-1")},
-        {"Item " + Field(StoreRecord("code", "B-2"), "qb_listid"), QBItemState("B-2")},
-    };
-    for (const Written& record : written) {
-        SCOPED_TRACE(record.key);
-        const auto kept = m_profile.m_qbWrites.find(record.key);
-        ASSERT_NE(m_profile.m_qbWrites.end(), kept);
-        EXPECT_EQ(Field(record.held, "EditSequence"), kept->second.editSequence);
+    EXPECT_EQ(Lines{}, StampQueries());
+    CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+    Stored(stored);
+    for (const char* key : {"Customer 5", "Product 1", "Product 2"}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(1u, stored.m_agreements.count(key));
     }
 
     m_profile.m_productSyncDirection = 0;
@@ -479,69 +469,6 @@ TEST_F(OwnWrites, AGuestOrdersCustomerTheRunAddedStillReachesTheStore)
         const std::string store = StoreState();
         EXPECT_NE(std::string::npos, store.find("\"qb_listid\": \"" + Field(guest, "ListID") + "\"")) << store;
         EXPECT_NE("", SyncIdOf(guest)) << guest;
-    }
-}
-
-// Records an earlier run wrote and never read back (it was killed) are read
-// back together at the next run's start. One of them gone since, QuickBooks
-// answers that query with an error for all; a warning for the whole query
-// says no more: neither is taken for all gone. The records the answer left
-// out are asked one by one, and only the one gone is forgotten.
-TEST_F(OwnWrites, AReadBackThatMeetsAGoneRecordAsksTheOthersOneByOne)
-{
-    struct Case {
-        const char* name;
-        bool oneGone;
-        const char* qbFault;  // on the first stamp query; null: none
-        Lines queries;
-    };
-    const Case cases[] = {
-        {"one of them deleted in QuickBooks", true, nullptr,
-         {"CustomerQueryRq 1", "ItemQueryRq 3", "ItemQueryRq 1", "ItemQueryRq 1", "ItemQueryRq 1"}},
-        {"a warning for the whole query", false,
-         "{\"kind\": \"status\", \"request\": \"ItemQueryRq\", \"statusCode\": 500, "
-         "\"statusSeverity\": \"Warn\"}",
-         {"CustomerQueryRq 1", "ItemQueryRq 3", "ItemQueryRq 1", "ItemQueryRq 1", "ItemQueryRq 1"}},
-        {"all there", false, nullptr, {"CustomerQueryRq 1", "ItemQueryRq 3"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        LoadItems(Item("80000101-1", "A-1", "12.00", "1", kOld) + ", " + Item("80000102-1", "B-2", "20.00", "2", kOld) +
-                      (c.oneGone ? "" : ", " + Item("80000103-1", "C-3", "30.00", "3", kOld)),
-                  QBCustomer("80000005-1", "ann", "5", kOld));
-        LoadStore("");
-        WizardProfile(1);
-        for (const char* key : {"Item 80000101-1", "Item 80000102-1", "Item 80000103-1", "Customer 80000005-1"}) {
-            m_profile.m_qbWrites[key] = CStoreProfile::QBWrite();
-            m_profile.SaveQBWrite(key);
-        }
-        if (c.qbFault != nullptr) {
-            ASSERT_TRUE(qbsim::AddFault(c.qbFault));
-        }
-        ClearJournals();
-        CSyncEngine& engine = MakeEngine(nullptr);
-        ASSERT_EQ(1, engine.ConnectQuickBooks());
-        ASSERT_EQ(1, engine.SettleQBWrites());
-        m_engine.reset();
-        qbsim::ClearFaults();
-        EXPECT_EQ(c.queries, StampQueries());
-
-        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
-        Stored(stored);
-        for (const char* listID : {"80000101-1", "80000102-1", "80000103-1"}) {
-            SCOPED_TRACE(listID);
-            const std::string item = sim::ObjectAround(CompanyState(), std::string("\"ListID\": \"") + listID + "\"");
-            const auto kept = stored.m_qbWrites.find(std::string("Item ") + listID);
-            if (item.empty()) {
-                EXPECT_EQ(stored.m_qbWrites.end(), kept);
-                continue;
-            }
-            ASSERT_NE(stored.m_qbWrites.end(), kept);
-            EXPECT_EQ(Field(item, "EditSequence"), kept->second.editSequence);
-        }
-        const auto customer = stored.m_qbWrites.find("Customer 80000005-1");
-        ASSERT_NE(stored.m_qbWrites.end(), customer);
-        EXPECT_EQ(Field(QBCustomerState("ann"), "EditSequence"), customer->second.editSequence);
     }
 }
 

@@ -276,7 +276,7 @@ TEST_F(SimulatorsTest, AccentedAndTypographicTextsCrossBothWaysUnchanged)
     // An early stamp, and the first run's writes forgotten: every record
     // looks changed in QuickBooks.
     m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
-    m_profile.m_qbWrites.clear();
+    m_profile.m_agreements.clear();
     Sim()->Control("journal/clear", "{}");
     ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
     EXPECT_TRUE(Logged("Updating Kestrine Product 'CAFE-NOIR'/QB Item 'CAFE-NOIR'"));
@@ -326,7 +326,7 @@ TEST_F(SimulatorsTest, ACharacterQuickBooksCannotHoldLeavesTheStoresTextAlone)
     // An early stamp, and the first run's writes forgotten: every record
     // looks changed in QuickBooks.
     m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
-    m_profile.m_qbWrites.clear();
+    m_profile.m_agreements.clear();
     Sim()->Control("journal/clear", "{}");
     ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
     EXPECT_TRUE(Logged("Updating Kestrine Product 'LODZ'/QB Item 'LODZ'"));
@@ -393,7 +393,7 @@ TEST_F(SimulatorsTest, AShortenedFormOfAStoreTextNeverReplacesIt)
             for (int run = 2; run <= 3; ++run) {
                 SCOPED_TRACE(run);
                 m_profile.m_lastSynchronization = "2000-01-01T00:00:00";
-                m_profile.m_qbWrites.clear();
+                m_profile.m_agreements.clear();
                 ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);
                 EXPECT_TRUE(Logged("Updating Kestrine Customer #1/QB Customer 'maxv'"));
                 for (const LongText& t : kTexts) {

@@ -1,0 +1,212 @@
+// The first-link rule: where a store record and a QuickBooks record are
+// linked for the first time (by an order, by either pass, by a numbered
+// name, by an add settled at the next run, or a pair linked before any
+// agreement was kept), neither side has changed anything the other should
+// take over blindly. A value filled on one side and empty or absent on the
+// other is kept and copied across; a value filled on both sides is decided
+// by the conflict rule; both records end holding what each can of it, and
+// that is their first agreement.
+#include "sync/SyncEngine.h"
+
+#include <cstring>
+#include <string>
+
+#include "common/StoreProfile.h"
+#include "common/TextCompare.h"
+#include "common/Value.h"
+#include "store/StoreCustomer.h"
+#include "store/StoreProduct.h"
+
+namespace {
+
+// Whether a first link copies a value over the other side's: never an
+// empty one, always into an empty one, and between two filled ones that
+// differ only when the copying side wins.
+bool TakesAtFirstLink(const void* from, int fromType, const void* to, int toType, bool fromWins, bool qbIsFrom,
+                      size_t qbWidth)
+{
+    if (IsEmptyValue(from, fromType))
+        return false;
+    if (IsEmptyValue(to, toType))
+        return true;
+    const bool same = qbIsFrom ? SameValue(from, fromType, to, toType, qbWidth)
+                               : SameValue(to, toType, from, fromType, qbWidth);
+    return !same && fromWins;
+}
+
+template <class Record>
+const void* QBSideValue(Record& record, const CFieldMapping& mapping, int* type)
+{
+    if (mapping.m_flags & MAP_QB_CUSTOM) {
+        if (const CQBDataExt* field = record.FindDataExt(mapping.GetQBName())) {
+            *type = VALUE_TEXT;
+            return field->m_dataExtValue;
+        }
+        return nullptr;
+    }
+    return record.GetField(mapping.GetQBField(), type);
+}
+
+bool IsStock(const CFieldMapping& mapping)
+{
+    return TextEqualsNoCase(mapping.GetQBField(), "quantityonhand") ||
+           TextEqualsNoCase(mapping.GetStoreField(), "inventory_stock");
+}
+
+}  // namespace
+
+int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock)
+{
+    const CPairLayout* layout = ItemLayout(item.m_kind);
+    const int direction = m_profile.m_productSyncDirection;
+    const bool toStore = direction == 0 || direction == 2;
+    const bool toQB = direction == 0 || direction == 1;
+    const bool qbWins = QuickBooksWins(m_profile.m_productSyncResolution);
+    const int kind = item.m_kind;
+
+    CStoreProduct send;
+    send.m_id = store.m_id;
+    CopyTextBounded(send.m_qbListId, sizeof send.m_qbListId, item.m_header.m_listID);
+    const SideValues qbBefore = layout != nullptr ? ValuesOf(item) : SideValues();
+    const SideValues storeBefore = layout != nullptr ? StoreValuesOf(*layout, store) : SideValues();
+    // QuickBooks' values for the store first, judged before anything of
+    // the item changes.
+    if (toStore && layout != nullptr) {
+        CopyScope copy(*this, [&](const CFieldMapping& mapping, const void* value, int type) {
+            if (IsStock(mapping))
+                return false;
+            int currentType = 0;
+            const void* current = store.GetField(mapping.GetStoreField(), &currentType);
+            const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBItemTextWidth(kind, mapping.GetQBField());
+            return TakesAtFirstLink(value, type, current, currentType, qbWins, true, width);
+        });
+        ApplyQBToStoreItemFields(item, send, MAP_ON_UPDATE);
+        // The item's tax code says taxable or not (a code that is neither
+        // says nothing): the product follows it where QuickBooks wins.
+        const char* code = item.m_salesTaxCodeRef.Get().m_listID;
+        const int taxable = TextEqualsNoCase(code, m_profile.m_productTaxableTaxCode.c_str())      ? 1
+                            : TextEqualsNoCase(code, m_profile.m_productNonTaxableTaxCode.c_str()) ? 0
+                                                                                                     : -1;
+        if (taxable >= 0 && taxable != store.m_taxable && (qbWins || !toQB))
+            send.SetField("taxable", &taxable, VALUE_INT);
+    }
+    if (withStock) {
+        int onHand = item.m_quantityOnHand;
+        send.SetField("inventory_stock", &onHand, VALUE_INT);
+    }
+    CopyFilter fromStore = [&](const CFieldMapping& mapping, const void* value, int type) {
+        if (IsStock(mapping))
+            return false;
+        int currentType = 0;
+        const void* current = QBSideValue(item, mapping, &currentType);
+        const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBItemTextWidth(kind, mapping.GetQBField());
+        return TakesAtFirstLink(value, type, current, currentType, !qbWins, false, width);
+    };
+    if (toQB && layout != nullptr) {
+        {
+            CopyScope copy(*this, fromStore);
+            ApplyStoreToQBItemFields(store, item, MAP_ON_UPDATE);
+        }
+        const char* code = item.m_salesTaxCodeRef.Get().m_listID;
+        const bool known = TextEqualsNoCase(code, m_profile.m_productTaxableTaxCode.c_str()) ||
+                           TextEqualsNoCase(code, m_profile.m_productNonTaxableTaxCode.c_str());
+        if (!qbWins || !known || !toStore)
+            SetItemTaxCode(store, item);
+    }
+    const SideValues qbAfter = layout != nullptr ? ValuesOf(item) : SideValues();
+    const bool writesQB = qbAfter != qbBefore;
+    SideValues willHold;
+    if (layout != nullptr) {
+        BeginPair(AddKind::Item, store.m_id, item.m_header.m_listID, *layout, nullptr, qbBefore, storeBefore,
+                  item.m_header.m_editSequence);
+        willHold = StoreWillHold(*layout, storeBefore, send);
+        PairWillLeave(qbAfter, willHold, writesQB, true);
+    }
+    if (writesQB) {
+        if (!ModifyItemFor(item, store))
+            return QuickBooksError();
+        Count(COUNT_QB_PRODUCTS_UPDATED);
+    }
+    if (toQB && layout != nullptr) {
+        CopyScope copy(*this, fromStore);
+        if (!ApplyStoreToQBItemCustomFields(store, item, MAP_ON_UPDATE))
+            return QuickBooksError();
+    }
+    Pump();
+    if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | STORE_SYNC_OVERWRITE,
+                             toStore ? &m_profile.m_productPriceGroups : nullptr,
+                             toStore ? &m_profile.m_productAvailabilityGroups : nullptr)) {
+        PairFailed();
+        return ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed ? StoreError() : -1;
+    }
+    if (layout != nullptr)
+        PairLeft(ValuesOf(item), StoreHolds(*layout, storeBefore, willHold, send));
+    // The store's reply holds what it keeps.
+    store.m_inventoryStock = send.m_inventoryStock;
+    return 1;
+}
+
+int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store)
+{
+    const CPairLayout& layout = CustomerLayout();
+    const int direction = m_profile.m_customerSyncDirection;
+    const bool toStore = direction == 0 || direction == 2;
+    const bool toQB = direction == 0 || direction == 1;
+    const bool qbWins = QuickBooksWins(m_profile.m_customerSyncResolution);
+
+    CStoreCustomer send;
+    send.m_id = store.m_id;
+    CopyTextBounded(send.m_qbListId, sizeof send.m_qbListId, customer.m_header.m_listID);
+    const SideValues qbBefore = ValuesOf(customer);
+    const SideValues storeBefore = StoreValuesOf(layout, store);
+    if (toStore) {
+        CopyScope copy(*this, [&](const CFieldMapping& mapping, const void* value, int type) {
+            int currentType = 0;
+            const void* current = store.GetField(mapping.GetStoreField(), &currentType);
+            const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBCustomerTextWidth(mapping.GetQBField());
+            return TakesAtFirstLink(value, type, current, currentType, qbWins, true, width);
+        });
+        ApplyQBToStoreFields(customer, send, MAP_ON_UPDATE);
+    }
+    CopyFilter fromStore = [&](const CFieldMapping& mapping, const void* value, int type) {
+        int currentType = 0;
+        const void* current = QBSideValue(customer, mapping, &currentType);
+        const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBCustomerTextWidth(mapping.GetQBField());
+        return TakesAtFirstLink(value, type, current, currentType, !qbWins, false, width);
+    };
+    const std::string readName = customer.m_name;
+    if (toQB) {
+        CopyScope copy(*this, fromStore);
+        ApplyStoreToQBFields(store, customer, MAP_ON_UPDATE);
+    }
+    // A name read with characters outside the code page stays as QuickBooks
+    // holds it.
+    customer.m_keepName = readName == customer.m_name;
+    const SideValues qbAfter = ValuesOf(customer);
+    const bool writesQB = qbAfter != qbBefore;
+    BeginPair(AddKind::Customer, store.m_id, customer.m_header.m_listID, layout, nullptr, qbBefore, storeBefore,
+              customer.m_header.m_editSequence);
+    const SideValues willHold = StoreWillHold(layout, storeBefore, send);
+    PairWillLeave(qbAfter, willHold, writesQB, true);
+    if (writesQB) {
+        Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer.m_name, store.m_login);
+        if (!ModifyQBCustomer(customer))
+            return QuickBooksError();
+        Count(COUNT_QB_CUSTOMERS_UPDATED);
+    }
+    if (toQB) {
+        CopyScope copy(*this, fromStore);
+        if (!ApplyStoreToQBCustomFields(store, customer, MAP_ON_UPDATE))
+            return QuickBooksError();
+    }
+    Pump();
+    if (!m_store->SyncCustomer(&send, STORE_SYNC_CLEAR_CHANGED | STORE_SYNC_OVERWRITE,
+                               toStore ? &m_profile.m_customerPriceGroups : nullptr,
+                               toStore ? &m_profile.m_customerAvailabilityGroups : nullptr,
+                               toStore ? &m_profile.m_customerMailingLists : nullptr)) {
+        PairFailed();
+        return ClassifyStoreFailure("Tandrel_Customer") == StoreRefusal::Failed ? StoreError() : -1;
+    }
+    PairLeft(ValuesOf(customer), StoreHolds(layout, storeBefore, willHold, send));
+    return 1;
+}
