@@ -240,10 +240,10 @@ CPairLayout::CPairLayout(CFieldMappingList& list, bool taxFields)
         AddField(m_qb, LayoutField::TAX, "salestaxcoderef");
         AddField(m_store, LayoutField::MAPPED, "taxable");
     }
-    uint32_t signature = Fnv("Q");
+    uint32_t signature = Fnv(std::string("Q"));
     for (const LayoutField& field : m_qb)
         signature = Fnv(std::to_string(field.kind) + Lower(field.name.c_str()) + ";", signature);
-    signature = Fnv("S", signature);
+    signature = Fnv(std::string("S"), signature);
     for (const LayoutField& field : m_store)
         signature = Fnv(Lower(field.name.c_str()) + ";", signature);
     m_signature = signature;

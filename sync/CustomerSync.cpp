@@ -80,7 +80,7 @@ int CSyncEngine::SyncCustomersFromQB(int64_t cutoff, int fullScan)
             break;
         Status("Synchronizing customers from QuickBooks: %d of %d", ++index, count);
         Step(step);
-        if (!SendCustomerToStore(*customer, sendFlags, fullScan || cutoff == 0))
+        if (!SendCustomerToStore(*customer, sendFlags, fullScan, cutoff))
             return 0;
     }
     Step(step);
@@ -106,7 +106,7 @@ CopyFilter CSyncEngine::ChangedOrFilled(const CPairLayout& layout, const CAgreem
     };
 }
 
-int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int fullScan)
+int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int fullScan, int64_t cutoff)
 {
     // Jobs and other sub-customers have no store customer.
     if (customer.m_subLevel != 0)
@@ -124,6 +124,8 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
     const SideValues qbNow = ValuesOf(customer);
     const CAgreement* kept = nullptr;
     bool firstLink = false;
+    bool legacy = false;
+    ChangeHints hints;
     if (create) {
         // The store may hold this person already (a customer of another
         // store on the same company, or one the order phase has not met): as
@@ -143,7 +145,13 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         }
     } else {
         kept = KeptAgreement(AddKind::Customer, storeId, listID, layout);
-        firstLink = kept == nullptr;
+        // Linked before agreements were kept: what changed since the last
+        // run is told, this once, by the clock and the retry list.
+        legacy = kept == nullptr;
+        if (legacy) {
+            hints.qb = cutoff > 0 ? (ParseIsoTime(customer.m_header.m_timeModified) >= cutoff ? 1 : 0) : -1;
+            hints.store = RetryListHas(m_profile.m_customerRetry, storeId) ? 1 : -1;
+        }
     }
     // The store's own record, where the pair's values must be compared: a
     // first link, and a full scan, which looks at every record because some
@@ -153,8 +161,13 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         if (StoreCustomerNow(storeId, &storeNow) == Lookup::Failed)
             return 1;
     }
-    if (firstLink && storeNow != nullptr)
-        return FirstLinkFromQB(customer, *storeNow);
+    if ((firstLink || legacy) && storeNow != nullptr)
+        return FirstLinkFromQB(customer, *storeNow, hints);
+    // Without the store's customer in hand (an incremental run), a customer
+    // linked before agreements were kept goes as it went then: when it
+    // changed since the last run.
+    if (legacy && hints.qb == 0)
+        return 1;
 
     int changed = CHANGED_QB;
     if (kept != nullptr) {
@@ -182,7 +195,7 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         // A new customer's send may match an existing store customer by its
         // login: its empty fields stay out. An update leaves out the empty
         // values QuickBooks did not change.
-        CopyScope copy(*this, create ? FilledOnly() : ChangedOrFilled(layout, kept, true));
+        CopyScope copy(*this, create ? FilledOnly() : legacy ? CopyFilter() : ChangedOrFilled(layout, kept, true));
         ApplyQBToStoreFields(customer, store, create ? MAP_ON_CREATE : MAP_ON_UPDATE);
     }
     const SideValues storeBefore =
@@ -231,12 +244,18 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
     return 1;
 }
 
-int CSyncEngine::FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store)
+int CSyncEngine::FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints)
 {
     Log("Updating Kestrine Customer #%d/QB Customer '%s'", store.m_id, customer.m_name);
-    const int linked = FirstLinkCustomer(customer, store);
-    if (linked <= 0)
-        return linked == 0 ? 0 : 1;
+    const int linked = FirstLinkCustomer(customer, store, hints);
+    if (linked == 0)
+        return 0;
+    if (linked < 0) {
+        // Refused as any send from QuickBooks' side: the link goes.
+        if (!DropStoreCustomerLink(customer, store))
+            return StoreError();
+        return 1;
+    }
     Pump();
     if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, m_syncIdName, store.m_id))
         return QuickBooksError();
@@ -301,6 +320,7 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
                          m_profile.m_customerSyncFlags, [this] { m_profile.SaveCustomerSyncFlags(); }))
         return StoreError();
 
+    m_listedAll = fullScan != 0;
     const int count = static_cast<int>(customers.size());
     Status("Synchronizing customers from Kestrine");
     const double step = PassStep(count, m_profile.m_customerSyncDirection);
@@ -377,7 +397,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
     return 1;
 }
 
-int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t)
+int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
 {
     std::unique_ptr<CQBCustomer> customer;
     // The link as the store holds it.
@@ -415,9 +435,15 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t)
         const CAgreement* kept =
             linked ? KeptAgreement(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout) : nullptr;
         if (kept == nullptr) {
-            // Found by name, or linked without an agreement: a first link.
-            Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
-            const int done = FirstLinkCustomer(*customer, store);
+            // Found by name: a first link. Linked before agreements were
+            // kept: what changed since the last run is told, this once, by
+            // the clock and the store's list of changes.
+            ChangeHints hints;
+            if (linked) {
+                hints.qb = cutoff > 0 ? (ParseIsoTime(customer->m_header.m_timeModified) >= cutoff ? 1 : 0) : -1;
+                hints.store = m_listedAll ? -1 : 1;
+            }
+            const int done = FirstLinkCustomer(*customer, store, hints);
             if (done == 0)
                 return 0;
             if (done < 0)
@@ -519,13 +545,17 @@ int CSyncEngine::FinishCustomerLink(CStoreCustomer& store, CQBCustomer& customer
             LinkStoreCustomer(store, customer);
         return QuickBooksError();
     }
-    if (updated)
-        PairLeft(ValuesOf(customer), StoreValuesOf(CustomerLayout(), store));
-    Count(COUNT_QB_CUSTOMERS_UPDATED);
     Settings().m_lastCustomer = customer.m_fullName;
-    NotifyOwner();
-    if (!LinkStoreCustomer(store, customer))
-        return StoreError();
+    if (updated) {
+        PairLeft(ValuesOf(customer), StoreValuesOf(CustomerLayout(), store));
+        Count(COUNT_QB_CUSTOMERS_UPDATED);
+        NotifyOwner();
+        if (!LinkStoreCustomer(store, customer))
+            return StoreError();
+    } else {
+        // The first link's own send carried the store's side of the link.
+        NotifyOwner();
+    }
     ClearPendingAdd(AddKind::Customer, store.m_id);
     return 1;
 }

@@ -53,10 +53,51 @@ bool IsStock(const CFieldMapping& mapping)
            TextEqualsNoCase(mapping.GetStoreField(), "inventory_stock");
 }
 
+// How a pair without an agreement takes values: a side that alone changed
+// since the last run gives all of them, as before agreements were kept.
+struct LinkPolicy {
+    ChangeHints hints;
+    bool qbNewer;
+    bool storeNewer;
+    explicit LinkPolicy(const ChangeHints& given)
+        : hints(given), qbNewer(given.qb == 1 && given.store == 0), storeNewer(given.store == 1 && given.qb == 0)
+    {
+    }
+    // Whether a value goes over the other side's: fromQB, QuickBooks' over
+    // the store's. Between two filled values, a side known not to have
+    // changed since the last run gives way to the other; else the conflict
+    // rule decides.
+    bool Takes(bool fromQB, bool qbWins, const void* from, int fromType, const void* to, int toType,
+               size_t qbWidth) const
+    {
+        if (qbNewer || storeNewer)
+            return fromQB == qbNewer;
+        bool fromWins = fromQB ? qbWins : !qbWins;
+        if (hints.qb == 0 && hints.store != 0)
+            fromWins = !fromQB;
+        else if (hints.store == 0 && hints.qb != 0)
+            fromWins = fromQB;
+        return TakesAtFirstLink(from, fromType, to, toType, fromWins, fromQB, qbWidth);
+    }
+    // Whether the item's tax code and the product's taxable flag go from
+    // QuickBooks to the store (else from the store), where both are known.
+    bool TaxFromQB(bool qbWins) const
+    {
+        if (qbNewer || storeNewer)
+            return qbNewer;
+        if (hints.qb == 0 && hints.store != 0)
+            return false;
+        if (hints.store == 0 && hints.qb != 0)
+            return true;
+        return qbWins;
+    }
+};
+
 }  // namespace
 
-int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock)
+int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints)
 {
+    const LinkPolicy policy(hints);
     const CPairLayout* layout = ItemLayout(item.m_kind);
     const int direction = m_profile.m_productSyncDirection;
     const bool toStore = direction == 0 || direction == 2;
@@ -78,7 +119,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
             int currentType = 0;
             const void* current = store.GetField(mapping.GetStoreField(), &currentType);
             const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBItemTextWidth(kind, mapping.GetQBField());
-            return TakesAtFirstLink(value, type, current, currentType, qbWins, true, width);
+            return policy.Takes(true, qbWins, value, type, current, currentType, width);
         });
         ApplyQBToStoreItemFields(item, send, MAP_ON_UPDATE);
         // The item's tax code says taxable or not (a code that is neither
@@ -87,7 +128,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         const int taxable = TextEqualsNoCase(code, m_profile.m_productTaxableTaxCode.c_str())      ? 1
                             : TextEqualsNoCase(code, m_profile.m_productNonTaxableTaxCode.c_str()) ? 0
                                                                                                      : -1;
-        if (taxable >= 0 && taxable != store.m_taxable && (qbWins || !toQB))
+        if (taxable >= 0 && taxable != store.m_taxable && (policy.TaxFromQB(qbWins) || !toQB))
             send.SetField("taxable", &taxable, VALUE_INT);
     }
     if (withStock) {
@@ -100,7 +141,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         int currentType = 0;
         const void* current = QBSideValue(item, mapping, &currentType);
         const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBItemTextWidth(kind, mapping.GetQBField());
-        return TakesAtFirstLink(value, type, current, currentType, !qbWins, false, width);
+        return policy.Takes(false, qbWins, value, type, current, currentType, width);
     };
     if (toQB && layout != nullptr) {
         {
@@ -110,7 +151,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         const char* code = item.m_salesTaxCodeRef.Get().m_listID;
         const bool known = TextEqualsNoCase(code, m_profile.m_productTaxableTaxCode.c_str()) ||
                            TextEqualsNoCase(code, m_profile.m_productNonTaxableTaxCode.c_str());
-        if (!qbWins || !known || !toStore)
+        if (!known || !toStore || !policy.TaxFromQB(qbWins))
             SetItemTaxCode(store, item);
     }
     const SideValues qbAfter = layout != nullptr ? ValuesOf(item) : SideValues();
@@ -133,21 +174,29 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
             return QuickBooksError();
     }
     Pump();
-    if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | STORE_SYNC_OVERWRITE,
+    // As every send from QuickBooks' side: a store change the store marks
+    // stays where the store wins.
+    if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
                              toStore ? &m_profile.m_productPriceGroups : nullptr,
                              toStore ? &m_profile.m_productAvailabilityGroups : nullptr)) {
         PairFailed();
         return ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed ? StoreError() : -1;
     }
-    if (layout != nullptr)
-        PairLeft(ValuesOf(item), StoreHolds(*layout, storeBefore, willHold, send));
+    if (layout != nullptr) {
+        const SideValues held = StoreHolds(*layout, storeBefore, willHold, send);
+        if (held == willHold)
+            PairLeft(ValuesOf(item), held);
+        else
+            ForgetPair(AddKind::Item, store.m_id);
+    }
     // The store's reply holds what it keeps.
     store.m_inventoryStock = send.m_inventoryStock;
     return 1;
 }
 
-int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store)
+int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints)
 {
+    const LinkPolicy policy(hints);
     const CPairLayout& layout = CustomerLayout();
     const int direction = m_profile.m_customerSyncDirection;
     const bool toStore = direction == 0 || direction == 2;
@@ -164,7 +213,7 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store)
             int currentType = 0;
             const void* current = store.GetField(mapping.GetStoreField(), &currentType);
             const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBCustomerTextWidth(mapping.GetQBField());
-            return TakesAtFirstLink(value, type, current, currentType, qbWins, true, width);
+            return policy.Takes(true, qbWins, value, type, current, currentType, width);
         });
         ApplyQBToStoreFields(customer, send, MAP_ON_UPDATE);
     }
@@ -172,7 +221,7 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store)
         int currentType = 0;
         const void* current = QBSideValue(customer, mapping, &currentType);
         const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBCustomerTextWidth(mapping.GetQBField());
-        return TakesAtFirstLink(value, type, current, currentType, !qbWins, false, width);
+        return policy.Takes(false, qbWins, value, type, current, currentType, width);
     };
     const std::string readName = customer.m_name;
     if (toQB) {
@@ -200,13 +249,17 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store)
             return QuickBooksError();
     }
     Pump();
-    if (!m_store->SyncCustomer(&send, STORE_SYNC_CLEAR_CHANGED | STORE_SYNC_OVERWRITE,
+    if (!m_store->SyncCustomer(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
                                toStore ? &m_profile.m_customerPriceGroups : nullptr,
                                toStore ? &m_profile.m_customerAvailabilityGroups : nullptr,
                                toStore ? &m_profile.m_customerMailingLists : nullptr)) {
         PairFailed();
         return ClassifyStoreFailure("Tandrel_Customer") == StoreRefusal::Failed ? StoreError() : -1;
     }
-    PairLeft(ValuesOf(customer), StoreHolds(layout, storeBefore, willHold, send));
+    const SideValues held = StoreHolds(layout, storeBefore, willHold, send);
+    if (held == willHold)
+        PairLeft(ValuesOf(customer), held);
+    else
+        ForgetPair(AddKind::Customer, store.m_id);
     return 1;
 }

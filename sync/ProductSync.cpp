@@ -257,12 +257,13 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
 
         // A group's values are its components': its price, cost and tax
         // code; an assembly's tax code likewise.
-        int64_t changedAt = creating ? ParseIsoTime(item.m_header.m_timeModified) : 0;
+        // When it last changed, for an item without a link or without an
+        // agreement (linked before agreements were kept).
+        int64_t changedAt = ParseIsoTime(item.m_header.m_timeModified);
         if (kind == QB_ITEM_GROUP || kind == QB_ITEM_INVENTORY_ASSEMBLY) {
             CQBItemTable& table = *GetItemTable(tableSlot, itemList);
-            if (creating)
-                changedAt = kind == QB_ITEM_GROUP ? LatestGroupChange(cutoff, item, table)
-                                                  : LatestAssemblyChange(cutoff, item, table);
+            changedAt = kind == QB_ITEM_GROUP ? LatestGroupChange(cutoff, item, table)
+                                              : LatestAssemblyChange(cutoff, item, table);
             if (kind == QB_ITEM_GROUP)
                 TotalGroupItem(item, table);
             else
@@ -288,6 +289,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         // since the last run, as the flags say.
         bool stockOnly = false;
         bool firstLink = false;
+        bool legacy = false;
+        ChangeHints hints;
         const CAgreement* kept = nullptr;
         if (creating) {
             stockOnly = !fullScan && changedAt < cutoff;
@@ -309,7 +312,13 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             }
         } else {
             kept = KeptAgreement(AddKind::Item, productId, item.m_header.m_listID, layout);
-            firstLink = kept == nullptr;
+            // Linked before agreements were kept: what changed since the last
+            // run is told, this once, by the clock and the retry list.
+            legacy = kept == nullptr;
+            if (legacy) {
+                hints.qb = cutoff > 0 ? (changedAt >= cutoff ? 1 : 0) : -1;
+                hints.store = RetryListHas(m_profile.m_productRetry, productId) ? 1 : -1;
+            }
         }
         // The store's own product, where the pair's values must be compared:
         // a first link, and a full scan, which looks at every record because
@@ -319,11 +328,17 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (StoreProductNow(productId, &storeNow) == Lookup::Failed)
                 continue;
         }
-        if (firstLink && storeNow != nullptr) {
-            const int done = FirstLinkFromItem(item, *storeNow, tracksQuantity);
+        if ((firstLink || legacy) && storeNow != nullptr) {
+            const int done = FirstLinkFromItem(item, *storeNow, tracksQuantity, hints);
             if (done == 0)
                 return 0;
             continue;
+        }
+        if (legacy) {
+            // The store's product is not in hand (an incremental run): the
+            // item goes as it went before agreements were kept, when it
+            // changed since the last run, and is agreed once both are.
+            stockOnly = hints.qb == 0;
         }
         int changed = CHANGED_QB;
         if (kept != nullptr) {
@@ -360,6 +375,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 CopyScope copy(*this, [](const CFieldMapping& mapping, const void*, int) {
                     return TextEqualsNoCase(mapping.GetQBField(), "quantityonhand") != 0;
                 });
+                ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
+            } else if (legacy) {
                 ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
             } else {
                 // The empty values QuickBooks did not change stay out.
@@ -494,12 +511,12 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
     return 1;
 }
 
-int CSyncEngine::FirstLinkFromItem(CQBItem& item, CStoreProduct& store, bool tracksQuantity)
+int CSyncEngine::FirstLinkFromItem(CQBItem& item, CStoreProduct& store, bool tracksQuantity, ChangeHints hints)
 {
     Log("Updating Kestrine Product '%s'/QB Item '%s'", store.m_code, item.m_name);
     // QuickBooks' quantity on hand is the stock once the two are linked.
     const bool withStock = tracksQuantity && SendsQuantity(ItemMappings(item.m_kind), MAP_ON_UPDATE);
-    const int done = FirstLinkItem(item, store, withStock);
+    const int done = FirstLinkItem(item, store, withStock, hints);
     if (done == 0)
         return 0;
     if (done < 0) {
@@ -820,11 +837,19 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 layout != nullptr && !firstLink
                     ? KeptAgreement(AddKind::Item, product.m_id, item->m_header.m_listID, *layout)
                     : nullptr;
-            // Linked without an agreement: a first link as well.
-            if (layout != nullptr && kept == nullptr)
+            // Linked before agreements were kept: a first link as well, what
+            // changed since the last run told, this once, by the clock and
+            // the store's list of changes.
+            ChangeHints hints;
+            if (layout != nullptr && kept == nullptr && !firstLink) {
                 firstLink = true;
+                const bool plain = item->m_kind != QB_ITEM_GROUP && item->m_kind != QB_ITEM_INVENTORY_ASSEMBLY;
+                hints.qb = cutoff > 0 && plain ? (ParseIsoTime(item->m_header.m_timeModified) >= cutoff ? 1 : 0)
+                                               : -1;
+                hints.store = fullScan ? -1 : 1;
+            }
             if (firstLink) {
-                const int done = FirstLinkItem(*item, product, false);
+                const int done = FirstLinkItem(*item, product, false, hints);
                 if (done == 0)
                     return 0;
                 if (done < 0)

@@ -558,6 +558,11 @@ bool CSyncEngine::StoreEditWins(const std::vector<int>& retry, int resolution, i
     return (resolution != 1 || !changedInQB) && std::find(retry.begin(), retry.end(), storeId) != retry.end();
 }
 
+bool CSyncEngine::RetryListHas(const std::vector<int>& retry, int storeId)
+{
+    return std::find(retry.begin(), retry.end(), storeId) != retry.end();
+}
+
 bool CSyncEngine::IsAttended() const
 {
     return m_window != nullptr && m_window->IsAttended();

@@ -83,6 +83,13 @@ int RunAndStamp(CSyncEngine& engine);
 // chose.
 typedef std::function<bool(const CFieldMapping& mapping, const void* value, int type)> CopyFilter;
 
+// What the clock and the store's change marks say of a pair without an
+// agreement: 1 changed since the last run, 0 not, -1 not known.
+struct ChangeHints {
+    int qb = -1;
+    int store = -1;
+};
+
 class CSyncEngine {
 public:
     // window: null is an unattended run with no owner window. An unattended
@@ -280,11 +287,21 @@ public:
     // end holding what each can of it. Writes both records as the direction
     // allows and keeps what they agree on. qb is the record as read, store
     // the store's own record. 0 after a reported error.
+    //
+    // A pair linked before any agreement was kept (by an earlier version of
+    // the program) is a first link too, but what changed since the last run
+    // may be known from the clock and the store's change marks (hints): a
+    // side that alone changed gives the other all its values, as it did
+    // before agreements were kept; otherwise the first-link rule holds,
+    // a side that alone changed deciding values filled on both.
     // withStock: the store's send also carries QuickBooks' quantity on hand
     // as the stock. 1 when both records agree, 0 after a reported error, -1
-    // when the store refused the record (gone, or linked elsewhere).
-    int FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock);
-    int FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store);
+    // when the store refused the record (gone, or linked elsewhere). A store
+    // that kept values of its own (a change it marks, the store winning)
+    // leaves the pair without an agreement: its change is taken when the
+    // store lists it.
+    int FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints = ChangeHints());
+    int FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints = ChangeHints());
     // The characters QuickBooks keeps of a text field of an item kind or of
     // a customer (0: any, or no text).
     static size_t QBItemTextWidth(int kind, const char* field);
@@ -335,7 +352,7 @@ public:
     int SyncProductsFromStore(int64_t cutoff, int fullScan);
     // The QuickBooks-to-store pass's first link of an item and its store
     // product, with both links written. 0 after a reported error.
-    int FirstLinkFromItem(CQBItem& item, CStoreProduct& store, bool tracksQuantity);
+    int FirstLinkFromItem(CQBItem& item, CStoreProduct& store, bool tracksQuantity, ChangeHints hints);
     // The QuickBooks item of an ordered product, found or added; null after
     // a reported error.
     std::unique_ptr<CQBItem> AddQBItemForProduct(CStoreProduct& product);
@@ -376,6 +393,7 @@ public:
     // longer marks such a record (it stopped when it listed it), and
     // QuickBooks' values would otherwise replace the store's edit.
     static bool StoreEditWins(const std::vector<int>& retry, int resolution, int storeId, bool changedInQB);
+    static bool RetryListHas(const std::vector<int>& retry, int storeId);
     // Whether the deletion of store record storeId makes the QuickBooks
     // record listID (whose "SyncID-" is link, null for none) inactive and
     // marks it "-1": its link holds that id, or it has none because this run
@@ -466,7 +484,7 @@ private:
 
     // ---- customer phase steps (CustomerSync.cpp); 0 after a reported error ----
     // fullScan: the list holds every customer, not just the changed ones.
-    int SendCustomerToStore(CQBCustomer& customer, int sendFlags, int fullScan);
+    int SendCustomerToStore(CQBCustomer& customer, int sendFlags, int fullScan, int64_t cutoff);
     // After a failed store update: 1 when the connector refused the customer
     // (the association is dropped), 0 for any other failure.
     int DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& store);
@@ -476,7 +494,7 @@ private:
     int ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff);
     // The QuickBooks-to-store pass's first link of a customer and its store
     // customer, with both links written.
-    int FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store);
+    int FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints);
     // The links of a customer the store-to-QuickBooks pass updated (updated:
     // its custom fields too, and what both now hold is agreed) or first
     // linked; counted and notified.
@@ -524,6 +542,9 @@ private:
     std::map<std::string, std::vector<CStoreProduct*>> m_storeProductsByCode;
     bool m_customersIndexed = false;
     bool m_productsIndexed = false;
+    // The store-to-QuickBooks pass works on the store's full list (a full
+    // scan), not on the records the store lists as changed.
+    bool m_listedAll = false;
     // Set by ReceiveCustomerFromStore when QuickBooks refused the customer.
     bool m_customerRefused = false;
 

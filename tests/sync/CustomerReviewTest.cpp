@@ -125,8 +125,7 @@ TEST_F(CustomerReviewTest, AFailedDeactivationIsANonFatalError)
                                        "qb_listid=\"10-1\" deleted=\"1\"/>"));
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
         EXPECT_EQ(1, engine.SyncCustomersFromStore(0, 0));
-        // The last query reads back what the run wrote.
-        EXPECT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq", "CustomerQueryRq"}), QBRequestNames());
+        EXPECT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq"}), QBRequestNames());
         EXPECT_EQ(c.refuse ? 1 : 0, engine.HasNonFatalError());
         const Lines lines = PassLines();
         EXPECT_EQ(c.refuse, std::find(lines.begin(), lines.end(), "Unable to set customer 'Dana' as inactive") !=
@@ -146,7 +145,7 @@ TEST_F(CustomerReviewTest, TheDeletedMarkSurvivesTheModificationsReply)
                                    "qb_listid=\"10-1\" deleted=\"1\"/>"));
     m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
     EXPECT_EQ(1, engine.SyncCustomersFromStore(0, 0));
-    ASSERT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq", "CustomerQueryRq"}), QBRequestNames());
+    ASSERT_EQ((Lines{"CustomerQueryRq", "CustomerModRq", "DataExtModRq"}), QBRequestNames());
     const std::string mark = FirstRequest("DataExtModRq");
     EXPECT_NE(std::string::npos, mark.find(std::string("<OwnerID>") + QB_OWNER_ID + "</OwnerID>"));
     EXPECT_NE(std::string::npos, mark.find(std::string("<DataExtName>") + engine.SyncIdName() + "</DataExtName>"));
@@ -172,52 +171,64 @@ TEST_F(CustomerReviewTest, ADeletionIsNotAcknowledgedAfterAFailedLookUp)
 }
 
 // "Customer Sync Resolution" 1 (QuickBooks wins): store updates carry the
-// overwrite flag, and a store customer matched by name first takes the
-// values of a QuickBooks customer changed since the last run.
+// overwrite flag; and a store customer matched by name, a first link, keeps
+// the winner's value where both sides hold one, whenever the QuickBooks
+// customer last changed.
 TEST_F(CustomerReviewTest, QuickBooksWinsOnlyWithResolutionOne)
 {
     struct Case {
         int resolution;
         const char* timeModified;
         bool overwrite;
-        const char* firstName;  // sent back to QuickBooks
+        const char* firstName;  // sent back to QuickBooks; null: nothing sent
     } const cases[] = {
         {0, "2024-06-02T10:00:00", false, "Ann"},
-        {1, "2024-06-02T10:00:00", true, "Annie"},
-        {1, "2024-06-01T10:00:00", true, "Annie"},  // at the cut-off: not before it
-        {1, "2024-05-31T10:00:00", true, "Ann"},
+        {1, "2024-06-02T10:00:00", true, nullptr},
+        {0, "2024-05-31T10:00:00", false, "Ann"},
+        {1, "2024-05-31T10:00:00", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.resolution) + " " + c.timeModified);
         m_profile.m_customerSyncResolution = c.resolution;
         m_profile.m_customerSyncFlags = 0x1;
+        m_profile.m_agreements.clear();
         CSyncEngine& engine = Connected();
+        m_profile.m_customerSyncDirection = 0;
         const size_t before = m_http.Sent().size();
-        const int64_t cutoff = ParseIsoTime("2024-06-01T10:00:00");
+        const int64_t cutoff = ParseIsoTime("2024-05-01T10:00:00");
 
+        // A pair linked before agreements were kept, changed in QuickBooks
+        // since the last run: it goes as the clock says.
+        m_profile.m_lastSynchronization = "2024-05-01T10:00:00";
         m_qb.SetResponse("CustomerQueryRq",
                          Ok("CustomerQueryRs", CustomerRet("10-1", "ann", "5", "Annie", c.timeModified)));
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/><Customer id=\"5\" login=\"ann\"/>"));
-        EXPECT_EQ(1, engine.SyncCustomersFromQB(cutoff, 1));
+        EXPECT_EQ(1, engine.SyncCustomersFromQB(cutoff, 0));
         ASSERT_EQ(before + 1, m_http.Sent().size());
         const std::string& sent = m_http.Sent()[before].body;
         EXPECT_EQ(c.overwrite, sent.find("Tandrel_Customer_Overwrite=1") != std::string::npos);
         EXPECT_NE(std::string::npos, sent.find("Tandrel_Customer_Sync=0"));
 
-        // The store customer has no "qb_listid": found by its login. The
-        // canned record still holds the EditSequence the first step read
-        // back after its write; here it stands for one edited at its time.
+        // The store customer has no "qb_listid": found by its login.
         m_profile.m_agreements.clear();
         m_qb.ClearRequests();
         m_qb.SetResponse("CustomerQueryRq",
                          Ok("CustomerQueryRs", CustomerRet("10-1", "ann", "", "Annie", c.timeModified)));
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/><Customer id=\"5\" login=\"ann\" bill_fname=\"Ann\"/>"));
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/><Customer id=\"5\"/>"));
+        const size_t listed = m_http.Sent().size();
         EXPECT_EQ(1, engine.SyncCustomersFromStore(cutoff, 0));
         EXPECT_NE(std::string::npos, FirstRequest("CustomerQueryRq").find("<FullName>ann</FullName>"));
-        EXPECT_NE(std::string::npos,
-                  FirstRequest("CustomerModRq").find(std::string("<FirstName>") + c.firstName + "</FirstName>"));
-        EXPECT_EQ(1, engine.GetCounter(COUNT_QB_CUSTOMERS_UPDATED));
+        if (c.firstName != nullptr) {
+            EXPECT_NE(std::string::npos,
+                      FirstRequest("CustomerModRq").find(std::string("<FirstName>") + c.firstName + "</FirstName>"));
+        } else {
+            EXPECT_EQ("", FirstRequest("CustomerModRq"));
+            // QuickBooks' first name reaches the store customer instead.
+            ASSERT_EQ(listed + 2, m_http.Sent().size());
+            EXPECT_NE(std::string::npos, m_http.Sent()[listed + 1].body.find("Tandrel_Customer_BillFirstName=Annie"));
+        }
+        EXPECT_EQ(c.firstName != nullptr ? 1 : 0, engine.GetCounter(COUNT_QB_CUSTOMERS_UPDATED));
     }
 }
 

@@ -153,10 +153,9 @@ TEST_F(CustomerSyncTest, FlagsDecideWhichUnlinkedCustomersAreCreated)
         }
         EXPECT_EQ(c.created, logged);
         EXPECT_EQ(static_cast<int>(c.created.size()), engine.GetCounter(COUNT_STORE_CUSTOMERS_ADDED));
-        // Each new store id replaces the missing or -1 association, and the
-        // customer is read back after that write.
+        // Each new store id replaces the missing or -1 association.
         Lines requests = QBRequestNames();
-        EXPECT_EQ(1 + 2 * c.created.size(), requests.size());
+        EXPECT_EQ(1 + c.created.size(), requests.size());
     }
 }
 
@@ -209,10 +208,10 @@ TEST_F(CustomerSyncTest, TheConnectorsRefusalDropsAnAssociationAndNothingElseDoe
     } const cases[] = {
         {"update not found", "5",
          "<Status success=\"0\" field=\"Tandrel_Customer_ID\" error=\"Customer #5 not found\"/>", 1,
-         {"DataExtDelRq", "CustomerQueryRq"}, "Removing association between Missing Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
+         {"DataExtDelRq"}, "Removing association between Missing Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
         {"update mismatch", "5",
          "<Status success=\"0\" field=\"Tandrel_Customer_List_ID\" error=\"List ID mismatch\"/>", 1,
-         {"DataExtDelRq", "CustomerQueryRq"}, "Removing mismatched association between Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
+         {"DataExtDelRq"}, "Removing mismatched association between Kestrine Customer #5 and QB Customer 'Ann'", 1, 0},
         {"create mismatch", "",
          "<Status success=\"0\" field=\"Tandrel_Customer_List_ID\" error=\"List ID mismatch\"/>", 1, {},
          "Removing mismatched association between Kestrine Customer #0 and QB Customer 'Ann'", 0, 0},
@@ -223,6 +222,8 @@ TEST_F(CustomerSyncTest, TheConnectorsRefusalDropsAnAssociationAndNothingElseDoe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_profile.m_customerSyncFlags = 0x2;
+        // What an earlier case left unsettled is not this case's.
+        m_profile.m_agreements.clear();
         CSyncEngine& engine = Opened();
         AnswerCustomerQuery({{"10-1", "Ann", 0, c.syncId}});
         m_qb.ClearRequests();
@@ -230,7 +231,11 @@ TEST_F(CustomerSyncTest, TheConnectorsRefusalDropsAnAssociationAndNothingElseDoe
         if (c.syncId[0] == '\0')
             StoreAnswers({"<Status success=\"1\"/>"});
         StoreAnswers({c.status});
-        EXPECT_EQ(c.result, engine.SyncCustomersFromQB(0, 1));
+        // An incremental run after the last one (the customer changed
+        // since): the pair, linked before agreements were kept, goes as the
+        // clock says, without the store's list.
+        m_profile.m_lastSynchronization = "2024-06-01T09:00:00";
+        EXPECT_EQ(c.result, engine.SyncCustomersFromQB(ParseIsoTime("2024-06-01T09:00:00"), 0));
         Lines requests = QBRequestNames();
         requests.erase(requests.begin());
         EXPECT_EQ(c.qbRequests, requests);

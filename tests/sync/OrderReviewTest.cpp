@@ -169,8 +169,7 @@ TEST_F(OrderReviewTest, AFailedItemDeactivationIsANonFatalError)
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/>"));
         m_qb.ClearRequests();
         EXPECT_EQ(1, engine.SyncProductsFromStore(0, 0));
-        // The last query reads back what the run wrote.
-        EXPECT_EQ((Lines{"ItemQueryRq", "ItemInventoryModRq", "DataExtDelRq", "DataExtModRq", "ItemQueryRq"}),
+        EXPECT_EQ((Lines{"ItemQueryRq", "ItemInventoryModRq", "DataExtDelRq", "DataExtModRq"}),
                   QBRequestNames());
         EXPECT_EQ(refuse ? 1 : 0, engine.HasNonFatalError());
         const Lines lines = LogLines();

@@ -116,6 +116,7 @@ protected:
     // like the tests.
     void LoadCompany(const std::string& customers, const std::string& more = std::string())
     {
+        ForgetAgreements();
         const std::string owner = QB_OWNER_ID;
         const std::string state =
             "{\"state\": {\"utc_offset\": \"+00:00\", \"host\": {\"SupportedQBXMLVersion\": [\"1.0\", \"2.0\", "
@@ -191,6 +192,17 @@ protected:
                     list.DeleteElement(mapping);
                 return;
             }
+        }
+    }
+
+    // A new company: what the profile kept of pairs in an earlier one (a
+    // case before, with records of the same ids) is none of its.
+    void ForgetAgreements()
+    {
+        const std::map<std::string, std::string> kept = m_profile.m_agreements;
+        for (const auto& agreement : kept) {
+            m_profile.m_agreements.erase(agreement.first);
+            m_profile.SaveAgreement(agreement.first);
         }
     }
 
