@@ -365,6 +365,57 @@ TEST_F(OrderProductSimulated, AnOrderIsMadeOnceWhateverStopsItsRunAfterTheAdd)
     }
 }
 
+// Without a "refnumber" mapping, an add QuickBooks refused (a closed
+// period, an inactive item) made nothing, so the next run has nothing to
+// look for: it adds the order's own transaction, and the unlinked one a
+// person made for that customer on that day keeps no link.
+TEST_F(OrderProductSimulated, ARefusedAddLeavesNothingForTheNextRunToTake)
+{
+    struct Case {
+        int type;
+        int mappings;
+        const char* label;
+        const char* list;     // the company's list of that document
+        const char* request;  // its add
+    };
+    const Case cases[] = {
+        {ORDER_INVOICE, MAPPINGS_INVOICES, "Invoice", "invoices", "InvoiceAddRq"},
+        {ORDER_SALES_RECEIPT, MAPPINGS_SALES_RECEIPTS, "Sales Receipt", "sales_receipts", "SalesReceiptAddRq"},
+        {ORDER_SALES_ORDER, MAPPINGS_SALES_ORDERS, "Sales Order", "sales_orders", "SalesOrderAddRq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(m_logPath.c_str());
+        m_profile.m_madeOrders.clear();
+        LoadLinkedCompany(std::string(", \"") + c.list +
+                          "\": [{\"TxnID\": \"7-1600000000\", \"RefNumber\": \"H-7\", \"TxnDate\": \"2023-11-14\", "
+                          "\"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}}], \"customers\": "
+                          "[{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
+        LoadOrders({11});
+        OrdersOnly(c.type);
+        MapNoRefNumber(c.mappings);
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
+        ASSERT_EQ(kRegOk, m_profile.SaveMadeOrders());
+        ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"status\", \"request\": \"") + c.request +
+                                    "\", \"statusCode\": 3180, \"statusMessage\": \"There was an error when saving "
+                                    "the transaction. QuickBooks error message: The date is in a closed period.\"}"));
+        int nonFatal = 0;
+        EXPECT_EQ(0, Run(&nonFatal));
+        ASSERT_TRUE(qbsim::ClearFaults());
+        EXPECT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+        ASSERT_EQ(kRegOk, m_profile.Reload());
+        EXPECT_EQ(0u, m_profile.m_madeOrders.count(11));
+
+        ASSERT_EQ(1, Run(&nonFatal));
+        EXPECT_EQ(11, m_profile.m_lastOrder);
+        EXPECT_EQ("none", TxnLink("H-7"));
+        EXPECT_EQ(2u, Count(CompanyState(), "\"(TxnID)\""));
+        EXPECT_EQ(1u, Count(CompanyState(), "\"DataExtValue\": \"(11)\""));
+        EXPECT_EQ(0u, LoggedStart("Skipping Kestrine Order #11 "));
+    }
+}
+
 // With the gap rule on: order 11 stays unlinked, 12 is in QuickBooks
 // already without its link (made from the order: it carries the order's
 // date), 14 leaves a gap. All three end as transactions once, 12 is linked
