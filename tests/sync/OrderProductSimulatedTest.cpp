@@ -75,6 +75,16 @@ protected:
         m_engine.reset();
         return result;
     }
+    // Download Orders of one order, as Quillet runs it.
+    int DownloadOrder(int id)
+    {
+        CIntList numbers(1);
+        numbers.Add(static_cast<int*>(new int(id)));
+        CSyncEngine& engine = MakeEngine(nullptr);
+        const int result = engine.SyncOrderList(numbers);
+        m_engine.reset();
+        return result;
+    }
     // The value of the transaction's link to its order, or "none".
     std::string TxnLink(const std::string& refNumber)
     {
@@ -414,6 +424,62 @@ TEST_F(OrderProductSimulated, ARefusedAddLeavesNothingForTheNextRunToTake)
         EXPECT_EQ(1u, Count(CompanyState(), "\"DataExtValue\": \"(11)\""));
         EXPECT_EQ(0u, LoggedStart("Skipping Kestrine Order #11 "));
     }
+}
+
+// Guest orders 11 and 12 of one customer and date, invoices without a
+// "refnumber": 11's invoice is made but QuickBooks refuses its link, and
+// 12's add fails before QuickBooks sees it. Among that customer's invoices
+// of the day, the one "Made Orders" keeps for 11 is not 12's: Download
+// Orders of 12 makes 12's own invoice and leaves 11's to 11.
+TEST_F(OrderProductSimulated, AnUnansweredAddNeverTakesTheTransactionKeptForAnotherOrder)
+{
+    LoadLinkedCompany(", \"customers\": [{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
+    LoadOrders({11, 12});
+    OrdersOnly();
+    MapNoRefNumber(MAPPINGS_INVOICES);
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
+                                "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"hresult\", \"request\": \"InvoiceAddRq\", \"nth\": 2}"));
+    int nonFatal = 0;
+    EXPECT_EQ(0, Run(&nonFatal));
+    ASSERT_TRUE(qbsim::ClearFaults());
+    ASSERT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+    ASSERT_EQ(1u, m_profile.m_madeOrders.count(11));
+    ASSERT_EQ(1u, m_profile.m_madeOrders.count(12));
+    const std::string made11 = m_profile.m_madeOrders[11].txnID;
+    ASSERT_NE("", made11);
+
+    ASSERT_EQ(1, DownloadOrder(12));
+    const std::string company = CompanyState();
+    EXPECT_EQ(2u, Count(company, "\"(TxnID)\""));
+    EXPECT_EQ(1u, Count(company, "\"DataExtValue\": \"(12)\""));
+    const std::string invoice11 = sim::ObjectAround(company, "\"TxnID\": \"" + made11 + "\"");
+    EXPECT_EQ("", SyncIdOf(invoice11)) << invoice11;
+}
+
+// Download Orders of order 5, which "Last Order" has passed, whose add's
+// reply is lost: the invoice stands, unlinked, and "Made Orders" keeps the
+// add. A Synchronize in between forgets only linked orders, so Download
+// Orders of 5 again finds that invoice by customer and date and links it.
+TEST_F(OrderProductSimulated, AnUnlinkedOrderBeforeLastOrderOutlastsASynchronize)
+{
+    LoadLinkedCompany();
+    LoadOrders({5});
+    OrdersOnly();
+    MapNoRefNumber(MAPPINGS_INVOICES);
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"lost\", \"request\": \"InvoiceAddRq\"}"));
+    EXPECT_EQ(0, DownloadOrder(5));
+    ASSERT_TRUE(qbsim::ClearFaults());
+    ASSERT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+
+    int nonFatal = 0;
+    ASSERT_EQ(1, Run(&nonFatal));
+    EXPECT_EQ(10, m_profile.m_lastOrder);
+
+    ASSERT_EQ(1, DownloadOrder(5));
+    const std::string company = CompanyState();
+    EXPECT_EQ(1u, Count(company, "\"(TxnID)\""));
+    EXPECT_EQ(1u, Count(company, "\"DataExtValue\": \"(5)\""));
 }
 
 // With the gap rule on: order 11 stays unlinked, 12 is in QuickBooks
