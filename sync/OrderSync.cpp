@@ -836,8 +836,15 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         added = Session().AddSalesOrder(static_cast<CQBSalesOrder*>(&record));
     else
         added = Session().AddInvoice(&record);
-    if (!added)
+    if (!added) {
+        // An add QuickBooks answered with an error made nothing. Kept, the
+        // entry would send the next run looking among the customer's
+        // transactions of the day, where it would take one made by hand.
+        // Only an add whose answer never came may have made one.
+        if (Session().LastStatus() != nullptr)
+            ForgetMadeOrder(order.m_id);
         return QuickBooksError();
+    }
     KeepMadeOrder(order.m_id, type, record.m_txnID);
 
     // The link back to the order. The transaction stands without it; kept
@@ -983,6 +990,12 @@ void CSyncEngine::KeepMadeOrder(int orderId, int type, const char* txnID)
     made.linked = false;
     made.txnID = txnID;
     m_profile.SaveMadeOrders();
+}
+
+void CSyncEngine::ForgetMadeOrder(int orderId)
+{
+    if (m_profile.m_madeOrders.erase(orderId) != 0)
+        m_profile.SaveMadeOrders();
 }
 
 void CSyncEngine::MarkMadeOrderLinked(int orderId)

@@ -339,6 +339,7 @@ public:
     // change is saved at once.
     void KeepMadeOrder(int orderId, int type, const char* txnID);
     void MarkMadeOrderLinked(int orderId);
+    void ForgetMadeOrder(int orderId);
     // Drops the linked orders that "Last Order" has passed.
     void ForgetPassedOrders();
     // The kept transaction of an order whose add had no reply: the

@@ -75,6 +75,16 @@ protected:
         m_engine.reset();
         return result;
     }
+    // Download Orders of one order, as Quillet runs it.
+    int DownloadOrder(int id)
+    {
+        CIntList numbers(1);
+        numbers.Add(static_cast<int*>(new int(id)));
+        CSyncEngine& engine = MakeEngine(nullptr);
+        const int result = engine.SyncOrderList(numbers);
+        m_engine.reset();
+        return result;
+    }
     // The value of the transaction's link to its order, or "none".
     std::string TxnLink(const std::string& refNumber)
     {
@@ -363,6 +373,113 @@ TEST_F(OrderProductSimulated, AnOrderIsMadeOnceWhateverStopsItsRunAfterTheAdd)
         EXPECT_EQ(2, m_settings.m_ordersDownloaded);
         EXPECT_TRUE(m_profile.m_madeOrders.empty());
     }
+}
+
+// Without a "refnumber" mapping, an add QuickBooks refused (a closed
+// period, an inactive item) made nothing, so the next run has nothing to
+// look for: it adds the order's own transaction, and the unlinked one a
+// person made for that customer on that day keeps no link.
+TEST_F(OrderProductSimulated, ARefusedAddLeavesNothingForTheNextRunToTake)
+{
+    struct Case {
+        int type;
+        int mappings;
+        const char* label;
+        const char* list;     // the company's list of that document
+        const char* request;  // its add
+    };
+    const Case cases[] = {
+        {ORDER_INVOICE, MAPPINGS_INVOICES, "Invoice", "invoices", "InvoiceAddRq"},
+        {ORDER_SALES_RECEIPT, MAPPINGS_SALES_RECEIPTS, "Sales Receipt", "sales_receipts", "SalesReceiptAddRq"},
+        {ORDER_SALES_ORDER, MAPPINGS_SALES_ORDERS, "Sales Order", "sales_orders", "SalesOrderAddRq"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::remove(m_logPath.c_str());
+        m_profile.m_madeOrders.clear();
+        LoadLinkedCompany(std::string(", \"") + c.list +
+                          "\": [{\"TxnID\": \"7-1600000000\", \"RefNumber\": \"H-7\", \"TxnDate\": \"2023-11-14\", "
+                          "\"CustomerRef\": {\"ListID\": \"80000090-1600000000\"}}], \"customers\": "
+                          "[{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
+        LoadOrders({11});
+        OrdersOnly(c.type);
+        MapNoRefNumber(c.mappings);
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
+        ASSERT_EQ(kRegOk, m_profile.SaveMadeOrders());
+        ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"status\", \"request\": \"") + c.request +
+                                    "\", \"statusCode\": 3180, \"statusMessage\": \"There was an error when saving "
+                                    "the transaction. QuickBooks error message: The date is in a closed period.\"}"));
+        int nonFatal = 0;
+        EXPECT_EQ(0, Run(&nonFatal));
+        ASSERT_TRUE(qbsim::ClearFaults());
+        EXPECT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+        ASSERT_EQ(kRegOk, m_profile.Reload());
+        EXPECT_EQ(0u, m_profile.m_madeOrders.count(11));
+
+        ASSERT_EQ(1, Run(&nonFatal));
+        EXPECT_EQ(11, m_profile.m_lastOrder);
+        EXPECT_EQ("none", TxnLink("H-7"));
+        EXPECT_EQ(2u, Count(CompanyState(), "\"(TxnID)\""));
+        EXPECT_EQ(1u, Count(CompanyState(), "\"DataExtValue\": \"(11)\""));
+        EXPECT_EQ(0u, LoggedStart("Skipping Kestrine Order #11 "));
+    }
+}
+
+// Guest orders 11 and 12 of one customer and date, invoices without a
+// "refnumber": 11's invoice is made but QuickBooks refuses its link, and
+// 12's add fails before QuickBooks sees it. Among that customer's invoices
+// of the day, the one "Made Orders" keeps for 11 is not 12's: Download
+// Orders of 12 makes 12's own invoice and leaves 11's to 11.
+TEST_F(OrderProductSimulated, AnUnansweredAddNeverTakesTheTransactionKeptForAnotherOrder)
+{
+    LoadLinkedCompany(", \"customers\": [{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
+    LoadOrders({11, 12});
+    OrdersOnly();
+    MapNoRefNumber(MAPPINGS_INVOICES);
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"DataExtAddRq\", \"statusCode\": 3180, "
+                                "\"statusMessage\": \"There was an error when saving a data extension.\"}"));
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"hresult\", \"request\": \"InvoiceAddRq\", \"nth\": 2}"));
+    int nonFatal = 0;
+    EXPECT_EQ(0, Run(&nonFatal));
+    ASSERT_TRUE(qbsim::ClearFaults());
+    ASSERT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+    ASSERT_EQ(1u, m_profile.m_madeOrders.count(11));
+    ASSERT_EQ(1u, m_profile.m_madeOrders.count(12));
+    const std::string made11 = m_profile.m_madeOrders[11].txnID;
+    ASSERT_NE("", made11);
+
+    ASSERT_EQ(1, DownloadOrder(12));
+    const std::string company = CompanyState();
+    EXPECT_EQ(2u, Count(company, "\"(TxnID)\""));
+    EXPECT_EQ(1u, Count(company, "\"DataExtValue\": \"(12)\""));
+    const std::string invoice11 = sim::ObjectAround(company, "\"TxnID\": \"" + made11 + "\"");
+    EXPECT_EQ("", SyncIdOf(invoice11)) << invoice11;
+}
+
+// Download Orders of order 5, which "Last Order" has passed, whose add's
+// reply is lost: the invoice stands, unlinked, and "Made Orders" keeps the
+// add. A Synchronize in between forgets only linked orders, so Download
+// Orders of 5 again finds that invoice by customer and date and links it.
+TEST_F(OrderProductSimulated, AnUnlinkedOrderBeforeLastOrderOutlastsASynchronize)
+{
+    LoadLinkedCompany();
+    LoadOrders({5});
+    OrdersOnly();
+    MapNoRefNumber(MAPPINGS_INVOICES);
+    ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"lost\", \"request\": \"InvoiceAddRq\"}"));
+    EXPECT_EQ(0, DownloadOrder(5));
+    ASSERT_TRUE(qbsim::ClearFaults());
+    ASSERT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+
+    int nonFatal = 0;
+    ASSERT_EQ(1, Run(&nonFatal));
+    EXPECT_EQ(10, m_profile.m_lastOrder);
+
+    ASSERT_EQ(1, DownloadOrder(5));
+    const std::string company = CompanyState();
+    EXPECT_EQ(1u, Count(company, "\"(TxnID)\""));
+    EXPECT_EQ(1u, Count(company, "\"DataExtValue\": \"(5)\""));
 }
 
 // With the gap rule on: order 11 stays unlinked, 12 is in QuickBooks

@@ -362,7 +362,9 @@ TEST_F(RecordLinks, AnItemRenamedToANumberReachesTheStoresCode)
 
 // The same for a customer whose name goes to the store: "Ames 001" is the
 // program's name for store customer 5 only while QuickBooks holds "Ames" for
-// another customer (store customer 9's); "Ames 500" is a rename.
+// another customer (store customer 9's); "Ames 500" is a rename. A look-up
+// of "Ames" that fails tells nothing: the name may be held, and taking
+// "Ames 001" for a rename would give store customer 5 the program's number.
 TEST_F(RecordLinks, ACustomerRenamedToANumberReachesTheStore)
 {
     CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
@@ -373,18 +375,20 @@ TEST_F(RecordLinks, ACustomerRenamedToANumberReachesTheStore)
     struct Case {
         const char* name;   // store customer 5's QuickBooks customer
         bool plainHeld;     // store customer 9's QuickBooks customer is "Ames"
+        bool lookUpFails;   // QuickBooks answers the look-up of "Ames" with an error
         const char* result; // store customer 5's last name after the run
     };
     const Case cases[] = {
-        {"Ames 001", true, "Ames"},
-        {"Ames 001", false, "Ames 001"},
-        {"Ames 500", true, "Ames 500"},
+        {"Ames 001", true, false, "Ames"},
+        {"Ames 001", false, false, "Ames 001"},
+        {"Ames 500", true, false, "Ames 500"},
+        {"Ames 001", true, true, "Ames"},
     };
     const std::string later = ", \"Phone\": \"555-0105\", \"TimeModified\": \"2030-01-02T09:00:00+00:00\"";
     for (const int resolution : {0, 1})
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + (c.plainHeld ? ", plain name held" : "") + ", resolution " +
-                     std::to_string(resolution));
+        SCOPED_TRACE(std::string(c.name) + (c.plainHeld ? ", plain name held" : "") +
+                     (c.lookUpFails ? ", its look-up failing" : "") + ", resolution " + std::to_string(resolution));
         std::string customers = QBCustomer("80000005-1", c.name, "5", later);
         if (c.plainHeld)
             customers += ", " + QBCustomer("80000009-1", "Ames", "9");
@@ -398,7 +402,14 @@ TEST_F(RecordLinks, ACustomerRenamedToANumberReachesTheStore)
         m_profile.m_customerSyncFlags = 0x3;
         m_profile.m_customerSyncResolution = resolution;
         m_profile.m_lastSynchronization = "2029-01-01T00:00:00";
+        // The second customer query, after the one for changed customers.
+        if (c.lookUpFails) {
+            ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerQueryRq\", \"nth\": 2, "
+                                        "\"statusCode\": 3231, \"statusMessage\": \"The request has not been "
+                                        "processed.\"}"));
+        }
         ASSERT_EQ(1, RunOnce());
+        ASSERT_TRUE(qbsim::ClearFaults());
         const std::string customer = StoreRecord("login", "ames5");
         EXPECT_EQ(c.result, Field(customer, "ship_lname")) << customer;
         EXPECT_EQ("555-0105", Field(customer, "ship_phone")) << customer;
@@ -536,11 +547,10 @@ TEST_F(RecordLinks, AnOrderLineOfAProductTheStoreNoLongerHasSendsNoLink)
 // address of 60 characters where the store keeps 50, a description of 120
 // for a product name of 100) would reach the store cut: it is left out of
 // the update, with a log line that names the record, the field and the
-// length, and the record's other values still go.
+// length, and the record's other values still go. A value exactly as long
+// as the field fits whole, and goes.
 TEST_F(RecordLinks, AValueTheStoresRecordCannotHoldWholeIsLeftOut)
 {
-    const std::string email = std::string(48, 'a') + "@example.com";  // 60 characters
-    const std::string description(120, 'D');
     CFieldMappingList& customers = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
     customers.RemoveAll();
     for (const char* store : {"bill_email", "bill_phone"})
@@ -554,22 +564,29 @@ TEST_F(RecordLinks, AValueTheStoresRecordCannotHoldWholeIsLeftOut)
     struct Case {
         const char* what;
         bool customer;
-        const char* field;    // the store field left out
-        const char* kept;     // its value, as the store held it
+        size_t length;        // of QuickBooks' e-mail address or description
+        const char* field;    // its store field
+        const char* kept;     // that field's value as the store held it
         const char* other;    // a store field that still goes
         const char* updated;  // its value afterwards
-        std::string logged;
+        std::string logged;   // the line that leaves the value out; "" when it goes
     };
     const Case cases[] = {
-        {"customer e-mail", true, "bill_email", "old@example.com", "bill_phone", "555-0199",
+        {"customer e-mail", true, 60, "bill_email", "old@example.com", "bill_phone", "555-0199",
          "Leaving bill_email of QB Customer 'Carver' out of the Kestrine update: 60 characters, more than the 50 "
          "the store's record keeps"},
-        {"product name", false, "name", "Anvil", "price", "7",
+        {"product name", false, 120, "name", "Anvil", "price", "7",
          "Leaving name of QB Item 'A-1' out of the Kestrine update: 120 characters, more than the 100 the store's "
          "record keeps"},
+        {"customer e-mail as long as the field", true, 50, "bill_email", "old@example.com", "bill_phone", "555-0199",
+         ""},
+        {"product name as long as the field", false, 100, "name", "Anvil", "price", "7", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        std::remove(m_logPath.c_str());
+        const std::string email = std::string(c.length - 12, 'a') + "@example.com";
+        const std::string description(c.length, 'D');
         LoadItems("{\"ListID\": \"80000101-1\", \"_kind\": \"ItemNonInventory\", \"Name\": \"A-1\", "
                   "\"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": {\"Desc\": \"" +
                       description + "\", \"Price\": \"7.00\", \"AccountRef\": {\"ListID\": "
@@ -587,9 +604,14 @@ TEST_F(RecordLinks, AValueTheStoresRecordCannotHoldWholeIsLeftOut)
         m_profile.m_lastSynchronization.clear();
         ASSERT_EQ(1, RunOnce());
         const std::string record = c.customer ? StoreRecord("login", "carver") : StoreRecord("code", "A-1");
-        EXPECT_EQ(c.kept, Field(record, c.field)) << record;
+        const std::string qbValue = c.customer ? email : description;
+        EXPECT_EQ(c.logged.empty() ? qbValue : std::string(c.kept), Field(record, c.field)) << record;
         EXPECT_EQ(c.updated, Field(record, c.other).substr(0, std::string(c.updated).size())) << record;
-        EXPECT_EQ(1u, Logged(c.logged));
+        if (c.logged.empty()) {
+            EXPECT_EQ(0u, LoggedStart("Leaving "));
+        } else {
+            EXPECT_EQ(1u, Logged(c.logged));
+        }
     }
 }
 

@@ -3,7 +3,8 @@
 // QuickBooks repeats in its address block), against both simulators:
 // afterwards neither trace file
 // holds a password (the customers', the store login's) or a payment value,
-// in any form the exchanges spell them.
+// in any form the exchanges spell them; nor one that the store trace meets
+// only under a name that says nothing, the QuickBooks trace under its own.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -57,6 +58,15 @@ std::vector<std::string> XmlEscaped(const std::string& text)
         }
     }
     return {named, numeric};
+}
+
+// Every way the exchanges may spell a secret.
+std::vector<std::string> Spellings(const std::string& secret)
+{
+    std::vector<std::string> forms = {secret, UrlEncoded(secret)};
+    for (const std::string& escaped : XmlEscaped(secret))
+        forms.push_back(escaped);
+    return forms;
 }
 
 std::string FileText(const std::string& path)
@@ -172,10 +182,8 @@ TEST_F(TracesSim, NeitherTraceKeepsAPasswordNorAPaymentValue)
         secrets.push_back(value);
     std::vector<std::string> forms;
     for (const std::string& secret : secrets) {
-        forms.push_back(secret);
-        forms.push_back(UrlEncoded(secret));
-        for (const std::string& escaped : XmlEscaped(secret))
-            forms.push_back(escaped);
+        for (const std::string& form : Spellings(secret))
+            forms.push_back(form);
     }
     for (const std::string& form : forms) {
         EXPECT_EQ(std::string::npos, qbText.find(form)) << form << " in the QuickBooks trace";
@@ -188,6 +196,49 @@ TEST_F(TracesSim, NeitherTraceKeepsAPasswordNorAPaymentValue)
         EXPECT_EQ(0600, info.st_mode & 0777) << path;
     }
 #endif
+}
+
+// A customer's password that goes to a QuickBooks custom field stands in
+// the QuickBooks trace under that field's name; when another mapping brings
+// the field's text to the store (here into the shipping company), the store
+// request carries it under a name that says nothing. One run's traces share
+// the secrets they meet, so the store trace masks it too.
+TEST_F(TracesSim, ASecretInBothTracesIsMaskedInBoth)
+{
+    const std::string password = "Zebra-Crossing.9";
+    const std::string owner = QB_OWNER_ID;
+    LoadCompany("{\"ListID\": \"80000051-1\", \"Name\": \"buyer1\", \"TimeModified\": "
+                "\"2030-01-02T09:00:00+00:00\", \"DataExtRet\": [{\"OwnerID\": \"" + owner +
+                "\", \"DataExtName\": \"" + SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", "
+                "\"DataExtValue\": \"1\"}, {\"OwnerID\": \"0\", \"DataExtName\": \"Color\", \"DataExtType\": "
+                "\"STR255TYPE\", \"DataExtValue\": \"" + password + "\"}]}");
+    LoadStore("{\"id\": 1, \"login\": \"buyer1\", \"password\": \"" + password + "\", \"ship_comp\": \"Old\", "
+              "\"qb_listid\": \"80000051-1\"}");
+
+    m_settings.m_qbXmlLog = m_qbTrace;
+    m_settings.m_storeXmlLog = m_storeTrace;
+    CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
+    list.RemoveAll();
+    list.Add(new CFieldMapping("login", "name", MAP_STORE_TO_QB | MAP_QB_TO_STORE | MAP_ON_CREATE), LIST_TAIL);
+    list.Add(new CFieldMapping("password", "0:Color",
+                               MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_CREATE | MAP_ON_UPDATE),
+             LIST_TAIL);
+    list.Add(new CFieldMapping("ship_comp", "0:Color", MAP_QB_TO_STORE | MAP_QB_CUSTOM | MAP_ON_UPDATE), LIST_TAIL);
+    m_profile.m_customerSyncDirection = 2;
+    m_profile.m_customerSyncFlags = 0;
+    m_profile.m_lastSynchronization = "2029-01-01T00:00:00";
+    ASSERT_EQ(1, RunOnce()) << FileText(m_logPath);
+    const std::string customer = StoreRecord("login", "buyer1");
+    ASSERT_EQ(password, Field(customer, "ship_comp")) << "the text went by: " << customer;
+
+    const std::string qbText = FileText(m_qbTrace);
+    const std::string storeText = FileText(m_storeTrace);
+    EXPECT_NE(std::string::npos, qbText.find("<DataExtValue>********</DataExtValue>"));
+    EXPECT_NE(std::string::npos, storeText.find("Tandrel_Customer_ShipCompany=********")) << storeText;
+    for (const std::string& form : Spellings(password)) {
+        EXPECT_EQ(std::string::npos, qbText.find(form)) << form << " in the QuickBooks trace";
+        EXPECT_EQ(std::string::npos, storeText.find(form)) << form << " in the store trace";
+    }
 }
 
 }  // namespace

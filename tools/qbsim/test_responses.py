@@ -87,6 +87,28 @@ class ResponseVersions(unittest.TestCase):
         assembly = self.query("12.0", "<ItemInventoryAssemblyQueryRq />")
         self.assertIsNotNone(next(rets(assembly, "ItemInventoryAssemblyRet")).find("ManufacturerPartNumber"))
 
+    def test_customer_responses_hold_only_their_versions_values(self):
+        # PreferredDeliveryMethod came with 12.0, whose schema lists "None"
+        # (QuickBooks' default, written for a customer without one) among its
+        # values: older responses leave it out.
+        check = _qbxmlcheck()
+        bodies = {
+            "a query naming two customers, one missing":
+                "<CustomerQueryRq><FullName>Carver, Tom</FullName><FullName>Nobody</FullName>"
+                "</CustomerQueryRq>",
+            "an add of a name with a colon":
+                "<CustomerAddRq><CustomerAdd><Name>Ivy:Lane</Name></CustomerAdd></CustomerAddRq>",
+        }
+        for version in ("2.0", "2.1", "6.0", "8.0", "11.0", "12.0", "13.0"):
+            for what, body in bodies.items():
+                with self.subTest(version=version, request=what):
+                    text = send(Company(sample()), request(body, version))
+                    self.assertEqual([], check.check_against_reference(ET.fromstring(text.encode("utf-8")),
+                                                                       version))
+                    since = check.version_key(version) >= check.version_key("12.0")
+                    customer = next(rets(text, "CustomerRet"))
+                    self.assertEqual(customer.findtext("PreferredDeliveryMethod"), "None" if since else None)
+
     def test_from_11_0_the_required_children_are_written(self):
         for version, present in (("10.0", False), ("11.0", True), ("13.0", True)):
             text = self.query(version, "<CompanyQueryRq /><DataExtDefQueryRq />")

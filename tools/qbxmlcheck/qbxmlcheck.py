@@ -99,7 +99,9 @@ QBD_MAX = re.compile(r"^(?:max length = (\d+) for ([A-Z|]+)|QBD max = (\d+))$")
 
 
 def split_values(text):
-    return [re.sub(r"\s*\[DEFAULT\]", "", v).strip() for v in text.split(",") if v.strip()]
+    # The reference marks the default value "[DEFAULT]", in a few 12.0 and
+    # 13.0 lists "[Default]" (PreferredDeliveryMethod: "None [Default]").
+    return [re.sub(r"\s*\[DEFAULT\]", "", v, flags=re.IGNORECASE).strip() for v in text.split(",") if v.strip()]
 
 
 def apply_annotation(element, text):

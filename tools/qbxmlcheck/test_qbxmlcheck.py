@@ -104,6 +104,15 @@ class Checks(unittest.TestCase):
         for version in ("2.1", "3.0", "13.0"):
             self.assertEqual("", self.errors(text % version), version)
 
+    def test_a_default_the_reference_spells_default_is_a_value(self):
+        text = """<?xml version="1.0" ?>
+<?qbxml version="12.0" ?>
+<QBXML><QBXMLMsgsRq onError = "stopOnError"><CustomerAddRq><CustomerAdd><Name>Ivy</Name>
+<PreferredDeliveryMethod>%s</PreferredDeliveryMethod></CustomerAdd></CustomerAddRq></QBXMLMsgsRq></QBXML>"""
+        for value in ("None", "Email", "Fax"):
+            self.assertEqual("", self.errors(text % value), value)
+        self.assertIn("Print", self.errors(text % "Print"))
+
     def test_lines_and_line_groups_repeat_in_any_order(self):
         self.assertEqual("", self.errors(INVOICE % (LINE + GROUP + LINE + LINE + GROUP)))
         self.assertEqual("", self.errors(INVOICE % ""))

@@ -183,8 +183,9 @@ TEST_F(SyncProgressDlgTest, ACancelPendingWhenTheStoreWaitEndsIsSeen)
         const DWORD started = ::GetTickCount();
         EXPECT_FALSE(lock.Acquire(true, [&progress] { return progress.IsCancelled() != 0; }));
         EXPECT_EQ(1, progress.IsCancelled());
-        if (!pending)
+        if (!pending) {
             EXPECT_LT(::GetTickCount() - started, 150u) << "a cancelled wait does not wait";
+        }
         PumpMessages();
     }
     SetStoreRunLockWait(0);
