@@ -239,6 +239,20 @@ SideValues CSyncEngine::StoreHolds(const CPairLayout& layout, const SideValues& 
     return values;
 }
 
+void CSyncEngine::AgreeOnReply(AddKind kind, int storeId, const CPairLayout& layout, const char* listID,
+                               const SideValues& qbNow, const SideValues& sent, CStoreRecord& reply)
+{
+    const SideValues held = StoreValuesOf(layout, reply);
+    for (size_t i = 0; i < sent.size() && i < held.size(); ++i) {
+        // The store kept a value of its own: its change goes when it lists
+        // the record, and the pair is agreed then.
+        if (sent[i] != kChangedValue && held[i] != sent[i])
+            return;
+    }
+    BeginPair(kind, storeId, listID, layout, nullptr, qbNow, held, "");
+    PairLeft(qbNow, held);
+}
+
 void CSyncEngine::AgreementsThrough()
 {
     if (m_pair.active)

@@ -158,14 +158,16 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
     // store change may have lost its mark.
     CStoreCustomer* storeNow = nullptr;
     if (!create && (firstLink || fullScan)) {
-        if (StoreCustomerNow(storeId, &storeNow) == Lookup::Failed)
+        // A first link waits for a run that can read the store's list; a
+        // pair linked before agreements were kept goes as it went then.
+        if (StoreCustomerNow(storeId, &storeNow) == Lookup::Failed && !legacy)
             return 1;
     }
     if ((firstLink || legacy) && storeNow != nullptr)
         return FirstLinkFromQB(customer, *storeNow, hints);
-    // Without the store's customer in hand (an incremental run), a customer
+    // Without the store's customer in hand (an incremental run) a customer
     // linked before agreements were kept goes as it went then: when it
-    // changed since the last run.
+    // changed since the last run; what both then hold is agreed.
     if (legacy && hints.qb == 0)
         return 1;
 
@@ -195,17 +197,20 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         // A new customer's send may match an existing store customer by its
         // login: its empty fields stay out. An update leaves out the empty
         // values QuickBooks did not change.
-        CopyScope copy(*this, create ? FilledOnly() : legacy ? CopyFilter() : ChangedOrFilled(layout, kept, true));
+        CopyScope copy(*this, create ? FilledOnly() : kept == nullptr ? CopyFilter() : ChangedOrFilled(layout, kept, true));
         ApplyQBToStoreFields(customer, store, create ? MAP_ON_CREATE : MAP_ON_UPDATE);
     }
     const SideValues storeBefore =
         storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : kept != nullptr ? kept->store : SideValues();
     SideValues willHold;
-    if (!create) {
+    if (kept != nullptr) {
         BeginPair(AddKind::Customer, storeId, listID, layout, kept, qbNow, storeBefore, customer.m_header.m_editSequence);
         willHold = StoreWillHold(layout, storeBefore, store);
         PairWillLeave(qbNow, willHold, false, true);
     }
+    const SideValues sentValues =
+        kept == nullptr ? StoreWillHold(layout, SideValues(layout.StoreFields().size(), kChangedValue), store)
+                        : SideValues();
 
     if (!m_store->SyncCustomer(&store, sendFlags, &m_profile.m_customerPriceGroups,
                                &m_profile.m_customerAvailabilityGroups, &m_profile.m_customerMailingLists)) {
@@ -229,8 +234,10 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         BeginPair(AddKind::Customer, store.m_id, listID, layout, nullptr, qbNow, StoreValuesOf(layout, store),
                   customer.m_header.m_editSequence);
         PairLeft(ValuesOf(customer), StoreValuesOf(layout, store));
-    } else {
+    } else if (kept != nullptr) {
         PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, store));
+    } else {
+        AgreeOnReply(AddKind::Customer, store.m_id, layout, listID, qbNow, sentValues, store);
     }
 
     Pump();
@@ -247,9 +254,15 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
 int CSyncEngine::FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints)
 {
     Log("Updating Kestrine Customer #%d/QB Customer '%s'", store.m_id, customer.m_name);
+    // A store customer matched by name is one this pass might have made:
+    // the login and password the store holds go back to QuickBooks.
+    if (customer.FindDataExt(m_syncIdName) == nullptr && !CarryLoginToQB(store, customer))
+        return QuickBooksError();
     const int linked = FirstLinkCustomer(customer, store, hints);
     if (linked == 0)
         return 0;
+    if (linked == -2)
+        return 1;
     if (linked < 0) {
         // Refused as any send from QuickBooks' side: the link goes.
         if (!DropStoreCustomerLink(customer, store))
@@ -446,6 +459,11 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             const int done = FirstLinkCustomer(*customer, store, hints);
             if (done == 0)
                 return 0;
+            // Refused by QuickBooks: the store listed this change once and
+            // will not list it again; it is marked changed anew so that the
+            // next run tries again.
+            if (done == -2)
+                return MarkStoreCustomerChanged(store.m_id, storedListId.c_str());
             if (done < 0)
                 return 1;
             return FinishCustomerLink(store, *customer, linked, false);

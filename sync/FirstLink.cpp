@@ -12,7 +12,9 @@
 #include <string>
 
 #include "common/StoreProfile.h"
+#include "common/ItemNameForm.h"
 #include "common/TextCompare.h"
+#include "common/TextCopy.h"
 #include "common/Value.h"
 #include "store/StoreCustomer.h"
 #include "store/StoreProduct.h"
@@ -144,10 +146,15 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         return policy.Takes(false, qbWins, value, type, current, currentType, width);
     };
     if (toQB && layout != nullptr) {
+        // An item named by number beside another product's keeps its name:
+        // the code's own form is that other item's.
+        const std::string itemName = item.m_name;
         {
             CopyScope copy(*this, fromStore);
             ApplyStoreToQBItemFields(store, item, MAP_ON_UPDATE);
         }
+        if (IsNumberedNameOf(itemName.c_str(), store.m_code))
+            CopyTextBounded(item.m_name, sizeof item.m_name, itemName.c_str());
         const char* code = item.m_salesTaxCodeRef.Get().m_listID;
         const bool known = TextEqualsNoCase(code, m_profile.m_productTaxableTaxCode.c_str()) ||
                            TextEqualsNoCase(code, m_profile.m_productNonTaxableTaxCode.c_str());
@@ -173,24 +180,30 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         if (!ApplyStoreToQBItemCustomFields(store, item, MAP_ON_UPDATE))
             return QuickBooksError();
     }
-    Pump();
-    // As every send from QuickBooks' side: a store change the store marks
-    // stays where the store wins.
-    if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
-                             toStore ? &m_profile.m_productPriceGroups : nullptr,
-                             toStore ? &m_profile.m_productAvailabilityGroups : nullptr)) {
-        PairFailed();
-        return ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed ? StoreError() : -1;
+    // Nothing to give the store and its link in place: no send.
+    const bool storeLinked = TextEqualsNoCase(store.m_qbListId, item.m_header.m_listID);
+    const bool sends = !storeLinked || willHold != storeBefore || send.m_changeBits != 0;
+    if (sends) {
+        Pump();
+        // As every send from QuickBooks' side: a store change the store marks
+        // stays where the store wins.
+        if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
+                                 toStore ? &m_profile.m_productPriceGroups : nullptr,
+                                 toStore ? &m_profile.m_productAvailabilityGroups : nullptr)) {
+            PairFailed();
+            return ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed ? StoreError() : -1;
+        }
     }
     if (layout != nullptr) {
-        const SideValues held = StoreHolds(*layout, storeBefore, willHold, send);
+        const SideValues held = sends ? StoreHolds(*layout, storeBefore, willHold, send) : willHold;
         if (held == willHold)
             PairLeft(ValuesOf(item), held);
         else
             ForgetPair(AddKind::Item, store.m_id);
     }
     // The store's reply holds what it keeps.
-    store.m_inventoryStock = send.m_inventoryStock;
+    if (sends)
+        store.m_inventoryStock = send.m_inventoryStock;
     return 1;
 }
 
@@ -239,8 +252,16 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
     PairWillLeave(qbAfter, willHold, writesQB, true);
     if (writesQB) {
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer.m_name, store.m_login);
-        if (!ModifyQBCustomer(customer))
-            return QuickBooksError();
+        if (!ModifyQBCustomer(customer)) {
+            // As any customer update QuickBooks refuses: logged, and the pair
+            // stays a first link for the run that tries again.
+            ForgetPair(AddKind::Customer, store.m_id);
+            SetNonFatalError();
+            Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
+                "complete.  The error message was: %.512s",
+                customer.m_name, m_session->GetLastError());
+            return -2;
+        }
         Count(COUNT_QB_CUSTOMERS_UPDATED);
     }
     if (toQB) {
@@ -248,15 +269,20 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
         if (!ApplyStoreToQBCustomFields(store, customer, MAP_ON_UPDATE))
             return QuickBooksError();
     }
-    Pump();
-    if (!m_store->SyncCustomer(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
-                               toStore ? &m_profile.m_customerPriceGroups : nullptr,
-                               toStore ? &m_profile.m_customerAvailabilityGroups : nullptr,
-                               toStore ? &m_profile.m_customerMailingLists : nullptr)) {
-        PairFailed();
-        return ClassifyStoreFailure("Tandrel_Customer") == StoreRefusal::Failed ? StoreError() : -1;
+    // Nothing to give the store and its link in place: no send.
+    const bool sends = !TextEqualsNoCase(store.m_qbListId, customer.m_header.m_listID) || willHold != storeBefore ||
+                       send.m_changeBits != 0;
+    if (sends) {
+        Pump();
+        if (!m_store->SyncCustomer(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
+                                   toStore ? &m_profile.m_customerPriceGroups : nullptr,
+                                   toStore ? &m_profile.m_customerAvailabilityGroups : nullptr,
+                                   toStore ? &m_profile.m_customerMailingLists : nullptr)) {
+            PairFailed();
+            return ClassifyStoreFailure("Tandrel_Customer") == StoreRefusal::Failed ? StoreError() : -1;
+        }
     }
-    const SideValues held = StoreHolds(layout, storeBefore, willHold, send);
+    const SideValues held = sends ? StoreHolds(layout, storeBefore, willHold, send) : willHold;
     if (held == willHold)
         PairLeft(ValuesOf(customer), held);
     else

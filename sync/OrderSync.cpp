@@ -748,7 +748,12 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         if (!WriteStoreCustomerLink(orderCustomer->m_id, customer))
             return 0;
         ClearPendingAdd(AddKind::Customer, orderCustomer->m_id);
-        return 1;
+        // Both sides hold the link: a first link, whose values both records
+        // take as the direction lets them cross.
+        if (m_refusedCustomerLinks.count(orderCustomer->m_id) != 0)
+            return 1;
+        CopyTextBounded(orderCustomer->m_qbListId, sizeof orderCustomer->m_qbListId, customer.m_header.m_listID);
+        return FirstLinkCustomer(customer, *orderCustomer) == 0 ? 0 : 1;
     };
     if (!chosen) {
         std::unique_ptr<CQBCustomer> named;
@@ -768,13 +773,8 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
             // store) is its own: linked now, and given the first-link values
             // on both sides, the customer phase does not send it to the store
             // as a new customer.
-            if (orderCustomer != nullptr && named->FindDataExt(SyncIdName()) == nullptr) {
-                if (!link(*named))
-                    return 0;
-                if (m_refusedCustomerLinks.count(orderCustomer->m_id) == 0 &&
-                    FirstLinkCustomer(*named, *orderCustomer) == 0)
-                    return 0;
-            }
+            if (orderCustomer != nullptr && named->FindDataExt(SyncIdName()) == nullptr && !link(*named))
+                return 0;
             SetRef(record.m_customerRef, named->m_header.m_listID);
             chosen = true;
         }
@@ -798,13 +798,6 @@ int CSyncEngine::CreateTransactionFromOrder(CStoreOrder& order)
         }
         if (orderCustomer != nullptr && !link(customer))
             return 0;
-        // Made from the store customer: what both hold now is agreed.
-        if (storeCustomer != nullptr) {
-            const CPairLayout& layout = CustomerLayout();
-            BeginPair(AddKind::Customer, storeCustomer->m_id, customer.m_header.m_listID, layout, nullptr,
-                      ValuesOf(customer), StoreValuesOf(layout, *storeCustomer), customer.m_header.m_editSequence);
-            PairLeft(ValuesOf(customer), StoreValuesOf(layout, *storeCustomer));
-        }
         Count(COUNT_QB_CUSTOMERS_ADDED);
         Settings().m_lastCustomer = customer.m_fullName;
         NotifyOwner();

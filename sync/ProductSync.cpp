@@ -325,7 +325,10 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         // some store change may have lost its mark.
         CStoreProduct* storeNow = nullptr;
         if (!creating && (firstLink || fullScan)) {
-            if (StoreProductNow(productId, &storeNow) == Lookup::Failed)
+            const Lookup inStore = StoreProductNow(productId, &storeNow);
+            // A first link waits for a run that can read the store's list;
+            // a pair linked before agreements were kept goes as it went then.
+            if (inStore == Lookup::Failed && !legacy)
                 continue;
         }
         if ((firstLink || legacy) && storeNow != nullptr) {
@@ -335,9 +338,10 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             continue;
         }
         if (legacy) {
-            // The store's product is not in hand (an incremental run): the
-            // item goes as it went before agreements were kept, when it
-            // changed since the last run, and is agreed once both are.
+            // Without the store's product in hand (an incremental run) the
+            // item goes as it went before agreements were kept: when it
+            // changed since the last run (the store keeping an edit it
+            // marks where it wins), and what both then hold is agreed.
             stockOnly = hints.qb == 0;
         }
         int changed = CHANGED_QB;
@@ -376,7 +380,9 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                     return TextEqualsNoCase(mapping.GetQBField(), "quantityonhand") != 0;
                 });
                 ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
-            } else if (legacy) {
+            } else if (kept == nullptr) {
+                // A product the store's list lacks (deleted since): the send
+                // learns what the store says of it.
                 ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
             } else {
                 // The empty values QuickBooks did not change stay out.
@@ -440,7 +446,12 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         const bool stockAlone = stockFromQB && stockOnly && !creating;
         // The pair's agreement moves with a send of its values: kept ahead
         // of it as what the send will leave.
-        const bool pairSend = !creating && !stockOnly && (kept != nullptr || storeNow != nullptr);
+        const bool pairSend = !creating && !stockOnly && kept != nullptr;
+        // What a send of a pair without an agreement carries, to tell from
+        // the reply whether the store took it all.
+        const SideValues sentValues =
+            legacy ? StoreWillHold(layout, SideValues(layout.StoreFields().size(), kChangedValue), product)
+                   : SideValues();
         const SideValues storeBefore =
             storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : kept != nullptr ? kept->store : SideValues();
         SideValues willHold;
@@ -459,6 +470,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         }
         if (pairSend) {
             PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, product));
+        } else if (legacy && !stockOnly && product.m_id > 0) {
+            AgreeOnReply(AddKind::Item, product.m_id, layout, item.m_header.m_listID, qbNow, sentValues, product);
         } else if (creating && product.m_id > 0) {
             // Made (or matched) from the item: what both hold now is agreed.
             const SideValues made = StoreValuesOf(layout, product);

@@ -274,6 +274,11 @@ public:
     // send left it out).
     static SideValues StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
                                  CStoreRecord& reply);
+    // A pair without an agreement, sent from QuickBooks' side as before
+    // agreements were kept: agreed on what the store's reply holds when the
+    // store took every value sent (sent: StoreWillHold over unknown values).
+    void AgreeOnReply(AddKind kind, int storeId, const CPairLayout& layout, const char* listID,
+                      const SideValues& qbNow, const SideValues& sent, CStoreRecord& reply);
     // At a run's start: the agreements whose writes got no answer (a lost
     // reply, a killed run) are settled from both records. 0 after a
     // reported error.
@@ -300,6 +305,8 @@ public:
     // that kept values of its own (a change it marks, the store winning)
     // leaves the pair without an agreement: its change is taken when the
     // store lists it.
+    // A customer's modification that QuickBooks refuses is logged as any
+    // other refused update: -2, the pair left without an agreement.
     int FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints = ChangeHints());
     int FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints = ChangeHints());
     // The characters QuickBooks keeps of a text field of an item kind or of

@@ -276,12 +276,14 @@ TEST_F(BrokenRuns, TextsThatMayBeCutStayOutWhenTheStoresListCannotBeRead)
         };
         check();
 
-        // The next run, nothing changed since, reads the list and sends every
-        // record again.
+        // The next run, nothing changed since, scans all: it reads the list,
+        // finds every text the store holds to be one QuickBooks holds cut,
+        // and has nothing to send.
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
         const Lines again = StoreActions();
-        EXPECT_EQ(2, std::count(again.begin(), again.end(), products ? "PSYC" : "CSYC"));
+        EXPECT_EQ(1, std::count(again.begin(), again.end(), products ? "PRDA" : "CSTA"));
+        EXPECT_EQ(0, std::count(again.begin(), again.end(), products ? "PSYC" : "CSYC"));
         check();
     }
 }
@@ -570,6 +572,8 @@ TEST_F(BrokenRuns, ANumberedItemIsFoundAgainAfterItsLinkWasLost)
         m_profile.m_paymentMappings.Add(new CPaymentMethodMapping("*", ORDER_INVOICE, "80000020-1600000000"));
         m_profile.m_productSyncDirection = ordered ? 3 : 1;
         m_profile.m_productSyncFlags = 0x1;
+        // The pair's first link: where both hold a price, the store's wins.
+        m_profile.m_productSyncResolution = 0;
         m_profile.StampLastSynchronization();
         SaveProfile();
         ASSERT_EQ(1, RunOnce());

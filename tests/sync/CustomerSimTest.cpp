@@ -2,6 +2,7 @@
 // afterwards.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -366,7 +367,13 @@ TEST_F(CustomerSim, ASecondCompleteRunChangesNothingOnEitherSide)
     ASSERT_EQ(1, RunOnce(&second));
     EXPECT_EQ((Lines{"completion 0 0 0 0 0 0 0 0 0 0.00 clean"}), second.Lines("completion"));
     EXPECT_EQ(company, CompanyState());
-    EXPECT_EQ(storeAfter, StoreState());
+    // The store's change marks aside: the first run, a full scan, sent the
+    // records nothing that needed sending, and the second run's lists of
+    // changed records consume the marks the store set before.
+    const std::regex mark("\n *\"modified\": (true|false),");
+    EXPECT_EQ(std::regex_replace(storeAfter, mark, ""), std::regex_replace(StoreState(), mark, ""));
+    for (const std::string& action : StoreActions())
+        EXPECT_TRUE(action != "CSYC" && action != "PSYC" && action != "CDEL" && action != "PDEL") << action;
 }
 
 TEST_F(CustomerSim, AFailedLookUpNeitherUnlinksNorDuplicates)
