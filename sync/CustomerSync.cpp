@@ -270,10 +270,9 @@ int CSyncEngine::FirstLinkFromQB(CQBCustomer& customer, CStoreCustomer& store, C
         return 1;
     }
     Pump();
+    // The first link's send carried the store's side of the link.
     if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, m_syncIdName, store.m_id))
         return QuickBooksError();
-    if (!WriteStoreCustomerLink(store.m_id, customer))
-        return 0;
     Count(COUNT_STORE_CUSTOMERS_UPDATED);
     Settings().m_lastCustomer = customer.m_fullName;
     NotifyOwner();
@@ -452,6 +451,7 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             // kept: what changed since the last run is told, this once, by
             // the clock and the store's list of changes.
             ChangeHints hints;
+            hints.storePass = true;
             if (linked) {
                 hints.qb = cutoff > 0 ? (ParseIsoTime(customer->m_header.m_timeModified) >= cutoff ? 1 : 0) : -1;
                 hints.store = m_listedAll ? -1 : 1;

@@ -102,9 +102,9 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
     const LinkPolicy policy(hints);
     const CPairLayout* layout = ItemLayout(item.m_kind);
     const int direction = m_profile.m_productSyncDirection;
-    const bool toStore = direction == 0 || direction == 2;
-    const bool toQB = direction == 0 || direction == 1;
     const bool qbWins = QuickBooksWins(m_profile.m_productSyncResolution);
+    const bool toStore = direction == 0 || direction == 2 || (hints.storePass && qbWins);
+    const bool toQB = direction == 0 || direction == 1;
     const int kind = item.m_kind;
 
     CStoreProduct send;
@@ -212,9 +212,9 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
     const LinkPolicy policy(hints);
     const CPairLayout& layout = CustomerLayout();
     const int direction = m_profile.m_customerSyncDirection;
-    const bool toStore = direction == 0 || direction == 2;
-    const bool toQB = direction == 0 || direction == 1;
     const bool qbWins = QuickBooksWins(m_profile.m_customerSyncResolution);
+    const bool toStore = direction == 0 || direction == 2 || (hints.storePass && qbWins);
+    const bool toQB = direction == 0 || direction == 1;
 
     CStoreCustomer send;
     send.m_id = store.m_id;

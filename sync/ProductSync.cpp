@@ -854,6 +854,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             // changed since the last run told, this once, by the clock and
             // the store's list of changes.
             ChangeHints hints;
+            hints.storePass = true;
             if (layout != nullptr && kept == nullptr && !firstLink) {
                 firstLink = true;
                 const bool plain = item->m_kind != QB_ITEM_GROUP && item->m_kind != QB_ITEM_INVENTORY_ASSEMBLY;

@@ -88,6 +88,9 @@ typedef std::function<bool(const CFieldMapping& mapping, const void* value, int 
 struct ChangeHints {
     int qb = -1;
     int store = -1;
+    // Made by the store-to-QuickBooks pass: where QuickBooks wins, its values
+    // reach the store record with the link's send whatever the direction.
+    bool storePass = false;
 };
 
 class CSyncEngine {
