@@ -30,6 +30,7 @@ struct Night {
     const char* stamp;        // the stamp that run leaves
     int64_t stampSeconds;     // its instant
     const char* olderStamp;   // the same local time as an older copy wrote it
+    bool twoReadings;         // which names two instants, an hour apart
     const char* qbClock;      // QuickBooks' clock at the edit, company time
     const char* qbOffset;     // and its UTC offset then
     const char* editTime;     // the edit's TimeModified
@@ -39,10 +40,10 @@ struct Night {
 
 const Night kNights[] = {
     {"the night the clocks go back", {2026, 11, 1, 1, 50, 1}, "2026-11-01T01:50:00-04:00", 1793512200,
-     "2026-11-01T01:50:00", "2026-11-01T01:10:00", "-05:00", "2026-11-01T01:10:00-05:00", 1793513400,
+     "2026-11-01T01:50:00", true, "2026-11-01T01:10:00", "-05:00", "2026-11-01T01:10:00-05:00", 1793513400,
      {2026, 11, 1, 1, 20, 0}},
     {"an ordinary night", {2026, 10, 25, 1, 50, 1}, "2026-10-25T01:50:00-04:00", 1792907400, "2026-10-25T01:50:00",
-     "2026-10-25T02:10:00", "-04:00", "2026-10-25T02:10:00-04:00", 1792908600, {2026, 10, 25, 2, 20, 1}},
+     false, "2026-10-25T02:10:00", "-04:00", "2026-10-25T02:10:00-04:00", 1792908600, {2026, 10, 25, 2, 20, 1}},
 };
 
 struct tm TmOf(const WallClock& clock)
@@ -79,10 +80,11 @@ TEST(ClockChange, StampsAndQuickBooksTimesReadAsInstants)
         EXPECT_EQ(night.stampSeconds, ParseIsoTime(night.stamp));
         EXPECT_EQ(night.editSeconds, ParseIsoTime(night.editTime));
         EXPECT_LT(ParseIsoTime(night.stamp), ParseIsoTime(night.editTime));
-        // A profile an older copy stamped reads as local time, as it did:
-        // that night's 01:50 names two instants, and either is taken.
+        // A profile an older copy stamped reads as local time, as it did;
+        // where that names two instants, either is taken.
         const int64_t older = ParseIsoTime(night.olderStamp);
-        EXPECT_TRUE(older == night.stampSeconds || older == night.stampSeconds + 3600) << older;
+        EXPECT_TRUE(older == night.stampSeconds || (night.twoReadings && older == night.stampSeconds + 3600))
+            << older;
     }
     // The hour after the clocks went back: the same wall clock, an hour on.
     CStoreProfile profile(nullptr, "{C1C2C3C4-0000-4000-8000-000000000001}", 0);
