@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/Base64.h"
+#include "common/IsoTime.h"
 #include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
 #include "common/Registry.h"
@@ -894,10 +895,9 @@ void CStoreProfile::StampLastSynchronization()
 
 void CStoreProfile::StampLastSynchronization(const struct tm& at)
 {
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", at.tm_year + 1900, at.tm_mon + 1, at.tm_mday,
-                  at.tm_hour, at.tm_min, at.tm_sec);
-    m_lastSynchronization = text;
+    // With its UTC offset the stamp names one instant, also in the hour the
+    // clocks go back, and QuickBooks takes it as that instant too.
+    m_lastSynchronization = FormatLocalTimeWithOffset(at);
 }
 
 void CStoreProfile::AppendOrderLines(std::string& errors, const char* label, const COrderSettings& block)

@@ -102,9 +102,12 @@ public:
     int32_t SaveVersion();
     int32_t DeleteFromRegistry();
 
-    // "Last Synchronization" becomes the local time now; memory only.
+    // "Last Synchronization" becomes the local time now with its UTC offset;
+    // memory only.
     void StampLastSynchronization();
-    // The same with a local time the caller took (the start of a run).
+    // The same with a local time the caller took (the start of a run); its
+    // tm_isdst, as localtime leaves it, tells the two readings of the hour
+    // the clocks go back apart.
     void StampLastSynchronization(const struct tm& at);
 
     // Appends one line per missing choice to errors; true when none was.
@@ -180,7 +183,9 @@ public:
     int m_orderSyncFlags;
     int m_orderDetectOutOfSequence;
 
-    std::string m_lastSynchronization; // "%04d-%02d-%02dT%02d:%02d:%02d"; empty: never
+    // "%04d-%02d-%02dT%02d:%02d:%02d" and the UTC offset ("-04:00"); a stamp
+    // of an older copy has none and is local time; empty: never.
+    std::string m_lastSynchronization;
     int m_lastOrder;
 
     // Store ids of products and customers that a run listed as changed (the

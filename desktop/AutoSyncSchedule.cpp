@@ -6,6 +6,7 @@
 #include <set>
 
 #include "common/AppendFile.h"
+#include "common/IsoTime.h"
 #include "common/PlatformHooks.h"
 #include "common/StoreProfile.h"
 
@@ -39,8 +40,9 @@ int DaysInMonth(int year, int month)
 
 bool ParseSyncStamp(const std::string& text, int64_t* seconds)
 {
-    // 2021-02-06T09:05:00
-    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+    // 2021-02-06T09:05:00-05:00, or an older copy's 2021-02-06T09:05:00
+    const bool offset = text.size() == 25 && (text[19] == '+' || text[19] == '-') && text[22] == ':';
+    if ((text.size() != 19 && !offset) || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
         text[16] != ':')
         return false;
     int year, month, day, hour, minute, second;
@@ -50,6 +52,15 @@ bool ParseSyncStamp(const std::string& text, int64_t* seconds)
     if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
         second > 59)
         return false;
+    if (offset) {
+        // The stamp is the instant the run started: read as local time, one
+        // taken in the hour before the clocks go back would be an hour off.
+        int east = 0;
+        if (!ReadUtcOffset(text.c_str() + 19, &east))
+            return false;
+        *seconds = CivilToSeconds(year, month, day, hour, minute, second) - east * 60;
+        return true;
+    }
     struct tm local = {};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -58,11 +69,20 @@ bool ParseSyncStamp(const std::string& text, int64_t* seconds)
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
-    std::time_t converted = std::mktime(&local);
-    if (converted == static_cast<std::time_t>(-1))
-        return false;
-    *seconds = static_cast<int64_t>(converted);
-    return true;
+    return LocalTimeToSeconds(local, seconds);
+}
+
+std::string SyncStampForDisplay(const std::string& stamp)
+{
+    int64_t seconds = 0;
+    struct tm local;
+    // A stamp taken in another time zone shows as this PC's clock showed it.
+    if (stamp.size() <= 19 || !ParseSyncStamp(stamp, &seconds) || !SecondsToLocalTime(seconds, &local))
+        return stamp;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
 }
 
 bool AutoSyncIntervalSeconds(int type, int interval, int64_t* seconds)

@@ -9,10 +9,17 @@
 class CStoreProfile;
 
 // Parses a "Last Synchronization" text as the program writes it,
-// "%04d-%02d-%02dT%02d:%02d:%02d" in local time, into seconds since
+// "%04d-%02d-%02dT%02d:%02d:%02d" and its UTC offset ("-05:00", never "Z"),
+// or without one in local time as older copies wrote it, into seconds since
 // 1970-01-01 00:00 UTC. False for anything else: other shapes, fields out of
-// range (a 31st of April, an hour 24) or a time the system cannot convert.
+// range (a 31st of April, an hour 24, an offset "+25:00") or a time the
+// system cannot convert.
 bool ParseSyncStamp(const std::string& text, int64_t* seconds);
+
+// The store list's text of a "Last Synchronization": the local time now of
+// the instant a stamp with its offset names, in the form older copies
+// showed ("2026-11-01T01:50:00"); any other text as it stands.
+std::string SyncStampForDisplay(const std::string& stamp);
 
 // The interval in seconds for "AutoSync Type" (0 days, 1 hours, 2 minutes)
 // and "AutoSync Interval"; false for another type.

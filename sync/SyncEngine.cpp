@@ -13,6 +13,7 @@
 
 #include "common/ErrorText.h"
 #include "common/FieldMapping.h"
+#include "common/IsoTime.h"
 #include "common/PlatformHooks.h"
 #include "common/ProgramSettings.h"
 #include "common/StoreProfile.h"
@@ -41,8 +42,9 @@ int64_t ParseIsoTime(const char* text)
 {
     if (text == nullptr || *text == '\0')
         return 0;
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    const int read = std::sscanf(text, "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour, &minute, &second);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, end = 0;
+    const int read =
+        std::sscanf(text, "%d-%d-%dT%d:%d:%d%n", &year, &month, &day, &hour, &minute, &second, &end);
     // A hand-edited or damaged date must not become a cut-off far in the
     // future (every record would be skipped) nor wrap: it reads as "never",
     // so the passes skip nothing.
@@ -50,6 +52,16 @@ int64_t ParseIsoTime(const char* text)
         day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 ||
         second > 60)
         return 0;
+    // QuickBooks' times and our stamps carry their UTC offset: read as local
+    // times, an edit made after the clocks went back would read as older
+    // than a stamp taken in the hour before.
+    const char* offset = read == 6 ? text + end : "";
+    if (*offset == '+' || *offset == '-' || *offset == 'Z' || *offset == 'z') {
+        int east = 0;
+        if (!ReadUtcOffset(offset, &east))
+            return 0;
+        return CivilToSeconds(year, month, day, hour, minute, second) - east * 60;
+    }
     std::tm local = {};
     local.tm_year = year - 1900;
     local.tm_mon = month - 1;
@@ -58,15 +70,8 @@ int64_t ParseIsoTime(const char* text)
     local.tm_min = minute;
     local.tm_sec = second;
     local.tm_isdst = -1;
-#if defined(_WIN32)
-    // The 32-bit C runtime's mktime stops at 2038.
-    const __time64_t seconds = _mktime64(&local);
-#else
-    const std::time_t seconds = std::mktime(&local);
-#endif
-    if (seconds == -1)
-        return 0;
-    return static_cast<int64_t>(seconds);
+    int64_t seconds = 0;
+    return LocalTimeToSeconds(local, &seconds) ? seconds : 0;
 }
 
 CSyncEngine::CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notifyCode)

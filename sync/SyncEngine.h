@@ -60,9 +60,9 @@ enum class StoreRefusal {
     Failed,          // anything else: the pass ends with a store error
 };
 
-// Seconds since 1970-01-01 00:00 UTC of a local time written
-// "%d-%d-%dT%d:%d:%d" (a trailing zone offset is ignored); 0 for an empty
-// text and for one that is not a valid date.
+// Seconds since 1970-01-01 00:00 UTC of a time written "%d-%d-%dT%d:%d:%d"
+// with a UTC offset ("-05:00", "Z"), or without one in local time; 0 for an
+// empty text and for one that is not a valid date or offset.
 int64_t ParseIsoTime(const char* text);
 
 // One synchronization as both programs and the test driver run it: Run, and

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/PlatformHooks.h"
+#include "desktop/AutoSyncSchedule.h"
 #include "desktop/DesktopMessages.h"
 #include "desktop/DesktopResource.h"
 #include "desktop/win32/StoreDialogs.h"
@@ -257,8 +258,10 @@ void CMainDlg::FillStoreList()
     LoadStoreProfiles(&m_settings, m_stores);
 
     for (CStoreProfile* profile = m_stores.GetFirst(); profile != nullptr; profile = m_stores.GetNext()) {
-        const char* last = profile->m_lastSynchronization.empty() ? "Never" : profile->m_lastSynchronization.c_str();
-        int row = m_list.InsertItem(0, last, reinterpret_cast<LPARAM>(profile));
+        const std::string last = profile->m_lastSynchronization.empty()
+                                     ? std::string("Never")
+                                     : SyncStampForDisplay(profile->m_lastSynchronization);
+        int row = m_list.InsertItem(0, last.c_str(), reinterpret_cast<LPARAM>(profile));
         m_list.SetItemText(row, 1, profile->m_merchantName.c_str());
         m_list.SetItemText(row, 2, profile->m_qbFile.c_str());
     }

@@ -14,6 +14,7 @@
 #include "common/XmlParser.h"
 #include "FailingAllocations.h"
 #include "TestRegistry.h"
+#include "support/ScopedTimeZone.h"
 
 namespace {
 
@@ -549,19 +550,63 @@ void FixedClock(struct tm* now)
     now->tm_sec = 9;
 }
 
-TEST(StoreProfile, StampsTheLocalTime)
+TEST(StoreProfile, StampsTheLocalTimeWithItsUtcOffset)
 {
+    // The tests' zone is UTC.
     LocalClock previous = SetLocalClock(&FixedClock);
     CStoreProfile profile(nullptr, kStore.c_str(), 0);
     profile.StampLastSynchronization();
     SetLocalClock(previous);
-    EXPECT_EQ("2024-02-29T07:05:09", profile.m_lastSynchronization);
+    EXPECT_EQ("2024-02-29T07:05:09+00:00", profile.m_lastSynchronization);
 
-    // The system clock gives the same shape.
+    // The system clock gives the same shape. An older copy reads the first
+    // six numbers and takes them for local time, as it always did.
     profile.StampLastSynchronization();
     int y, mo, d, h, mi, s;
+    char sign = 0;
+    int oh = -1, om = -1;
     EXPECT_EQ(6, std::sscanf(profile.m_lastSynchronization.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &s));
+    EXPECT_EQ(3, std::sscanf(profile.m_lastSynchronization.c_str() + 19, "%c%2d:%2d", &sign, &oh, &om))
+        << profile.m_lastSynchronization;
+    EXPECT_TRUE((sign == '-' || sign == '+') && oh >= 0 && oh <= 14 && om >= 0 && om <= 59)
+        << profile.m_lastSynchronization;
+    EXPECT_EQ(25u, profile.m_lastSynchronization.size());
     EXPECT_GE(y, 2024);
+}
+
+TEST(StoreProfile, AStampsOffsetIsTheOneItsLocalTimeHadAlsoWhenTheClocksGoBack)
+{
+    ScopedNewYorkTime zone;
+    if (!zone.Applies())
+        GTEST_SKIP() << "the C library keeps no daylight saving for TZ set in this process";
+    LocalClock previous = SetLocalClock(&FixedClock);
+    CStoreProfile profile(nullptr, kStore.c_str(), 0);
+    profile.StampLastSynchronization();
+    SetLocalClock(previous);
+    EXPECT_EQ("2024-02-29T07:05:09-05:00", profile.m_lastSynchronization);
+
+    struct Case {
+        int month, day, hour, minute, isdst;  // 2024, as localtime gives it
+        const char* stamp;
+    } const cases[] = {
+        {7, 4, 12, 0, 1, "2024-07-04T12:00:00-04:00"},
+        // A clock that never sets the flag: the wall clock is kept.
+        {7, 4, 12, 0, 0, "2024-07-04T12:00:00-04:00"},
+        // The hour the clocks go back, before and after.
+        {11, 3, 1, 30, 1, "2024-11-03T01:30:00-04:00"},
+        {11, 3, 1, 30, 0, "2024-11-03T01:30:00-05:00"},
+    };
+    for (const Case& c : cases) {
+        struct tm at = {};
+        at.tm_year = 124;
+        at.tm_mon = c.month - 1;
+        at.tm_mday = c.day;
+        at.tm_hour = c.hour;
+        at.tm_min = c.minute;
+        at.tm_isdst = c.isdst;
+        profile.StampLastSynchronization(at);
+        EXPECT_EQ(c.stamp, profile.m_lastSynchronization);
+    }
 }
 
 class CountedParser : public CXmlParser {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/StoreProfile.h"
+#include "support/ScopedTimeZone.h"
 #include "support/TempPath.h"
 
 namespace {
@@ -43,6 +44,17 @@ TEST(AutoSyncSchedule, StampsParseOnlyInTheProgramsOwnShape)
         {"2021-1-1T10:00:00", false},
         {"2021-01-01 10:00:00", false},
         {"2021-01-01T10:00:00Z", false},
+        // Since stamps carry the UTC offset they were taken in.
+        {"2021-02-06T09:05:00-05:00", true},
+        {"2021-02-06T09:05:00+05:30", true},
+        {"2021-02-06T09:05:00+00:00", true},
+        {"2021-02-06T09:05:00-5:00", false},
+        {"2021-02-06T09:05:00-0500", false},
+        {"2021-02-06T09:05:00-05:0", false},
+        {"2021-02-06T09:05:00+15:00", false},
+        {"2021-02-06T09:05:00-05:60", false},
+        {"2021-02-06T09:05:00-05:00 ", false},
+        {"2021-02-06T09:05:00 05:00", false},
         {"garbage", false},
         {"2021-01-01T1a:00:00", false},
         {"", false},
@@ -52,6 +64,47 @@ TEST(AutoSyncSchedule, StampsParseOnlyInTheProgramsOwnShape)
         EXPECT_EQ(ParseSyncStamp(c.text, &seconds), c.ok) << c.text;
     }
     EXPECT_EQ(Stamp("2021-02-06T09:06:00") - Stamp("2021-02-06T09:05:00"), 60);
+    EXPECT_EQ(Stamp("2021-02-06T09:05:00-05:00"), 1612620300);
+    EXPECT_EQ(Stamp("2021-02-06T14:05:00+00:00"), 1612620300);
+    EXPECT_EQ(Stamp("2021-02-06T19:35:00+05:30"), 1612620300);
+}
+
+// New York, the night the clocks go back (2026-11-01, 02:00 EDT becomes
+// 01:00 EST): a run stamped at 01:50 EDT, the worker's look at 01:10 EST,
+// twenty minutes later. Read as local time, the stamp could lie after the
+// look (taken for a clock put back: due at every look) or be an hour off.
+TEST(AutoSyncSchedule, TheStampIsTheInstantItWasTakenAlsoWhenTheClocksGoBack)
+{
+    ScopedNewYorkTime zone;
+    if (!zone.Applies())
+        GTEST_SKIP() << "the C library keeps no daylight saving for TZ set in this process";
+    struct Case {
+        const char* name;
+        const char* last;
+        int64_t now;
+        int interval;  // minutes
+        bool due;
+    } const cases[] = {
+        // 01:10 EST is 2026-11-01T06:10:00Z.
+        {"clocks go back, an hour's interval, twenty minutes on", "2026-11-01T01:50:00-04:00", 1793513400, 60, false},
+        {"clocks go back, a quarter hour's interval", "2026-11-01T01:50:00-04:00", 1793513400, 15, true},
+        {"clocks go back, the look's own instant", "2026-11-01T06:10:00+00:00", 1793513400, 60, false},
+        {"clocks go back, stamped after the look", "2026-11-01T01:20:00-05:00", 1793513400, 60, true},
+        // 02:10 EDT is 2026-10-25T06:10:00Z.
+        {"ordinary night, an hour's interval, twenty minutes on", "2026-10-25T01:50:00-04:00", 1792908600, 60, false},
+        {"ordinary night, a quarter hour's interval", "2026-10-25T01:50:00-04:00", 1792908600, 15, true},
+    };
+    for (const Case& c : cases) {
+        AutoSyncDecision decision = DecideAutoSync(2, c.interval, c.last, c.now);
+        EXPECT_EQ(decision.due, c.due) << c.name;
+        EXPECT_EQ(decision.problem, "") << c.name;
+    }
+    // The store list shows the PC's clock at the stamp, as older copies did.
+    EXPECT_EQ(SyncStampForDisplay("2026-11-01T01:50:00-04:00"), "2026-11-01T01:50:00");
+    EXPECT_EQ(SyncStampForDisplay("2026-11-01T06:50:00+00:00"), "2026-11-01T01:50:00");
+    EXPECT_EQ(SyncStampForDisplay("2026-11-01T12:10:00+05:00"), "2026-11-01T02:10:00");
+    EXPECT_EQ(SyncStampForDisplay("2026-11-01T01:50:00"), "2026-11-01T01:50:00");
+    EXPECT_EQ(SyncStampForDisplay("yesterday"), "yesterday");
 }
 
 TEST(AutoSyncSchedule, IntervalsInDaysHoursAndMinutesNeverOverflow)

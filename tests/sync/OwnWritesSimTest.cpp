@@ -566,7 +566,7 @@ TEST_F(OwnWrites, ARunIsStampedWithItsStartOnlyWhenItCompleted)
         bool cancels;
         const char* stamp;
     } const cases[] = {
-        {"completed", false, false, "2030-01-01T00:00:00"},
+        {"completed", false, false, "2030-01-01T00:00:00+00:00"},
         {"failed", true, false, "2026-06-01T00:00:00"},
         {"cancelled", false, true, "2026-06-01T00:00:00"},
     };

@@ -337,7 +337,19 @@ const TimeCase kTimeCases[] = {
     {"", 0},
     {"1970-01-01T00:00:00", 0},
     {"2024-06-15T10:20:30", 1718446830},
-    {"2024-06-15T10:20:30-07:00", 1718446830},
+    // QuickBooks' times and the stamps carry their UTC offset; qbXML writes
+    // it with one or two digits.
+    {"2024-06-15T10:20:30-07:00", 1718472030},
+    {"2024-06-15T10:20:30-7:00", 1718472030},
+    {"2024-06-15T10:20:30+05:30", 1718427030},
+    {"2024-06-15T10:20:30Z", 1718446830},
+    {"2024-06-15T10:20:30-07", 0},
+    {"2024-06-15T10:20:30-0700", 0},
+    {"2024-06-15T10:20:30+15:00", 0},
+    {"2024-06-15T10:20:30-07:60", 0},
+    {"2024-06-15T10:20:30-07:00 ", 0},
+    // Anything else after the time is left aside, as it always was.
+    {"2024-06-15T10:20:30 ", 1718446830},
     {"2024-06-15", 1718409600},
     {"2038-01-19T03:14:08", 2147483648LL},
     {"2100-03-01T00:00:00", 4107542400LL},
@@ -350,7 +362,7 @@ const TimeCase kTimeCases[] = {
     {"1969-12-31T23:59:59", 0},
 };
 
-TEST(ParseIsoTime, ReadsLocalTimesAndRefusesWhatIsNoDate)
+TEST(ParseIsoTime, ReadsOffsetsAndLocalTimesAndRefusesWhatIsNoDate)
 {
     for (const TimeCase& c : kTimeCases) {
         SCOPED_TRACE(c.text);

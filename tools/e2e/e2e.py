@@ -16,6 +16,7 @@ exchanges spell it.
 """
 
 import argparse
+import calendar
 import json
 import os
 import re
@@ -39,6 +40,29 @@ SAMPLE_COMPANY = os.path.join(ROOT, "tools", "qbsim", "fixtures", "sample-compan
 LOGIN, PASSWORD = "admin", "Secret 1!"
 QB_FILE = "C:\\Company\\Maison Elodie.QBW"
 WINE_LOG = "C:\\tandrel-e2e\\sync.log"
+
+
+# A "Last Synchronization" as the programs write it: with its UTC offset, or
+# without one (an older copy's stamp, in local time).
+_STAMP = re.compile(r"(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|[+-]\d{1,2}:\d{1,2})?")
+
+
+def stamp_seconds(text):
+    """The instant of a "Last Synchronization" in seconds since 1970 UTC;
+    None for a text that is no stamp. Compared as texts, a stamp taken in
+    the hour before the clocks go back would be later than one taken after."""
+    m = _STAMP.fullmatch(text or "")
+    if not m:
+        return None
+    fields = tuple(int(v) for v in m.groups()[:6])
+    offset = m.group(7)
+    if not offset:
+        return int(time.mktime(fields + (0, 0, -1)))
+    east = 0
+    if offset != "Z":
+        hours, minutes = offset[1:].split(":")
+        east = (int(hours) * 60 + int(minutes)) * (-1 if offset[0] == "-" else 1)
+    return calendar.timegm(fields + (0, 0, 0)) - east * 60
 
 
 def _read(path):

@@ -243,7 +243,7 @@ def parse_wine_registry(text):
 def profile_summary(registry, since=None):
     """The profile's values (the store's key and those below it, with the
     program's counters), its stamps as whether they were set by a run that
-    began at or after since."""
+    began at or after since (seconds since 1970 UTC)."""
     out = {}
     for path, values in registry.items():
         parts = path.split("\\")
@@ -258,7 +258,8 @@ def profile_summary(registry, since=None):
             if where == "program" and name not in STATISTICS_KEPT:
                 continue
             if name in STAMPS:
-                value = "set" if value and (since is None or value >= since) else "not set by the last run"
+                at = e2e.stamp_seconds(value)
+                value = "set" if at is not None and (since is None or at >= since) else "not set by the last run"
             out["%s\\%s" % (where, name)] = value
     return out
 
@@ -877,7 +878,7 @@ class Worker:
         self.clean("the fault-free run")
         calls, requests = self.journals()
         lost = lost_edits(self.edits, self.sims.company_state(), self.sims.store_state(), self.registry())
-        started = time.strftime("%Y-%m-%dT%H:%M:%S")
+        started = int(time.time())  # stamps have whole seconds
         self.clean("the fault-free rerun")
         self.journals()
         state = worker_state(self, started)
@@ -937,7 +938,7 @@ class Worker:
         self.sims.qb_control("clear_faults")
         self.sims.store_control("faults/clear", {})
         self.sims.relay.reset()
-        started = time.strftime("%Y-%m-%dT%H:%M:%S")
+        started = int(time.time())  # stamps have whole seconds
         code2, out2 = self.driver.run()
         self.journals()
         state = worker_state(self, started)

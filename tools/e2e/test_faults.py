@@ -52,13 +52,39 @@ class WineRegistry(unittest.TestCase):
 
     def test_the_profile_summary_and_settings_come_from_it(self):
         keys = faults.parse_wine_registry(USER_REG)
-        summary = faults.profile_summary(keys, since="2026-12-13T05:45:00")
+        summary = faults.profile_summary(keys, since=faults.e2e.stamp_seconds("2026-12-13T05:45:00"))
         self.assertEqual({"program\\Order Total": 160938, "program\\Orders Downloaded": 10,
                           "profile\\Last Order": 1010, "profile\\Last Synchronization": "set", "profile\\": "default",
                           "profile\\Field Mappings\\Customers\\000": "login,name,288"}, summary)
         profile, mappings = faults.profile_settings(keys)
         self.assertEqual(1010, profile["Last Order"])
         self.assertEqual({"000": "login,name,288"}, mappings["Customers"])
+
+
+class Stamps(unittest.TestCase):
+    def test_a_stamp_counts_as_set_by_the_last_run_by_the_instant_it_names(self):
+        key = "Software\\Vant\\Vant Tandrel\\{F2399886-7992-4eb0-B358-B74BFE4C5130}"
+        # (stamp, the last run's start, whether that run set the stamp)
+        cases = [
+            # The night the clocks go back: a run stamped 01:50 EDT, the
+            # next run begun at 01:10 EST, twenty minutes later.
+            ("2026-11-01T01:50:00-04:00", "2026-11-01T01:10:00-05:00", False),
+            ("2026-11-01T01:10:00-05:00", "2026-11-01T01:10:00-05:00", True),
+            # An ordinary night.
+            ("2026-10-25T01:50:00-04:00", "2026-10-25T02:10:00-04:00", False),
+            ("2026-10-25T02:10:01-04:00", "2026-10-25T02:10:00-04:00", True),
+            # Another zone, and an older copy's stamp (local time).
+            ("2026-10-25T06:10:00Z", "2026-10-25T02:10:00-04:00", True),
+            ("2026-12-13T05:45:56", "2026-12-13T05:45:56", True),
+            ("2026-12-13T05:45:55", "2026-12-13T05:45:56", False),
+            ("not a time", "2026-12-13T05:45:56", False),
+        ]
+        for stamp, since, set_by_it in cases:
+            with self.subTest(stamp=stamp, since=since):
+                summary = faults.profile_summary({key: {"Last Synchronization": stamp}},
+                                                 since=faults.e2e.stamp_seconds(since))
+                self.assertEqual("set" if set_by_it else "not set by the last run",
+                                 summary["profile\\Last Synchronization"])
 
 
 class CrashPoints(unittest.TestCase):

@@ -366,11 +366,31 @@ class Queries(CompanyTest):
         state["utc_offset"] = "-08:00"
         self.company = Company(state)
         for since, found in (("2024-01-02T09:00:00", True), ("2024-01-02T09:00:01", False),
-                             ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False)):
+                             ("2024-01-02T17:00:00+00:00", True), ("2024-01-02T17:00:01+00:00", False),
+                             ("2024-01-02T12:00:00-05:00", True), ("2024-01-02T12:00:01-05:00", False)):
             with self.subTest(since):
                 result = self.one("<CustomerQueryRq><FromModifiedDate>%s</FromModifiedDate>"
                                   "</CustomerQueryRq>" % since)[0]
                 self.assertEqual(result[0], 0 if found else 1)
+
+    def test_modified_dates_are_instants_also_when_the_clocks_go_back(self):
+        # New York, 2026-11-01: a run stamped 01:50 EDT, a customer edited
+        # twenty minutes later, at 01:10 EST, by the company's clock then.
+        state = sample()
+        state["utc_offset"] = "-05:00"
+        for customer in state["customers"]:
+            customer["TimeModified"] = "2026-10-01T00:00:00-04:00"
+        state["customers"][0]["TimeModified"] = "2026-11-01T01:10:00-05:00"
+        self.company = Company(state)
+        for since, found in (("2026-11-01T01:50:00-04:00", True), ("2026-11-01T01:10:00-05:00", True),
+                             ("2026-11-01T01:10:01-05:00", False),
+                             # Without an offset: company time, 01:50 EST.
+                             ("2026-11-01T01:50:00", False)):
+            with self.subTest(since):
+                result, rets = self.one("<CustomerQueryRq><FromModifiedDate>%s</FromModifiedDate>"
+                                        "</CustomerQueryRq>" % since)
+                self.assertEqual(result[0], 0 if found else 1)
+                self.assertEqual(len(rets), 1 if found else 0)
 
     def test_data_extensions_of_the_requested_owners(self):
         self.company = Company(program_defs(sample()))

@@ -51,6 +51,9 @@ VALUE_CASES = (
      "</ShipMethodAddRq>", "IsActive", "2", 3010),
     ("<CustomerQueryRq><FromModifiedDate>yesterday</FromModifiedDate></CustomerQueryRq>",
      "FromModifiedDate", "yesterday", 3020),
+    # qbXML's DATETIMETYPE takes an offset "-05:00" but no "Z".
+    ("<CustomerQueryRq><FromModifiedDate>2026-11-01T06:10:00Z</FromModifiedDate></CustomerQueryRq>",
+     "FromModifiedDate", "2026-11-01T06:10:00Z", 3020),
     ("<CustomerQueryRq><ActiveStatus>Sometimes</ActiveStatus></CustomerQueryRq>", "ActiveStatus",
      "Sometimes", 3010),
     ("<StandardTermsAddRq><StandardTermsAdd><Name>N 10</Name><DiscountPct>1.1234567</DiscountPct>"

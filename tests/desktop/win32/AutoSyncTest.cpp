@@ -96,7 +96,7 @@ TEST_F(AutoSyncTest, ARunIsStampedWithTheTimeItStarted)
     RunWorker(nullptr);
     // The first reading of the clock is the run's start; a stamp taken at
     // the end would be a later minute.
-    EXPECT_EQ(StoredLastSync(KeyOf('A')), "2030-01-01T00:00:00");
+    EXPECT_EQ(StoredLastSync(KeyOf('A')), "2030-01-01T00:00:00+00:00");  // the tests' zone is UTC
     EXPECT_GE(g_localReadings, 1);
 }
 

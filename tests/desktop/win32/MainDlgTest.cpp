@@ -590,7 +590,8 @@ TEST_F(MainDlgTest, SynchronizeRunsTheSelectedStoreAndStampsTheStartOfTheRun)
     EXPECT_TRUE(enabledMeanwhile.empty()) << "a button stayed enabled during the run: " << enabledMeanwhile.front();
     EXPECT_TRUE(busyMeanwhile);
     EXPECT_TRUE(suspendedMeanwhile);
-    EXPECT_EQ(StoredLastSync(KeyOf('A')), "2030-01-01T00:00:00") << "stamped with the start of the run";
+    // The tests' zone is UTC.
+    EXPECT_EQ(StoredLastSync(KeyOf('A')), "2030-01-01T00:00:00+00:00") << "stamped with the start of the run";
     EXPECT_EQ(Cell(2, 0), "2030-01-01T00:00:00");
     EXPECT_EQ(Selected(), 2);
     for (int id : kSevenButtons)

@@ -189,6 +189,8 @@ TEST_F(WorkerSimulators, SynchronizeFromTheStoreListRunsAttendedThroughBothSimul
     cell.pszText = stamp;
     cell.cchTextMax = sizeof stamp;
     ::SendMessageA(list, LVM_GETITEMTEXTA, 0, reinterpret_cast<LPARAM>(&cell));
-    EXPECT_EQ(stamp, StoredLastSync(KeyOf('A')));
+    // The PC's clock at the run's start: the stamp without its UTC offset,
+    // the zone being the one it was taken in.
+    EXPECT_EQ(stamp, StoredLastSync(KeyOf('A')).substr(0, 19));
     ::DestroyWindow(trayHwnd);
 }
