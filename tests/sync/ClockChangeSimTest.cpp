@@ -153,7 +153,7 @@ TEST_F(ClockChangeSync, AQuickBooksEditAfterTheStampReachesTheStore)
         m_profile.m_customerSyncDirection = 2;
         m_profile.m_productSyncFlags = 0;
         m_profile.m_customerSyncFlags = 0;
-        m_profile.m_qbWrites.clear();
+        m_profile.m_agreements.clear();
         // A day earlier: the records' last change lies before it.
         m_profile.m_lastSynchronization = "2026-10-01T12:00:00-04:00";
         ASSERT_EQ(kRegOk, m_profile.Save());
