@@ -133,6 +133,11 @@ void CSyncEngine::SaveAgreement(const std::string& key, const CAgreement* agreem
     m_wroteAgreements = true;
 }
 
+bool CSyncEngine::LinkedThisRun(AddKind kind, int storeId) const
+{
+    return m_linkedThisRun.count(PairKey(kind, storeId)) != 0;
+}
+
 void CSyncEngine::BeginPair(AddKind kind, int storeId, const char* listID, const CPairLayout& layout,
                             const CAgreement* kept, const SideValues& qbBefore, const SideValues& storeBefore,
                             const char* editSequence)
@@ -140,6 +145,8 @@ void CSyncEngine::BeginPair(AddKind kind, int storeId, const char* listID, const
     if (m_pair.active)
         PairFailed();
     Agreements();
+    if (kept == nullptr)
+        m_linkedThisRun.insert(PairKey(kind, storeId));
     m_pair = PairInFlight();
     m_pair.active = true;
     m_pair.key = PairKey(kind, storeId);

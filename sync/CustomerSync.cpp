@@ -149,7 +149,9 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         // run is told, this once, by the clock and the retry list.
         legacy = kept == nullptr;
         if (legacy) {
-            hints.qb = cutoff > 0 ? (ParseIsoTime(customer.m_header.m_timeModified) >= cutoff ? 1 : 0) : -1;
+            // Never stamped: every QuickBooks record counts as changed, as
+            // the list of changes asks for every one.
+            hints.qb = cutoff > 0 ? (ParseIsoTime(customer.m_header.m_timeModified) >= cutoff ? 1 : 0) : 1;
             hints.store = RetryListHas(m_profile.m_customerRetry, storeId) ? 1 : -1;
         }
     }
@@ -452,8 +454,9 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             // the clock and the store's list of changes.
             ChangeHints hints;
             hints.storePass = true;
-            if (linked) {
-                hints.qb = cutoff > 0 ? (ParseIsoTime(customer->m_header.m_timeModified) >= cutoff ? 1 : 0) : -1;
+            if (linked && !LinkedThisRun(AddKind::Customer, store.m_id)) {
+                // Never stamped: the store's listed change is the one known.
+                hints.qb = cutoff > 0 ? (ParseIsoTime(customer->m_header.m_timeModified) >= cutoff ? 1 : 0) : 0;
                 hints.store = m_listedAll ? -1 : 1;
             }
             const int done = FirstLinkCustomer(*customer, store, hints);

@@ -316,7 +316,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             // run is told, this once, by the clock and the retry list.
             legacy = kept == nullptr;
             if (legacy) {
-                hints.qb = cutoff > 0 ? (changedAt >= cutoff ? 1 : 0) : -1;
+                // Never stamped: every item counts as changed.
+                hints.qb = cutoff > 0 ? (changedAt >= cutoff ? 1 : 0) : 1;
                 hints.store = RetryListHas(m_profile.m_productRetry, productId) ? 1 : -1;
             }
         }
@@ -539,10 +540,26 @@ int CSyncEngine::FirstLinkFromItem(CQBItem& item, CStoreProduct& store, bool tra
             item.m_name);
         return 1;
     }
+    // With products going QuickBooks to store only, a store that kept its
+    // own stock (its mark, the store winning) takes QuickBooks' alone, as no
+    // synchronization.
+    if (withStock && m_profile.m_productSyncDirection == 2 && store.m_inventoryStock != item.m_quantityOnHand) {
+        CStoreProduct stock;
+        stock.m_id = store.m_id;
+        CopyTextBounded(stock.m_qbListId, sizeof stock.m_qbListId, item.m_header.m_listID);
+        int onHand = item.m_quantityOnHand;
+        stock.SetField("inventory_stock", &onHand, VALUE_INT);
+        Pump();
+        if (Store().SyncProduct(&stock, kSendOverwrite, nullptr, nullptr))
+            store.m_inventoryStock = stock.m_inventoryStock;
+        else if (ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed)
+            return StoreError();
+    }
     Pump();
     Count(COUNT_STORE_PRODUCTS_UPDATED);
     Settings().m_lastProduct = store.m_name;
     NotifyOwner();
+    // Only what the store took counts as sent: a stock it kept goes again.
     if (tracksQuantity && !SetItemCustomFieldInt(item, QB_OWNER_ID, SyncIvName(),
                                                  withStock ? store.m_inventoryStock : item.m_quantityOnHand))
         return QuickBooksError();
@@ -857,9 +874,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             hints.storePass = true;
             if (layout != nullptr && kept == nullptr && !firstLink) {
                 firstLink = true;
+            }
+            if (firstLink && !LinkedThisRun(AddKind::Item, product.m_id) && product.m_qbListId[0] != 0) {
                 const bool plain = item->m_kind != QB_ITEM_GROUP && item->m_kind != QB_ITEM_INVENTORY_ASSEMBLY;
-                hints.qb = cutoff > 0 && plain ? (ParseIsoTime(item->m_header.m_timeModified) >= cutoff ? 1 : 0)
-                                               : -1;
+                // Never stamped: the store's listed change is the one known.
+                hints.qb = cutoff == 0 ? 0
+                           : plain     ? (ParseIsoTime(item->m_header.m_timeModified) >= cutoff ? 1 : 0)
+                                       : -1;
                 hints.store = fullScan ? -1 : 1;
             }
             if (firstLink) {
@@ -1055,25 +1076,29 @@ int CSyncEngine::RepriceBundles()
             return QuickBooksError();
         const CAgreement* kept = KeptAgreement(AddKind::Item, productId, listID.c_str(), *layout);
         const SideValues qbNow = ValuesOf(*item);
-        // Only a bundle whose values its components changed, with an
-        // agreement to send them against.
-        if (kept == nullptr || !Differs(qbNow, kept->qb) ||
+        // Only a bundle whose values its components changed since the two
+        // last agreed (one never agreed goes as before agreements were kept).
+        if ((kept != nullptr && !Differs(qbNow, kept->qb)) ||
             StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId, true))
             continue;
         CStoreProduct product;
         product.m_id = productId;
         {
-            CopyScope copy(*this, ChangedOrFilled(*layout, kept, true));
+            CopyScope copy(*this, kept != nullptr ? ChangedOrFilled(*layout, kept, true) : CopyFilter());
             ApplyQBToStoreItemFields(*item, product, MAP_ON_UPDATE);
         }
         SetProductTaxable(*item, product);
         Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code[0] ? product.m_code : item->m_name,
             item->m_name);
-        BeginPair(AddKind::Item, productId, listID.c_str(), *layout, kept, qbNow, kept->store,
-                  item->m_header.m_editSequence);
-        const SideValues willHold = StoreWillHold(*layout, kept->store, product);
-        const SideValues before = kept->store;
-        PairWillLeave(qbNow, willHold, false, true);
+        const SideValues before = kept != nullptr ? kept->store : SideValues();
+        const SideValues willHold =
+            StoreWillHold(*layout, kept != nullptr ? before : SideValues(layout->StoreFields().size(), kChangedValue),
+                          product);
+        if (kept != nullptr) {
+            BeginPair(AddKind::Item, productId, listID.c_str(), *layout, kept, qbNow, before,
+                      item->m_header.m_editSequence);
+            PairWillLeave(qbNow, willHold, false, true);
+        }
         Pump();
         if (!Store().SyncProduct(&product, sendFlags, &m_profile.m_productPriceGroups,
                                  &m_profile.m_productAvailabilityGroups)) {
@@ -1082,7 +1107,10 @@ int CSyncEngine::RepriceBundles()
                 return StoreError();
             continue;
         }
-        PairLeft(qbNow, StoreHolds(*layout, before, willHold, product));
+        if (kept != nullptr)
+            PairLeft(qbNow, StoreHolds(*layout, before, willHold, product));
+        else
+            AgreeOnReply(AddKind::Item, productId, *layout, listID.c_str(), qbNow, willHold, product);
         Count(COUNT_STORE_PRODUCTS_UPDATED);
         Settings().m_lastProduct = product.m_name;
         NotifyOwner();

@@ -144,6 +144,9 @@ int CSyncEngine::RunSteps()
     m_refusedCustomerLinks.clear();
     m_keptProductLinks.clear();
     m_stockMarks.clear();
+    m_linkedThisRun.clear();
+    m_bundlesOfComponent.clear();
+    m_componentsWritten.clear();
     m_keptCustomerLinks.clear();
     OpenLog();
     Log("Starting Synchronization: %.200s", m_profile.m_merchantName.c_str());

@@ -519,6 +519,13 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
+    // The pairs this run first linked (by key): one left without an
+    // agreement (the store kept values of its own) is a first link still
+    // when a later pass meets it, not a pair linked before agreements.
+    std::set<std::string> m_linkedThisRun;
+public:
+    bool LinkedThisRun(AddKind kind, int storeId) const;
+private:
     // The pair whose writes are under way (BeginPair), and what was kept
     // for it ahead of them.
     struct PairInFlight {

@@ -396,6 +396,8 @@ TEST(QBItem, MappingNamesFollowTheKind)
         CQBItem item(nullptr, c.element, "");
         if (c.salesAndPurchase)
             item.m_salesAndPurchase.Edit().m_expenseAccountRef.Edit().SetListID("ACC-EXP");
+        // An item that carries both points, as a response may give them.
+        item.m_reorderPointSet = item.m_buildPointSet = 1;
 
         int type = 0;
         const void* value = item.GetField(c.name, &type);
@@ -419,6 +421,27 @@ TEST(QBItem, MappingNamesFollowTheKind)
             EXPECT_TRUE(std::strcmp(text, "42") == 0 || std::strcmp(text, "42.00") == 0) << text;
         }
     }
+}
+
+// QuickBooks leaves both points out of an item that has none: such an item
+// reads no value for them (not 0), and a modification leaves them out,
+// until a mapping sets one.
+TEST(QBItem, APointTheItemDoesNotCarryReadsAsNone)
+{
+    CQBItem inventory(nullptr, "ItemInventoryRet", "/ItemInventoryRet");
+    CQBItem assembly(nullptr, "ItemInventoryAssemblyRet", "/ItemInventoryAssemblyRet");
+    int type = 0;
+    EXPECT_EQ(nullptr, inventory.GetField("reorderpoint", &type));
+    EXPECT_EQ(nullptr, assembly.GetField("buildpoint", &type));
+    const int three = 3;
+    inventory.SetField("reorderpoint", &three, VALUE_INT);
+    assembly.SetField("buildpoint", &three, VALUE_INT);
+    ASSERT_NE(nullptr, inventory.GetField("reorderpoint", &type));
+    EXPECT_EQ(3, *static_cast<const int*>(inventory.GetField("reorderpoint", &type)));
+    ASSERT_NE(nullptr, assembly.GetField("buildpoint", &type));
+    // Set in a kind that has no such point: still none.
+    assembly.SetField("reorderpoint", &three, VALUE_INT);
+    EXPECT_EQ(nullptr, assembly.GetField("reorderpoint", &type));
 }
 
 TEST(QBItem, MappedValuesHaveTheFieldsTypesAndWidths)

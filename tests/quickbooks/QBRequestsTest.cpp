@@ -58,7 +58,9 @@ void FillItem(CQBItem& item)
     PutRef(item.m_cogsAccountRef, "80000011-1600000000");
     PutRef(item.m_assetAccountRef, "80000012-1600000000");
     item.m_reorderPoint = 5;
+    item.m_reorderPointSet = 1;
     item.m_buildPoint = 2;
+    item.m_buildPointSet = 1;
     CQBSalesOrPurchase& sop = item.m_salesOrPurchase.Edit();
     sop.SetDesc("Gift wrap <deluxe>");
     sop.m_price = 4.5;

@@ -185,9 +185,9 @@ TEST_F(SimulatorsTest, ItemsOfEveryKindGoToTheStoreAndBack)
     EXPECT_EQ("[]", Company("[i['Name'] for i in d['items'] if i['_kind'] in " + kinds +
                             " and not any(x['DataExtName'].startswith('SyncID-') for x in i.get('DataExtRet', []))]"));
 
-    // Changed in the store: each product goes back to its item.
-    Sim()->Control("state", Query(Sim()->State(), "json.dumps(dict(d, stores=[dict(st, products=[dict(p, modified=True) "
-                                                  "for p in st['products']])]))"));
+    // Changed in the store (its name): each product goes back to its item.
+    Sim()->Control("state", Query(Sim()->State(), "json.dumps(dict(d, stores=[dict(st, products=[dict(p, modified=True, "
+                                                  "name=p['name'] + ' (2)') for p in st['products']])]))"));
     m_profile.m_productSyncDirection = 1;
     m_profile.StampLastSynchronization();
     ASSERT_EQ(1, RunAll()) << (m_window.Lines("error: ").empty() ? "" : m_window.Lines("error: ")[0]);

@@ -107,8 +107,9 @@ TEST_F(RecordsKept, CustomersAPassDidNotFinishAreKeptWithoutARequestEach)
     };
     ASSERT_EQ(1, RunOnce(&window));
     const Lines actions = StoreActions();
-    // The list and the two finished customers' links; nothing for the rest.
-    EXPECT_EQ(2, std::count(actions.begin(), actions.end(), "CSYC"));
+    // The list, and nothing for any customer: the two finished ones went to
+    // QuickBooks, and the store holds their links already.
+    EXPECT_EQ(0, std::count(actions.begin(), actions.end(), "CSYC"));
     EXPECT_EQ("F11", Field(QBCustomerState("C11"), "FirstName"));
     EXPECT_EQ("<none>", Field(QBCustomerState("C13"), "FirstName"));
     CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
