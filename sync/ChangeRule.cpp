@@ -199,7 +199,7 @@ ValueHash HashValue(const void* value, int type)
     return hash == kChangedValue ? 1 : hash;
 }
 
-bool IsEmptyValue(const void* value, int type)
+bool IsEmptyValue(const void* value, int type, bool flag)
 {
     if (value == nullptr)
         return true;
@@ -207,6 +207,18 @@ bool IsEmptyValue(const void* value, int type)
         return static_cast<const char*>(value)[0] == '\0';
     if (type == VALUE_DOUBLE)
         return std::fabs(*static_cast<const double*>(value)) < 0.005;
+    if (type == VALUE_INT)
+        return !flag && *static_cast<const int*>(value) == 0;
+    return false;
+}
+
+bool IsFlagField(const char* name)
+{
+    static const char* const kFlags[] = {"active", "isactive", "taxable", "inventory_active", "istaxable"};
+    for (const char* flag : kFlags) {
+        if (TextEqualsNoCase(name, flag))
+            return true;
+    }
     return false;
 }
 

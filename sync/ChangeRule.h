@@ -38,9 +38,13 @@ typedef std::vector<ValueHash> SideValues;
 // all that crosses (both sides are sent "%.2f").
 ValueHash HashValue(const void* value, int type);
 
-// Whether a value holds nothing: absent, an empty text, or an amount of zero
-// (QuickBooks gives no sign of an item without a price: it reads 0.00).
-bool IsEmptyValue(const void* value, int type);
+// Whether a value holds nothing: absent, an empty text, or an amount or
+// count of zero (QuickBooks gives no sign of an item without a price: it
+// reads 0.00; a store product without a reorder point holds 0). A flag's 0
+// is a value: flag names the field as a yes or no.
+bool IsEmptyValue(const void* value, int type, bool flag = false);
+// Whether a mapping name is a yes or no ("active", "isactive", "taxable").
+bool IsFlagField(const char* name);
 
 // Whether two values of the two sides say the same: equal numbers, or texts
 // equal without regard to case once the store's is cut to what QuickBooks

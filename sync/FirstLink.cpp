@@ -25,11 +25,11 @@ namespace {
 // empty one, always into an empty one, and between two filled ones that
 // differ only when the copying side wins.
 bool TakesAtFirstLink(const void* from, int fromType, const void* to, int toType, bool fromWins, bool qbIsFrom,
-                      size_t qbWidth)
+                      size_t qbWidth, bool flag)
 {
-    if (IsEmptyValue(from, fromType))
+    if (IsEmptyValue(from, fromType, flag))
         return false;
-    if (IsEmptyValue(to, toType))
+    if (IsEmptyValue(to, toType, flag))
         return true;
     const bool same = qbIsFrom ? SameValue(from, fromType, to, toType, qbWidth)
                                : SameValue(to, toType, from, fromType, qbWidth);
@@ -69,9 +69,10 @@ struct LinkPolicy {
     // the store's. Between two filled values, a side known not to have
     // changed since the last run gives way to the other; else the conflict
     // rule decides.
-    bool Takes(bool fromQB, bool qbWins, const void* from, int fromType, const void* to, int toType,
-               size_t qbWidth) const
+    bool Takes(bool fromQB, bool qbWins, const CFieldMapping& mapping, const void* from, int fromType, const void* to,
+               int toType, size_t qbWidth) const
     {
+        const bool flag = IsFlagField(mapping.GetStoreField()) || IsFlagField(mapping.GetQBField());
         if (qbNewer || storeNewer)
             return fromQB == qbNewer;
         bool fromWins = fromQB ? qbWins : !qbWins;
@@ -79,7 +80,7 @@ struct LinkPolicy {
             fromWins = !fromQB;
         else if (hints.store == 0 && hints.qb != 0)
             fromWins = fromQB;
-        return TakesAtFirstLink(from, fromType, to, toType, fromWins, fromQB, qbWidth);
+        return TakesAtFirstLink(from, fromType, to, toType, fromWins, fromQB, qbWidth, flag);
     }
     // Whether the item's tax code and the product's taxable flag go from
     // QuickBooks to the store (else from the store), where both are known.
@@ -102,7 +103,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
     const LinkPolicy policy(hints);
     const CPairLayout* layout = ItemLayout(item.m_kind);
     const int direction = m_profile.m_productSyncDirection;
-    const bool qbWins = QuickBooksWins(m_profile.m_productSyncResolution);
+    const bool qbWins = QuickBooksWins(ResolutionFor(item));
     const bool toStore = direction == 0 || direction == 2 || (hints.storePass && qbWins);
     const bool toQB = direction == 0 || direction == 1;
     const int kind = item.m_kind;
@@ -111,6 +112,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
     send.m_id = store.m_id;
     CopyTextBounded(send.m_qbListId, sizeof send.m_qbListId, item.m_header.m_listID);
     const SideValues qbBefore = layout != nullptr ? ValuesOf(item) : SideValues();
+    const std::string componentsTax = item.m_salesTaxCodeRef.Get().m_listID;
     const SideValues storeBefore = layout != nullptr ? StoreValuesOf(*layout, store) : SideValues();
     // QuickBooks' values for the store first, judged before anything of
     // the item changes.
@@ -121,7 +123,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
             int currentType = 0;
             const void* current = store.GetField(mapping.GetStoreField(), &currentType);
             const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBItemTextWidth(kind, mapping.GetQBField());
-            return policy.Takes(true, qbWins, value, type, current, currentType, width);
+            return policy.Takes(true, qbWins, mapping, value, type, current, currentType, width);
         });
         ApplyQBToStoreItemFields(item, send, MAP_ON_UPDATE);
         // The item's tax code says taxable or not (a code that is neither
@@ -143,7 +145,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         int currentType = 0;
         const void* current = QBSideValue(item, mapping, &currentType);
         const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBItemTextWidth(kind, mapping.GetQBField());
-        return policy.Takes(false, qbWins, value, type, current, currentType, width);
+        return policy.Takes(false, qbWins, mapping, value, type, current, currentType, width);
     };
     if (toQB && layout != nullptr) {
         // An item named by number beside another product's keeps its name:
@@ -171,7 +173,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         PairWillLeave(qbAfter, willHold, writesQB, true);
     }
     if (writesQB) {
-        if (!ModifyItemFor(item, store))
+        if (!ModifyItemFor(item, store, componentsTax))
             return QuickBooksError();
         Count(COUNT_QB_PRODUCTS_UPDATED);
     }
@@ -185,9 +187,12 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
     const bool sends = !storeLinked || willHold != storeBefore || send.m_changeBits != 0;
     if (sends) {
         Pump();
-        // As every send from QuickBooks' side: a store change the store marks
-        // stays where the store wins.
-        if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
+        // Values the link decided the store takes, from the product as just
+        // read, go whatever the store's mark of an edit it has not reported
+        // (a full scan reads marked products too); a send of the link alone
+        // leaves that mark to the store where it wins.
+        const bool fills = willHold != storeBefore;
+        if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins || fills ? STORE_SYNC_OVERWRITE : 0),
                                  toStore ? &m_profile.m_productPriceGroups : nullptr,
                                  toStore ? &m_profile.m_productAvailabilityGroups : nullptr)) {
             PairFailed();
@@ -226,7 +231,7 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
             int currentType = 0;
             const void* current = store.GetField(mapping.GetStoreField(), &currentType);
             const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBCustomerTextWidth(mapping.GetQBField());
-            return policy.Takes(true, qbWins, value, type, current, currentType, width);
+            return policy.Takes(true, qbWins, mapping, value, type, current, currentType, width);
         });
         ApplyQBToStoreFields(customer, send, MAP_ON_UPDATE);
     }
@@ -234,7 +239,7 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
         int currentType = 0;
         const void* current = QBSideValue(customer, mapping, &currentType);
         const size_t width = (mapping.m_flags & MAP_QB_CUSTOM) ? 0 : QBCustomerTextWidth(mapping.GetQBField());
-        return policy.Takes(false, qbWins, value, type, current, currentType, width);
+        return policy.Takes(false, qbWins, mapping, value, type, current, currentType, width);
     };
     const std::string readName = customer.m_name;
     if (toQB) {
@@ -274,7 +279,10 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
                        send.m_changeBits != 0;
     if (sends) {
         Pump();
-        if (!m_store->SyncCustomer(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins ? STORE_SYNC_OVERWRITE : 0),
+        // As a product's link: what the store takes was decided from the
+        // customer as just read.
+        const bool fills = willHold != storeBefore;
+        if (!m_store->SyncCustomer(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins || fills ? STORE_SYNC_OVERWRITE : 0),
                                    toStore ? &m_profile.m_customerPriceGroups : nullptr,
                                    toStore ? &m_profile.m_customerAvailabilityGroups : nullptr,
                                    toStore ? &m_profile.m_customerMailingLists : nullptr)) {

@@ -355,7 +355,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             // pass): only its quantity on hand may go, when it moved (a sale
             // there, or an order this run booked).
             stockOnly = !(changed & CHANGED_QB) ||
-                        ((changed & CHANGED_STORE) && !QuickBooksWins(m_profile.m_productSyncResolution));
+                        ((changed & CHANGED_STORE) && !QuickBooksWins(ResolutionFor(item)));
         }
         if (stockOnly) {
             if (!tracksQuantity)
@@ -365,7 +365,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (item.m_quantityOnHand == lastSent)
                 continue;
         }
-        if (!creating && StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId,
+        if (!creating && StoreEditWins(m_profile.m_productRetry, ResolutionFor(item), productId,
                                        (changed & CHANGED_QB) != 0 && !stockOnly))
             continue;
 
@@ -462,7 +462,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             willHold = StoreWillHold(layout, storeBefore, product);
             PairWillLeave(qbNow, willHold, false, true);
         }
-        const int result = stockAlone ? 1 : send(product, stockOnly ? sendFlags & ~kSendOverwrite : sendFlags, true);
+        const int itemFlags = sendFlags | (QuickBooksWins(ResolutionFor(item)) ? kSendOverwrite : 0);
+        const int result = stockAlone ? 1 : send(product, stockOnly ? itemFlags & ~kSendOverwrite : itemFlags, true);
         if (result == 0)
             return 0;
         if (result < 0) {
@@ -904,7 +905,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     // stock goes back, below, where it differs.
                     if (!stockMoved && item->FindDataExt(SyncIdName()) != nullptr)
                         continue;
-                } else if (qbChanged && QuickBooksWins(m_profile.m_productSyncResolution) &&
+                } else if (qbChanged && QuickBooksWins(ResolutionFor(*item)) &&
                            m_profile.m_productSyncDirection == 0) {
                     // Changed on both sides, QuickBooks winning: its values
                     // reach the store through the QuickBooks-to-store pass
@@ -915,6 +916,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     // An item named by number beside another product's keeps
                     // its name: the code's own form is that other item's.
                     const std::string itemName = item->m_name;
+                    const std::string componentsTax = item->m_salesTaxCodeRef.Get().m_listID;
                     BeginPair(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, kept, qbNow, storeNow,
                               item->m_header.m_editSequence);
                     {
@@ -926,7 +928,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                         CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
                     SetItemTaxCode(product, *item);
                     PairWillLeave(ValuesOf(*item), storeNow, true, false);
-                    if (!ModifyItemFor(*item, product))
+                    if (!ModifyItemFor(*item, product, componentsTax))
                         return QuickBooksError();
                     if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))
                         return QuickBooksError();
@@ -990,13 +992,20 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     return 1;
 }
 
-int CSyncEngine::ModifyItemFor(CQBItem& item, CStoreProduct& product)
+int CSyncEngine::ResolutionFor(const CQBItem& item) const
+{
+    // A bundle takes its price and cost from its group's components whatever
+    // the store gave it: QuickBooks holds no price of the group's own that
+    // the store's could go to.
+    return item.m_kind == QB_ITEM_GROUP ? 1 : m_profile.m_productSyncResolution;
+}
+
+int CSyncEngine::ModifyItemFor(CQBItem& item, CStoreProduct& product, const std::string& componentsTax)
 {
     // The modification's reply holds what QuickBooks keeps on the group; its
     // price, cost and tax code for the store are its components'.
     const double groupPrice = item.m_salesPrice;
     const double groupCost = item.m_purchaseCost;
-    const std::string groupTax = item.m_salesTaxCodeRef.Get().m_listID;
     const bool oldHost = Session().GetHostQBXMLVersion() < 3.0;
     int modified = 1;
     switch (item.m_kind) {
@@ -1020,7 +1029,7 @@ int CSyncEngine::ModifyItemFor(CQBItem& item, CStoreProduct& product)
         }
         item.m_salesPrice = groupPrice;
         item.m_purchaseCost = groupCost;
-        item.m_salesTaxCodeRef.Edit().SetListID(groupTax.c_str());
+        item.m_salesTaxCodeRef.Edit().SetListID(componentsTax.c_str());
         break;
     case QB_ITEM_INVENTORY_ASSEMBLY:
         if (oldHost) {
@@ -1037,6 +1046,9 @@ int CSyncEngine::ModifyItemFor(CQBItem& item, CStoreProduct& product)
                 modified = 1;
             }
         }
+        // The reply holds the code written; the store's taxable flag follows
+        // the components' (as every read of the assembly finds it).
+        item.m_salesTaxCodeRef.Edit().SetListID(componentsTax.c_str());
         break;
     default:
         Log("Skipping Update of QB Item '%s' because of unsupported item type", item.m_name);
@@ -1079,7 +1091,7 @@ int CSyncEngine::RepriceBundles()
         // Only a bundle whose values its components changed since the two
         // last agreed (one never agreed goes as before agreements were kept).
         if ((kept != nullptr && !Differs(qbNow, kept->qb)) ||
-            StoreEditWins(m_profile.m_productRetry, m_profile.m_productSyncResolution, productId, true))
+            StoreEditWins(m_profile.m_productRetry, ResolutionFor(*item), productId, true))
             continue;
         CStoreProduct product;
         product.m_id = productId;
@@ -1100,8 +1112,8 @@ int CSyncEngine::RepriceBundles()
             PairWillLeave(qbNow, willHold, false, true);
         }
         Pump();
-        if (!Store().SyncProduct(&product, sendFlags, &m_profile.m_productPriceGroups,
-                                 &m_profile.m_productAvailabilityGroups)) {
+        if (!Store().SyncProduct(&product, sendFlags | (QuickBooksWins(ResolutionFor(*item)) ? kSendOverwrite : 0),
+                                 &m_profile.m_productPriceGroups, &m_profile.m_productAvailabilityGroups)) {
             PairFailed();
             if (ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed)
                 return StoreError();

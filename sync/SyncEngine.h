@@ -320,10 +320,14 @@ public:
     // empty one only where its source changed it since the pair's agreement
     // (fromQB: QuickBooks is the source).
     CopyFilter ChangedOrFilled(const CPairLayout& layout, const CAgreement* kept, bool fromQB);
+    // The conflict rule for an item: a group's values are QuickBooks' (its
+    // components'), whatever "Product Sync Resolution" says.
+    int ResolutionFor(const CQBItem& item) const;
     // An item's modification of its kind, logged as an update for the store
-    // product; a group keeps the price its components give it. 0 with the
-    // session's error text.
-    int ModifyItemFor(CQBItem& item, CStoreProduct& product);
+    // product; a group keeps the price its components give it, a group or an
+    // assembly the tax code they give it (componentsTax, as read before the
+    // store's values went in). 0 with the session's error text.
+    int ModifyItemFor(CQBItem& item, CStoreProduct& product, const std::string& componentsTax);
     // The store's own product (customer) of an id from its full list, read
     // once a run (shared with the comparisons of shortened texts). Failed
     // when the list cannot be read: logged once a run, the next run is asked

@@ -95,13 +95,13 @@ STATISTICS_KEPT = {"Orders Downloaded", "Order Total"}
 # at every set-up (natively the test seam's fixed one): no run writes it.
 PROTECTED = {"Merchant Password"}
 STAMPS = {"Last Synchronization"}
-# The profile's record of its runs' own QuickBooks writes (each record's edit
-# sequence and time after the run's last write of it): QuickBooks' clock
-# runs, so they differ from run to run, and which records a rerun after a
-# fault writes differs from the fault-free twin's. What they are for (no
-# write of a run taken for a QuickBooks edit) shows in the edits and the
-# last clean run, which must write nothing.
-PROFILE_KEYS_IGNORED = {"QuickBooks Writes"}
+# What the profile keeps of each linked pair's last agreement (the ListIDs
+# and EditSequences QuickBooks gives, the order of the writes), and the
+# order of the last write a run saw answered: they differ from run to run.
+# What they are for (no edit taken for none, no write of a run taken for an
+# edit) shows in the edits and the last clean run, which must write nothing.
+PROFILE_KEYS_IGNORED = {"Agreed Values"}
+PROFILE_IGNORED_VALUES = {"Agreed Through"}
 
 
 def point_key(mode, side, kind, k):
@@ -253,7 +253,7 @@ def profile_summary(registry, since=None):
             continue
         where = "\\".join(["profile"] + parts[4:]) if len(parts) > 3 else "program"
         for name, value in values.items():
-            if name in PROFILE_IGNORED or name in PROTECTED or value == "":
+            if name in PROFILE_IGNORED or name in PROTECTED or name in PROFILE_IGNORED_VALUES or value == "":
                 continue  # an empty text reads as no value (an empty retry list, say)
             if where == "program" and name not in STATISTICS_KEPT:
                 continue
