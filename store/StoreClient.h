@@ -154,6 +154,11 @@ public:
     int SyncProduct(CStoreProduct* product, int flags, CIntKeyedList* priceGroups,
                     CIntKeyedList* availabilityGroups);
     int DeleteProduct(int id);
+    // Takes out of a record about to be sent the texts its send would leave
+    // out (a shortened form of the store's own, see AddChangedFields): what
+    // the record still carries is then what the store will hold of it.
+    void LeaveOutShortenedForms(CStoreProduct* product);
+    void LeaveOutShortenedForms(CStoreCustomer* customer);
     int GetAllProducts(CStoreProductList* list);
     int GetModifiedProducts(CStoreProductList* list);
     int GetPaymentMethods(CStorePaymentMethodList* list);
@@ -289,6 +294,13 @@ private:
     template <class Record>
     int AddChangedFields(char** body, int length, Record& record, Record* current, bool unread,
                          const PlainNameHeld& heldElsewhere, const StoreTextLimits& limits);
+    // Whether a send leaves out a changed text (own: its limits): a form of
+    // the store's own text held (null: none), or, unread, one that may be.
+    bool LeavesOut(const char* text, const TextLimits& own, const char* held, bool unread,
+                   const PlainNameHeld& heldElsewhere) const;
+    template <class Record>
+    void LeaveOut(Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
+                  int (CStoreClient::*readAll)(CLinkedList<Record>*), bool customers);
     int AddSyncFlags(char** body, int length, const char* prefix, int flags);
     int AddChangedField(char** body, int length, const char* name, const void* value, int type);
 

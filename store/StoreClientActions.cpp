@@ -167,18 +167,55 @@ int CStoreClient::AddChangedFields(char** body, int length, Record& record, Reco
     record.WriteChanges([&](const char* formName, const void* value, int type) {
         const StoreField* field = record.SentField(formName);
         const char* name = field != nullptr ? field->name : nullptr;
-        if (type == VALUE_TEXT && name != nullptr) {
-            const char* text = static_cast<const char*>(value);
-            const TextLimits own = LimitsOf(record, formName, limits);
-            if (unread && MayBeShortened(text, own))
-                return;
-            const char* held = HeldText(current, name);
-            if (held != nullptr && IsShortenedFormOf(text, held, own, heldElsewhere))
-                return;
-        }
+        if (type == VALUE_TEXT && name != nullptr &&
+            LeavesOut(static_cast<const char*>(value), LimitsOf(record, formName, limits), HeldText(current, name),
+                      unread, heldElsewhere))
+            return;
         length = AddChangedField(body, length, formName, value, type);
     });
     return length;
+}
+
+bool CStoreClient::LeavesOut(const char* text, const TextLimits& own, const char* held, bool unread,
+                             const PlainNameHeld& heldElsewhere) const
+{
+    if (unread && MayBeShortened(text, own))
+        return true;
+    return held != nullptr && IsShortenedFormOf(text, held, own, heldElsewhere);
+}
+
+template <class Record>
+void CStoreClient::LeaveOut(Record& record, StoreCopies<Record>& copies, const StoreTextLimits& limits,
+                            int (CStoreClient::*readAll)(CLinkedList<Record>*), bool customers)
+{
+    bool unread = false;
+    Record* current = StoreCopyOf(record, copies, limits, readAll, customers, &unread);
+    const PlainNameHeld heldElsewhere = PlainNameHeldFor(customers, record.m_qbListId);
+    int dropped = 0;
+    record.WriteChanges([&](const char* formName, const void* value, int type) {
+        const StoreField* field = record.SentField(formName);
+        if (type == VALUE_TEXT && field != nullptr && field->name != nullptr &&
+            LeavesOut(static_cast<const char*>(value), LimitsOf(record, formName, limits),
+                      HeldText(current, field->name), unread, heldElsewhere))
+            dropped |= field->changeBit;
+    });
+    record.m_changeBits &= ~dropped;
+    for (CStoreCustomField* field = record.m_customFields.GetFirst(); field != nullptr;
+         field = record.m_customFields.GetNext()) {
+        if (field->m_changed && LeavesOut(field->GetValue(), LimitsByName(limits, field->m_id),
+                                          HeldText(current, field->m_id), unread, heldElsewhere))
+            field->m_changed = 0;
+    }
+}
+
+void CStoreClient::LeaveOutShortenedForms(CStoreProduct* product)
+{
+    LeaveOut(*product, m_storeProducts, m_productLimits, &CStoreClient::GetAllProducts, false);
+}
+
+void CStoreClient::LeaveOutShortenedForms(CStoreCustomer* customer)
+{
+    LeaveOut(*customer, m_storeCustomers, m_customerLimits, &CStoreClient::GetAllCustomers, true);
 }
 
 int CStoreClient::RunAction(const char* action, char** body, int length)
@@ -281,13 +318,8 @@ int CStoreClient::AddCustomFields(char** body, int length, const char* prefix, C
     char name[96];
     int n = 0;
     for (CStoreCustomField* field = fields.GetFirst(); field != nullptr; field = fields.GetNext()) {
-        if (!field->m_changed)
-            continue;
-        const TextLimits own = LimitsByName(limits, field->m_id);
-        if (unread && MayBeShortened(field->GetValue(), own))
-            continue;
-        const char* held = HeldText(current, field->m_id);
-        if (held != nullptr && IsShortenedFormOf(field->GetValue(), held, own, heldElsewhere))
+        if (!field->m_changed || LeavesOut(field->GetValue(), LimitsByName(limits, field->m_id),
+                                           HeldText(current, field->m_id), unread, heldElsewhere))
             continue;
         ++n;
         std::snprintf(name, sizeof name, "%s_CustomField_%d_ID", prefix, n);

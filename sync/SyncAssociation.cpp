@@ -298,6 +298,10 @@ void CSyncEngine::ApplyQBToStoreFields(CQBCustomer& qb, CStoreCustomer& store, i
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     ApplyQBToStore(*this, m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), qb, store, mask,
                    LogTextTooLong("QB Customer", qb.m_name));
+    // QuickBooks' cut form of a longer text the store holds stays out: what
+    // the record carries is what the store will hold.
+    if (store.m_id != 0 && m_store != nullptr)
+        m_store->LeaveOutShortenedForms(&store);
 }
 
 std::function<void(const char*, size_t, size_t)> CSyncEngine::LogTextTooLong(const char* record, const char* name)
@@ -470,6 +474,9 @@ void CSyncEngine::ApplyQBToStoreItemFields(CQBItem& qb, CStoreProduct& store, in
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, qb.m_header.m_listID);
     if (CFieldMappingList* list = ItemMappings(qb.m_kind))
         ApplyQBToStore(*this, *list, qb, store, mask, LogTextTooLong("QB Item", qb.m_name));
+    // As a customer's: a cut or numbered name of a longer code stays out.
+    if (store.m_id != 0 && m_store != nullptr)
+        m_store->LeaveOutShortenedForms(&store);
 }
 
 int CSyncEngine::ApplyStoreToQBItemCustomFields(CStoreProduct& store, CQBItem& qb, int mask)

@@ -344,6 +344,46 @@ TEST_F(RecordsKept, ProductsWhoseCodesMeetInOneItemNameKeepItemsAndCodesOfTheirO
     }
 }
 
+// An item named by number beside another product's, made for its product
+// by a run that never learned so (settled at the next run) or linked before
+// agreements were kept: its name is no value for the store's code, which it
+// keeps, and the two agree on what each holds. The run after writes
+// nothing.
+TEST_F(RecordsKept, AnItemNamedByNumberAgreesWithItsLongerCode)
+{
+    const std::string black = "TRAVEL-MUG-STAINLESS-INSULATED-2024-BLK";
+    const std::string silver = "TRAVEL-MUG-STAINLESS-INSULATED-2024-SLV";
+    const std::string numbered = silver.substr(0, 27) + " 001";
+    for (const bool settled : {true, false}) {
+        SCOPED_TRACE(settled ? "an add settled at the next run" : "linked before agreements were kept");
+        LoadItems(Item("80000105-1", black.substr(0, 31), "20.00", "1") + ", " +
+                  Item("80000106-1", numbered, "21.00", "2"));
+        LoadStore("", "{\"id\": 1, \"code\": \"" + black + "\", \"name\": \"Black\", \"price\": 20, "
+                      "\"qb_listid\": \"80000105-1\"}, "
+                      "{\"id\": 2, \"code\": \"" + silver + "\", \"name\": \"Silver\", \"price\": 21" +
+                      std::string(settled ? "" : ", \"qb_listid\": \"80000106-1\"") + "}");
+        m_profile.m_productSyncDirection = 0;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = 1;
+        m_profile.m_pendingItemAdds.clear();
+        if (settled)
+            m_profile.m_pendingItemAdds[2] = numbered;
+        m_profile.SavePendingAdds();
+        // The items changed since the last run, in QuickBooks' eyes.
+        m_profile.m_lastSynchronization = "2020-01-01T00:00:00+00:00";
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(silver, Field(StoreRecord("code", silver), "code"));
+        EXPECT_EQ("80000106-1", Field(StoreRecord("code", silver), "qb_listid"));
+
+        // The next run, from this run's stamp: its own writes fell after
+        // it on QuickBooks' clock.
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        const Lines actions = StoreActions();
+        EXPECT_EQ(0, std::count(actions.begin(), actions.end(), "PSYC")) << StoreControl("journal", "");
+    }
+}
+
 // A store customer and a store product first linked by name to QuickBooks
 // records that lack some of their values: with QuickBooks winning, the
 // empty values blank nothing, in either pass, and the filled ones cross.
