@@ -5,7 +5,7 @@ native driver (tools/e2e tandrel-e2e, a Release build without sanitizers)
 against both simulators. Python 3 standard library only.
 
     bench/scale.py [--rev REV | --source DIR] [--sizes 500,2000,8000] [--label L]
-                   [--as-committed] [--markdown]
+                   [--repeat K] [--as-committed] [--markdown] [--build DIR] [--perf]
 
 The code measured: this checkout (default), the commit REV (exported with
 git archive under build/scale/REV/src), or the tree DIR. Its driver is built
@@ -34,7 +34,8 @@ Reported per size and run: the driver's CPU time (user + system, from
 wait4) per product, the wall time, the QuickBooks requests (every call to
 the request processor, as the fault suite counts them) and the store's HTTP
 requests per product, the driver's peak memory, and whether the run
-succeeded. The simulators are started with `serve` and a journal file each,
+succeeded; with --repeat K, of the K runs of each kind the one of least CPU
+time (a busy machine only slows a run down). The simulators are started with `serve` and a journal file each,
 without their state files (written whole after every request, a cost of the
 rig that grows with the catalogue). Results go to
 build/scale/LABEL/results.json as well.
@@ -426,7 +427,7 @@ def table(results, markdown=False):
         n = r["products"]
         for kind in ("first", "incremental"):
             m = r[kind]
-            rows.append(("{:,}".format(n), kind, "%.0f µs" % (m["cpu"] / n * 1e6),
+            rows.append(("{:,}".format(n), kind, "{:,.0f} µs".format(m["cpu"] / n * 1e6),
                          "%.1f + %.1f s" % (m["user"], m["system"]), "%.1f s" % m["wall"],
                          "%.3f" % (m["qb_calls"] / n), "%.3f" % (m["store_requests"] / n),
                          "{:,}".format(m["qb_calls"]), "{:,}".format(m["store_requests"]),
@@ -449,6 +450,7 @@ def main(argv=None):
     parser.add_argument("--as-committed", action="store_true",
                         help="keep an older tree's own registry file (rewritten whole at every write)")
     parser.add_argument("--markdown", action="store_true", help="the table in Markdown")
+    parser.add_argument("--repeat", type=int, default=1, help="runs of each size; the least CPU time is shown")
     parser.add_argument("--build", help="a driver already built (skips the build); e.g. one with -g for --perf")
     parser.add_argument("--perf", action="store_true",
                         help="record each run with perf (call graphs by frame pointer) into the run's folder")
@@ -480,7 +482,14 @@ def main(argv=None):
     for n in sizes:
         print("== %d products, %d customers, %d orders" % (n, n // 4, n // 20), flush=True)
         started = time.time()
-        result = measure_size(build_dir, n, os.path.join(base, "runs", str(n)), opts.perf)
+        tries = [measure_size(build_dir, n, os.path.join(base, "runs", str(n)), opts.perf)
+                 for _ in range(opts.repeat)]
+        # A busy machine only ever slows a run down: the least CPU time of
+        # each kind of run is the nearest to the code's own.
+        result = dict(tries[0])
+        for kind in ("first", "incremental"):
+            result[kind] = min((t[kind] for t in tries), key=lambda m: m["cpu"])
+            result[kind]["tries_cpu"] = [t[kind]["cpu"] for t in tries]
         results.append(result)
         print("   %.0f s in all; after the first run: %s; edits: %s" % (
             time.time() - started, result["after"], result["edits"]), flush=True)

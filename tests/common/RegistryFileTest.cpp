@@ -206,6 +206,7 @@ TEST(RegistryFile, EachChangeReloads)
     }
     // The same changes from a start on each step's file: a new process
     // loads the file, goes on changing it, and the result is the same.
+    registry.reset();
     std::remove(path.c_str());
     CMemoryRegistry oneProcess;
     {
