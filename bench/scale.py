@@ -59,6 +59,7 @@ import e2e  # noqa: E402
 QBSIM = os.path.join(ROOT, "tools", "qbsim", "qbsim.py")
 STORESIM = os.path.join(ROOT, "tools", "storesim", "storesim.py")
 REGISTRY_SOURCES = ("tools/e2e/RegistryFile.h", "tools/e2e/RegistryFile.cpp")
+MEMORY_REGISTRY_SOURCES = ("common/MemoryRegistry.h", "common/MemoryRegistry.cpp")
 RUN_DAY = 1765000000  # the orders' dates: December 2025
 
 
@@ -74,6 +75,12 @@ def export(rev, into):
     commit = git("rev-parse", "--verify", rev + "^{commit}")
     marker = os.path.join(into, ".commit")
     if os.path.exists(marker) and open(marker).read().strip() == commit:
+        # The files an earlier measure may have replaced, as committed.
+        archive = subprocess.Popen(["git", "archive", commit] + list(REGISTRY_SOURCES + MEMORY_REGISTRY_SOURCES),
+                                   cwd=ROOT, stdout=subprocess.PIPE)
+        subprocess.check_call(["tar", "-x", "-C", into], stdin=archive.stdout)
+        if archive.wait() != 0:
+            raise RuntimeError("git archive %s failed" % rev)
         return commit
     shutil.rmtree(into, ignore_errors=True)
     os.makedirs(into)
@@ -87,17 +94,25 @@ def export(rev, into):
 
 
 def journaled(source):
-    with open(os.path.join(source, "tools", "e2e", "RegistryFile.h")) as f:
-        return "journal" in f.read()
+    """Whether the tree's driver keeps its registry file as this checkout's
+    does (a journal, loaded without a look for each value among those
+    before it)."""
+    with open(os.path.join(source, "tools", "e2e", "RegistryFile.cpp")) as f:
+        return "AddNewValue" in f.read()
 
 
 def overlay_registry_file(source):
-    """This checkout's registry file in an exported tree whose own rewrites
-    the whole file at every write; answers whether it did."""
+    """This checkout's registry file (and the in-memory registry's bulk
+    load it uses) in an exported tree whose own rewrites the whole file at
+    every write; answers whether it did."""
     if journaled(source):
         return False
     for name in REGISTRY_SOURCES:
         shutil.copyfile(os.path.join(ROOT, name), os.path.join(source, name))
+    with open(os.path.join(source, "common", "MemoryRegistry.h")) as f:
+        if "AddNewValue" not in f.read():
+            for name in MEMORY_REGISTRY_SOURCES:
+                shutil.copyfile(os.path.join(ROOT, name), os.path.join(source, name))
     return True
 
 
@@ -458,7 +473,7 @@ def main(argv=None):
 
     sizes = [int(s.replace("_", "")) for s in opts.sizes.split(",") if s]
     if opts.rev:
-        label = opts.label or opts.rev
+        label = opts.label or opts.rev + ("-as-committed" if opts.as_committed else "")
         source = os.path.join(ROOT, "build", "scale", label, "src")
         commit = export(opts.rev, source)
     else:

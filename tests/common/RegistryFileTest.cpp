@@ -200,8 +200,9 @@ TEST(RegistryFile, EachChangeReloads)
         SCOPED_TRACE(step.what);
         Apply(*registry, step);
         EXPECT_EQ(Printed(memory), PrintedFromFile(path));
-        if (step.reloaded != nullptr)
+        if (step.reloaded != nullptr) {
             EXPECT_EQ(step.reloaded, Reloaded(path, step.key, step.name));
+        }
         EXPECT_TRUE(registry->Healthy());
     }
     // The same changes from a start on each step's file: a new process
@@ -338,6 +339,35 @@ TEST(RegistryFile, KeysItDidNotOpen)
     EXPECT_EQ(fileBefore, FileText(path));
     EXPECT_EQ(Printed(memory), PrintedFromFile(path));
     EXPECT_TRUE(registry.Healthy());
+    std::remove(path.c_str());
+}
+
+// A load into a registry that holds keys and values already: the file's
+// values replace those of their names (in any case) rather than stand beside
+// them, and the others stay.
+TEST(RegistryFile, ALoadOverAFilledRegistryReplacesValuesOfTheSameName)
+{
+    const std::string path = UniqueTempPath("registry-over", ".txt");
+    {
+        CMemoryRegistry written;
+        CWriteThroughRegistry registry(written, path);
+        ASSERT_EQ(kRegOk, SetText(registry, "Software\\Vant\\Store", "Last Order", "1011"));
+        ASSERT_EQ(kRegOk, SetText(registry, "Software\\Vant\\Store", "Order Total", "12.50"));
+        ASSERT_EQ(kRegOk, SetText(registry, "Software\\Vant\\New", "Name", "n"));
+    }
+    CMemoryRegistry filled;
+    ASSERT_EQ(kRegOk, SetText(filled, "SOFTWARE\\vant\\store", "LAST ORDER", "1"));
+    ASSERT_EQ(kRegOk, SetText(filled, "Software\\Vant\\Store", "Kept", "k"));
+    ASSERT_TRUE(LoadRegistryFile(filled, path));
+    // The same changes made in one registry, in that order.
+    CMemoryRegistry oneRegistry;
+    ASSERT_EQ(kRegOk, SetText(oneRegistry, "SOFTWARE\\vant\\store", "LAST ORDER", "1"));
+    ASSERT_EQ(kRegOk, SetText(oneRegistry, "Software\\Vant\\Store", "Kept", "k"));
+    ASSERT_EQ(kRegOk, SetText(oneRegistry, "Software\\Vant\\Store", "Last Order", "1011"));
+    ASSERT_EQ(kRegOk, SetText(oneRegistry, "Software\\Vant\\Store", "Order Total", "12.50"));
+    ASSERT_EQ(kRegOk, SetText(oneRegistry, "Software\\Vant\\New", "Name", "n"));
+    EXPECT_EQ(Printed(oneRegistry), Printed(filled));
+    EXPECT_EQ(std::string("1011"), Reloaded(path, "Software\\Vant\\Store", "Last Order"));
     std::remove(path.c_str());
 }
 

@@ -6,9 +6,12 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "common/MemoryRegistry.h"
 #include "common/RegistryApi.h"
+#include "common/TextCompare.h"
 
 namespace {
 
@@ -121,48 +124,194 @@ bool WriteSnapshot(CRegistryApi& registry, const std::string& path, uint64_t& by
     return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
-// One journal line applied to the registry.
-bool Replay(CRegistryApi& registry, const std::string& line)
+// The file's registry as its snapshot and journal leave it, built before
+// anything goes into the registry: names compare as the registry's do (ASCII
+// letters without regard to case), values stay in the order first written,
+// and a key's values can then be added without the registry looking for each
+// one among those before it.
+class CLoadedRegistry {
+public:
+    struct Value {
+        std::string name;
+        uint32_t type;
+        std::string data;
+        bool live;
+    };
+    struct Key {
+        std::string path;  // components as first written
+        std::vector<Value> values;
+        std::unordered_map<std::string, size_t> byName;
+        bool live;
+    };
+
+    CLoadedRegistry() { m_keys.push_back(Key{std::string(), {}, {}, true}); m_byPath[std::string()] = 0; }
+
+    const std::vector<Key>& Keys() const { return m_keys; }
+
+    // The key of the path, made with its missing parents.
+    Key& Create(const std::string& path)
+    {
+        size_t at = 0;
+        std::string folded, written;
+        for (const std::string& part : Parts(path)) {
+            folded += (folded.empty() ? "" : "\\") + Folded(part);
+            const auto found = m_byPath.find(folded);
+            if (found != m_byPath.end()) {
+                at = found->second;
+                written = m_keys[at].path;
+                continue;
+            }
+            written += (written.empty() ? "" : "\\") + part;
+            at = m_keys.size();
+            m_keys.push_back(Key{written, {}, {}, true});
+            m_byPath[folded] = at;
+        }
+        return m_keys[at];
+    }
+    Key* Find(const std::string& path)
+    {
+        std::string folded;
+        for (const std::string& part : Parts(path))
+            folded += (folded.empty() ? "" : "\\") + Folded(part);
+        const auto found = m_byPath.find(folded);
+        return found == m_byPath.end() ? nullptr : &m_keys[found->second];
+    }
+    void Set(Key& key, const std::string& name, uint32_t type, const std::string& data)
+    {
+        const std::string folded = Folded(name);
+        const auto found = key.byName.find(folded);
+        if (found != key.byName.end()) {
+            key.values[found->second].type = type;
+            key.values[found->second].data = data;
+            return;
+        }
+        key.byName[folded] = key.values.size();
+        key.values.push_back(Value{name, type, data, true});
+    }
+    void DeleteValue(const std::string& path, const std::string& name)
+    {
+        Key* key = Find(path);
+        if (key == nullptr)
+            return;
+        const auto found = key->byName.find(Folded(name));
+        if (found == key->byName.end())
+            return;
+        key->values[found->second].live = false;
+        key->byName.erase(found);
+    }
+    // The key and every key below it.
+    void DeleteTree(const std::string& path)
+    {
+        std::string folded;
+        for (const std::string& part : Parts(path))
+            folded += (folded.empty() ? "" : "\\") + Folded(part);
+        if (folded.empty())
+            return;
+        for (auto it = m_byPath.begin(); it != m_byPath.end();) {
+            if (it->first == folded || it->first.compare(0, folded.size() + 1, folded + "\\") == 0) {
+                m_keys[it->second].live = false;
+                it = m_byPath.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    static std::vector<std::string> Parts(const std::string& path)
+    {
+        std::vector<std::string> parts;
+        std::string current;
+        for (char c : path) {
+            if (c == '\\') {
+                if (!current.empty())
+                    parts.push_back(current);
+                current.clear();
+            } else {
+                current += c;
+            }
+        }
+        if (!current.empty())
+            parts.push_back(current);
+        return parts;
+    }
+    static std::string Folded(const std::string& text)
+    {
+        std::string out(text);
+        for (char& c : out)
+            c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+        return out;
+    }
+
+    std::vector<Key> m_keys;  // in the order made; the first is HKEY_CURRENT_USER itself
+    std::unordered_map<std::string, size_t> m_byPath;
+};
+
+// One journal line applied to the loaded registry.
+bool Replay(CLoadedRegistry& loaded, const std::string& line)
 {
     std::istringstream fields(line);
     std::string op, pathHex, path;
     if (!(fields >> op >> pathHex) || !Unhex(pathHex, path))
         return false;
-    RegKey key = nullptr;
     if (op == "+") {
-        if (registry.CreateKey(RegCurrentUser(), path.c_str(), &key) != kRegOk)
-            return false;
-        registry.CloseKey(key);
+        loaded.Create(path);
         return true;
     }
     if (op == "!") {
-        const int32_t status = registry.DeleteTree(RegCurrentUser(), path.c_str());
-        return status == kRegOk || status == kRegNotFound;
+        loaded.DeleteTree(path);
+        return true;
     }
     if (op == "=") {
         std::string typeText, nameHex, name, dataHex, data;
         if (!(fields >> typeText >> nameHex >> dataHex) || typeText.find_first_not_of("0123456789") != std::string::npos ||
             typeText.size() > 9 || !Unhex(nameHex, name) || !Unhex(dataHex, data))
             return false;
-        const uint32_t type = static_cast<uint32_t>(std::stoul(typeText));
-        if (registry.CreateKey(RegCurrentUser(), path.c_str(), &key) != kRegOk)
-            return false;
-        const bool ok = registry.SetValue(key, name.c_str(), type, reinterpret_cast<const unsigned char*>(data.data()),
-                                          static_cast<uint32_t>(data.size())) == kRegOk;
-        registry.CloseKey(key);
-        return ok;
-    }
-    std::string nameHex, name;
-    if (!(fields >> nameHex) || !Unhex(nameHex, name))
-        return false;
-    if (op == "-") {
-        if (registry.OpenKey(RegCurrentUser(), path.c_str(), 1, &key) != kRegOk)
-            return true;
-        registry.DeleteValue(key, name.c_str());
-        registry.CloseKey(key);
+        loaded.Set(loaded.Create(path), name, static_cast<uint32_t>(std::stoul(typeText)), data);
         return true;
     }
-    return false;
+    std::string nameHex, name;
+    if (op != "-" || !(fields >> nameHex) || !Unhex(nameHex, name))
+        return false;
+    loaded.DeleteValue(path, name);
+    return true;
+}
+
+// The file's text as a loaded registry; false when a line is malformed.
+bool Parse(const std::string& text, CLoadedRegistry& loaded)
+{
+    CLoadedRegistry::Key* key = nullptr;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        // No newline: an append cut short by a kill, never a change made.
+        if (end == std::string::npos)
+            break;
+        const std::string line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.empty())
+            continue;
+        if (line[0] == '[' && line.back() == ']') {
+            key = &loaded.Create(line.substr(1, line.size() - 2));
+            continue;
+        }
+        if (line.size() > 1 && line[1] == ' ' && std::string("+=-!").find(line[0]) != std::string::npos) {
+            // The journal follows the snapshot: no value line comes after it.
+            key = nullptr;
+            if (!Replay(loaded, line))
+                return false;
+            continue;
+        }
+        std::istringstream fields(line);
+        unsigned type = 0;
+        std::string nameHex, dataHex, name, data;
+        if (key == nullptr || !(fields >> type >> nameHex >> dataHex) || !Unhex(nameHex, name) ||
+            !Unhex(dataHex, data))
+            return false;
+        // Only Create moves the keys, and no value line follows a Create
+        // before the next "[path]" line.
+        loaded.Set(*key, name, type, data);
+    }
+    return true;
 }
 
 }  // namespace
@@ -179,46 +328,42 @@ bool LoadRegistryFile(CRegistryApi& registry, const std::string& path)
     if (!in)
         return true;
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    RegKey key = nullptr;
-    bool ok = true;
-    for (size_t start = 0; ok && start < text.size();) {
-        const size_t end = text.find('\n', start);
-        // No newline: an append cut short by a kill, never a change made.
-        if (end == std::string::npos)
-            break;
-        const std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (line.empty())
+    CLoadedRegistry loaded;
+    if (!Parse(text, loaded))
+        return false;
+    CMemoryRegistry* memory = dynamic_cast<CMemoryRegistry*>(&registry);
+    for (const CLoadedRegistry::Key& loadedKey : loaded.Keys()) {
+        if (!loadedKey.live)
             continue;
-        if (line[0] == '[' && line.back() == ']') {
-            if (key != nullptr)
-                registry.CloseKey(key);
-            key = nullptr;
-            ok = registry.CreateKey(RegCurrentUser(), line.substr(1, line.size() - 2).c_str(), &key) == kRegOk;
-            continue;
+        RegKey key = RegCurrentUser();
+        bool fresh = false;
+        if (!loadedKey.path.empty()) {
+            RegKey probe = nullptr;
+            fresh = registry.OpenKey(RegCurrentUser(), loadedKey.path.c_str(), 0, &probe) != kRegOk;
+            if (!fresh)
+                registry.CloseKey(probe);
+            if (registry.CreateKey(RegCurrentUser(), loadedKey.path.c_str(), &key) != kRegOk)
+                return false;
         }
-        if (line.size() > 1 && line[1] == ' ' && std::string("+=-!").find(line[0]) != std::string::npos) {
-            // The journal follows the snapshot: no value line comes after it.
-            if (key != nullptr)
-                registry.CloseKey(key);
-            key = nullptr;
-            ok = Replay(registry, line);
-            continue;
+        bool ok = true;
+        for (const CLoadedRegistry::Value& value : loadedKey.values) {
+            if (!value.live)
+                continue;
+            const auto* data = reinterpret_cast<const unsigned char*>(value.data.data());
+            const auto size = static_cast<uint32_t>(value.data.size());
+            // A key the load made holds only the file's values, each once.
+            ok = (fresh && memory != nullptr ? memory->AddNewValue(key, value.name.c_str(), value.type, data, size)
+                                             : registry.SetValue(key, value.name.c_str(), value.type, data, size)) ==
+                 kRegOk;
+            if (!ok)
+                break;
         }
-        std::istringstream fields(line);
-        unsigned type = 0;
-        std::string nameHex, dataHex, name, data;
-        if (key == nullptr || !(fields >> type >> nameHex >> dataHex) || !Unhex(nameHex, name) ||
-            !Unhex(dataHex, data)) {
-            ok = false;
-            break;
-        }
-        ok = registry.SetValue(key, name.c_str(), type, reinterpret_cast<const unsigned char*>(data.data()),
-                               static_cast<uint32_t>(data.size())) == kRegOk;
+        if (key != RegCurrentUser())
+            registry.CloseKey(key);
+        if (!ok)
+            return false;
     }
-    if (key != nullptr)
-        registry.CloseKey(key);
-    return ok;
+    return true;
 }
 
 CWriteThroughRegistry::~CWriteThroughRegistry()
