@@ -33,7 +33,8 @@ N/100 new orders come in; the incremental run takes them.
 Reported per size and run: the driver's CPU time (user + system, from
 wait4) per product, the wall time, the QuickBooks requests (every call to
 the request processor, as the fault suite counts them) and the store's HTTP
-requests per product, the driver's peak memory, and whether the run
+requests per product, the driver's peak memory (its VmHWM, read every 50
+ms while it runs), and whether the run
 succeeded; with --repeat K, of the K runs of each kind the one of least CPU
 time (a busy machine only slows a run down). The simulators are started with `serve` and a journal file each,
 without their state files (written whole after every request, a cost of the
@@ -44,7 +45,7 @@ build/scale/LABEL/results.json as well.
 import argparse
 import json
 import os
-import resource
+import re
 import shutil
 import socket
 import subprocess
@@ -384,6 +385,17 @@ def edit_both_sides(sims, n):
 # ---------------------------------------------------------------------------
 # One measured run
 
+def high_water_kb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except (OSError, ValueError):
+        pass
+    return 0
+
+
 def measured_run(driver, sims, perf=None):
     """perf: a perf.data file to record the driver's profile into (its
     figures then include perf's own)."""
@@ -397,13 +409,22 @@ def measured_run(driver, sims, perf=None):
     with open(out_path, "wb") as out:
         process = subprocess.Popen(command, env=driver._env(), stdout=out, stderr=subprocess.STDOUT,
                                    stdin=subprocess.DEVNULL)
-        _, status, usage = os.wait4(process.pid, 0)
+        # The driver's own peak memory: wait4's ru_maxrss also counts what
+        # the forked harness held before the exec.
+        peak_kb = 0
+        while True:
+            pid, status, usage = os.wait4(process.pid, os.WNOHANG)
+            if pid:
+                break
+            peak_kb = max(peak_kb, high_water_kb(process.pid))
+            time.sleep(0.05)
         process.returncode = os.waitstatus_to_exitcode(status)
     wall = time.monotonic() - started
     calls, process_requests, store_requests = sims.counts(mark)
-    return {"ok": process.returncode == 0, "exit": process.returncode, "user": usage.ru_utime,
+    return {"journals": [[mark[path], os.path.getsize(path)] for path in (sims.qb_journal, sims.store_journal)],
+            "ok": process.returncode == 0, "exit": process.returncode, "user": usage.ru_utime,
             "system": usage.ru_stime, "cpu": usage.ru_utime + usage.ru_stime, "wall": wall,
-            "peak_kb": usage.ru_maxrss, "qb_calls": calls, "qb_process_requests": process_requests,
+            "peak_kb": peak_kb, "qb_calls": calls, "qb_process_requests": process_requests,
             "store_requests": store_requests}
 
 
@@ -422,6 +443,8 @@ def measure_size(build_dir, n, run_dir, perf=False):
         company, store = sims.company_state(), sims.store_state()
         shop = store["stores"][0]
         linked = sum(1 for p in shop["products"] if p.get("qb_listid") not in (None, "", "none"))
+        for kind, measured in (("first", first), ("incremental", incremental)):
+            measured["per_product"] = breakdown(run_dir, {"products": n, kind: measured}, kind)
         return {"products": n, "customers": n // 4, "orders": n // 20, "first": first, "incremental": incremental,
                 "edits": edits, "after": {"store products": len(shop["products"]), "products linked": linked,
                                           "QuickBooks items": len(company["items"]),
@@ -453,6 +476,34 @@ def table(results, markdown=False):
         return "\n".join(lines)
     widths = [max(len(str(x)) for x in col) for col in zip(head, *rows)]
     return "\n".join("  ".join(str(x).rjust(w) for x, w in zip(row, widths)) for row in [head] + rows)
+
+
+def breakdown(run_dir, result, kind):
+    """The run's QuickBooks requests by element and store requests by action,
+    per product: {name: count / N}."""
+    n = result["products"]
+    (qb_from, qb_to), (store_from, store_to) = result[kind]["journals"]
+    out = {}
+
+    def entries(path, start, end):
+        with open(path, "rb") as f:
+            f.seek(start)
+            while f.tell() < end:
+                line = f.readline()
+                if not line:
+                    break
+                yield json.loads(line)
+    for entry in entries(os.path.join(run_dir, "qbsim", "journal.jsonl"), qb_from, qb_to):
+        if entry.get("op") == "ProcessRequest":
+            for name in re.findall(r"<(\w+Rq)\b", entry["args"][1]):
+                if name != "QBXMLMsgsRq":
+                    out["QB " + name] = out.get("QB " + name, 0) + 1
+        else:
+            out["QB " + entry.get("op", "?")] = out.get("QB " + entry.get("op", "?"), 0) + 1
+    for entry in entries(os.path.join(run_dir, "storesim", "journal.jsonl"), store_from, store_to):
+        what = "store " + (entry.get("action") or entry.get("function") or entry.get("script") or "?")
+        out[what] = out.get(what, 0) + 1
+    return {k: round(v / n, 3) for k, v in sorted(out.items(), key=lambda kv: -kv[1])}
 
 
 def main(argv=None):
