@@ -14,11 +14,13 @@ simulators, the data and the edits are always this checkout's, so that two
 commits are measured alike.
 
 The driver's registry file is its stand-in for the Windows registry, not the
-engine: where the measured tree's tools/e2e/RegistryFile.cpp predates the
-journal (every write rewrote the whole file, a cost that grows with the
-square of the catalogue), this checkout's RegistryFile.h/.cpp replace it in
-the exported tree before the build, and the report says so. --as-committed
-keeps the tree's own.
+engine: where the measured tree's tools/e2e/RegistryFile.cpp predates this
+checkout's (every write rewrote the whole file, and a load looked for each
+value among all those of its key before it: costs that grow with the square
+of the catalogue), this checkout's RegistryFile.h/.cpp replace it in the
+exported tree before the build, with common/MemoryRegistry.h/.cpp where the
+tree's lacks the bulk load (AddNewValue, its only difference up to then),
+and the report says so. --as-committed keeps the tree's own.
 
 Each size N: a store of N products, N/4 customers and N/20 new orders (four
 payment methods: sales receipts, invoices and sales orders); a company of
@@ -33,13 +35,14 @@ N/100 new orders come in; the incremental run takes them.
 Reported per size and run: the driver's CPU time (user + system, from
 wait4) per product, the wall time, the QuickBooks requests (every call to
 the request processor, as the fault suite counts them) and the store's HTTP
-requests per product, the driver's peak memory (its VmHWM, read every 50
-ms while it runs), and whether the run
-succeeded; with --repeat K, of the K runs of each kind the one of least CPU
-time (a busy machine only slows a run down). The simulators are started with `serve` and a journal file each,
+requests per product, the driver's peak memory (its VmHWM, read every 50 ms
+while it runs), and whether the run succeeded; with --repeat K, of the K
+runs of each kind the one of least CPU time (a busy machine only slows a run
+down). The simulators are started with `serve` and a journal file each,
 without their state files (written whole after every request, a cost of the
 rig that grows with the catalogue). Results go to
-build/scale/LABEL/results.json as well.
+build/scale/LABEL/results.json as well, with each run's requests by kind per
+product.
 """
 
 import argparse
