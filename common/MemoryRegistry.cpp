@@ -279,6 +279,22 @@ int32_t CMemoryRegistry::SetValue(RegKey key, const char* name, uint32_t type, c
     return kRegOk;
 }
 
+int32_t CMemoryRegistry::AddNewValue(RegKey key, const char* name, uint32_t type, const unsigned char* data,
+                                     uint32_t size)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    NodePtr node;
+    int writable = 0;
+    int32_t status = Resolve(key, &node, &writable);
+    if (status != kRegOk)
+        return status;
+    std::string valueName = name != nullptr ? name : "";
+    if (!writable || (!m_failingValue.empty() && SameName(valueName, m_failingValue)))
+        return kRegAccessDenied;
+    node->values.push_back(StoredValue{valueName, type, std::vector<unsigned char>(data, data + (data != nullptr ? size : 0))});
+    return kRegOk;
+}
+
 int32_t CMemoryRegistry::DeleteValue(RegKey key, const char* name)
 {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -146,28 +146,90 @@ def _keyed(records, key):
     return out
 
 
+def _registry_value(kind, data):
+    if kind == "4":
+        return int.from_bytes(data, "little")
+    if kind in ("1", "2"):
+        return data.rstrip(b"\0").decode("cp1252", "replace")
+    return data.hex()
+
+
+def _unhex(text):
+    return binascii.unhexlify(text) if text != "-" else b""
+
+
 def read_registry(path):
-    """The native driver's registry file: {key path: {value name: value}}."""
-    keys, current = {}, None
+    """The native driver's registry file: {key path: {value name: value}}.
+    The file is a snapshot ("[path]" lines, each followed by its values'
+    "type name-hex data-hex" lines), then a journal of the changes made
+    since, one line each: "+ path-hex" (a key created), "= path-hex type
+    name-hex data-hex" (a value set), "- path-hex name-hex" (a value
+    deleted), "! path-hex" (a key deleted with its subkeys). A last line
+    without its newline is a change a kill cut short, never made. Key and
+    value names compare without regard to case, as the registry's do."""
     try:
-        with open(path) as f:
-            lines = f.read().splitlines()
+        with open(path, "rb") as f:
+            text = f.read()
     except OSError:
-        return keys
-    for line in lines:
-        if line.startswith("["):
-            current = keys.setdefault(line[1:-1], {})
+        return {}
+    keys = {}          # path as first written: {value name as first written: value}
+    key_index = {}     # lower-case path: path
+    name_index = {}    # lower-case path: {lower-case value name: value name}
+
+    def key_of(path_text, create):
+        """The stored path of a key (its parents made too when create)."""
+        stored = ""
+        for part in (p for p in path_text.split("\\") if p):
+            wanted = (stored + "\\" + part if stored else part)
+            found = key_index.get(wanted.lower())
+            if found is None:
+                if not create:
+                    return None
+                found = wanted
+                key_index[found.lower()] = found
+                keys[found] = {}
+                name_index[found.lower()] = {}
+            stored = found
+        if stored == "" and create and "" not in keys:
+            keys[""], name_index[""], key_index[""] = {}, {}, ""
+        return stored if stored in keys else None
+
+    def set_value(key, name, value):
+        names = name_index[key.lower()]
+        keys[key][names.setdefault(name.lower(), name)] = value
+
+    current = None
+    # The part after the last newline is a change a kill cut short.
+    for raw in text.split(b"\n")[:-1]:
+        if not raw:
+            continue
+        if raw.startswith(b"["):
+            current = key_of(raw[1:-1].decode("cp1252", "replace"), True)
+            continue
+        line = raw.decode("ascii")
+        if len(line) > 1 and line[0] in "+=-!" and line[1] == " ":
+            current = None
+            fields = line.split(" ")
+            path_text = _unhex(fields[1]).decode("cp1252", "replace")
+            if fields[0] == "+":
+                key_of(path_text, True)
+            elif fields[0] == "=":
+                set_value(key_of(path_text, True), _unhex(fields[3]).decode("cp1252", "replace"),
+                          _registry_value(fields[2], _unhex(fields[4])))
+            elif fields[0] == "-":
+                key = key_of(path_text, False)
+                name = _unhex(fields[2]).decode("cp1252", "replace").lower()
+                if key is not None and name in name_index[key.lower()]:
+                    del keys[key][name_index[key.lower()].pop(name)]
+            else:
+                gone = key_of(path_text, False)
+                if gone:
+                    below = gone.lower() + "\\"
+                    for k in [k for k in keys if k.lower() == gone.lower() or k.lower().startswith(below)]:
+                        del keys[k], key_index[k.lower()], name_index[k.lower()]
             continue
         kind, name, data = line.split(" ")
-        name = binascii.unhexlify(name).decode("cp1252", "replace") if name != "-" else ""
-        data = binascii.unhexlify(data) if data != "-" else b""
-        if kind == "4":
-            value = int.from_bytes(data, "little")
-        elif kind in ("1", "2"):
-            value = data.rstrip(b"\0").decode("cp1252", "replace")
-        else:
-            value = data.hex()
-        current[name] = value
+        set_value(current, _unhex(name).decode("cp1252", "replace"), _registry_value(kind, _unhex(data)))
     return keys
 
 

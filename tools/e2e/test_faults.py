@@ -87,6 +87,81 @@ class Stamps(unittest.TestCase):
                                  summary["profile\\Last Synchronization"])
 
 
+def _hex(text):
+    return text.encode("cp1252").hex() or "-"
+
+
+class NativeRegistryFile(unittest.TestCase):
+    """The native driver's file: a snapshot, then one journal line per change."""
+    STORE = "Software\\Vant\\Vant Tandrel\\{X}"
+    SNAPSHOT = ("[Software]\n[Software\\Vant]\n[Software\\Vant\\Vant Tandrel]\n4 %s 0a000000\n[%s]\n"
+                "4 %s f2030000\n1 %s %s\n" % (_hex("Orders Downloaded"), STORE, _hex("Last Order"),
+                                                _hex("Last Synchronization"), _hex("2026-12-13T05:45:56\0")))
+
+    def journal(self, *changes):
+        out = ""
+        for change in changes:
+            op, path = change[0], _hex(change[1])
+            if op == "=":
+                out += "= %s %d %s %s\n" % (path, change[2], _hex(change[3]), change[4])
+            elif op == "-":
+                out += "- %s %s\n" % (path, _hex(change[2]))
+            else:
+                out += "%s %s\n" % (op, path)
+        return out
+
+    def read(self, text):
+        path = os.path.join(self.tmp, "registry.txt")
+        with open(path, "wb") as f:
+            f.write(text.encode("ascii"))
+        return faults.read_registry(path)
+
+    def setUp(self):
+        import tempfile
+        self.tmp = tempfile.mkdtemp()
+
+    def tearDown(self):
+        import shutil
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def test_each_change_reads_as_the_registry_holds_it(self):
+        store, program = self.STORE, "Software\\Vant\\Vant Tandrel"
+        writes = store + "\\Agreed Values"
+        cases = [
+            ("the snapshot alone", [], store, {"Last Order": 1010, "Last Synchronization": "2026-12-13T05:45:56"}),
+            ("a value set", [("=", store, 4, "Orders Downloaded", "03000000")], store,
+             {"Last Order": 1010, "Last Synchronization": "2026-12-13T05:45:56", "Orders Downloaded": 3}),
+            ("a value overwritten, in another case", [("=", store.upper(), 4, "LAST ORDER", "f3030000")], store,
+             {"Last Order": 1011, "Last Synchronization": "2026-12-13T05:45:56"}),
+            ("a value deleted", [("-", store, "last synchronization")], store, {"Last Order": 1010}),
+            ("a value deleted that was set in the journal",
+             [("=", writes, 1, "80000001", _hex("7,,\0")), ("-", writes, "80000001")], writes, {}),
+            ("a key created", [("+", store + "\\Field Mappings")], store + "\\Field Mappings", {}),
+            ("a key deleted with its subkeys", [("=", writes, 1, "80000001", _hex("7,,\0")), ("!", store)], store,
+             None),
+            ("a subkey gone with its key", [("=", writes, 1, "80000001", _hex("7,,\0")), ("!", store)], writes,
+             None),
+            ("its parent kept", [("!", store)], program, {"Orders Downloaded": 10}),
+            ("a key made again after its deletion", [("!", store), ("=", store, 4, "Last Order", "01000000")],
+             store, {"Last Order": 1}),
+            ("a value under a key new in the journal", [("=", writes, 1, "80000001", _hex("7,2026-12-13,\0"))],
+             writes, {"80000001": "7,2026-12-13,"}),
+        ]
+        for what, changes, key, expected in cases:
+            keys = self.read(self.SNAPSHOT + self.journal(*changes))
+            self.assertEqual(expected, keys.get(key), what)
+
+    def test_a_last_line_cut_by_a_kill_is_no_change(self):
+        change = self.journal(("=", self.STORE, 4, "Last Order", "f3030000"))
+        for cut in range(len(change)):
+            keys = self.read(self.SNAPSHOT + change[:cut])
+            self.assertEqual(1010, keys[self.STORE]["Last Order"], "cut at %d" % cut)
+        self.assertEqual(1011, self.read(self.SNAPSHOT + change)[self.STORE]["Last Order"])
+
+    def test_a_missing_file_is_an_empty_registry(self):
+        self.assertEqual({}, faults.read_registry(os.path.join(self.tmp, "none.txt")))
+
+
 class CrashPoints(unittest.TestCase):
     def test_every_request_is_killed_before_and_after(self):
         cases = [(1, (1, "before")), (2, (1, "after")), (25, (13, "before")), (26, (13, "after"))]
