@@ -7,6 +7,7 @@ write nothing on either side.
     faults.py --build build/native [--wine] [--side qb|store|both]
               [--mode fresh|incremental|both] [--kind KIND ...]
               [--every | --points N | --sample N] [--jobs J] [--dir D]
+              [--profile "NAME=VALUE" ...] [--rules qb|store|both]
               [--report FILE] [--known FILE] [--only KEY ...]
 
 Every point is a mode, a side, a fault kind and k:
@@ -24,7 +25,14 @@ Every point is a mode, a side, a fault kind and k:
   the profile's direction and field mappings send it (and leave the other
   side as it was where they do not), and the edited side must keep its
   edit: an edit it loses fails the suite, unless its key
-  MODE:edit:SIDE:WHAT is known.
+  MODE:edit:SIDE:WHAT is known. While the faulted run works the bookkeeper
+  edits QuickBooks (a qbsim edit rule at a given request, or right after
+  the run when it ended before that request): the price of the item whose
+  product's price the store changed, after the run read the item list and
+  before it writes an inventory item (the conflict rule decides), and the
+  phone of a customer nothing else touches, after it read the customer
+  list and before it writes a customer. After the clean rerun both must
+  be where the profile sends them.
 - QuickBooks side (k: the k-th call to the request processor of that run):
   "refused" (odd k fail the call with an HRESULT; even k on a
   ProcessRequest make its last request answer an error status; nothing is
@@ -42,6 +50,17 @@ Every point is a mode, a side, a fault kind and k:
   kills before the n-th request, k = 2n right after it; the native driver's
   registry keeps every write made before (as Windows' does). Native only.
 
+A point is named by what it hits, from the clean run's journals: the
+request's name and its occurrence among the run's requests of that name
+(PRDS#1, CSYC@35#2, ItemQuery#7, DataExtAdd@SalesReceipt.SyncID.1011#1),
+then "/before" or "/after" for a crash and, on QuickBooks' side for an
+even k on a ProcessRequest, "/status" (refused) or "/cut" (lost). Its key,
+MODE:SIDE:KIND:NAME (spaces in KIND as '-'), e.g.
+incremental:store:http500:PRDS#1, is what --known FILE lists (one "KEY
+reason" a line; "RULE/KEY" for one conflict rule only): those points are
+reported but do not fail the suite. --only takes a key by name or by
+number (incremental:qb:lost:41), with or without "RULE/".
+
 Each point checks that its fault fired (the simulators' journals say so):
 one that did not is a failure. The comparison covers the orders as
 transactions (dates, addresses, PO number, terms, ship method, lines and
@@ -53,16 +72,20 @@ marks, the associations both ways, the lists, and the profile's flags,
 counters and stamps (under Wine read from the prefix's own registry file,
 user.reg, once its wineserver has written it out).
 
+--profile "NAME=VALUE" sets a Properties value for every run, the clean
+ones included (as tandrel-e2e setup --profile). --rules qb|store|both runs
+the points under QuickBooks winning conflicts, the store winning (Product
+and Customer Sync Resolution 1 or 0), or both, each with its own clean
+runs; the summary counts each rule's points apart.
+
 --every tries every k up to the number of requests of the clean run of that
 mode on each side (twice that for a crash); --points N tries N values of k
 spread evenly over that range for each mode, side and kind; --sample N tries
 N points for each side and kind, the modes taking turns, and natively the
 incremental run's kills right after its first QuickBooks add and right
-after each list of changed store records (scripts/test). --known FILE names the points known to
-differ today (one "KEY reason" a line); they are reported but do not fail
-the suite. A point's key: MODE:SIDE:KIND:K (spaces in KIND as '-'), e.g.
-incremental:qb:lost:41. Exit status 0 when every point not known to differ
-ended as the fault-free run did.
+after each list of changed store records (scripts/test). Exit status 0 when
+every point not known to differ ended as the fault-free run did and the
+fault-free runs showed nothing not known.
 """
 
 import argparse
@@ -395,8 +418,9 @@ def worker_state(worker, since=None):
     return full_state(worker.sims.company_state(), worker.sims.store_state(), worker.registry(), since)
 
 
-def compare(expected, actual, limit=12):
-    """Lines for what differs, record by record and field by field."""
+def compare(expected, actual, limit=12, ignore=()):
+    """Lines for what differs, record by record and field by field, but in
+    the fields ignore names ((section, record, field))."""
     lines = []
     for section in sorted(set(expected) | set(actual)):
         a, b = expected.get(section, {}), actual.get(section, {})
@@ -409,7 +433,10 @@ def compare(expected, actual, limit=12):
             elif record not in a:
                 line = "%s %s: extra %s" % (section, record, json.dumps(b[record], ensure_ascii=False)[:200])
             else:
-                fields = [f for f in sorted(set(a[record]) | set(b[record])) if a[record].get(f) != b[record].get(f)]
+                fields = [f for f in sorted(set(a[record]) | set(b[record])) if a[record].get(f) != b[record].get(f)
+                          and (section, record, f) not in ignore]
+                if not fields:
+                    continue
                 line = "%s %s: %s" % (section, record, "; ".join(
                     "%s expected %s, got %s" % (f, json.dumps(a[record].get(f), ensure_ascii=False),
                                                 json.dumps(b[record].get(f), ensure_ascii=False)) for f in fields))
@@ -483,13 +510,16 @@ class Edit:
     winner's)."""
 
     def __init__(self, side, kind, what, mapping, other, value, before, conflict=False, own=None, mine=None,
-                 rerun=False):
+                 rerun=False, fields=()):
         self.side, self.kind, self.what, self.mapping = side, kind, what, mapping
         self.other, self.value, self.before, self.conflict = other, value, before, conflict
         # An edit made while the run works (or one in conflict with such an
         # edit) reaches the other side by the next run: it is judged after
         # the rerun, not after the run it fell into.
         self.rerun = rerun
+        # The compared fields ((section, record, field)) that hold the edit
+        # on both sides.
+        self.fields = tuple(fields)
         # own(company, store) -> the edited side's value now, which must still
         # be mine (the edit) after the run: no write of a run may take it back.
         self.own, self.mine = own, mine
@@ -710,7 +740,7 @@ def edit_store(sims, profile, mappings):
     edited = ({"product:%d" % p["id"] for p in (p0, p1, p2, conflict)}
               | {"customer:%d" % c["id"] for c in (c0, c1, c2)})
     edits = store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, store["orders"][-3:]) + added
-    return edits, edited, conflict, p0
+    return edits, edited, conflict, c0
 
 
 def store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, orders):
@@ -876,72 +906,106 @@ def edit_quickbooks(sims, store_edited=(), conflict=None):
 
 # The bookkeeper's edits while the incremental run works, each made when
 # QuickBooks receives a given request (a qbsim edit rule), or, when the run
-# ended before that request, right after it: the price of the item of the
-# store product whose price the store changed, once the run has read the
-# item list and before it writes any inventory item (so the store's price
-# meets QuickBooks' newer one: the conflict rule decides), and the phone of
-# a customer no edit and no order touches, once the run has read the
-# customer list and before it writes any customer (the next run carries it).
+# ended before that request, right after it. Once the run has read the item
+# list and before it changes any inventory item: the price of an item that
+# the run writes only for its stock (a product of a new order, which no
+# other edit touches); the next run must carry it to the store. Once it has
+# read the customer list and before it changes any customer: the phone of
+# the customer whose phones the store changed (the store's edit meets
+# QuickBooks' newer one in the run's change of that customer: the conflict
+# rule decides), and the phone of a customer no edit and no order touches
+# (the next run carries it).
 DURING_ITEM_MOMENT = {"call": "ProcessRequest", "request": "ItemInventoryModRq", "nth": 1, "when": "before"}
 DURING_CUSTOMER_MOMENT = {"call": "ProcessRequest", "request": "CustomerModRq", "nth": 1, "when": "before"}
-DURING_PHONE = "541-555-0177"
+DURING_PRICE_STEP = 4
+DURING_CONFLICT_PHONE, DURING_PHONE = "541-555-0166", "541-555-0177"
 
 
-def edits_during_run(company, store_state, edits, edited, written_product):
+def _phone_mod(customer, phone):
+    return ("<CustomerModRq><CustomerMod><ListID>%s</ListID><Phone>%s</Phone></CustomerMod></CustomerModRq>"
+            % (customer["ListID"], phone))
+
+
+def _kept_by_list_id(key, list_id, read):
+    def kept(company, store):
+        found = [r for r in company.get(key, []) if r["ListID"] == list_id]
+        return read(found[0]) if found else "missing"
+    return kept
+
+
+def edits_during_run(company, store_state, edits, edited, phoned):
     """The qbsim edit rules of the bookkeeper's edits while the run works
-    and their Edit records; the store's price edit of written_product
-    becomes one in conflict with QuickBooks' (edits are changed in place)."""
+    and their Edit records. phoned is the store customer whose phones the
+    store changed: its edits (changed in place) become ones in conflict
+    with QuickBooks'."""
     store = store_state["stores"][0]
-    item = _linked(company["items"], written_product["id"])[0]
-    kind = item.get("_kind")
-    price = "%.2f" % (float(_item_price(item) or 0) + 4)
-    if kind == "ItemInventory":
-        body = "<SalesPrice>%s</SalesPrice>" % price
-    elif kind == "ItemNonInventory":
-        body = "<SalesOrPurchaseMod><Price>%s</Price></SalesOrPurchaseMod>" % price
-    else:
-        raise RuntimeError("no price edit for a QuickBooks %s" % kind)
-    item_rule = dict(DURING_ITEM_MOMENT, kind="edit", what="item price",
-                     qbxml="<%sModRq><%sMod><ListID>%s</ListID>%s</%sMod></%sModRq>"
-                           % (kind, kind, item["ListID"], body, kind, kind))
-    what = "%s price" % written_product["code"]
-    store_price = e2e._money(written_product["price"])
-    mapping = (MAPPING_LISTS.get(kind, "?"), "price", "salesprice")
-    for i, edit in enumerate(edits):
-        if edit.side == "store" and edit.what == what:
-            edits[i] = Edit("store", "product", what, mapping, _of_item(written_product["id"], _item_price),
-                            store_price, price, conflict=True, rerun=True)
-    out = [Edit("qb", "product", "%s price during the run" % item["Name"], mapping,
-                _of_store_record("products", "code", written_product["code"], lambda r: e2e._money(r.get("price"))),
-                price, store_price, conflict=True, rerun=True)]
-    # A customer whose store record no edit touches and whose name no new
-    # store customer takes, and not the one QuickBooks edited before the run.
-    touched = {int(what.split(":")[1]) for what in edited if what.startswith("customer:")}
+    touched = {(what.split(":")[0], int(what.split(":")[1])) for what in edited}
+    qb_edited = {e.what.rsplit(" ", 1)[0] for e in edits if e.side == "qb"}
+    # An item the run writes for its stock alone: its product is on a new
+    # order, and neither side edited it.
+    ordered = {line.get("product_id") for order in sorted(store["orders"], key=lambda o: o["id"])[-3:]
+               for line in order.get("items", [])}
+    products = {p["id"]: p for p in store["products"]}
+    item = product = None
+    for product_id in sorted(ordered, key=lambda i: products[i]["code"] if i in products else ""):
+        items = _linked(company["items"], product_id)
+        if product_id in products and ("product", product_id) not in touched and len(items) == 1 and \
+                items[0].get("_kind") == "ItemInventory" and items[0]["Name"] not in qb_edited:
+            item, product = items[0], products[product_id]
+            break
+    if item is None:
+        raise RuntimeError("no item of an ordered product left for QuickBooks' edit during the run")
+    price = "%.2f" % (float(_item_price(item) or 0) + DURING_PRICE_STEP)
+    rules = [dict(DURING_ITEM_MOMENT, kind="edit", what="item price",
+                  qbxml="<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><SalesPrice>%s</SalesPrice>"
+                        "</ItemInventoryMod></ItemInventoryModRq>" % (item["ListID"], price))]
+    out = [Edit("qb", "product", "%s price during the run" % item["Name"], ("Inventory Items", "price", "salesprice"),
+                _of_store_record("products", "code", product["code"], lambda r: e2e._money(r.get("price"))),
+                price, e2e._money(product.get("price")),
+                own=_kept_by_list_id("items", item["ListID"], _item_price), mine=price, rerun=True,
+                fields=[("qb_item", item["Name"], "price"), ("store_product", product["code"], "price")])]
+
+    # The customer the store changed the phones of, and one nothing touches
+    # (not the one QuickBooks edited before the run, nor one whose login a
+    # new store customer shares but for case or a suffix).
+    qb_phoned = _linked(company["customers"], phoned["id"])[0]
     logins = [c["login"].lower() for c in store["customers"]]
+    by_id = {c["id"]: c for c in store["customers"]}
     linked = sorted((c for c in company["customers"] if e2e._ext(c, "SyncID-") not in (None, "-1")),
                     key=lambda c: c["Name"])
-    by_id = {c["id"]: c for c in store["customers"]}
-    customer = own = None
-    for candidate in linked[:-1]:
+    untouched = own = None
+    for candidate in linked:
         record = by_id.get(int(e2e._ext(candidate, "SyncID-")))
-        if record and record["id"] not in touched and not record.get("deleted") and \
+        if record and ("customer", record["id"]) not in touched and not record.get("deleted") and \
+                candidate["Name"] not in qb_edited and \
                 sum(1 for login in logins if login.startswith(record["login"].lower())) == 1:
-            customer, own = candidate, record
+            untouched, own = candidate, record
             break
-    if customer is None:
+    if untouched is None:
         raise RuntimeError("no customer left for QuickBooks' edit during the run")
-    customer_rule = dict(DURING_CUSTOMER_MOMENT, kind="edit", what="customer phone",
-                         qbxml="<CustomerModRq><CustomerMod><ListID>%s</ListID><Phone>%s</Phone></CustomerMod>"
-                               "</CustomerModRq>" % (customer["ListID"], DURING_PHONE))
-
-    def kept(company, store, list_id=customer["ListID"]):
-        found = [c for c in company.get("customers", []) if c["ListID"] == list_id]
-        return found[0].get("Phone") if found else "missing"
-    out.append(Edit("qb", "customer", "%s phone during the run" % customer["Name"],
+    rules.append(dict(DURING_CUSTOMER_MOMENT, kind="edit", what="customer phones",
+                      qbxml=_phone_mod(qb_phoned, DURING_CONFLICT_PHONE) + _phone_mod(untouched, DURING_PHONE)))
+    # The conflict rule decides the whole record: both phones on both sides.
+    phones = [("qb_customer", qb_phoned["Name"], "phone"), ("qb_customer", qb_phoned["Name"], "alt_phone"),
+              ("store_customer", phoned["login"], "ship_phone"), ("store_customer", phoned["login"], "bill_phone")]
+    for i, edit in enumerate(edits):
+        if edit.side == "store" and edit.kind == "customer" and edit.what.startswith(phoned["login"] + " ") and \
+                edit.mapping and edit.mapping[2] in ("phone", "altphone"):
+            before = DURING_CONFLICT_PHONE if edit.mapping[2] == "phone" else qb_phoned.get("AltPhone")
+            edits[i] = Edit("store", "customer", edit.what, edit.mapping, edit.other, edit.value, before,
+                            conflict=True, rerun=True, fields=phones)
+    out.append(Edit("qb", "customer", "%s phone during the run" % qb_phoned["Name"],
+                    ("Customers", "ship_phone", "phone"),
+                    _of_store_record("customers", "login", phoned["login"], lambda r: r.get("ship_phone")),
+                    DURING_CONFLICT_PHONE, phoned.get("ship_phone"), conflict=True, rerun=True, fields=phones))
+    out.append(Edit("qb", "customer", "%s phone during the run" % untouched["Name"],
                     ("Customers", "ship_phone", "phone"),
                     _of_store_record("customers", "login", own["login"], lambda r: r.get("ship_phone")),
-                    DURING_PHONE, own.get("ship_phone"), own=kept, mine=DURING_PHONE, rerun=True))
-    return [item_rule, customer_rule], out
+                    DURING_PHONE, own.get("ship_phone"),
+                    own=_kept_by_list_id("customers", untouched["ListID"], lambda c: c.get("Phone")),
+                    mine=DURING_PHONE, rerun=True,
+                    fields=[("qb_customer", untouched["Name"], "phone"), ("store_customer", own["login"], "ship_phone")]))
+    return rules, out
 
 
 # ---------------------------------------------------------------------------
@@ -991,7 +1055,7 @@ class Worker:
             # so those writes fall after the first run's stamp, and the next
             # run must still not take them for QuickBooks edits.
             written = e2e.written_records(before, self.sims.company_state())
-            self.edits, edited, conflict, priced = edit_store(self.sims, *profile_settings(self.registry()))
+            self.edits, edited, conflict, phoned = edit_store(self.sims, *profile_settings(self.registry()))
             self.edits += edit_quickbooks(self.sims, edited, conflict)
             self.sims.edited()
             unwritten = sorted(what for what in edited if what not in written)
@@ -999,7 +1063,7 @@ class Worker:
                 raise RuntimeError("the store edits records the first run did not write in QuickBooks: %s"
                                    % ", ".join(unwritten))
             rules, during = edits_during_run(self.sims.company_state(), self.sims.store_state(), self.edits, edited,
-                                             priced)
+                                             phoned)
             self.edits += during
             self.sims.qb_control("fault", rules)
         self.sims.clear_journals()
@@ -1054,9 +1118,10 @@ class Worker:
         before = raw_states(self)
         self.clean("the third fault-free run")
         extra = e2e.writes(before, raw_states(self), *self.journals())
+        lost_keys = {key for key, _ in lost}
         return {"calls": calls, "requests": requests, "state": state, "writes": extra,
                 "last_order": self.driver.last_order(), "lost": lost, "landed": landed, "code1": code1,
-                "out1": out1}
+                "out1": out1, "lost_fields": {f for e in self.edits if e.key in lost_keys for f in e.fields}}
 
     def run_killable(self, install):
         """One run whose process install(pid) may have a simulator kill; the
@@ -1292,6 +1357,14 @@ def spread(count, points):
     return sorted({1 + round(i * (count - 1) / max(points - 1, 1)) for i in range(points)})
 
 
+def last_words(output):
+    """What a failed run said last: its last log line (the error), else its
+    last line."""
+    lines = (output or "").strip().splitlines()
+    logged = [re.sub(r"^\[[^]]*\]\s*", "", line.strip(" |")) for line in lines if line.startswith("  |")]
+    return (logged or lines or [""])[-1]
+
+
 def read_known(path):
     known = {}
     if path and os.path.exists(path):
@@ -1305,12 +1378,13 @@ def read_known(path):
 
 
 def check_point(base, result):
-    diffs = compare(base["state"], result["state"])
+    # Where the fault-free twin lost an edit, a point that carried it would
+    # differ from the twin: the twin's loss is the finding, told once.
+    diffs = compare(base["state"], result["state"], ignore=base.get("lost_fields", ()))
     if result["last_order"] != base["last_order"]:
         diffs.append("Last Order: expected %s, got %s" % (base["last_order"], result["last_order"]))
     if result["code2"] != 0:
-        tail = (result["out2"] or "").strip().splitlines()[-1:]
-        diffs.append("the clean rerun failed" + (": " + tail[0] if tail else ""))
+        diffs.append("the clean rerun failed: " + last_words(result["out2"]))
     if result["code3"] != 0:
         diffs.append("one more clean run failed")
     if result["writes"]:
@@ -1432,6 +1506,7 @@ def main():
             modes = [m for m in MODES if any(n[1] == m for n in named)]
         bases = {}
         baseline_failed = []
+        found_in_baselines = set()
         jobs = queue.Queue()
         for rule, rule_profile in rules:
             for mode in modes:
@@ -1465,9 +1540,8 @@ def main():
                 if base["code1"] != 0:
                     # A bookkeeper's edit while the run works may fail it; the
                     # next run must still set everything right.
-                    tail = (base["out1"] or "").strip().splitlines()[-1:]
-                    findings.append(("%s:fault-free-run" % mode, "the fault-free %s run failed%s" % (
-                        mode, ": " + tail[0] if tail else "")))
+                    findings.append(("%s:fault-free-run" % mode, "the fault-free %s run failed: %s" % (
+                        mode, last_words(base["out1"]))))
                 if base["writes"]:
                     # A clean run after a clean run must write nothing; what the
                     # fault-free runs write anyway is one finding, not one per point.
@@ -1478,6 +1552,7 @@ def main():
                 for what, line in base["lost"]:
                     findings.append(("%s:edit:%s" % (mode, what), "the fault-free %s run lost an edit: %s" % (
                         mode, line)))
+                found_in_baselines.update((rule, key) for key, _ in findings)
                 for key, line in findings:
                     listed = is_known(known, rule, key)
                     print("%s %s %s%s" % ("known:" if listed else "DIFFERS:", rule, line,
@@ -1537,13 +1612,25 @@ def main():
             t.start()
         for t in threads:
             t.join()
-        return summarize(results, rules, baseline_failed, opts.known, time.time() - started)
+        # Known findings of the fault-free runs that they no longer show.
+        ran = {name for name, _ in rules}
+        mended = []
+        for entry in sorted(known):
+            rule, _, key = entry.rpartition("/") if "/" in entry.split(":", 1)[0] else ("", "", entry)
+            parts = key.split(":")
+            if parts[0] not in modes or len(parts) < 2 or parts[1] not in ("edit", "baseline", "fault-free-run"):
+                continue
+            if rule and rule not in ran:
+                continue
+            if not any((name, key) in found_in_baselines for name in ([rule] if rule else ran)):
+                mended.append(entry)
+        return summarize(results, rules, baseline_failed, mended, opts.known, time.time() - started)
     finally:
         for worker in workers:
             worker.stop()
 
 
-def summarize(results, rules, baseline_failed, known_path, seconds):
+def summarize(results, rules, baseline_failed, mended_findings, known_path, seconds):
     """Prints the table of points per rule, mode, side and kind, one line a
     rule and the total; answers the exit status."""
     failed = [r for r in results if r[5] and not r[6]]
@@ -1558,7 +1645,7 @@ def summarize(results, rules, baseline_failed, known_path, seconds):
             g[2] += 1 if listed else 0
     for (_, rule, mode, side, kind), (n, d, kn) in sorted(groups.items()):
         print("%-10s %-12s %-6s %-18s %7d %7d %7d" % (rule, mode, side, kind, n, d, kn))
-    mended = sorted("%s %s" % (r[0], r[1]) for r in results if not r[5] and r[6])
+    mended = sorted("%s %s" % (r[0], r[1]) for r in results if not r[5] and r[6]) + mended_findings
     if mended:
         print("known to differ, yet ended as the fault-free run (take them off %s): %s"
               % (known_path, "; ".join(mended)))
