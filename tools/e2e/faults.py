@@ -946,11 +946,16 @@ def edits_during_run(company, store_state, edits, edited, phoned):
     ordered = {line.get("product_id") for order in sorted(store["orders"], key=lambda o: o["id"])[-3:]
                for line in order.get("items", [])}
     products = {p["id"]: p for p in store["products"]}
+    # Not a component of a group or assembly, whose store price follows it.
+    components = {(ref or {}).get("ListID") for record in company["items"]
+                  for line in (record.get("ItemGroupLine") or []) + (record.get("ItemInventoryAssemblyLine") or [])
+                  for ref in (line.get("ItemRef"), line.get("ItemInventoryRef"))}
     item = product = None
     for product_id in sorted(ordered, key=lambda i: products[i]["code"] if i in products else ""):
         items = _linked(company["items"], product_id)
         if product_id in products and ("product", product_id) not in touched and len(items) == 1 and \
-                items[0].get("_kind") == "ItemInventory" and items[0]["Name"] not in qb_edited:
+                items[0].get("_kind") == "ItemInventory" and items[0]["Name"] not in qb_edited and \
+                items[0]["ListID"] not in components:
             item, product = items[0], products[product_id]
             break
     if item is None:
@@ -1600,7 +1605,9 @@ def main():
                         report.write(json.dumps({"rule": rule, "key": key, "numeric": point_key(mode, side, kind, k),
                                                  "mode": mode, "side": side, "kind": kind, "k": k, "hits": ident,
                                                  "fault": result["what"], "first_run": code1,
-                                                 "edits_during_run": result.get("landed") or "", "known": listed,
+                                                 "edits_during_run": result.get("landed") or "",
+                                                 "edits_lost": [k for k, _ in result.get("lost") or []],
+                                                 "known": listed,
                                                  "compact": compact(diffs), "differences": diffs,
                                                  "first_output": result["out1"][-3000:] if diffs else "",
                                                  "rerun_output": (result["out2"] or "")[-20000:] if diffs else ""},

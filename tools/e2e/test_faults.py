@@ -270,14 +270,16 @@ class EditsWhileTheRunWorks(unittest.TestCase):
         company = {"items": [linked("I1", "BOWL", 1, _kind="ItemInventory", SalesPrice="10.00"),
                              linked("I2", "CUP", 2, _kind="ItemNonInventory"),
                              linked("I3", "DISH", 3, _kind="ItemInventory", SalesPrice="30.00"),
-                             linked("I4", "EWER", 4, _kind="ItemInventory", SalesPrice="40.00")],
+                             linked("I4", "EWER", 4, _kind="ItemInventory", SalesPrice="40.00"),
+                             linked("I5", "FORK", 5, _kind="ItemInventory", SalesPrice="50.00"),
+                             linked("I6", "GIFT", 6, _kind="ItemGroup", ItemGroupLine=[{"ItemRef": {"ListID": "I4"}}])],
                    "customers": [linked("C1", "ada", 1, AltPhone="503-555-0001"), linked("C2", "bob", 2),
                                  linked("C3", "cy", 3), linked("C4", "dee", 4), {"ListID": "C9", "Name": "walk-in"}]}
         store = {"stores": [{"products": [{"id": n, "code": code, "price": 1.0 + n}
-                                          for n, code in enumerate(("BOWL", "CUP", "DISH", "EWER"), start=1)],
+                                          for n, code in enumerate(("BOWL", "CUP", "DISH", "EWER", "FORK"), start=1)],
                              "orders": [{"id": 1, "items": [{"product_id": 3}]},     # ordered before: not new
                                         {"id": 2, "items": [{"product_id": 1}, {"product_id": 2}]},
-                                        {"id": 3, "items": [{"product_id": 4}]},
+                                        {"id": 3, "items": [{"product_id": 4}, {"product_id": 5}]},
                                         {"id": 4, "items": [{"product_id": 3}]}],
                              "customers": [{"id": 1, "login": "ada", "ship_phone": "503-555-0999"},
                                            {"id": 2, "login": "bob"}, {"id": 3, "login": "cy"},
@@ -293,13 +295,14 @@ class EditsWhileTheRunWorks(unittest.TestCase):
                  faults.Edit("qb", "product", "DISH price", None, lambda c, s: None, "1", "0")]
         rules, during = faults.edits_during_run(company, store, edits, {"customer:1", "product:1"}, ada)
         # BOWL the store edited, CUP is no inventory item, DISH QuickBooks
-        # edited before the run; bob shares his name with a new customer,
-        # cy is the one QuickBooks edited before the run.
+        # edited before the run, EWER is in a group whose store price follows
+        # it; bob shares his name with a new customer, cy is the one
+        # QuickBooks edited before the run.
         self.assertEqual(["ItemInventoryModRq", "CustomerModRq"], [r["request"] for r in rules])
-        self.assertIn("<ListID>I4</ListID><SalesPrice>44.00</SalesPrice>", rules[0]["qbxml"])
+        self.assertIn("<ListID>I5</ListID><SalesPrice>54.00</SalesPrice>", rules[0]["qbxml"])
         self.assertIn("<ListID>C1</ListID><Phone>541-555-0166</Phone>", rules[1]["qbxml"])
         self.assertIn("<ListID>C4</ListID><Phone>541-555-0177</Phone>", rules[1]["qbxml"])
-        self.assertEqual(["qb:EWER-price-during-the-run", "qb:ada-phone-during-the-run", "qb:dee-phone-during-the-run"],
+        self.assertEqual(["qb:FORK-price-during-the-run", "qb:ada-phone-during-the-run", "qb:dee-phone-during-the-run"],
                          [e.key for e in during])
         self.assertEqual([True, True, False, False], [e.rerun for e in edits])
         self.assertEqual(["541-555-0166", "503-555-0001"], [e.before for e in edits[:2]])
