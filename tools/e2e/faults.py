@@ -27,12 +27,12 @@ Every point is a mode, a side, a fault kind and k:
   edit: an edit it loses fails the suite, unless its key
   MODE:edit:SIDE:WHAT is known. While the faulted run works the bookkeeper
   edits QuickBooks (a qbsim edit rule at a given request, or right after
-  the run when it ended before that request): the price of the item whose
-  product's price the store changed, after the run read the item list and
-  before it writes an inventory item (the conflict rule decides), and the
-  phone of a customer nothing else touches, after it read the customer
-  list and before it writes a customer. After the clean rerun both must
-  be where the profile sends them.
+  the run when it ended before that request): after the run read the item
+  list and before it changes an inventory item, the price of an item the
+  run writes only for its stock; after it read the customer list and
+  before it changes a customer, the phone of the customer whose phones the
+  store changed (the conflict rule decides) and of one nothing else
+  touches. After the clean rerun each must be where the profile sends it.
 - QuickBooks side (k: the k-th call to the request processor of that run):
   "refused" (odd k fail the call with an HRESULT; even k on a
   ProcessRequest make its last request answer an error status; nothing is
@@ -142,7 +142,7 @@ def parse_key(key):
     kinds = QB_KINDS if parts[1] == "qb" else STORE_KINDS
     kind = parts[2].replace("-", " ")
     if kind not in kinds:
-        raise ValueError("no %s kind %s on side %s" % ("fault", parts[2], parts[1]))
+        raise ValueError("no fault kind %s on side %s" % (parts[2], parts[1]))
     return rule or None, parts[0], parts[1], kind, parts[3]
 
 
@@ -1081,8 +1081,9 @@ class Worker:
     def edits_made(self, calls):
         """After the run the bookkeeper's edits were to fall into: makes
         those whose request never came, then drops every rule; answers where
-        they fell ("during the run at CALL" or "after the run"). An edit
-        QuickBooks refused is a failure of the rig."""
+        they fell ("item price at ItemInventoryMod@APRON-CLASSIC#1, customer
+        phones after the run"). An edit QuickBooks refused is a failure of
+        the rig."""
         if not any(edit.rerun for edit in self.edits):
             self.sims.qb_control("clear_faults")
             return ""
