@@ -1451,13 +1451,24 @@ def only_points(opts, rules, bases):
     points = []
     for key in opts.only:
         rule, mode, side, kind, what = parse_key(key)
+        found = 0
         for name, _ in rules:
             if rule not in (None, name):
                 continue
-            k = find_point(bases[name, mode], side, kind, what)
+            base = bases[name, mode]
+            k = find_point(base, side, kind, what)
             if k is None:
-                raise ValueError("%s: the clean %s run under %s makes no such request" % (key, mode, name))
+                # Another rule's run may make other requests; the request may
+                # be there with another way to fail.
+                near = [point_identity(base, side, kind, n) for n in range(1, range_of(base, side, kind) + 1)]
+                near = [n for n in near if n.split("/")[0] == what.split("/")[0]]
+                print("%s: the clean %s run makes no such request: %s%s" % (
+                    name, mode, key, " (it has %s)" % ", ".join(near) if near else ""), flush=True)
+                continue
             points.append((name, mode, side, kind, k))
+            found += 1
+        if not found:
+            raise ValueError("%s: no clean %s run makes such a request" % (key, mode))
     return points
 
 
@@ -1566,7 +1577,11 @@ def main():
                                           % (key, opts.known)), flush=True)
                     if not listed:
                         baseline_failed.append((rule, key))
-        points = only_points(opts, rules, bases) if named else choose_points(opts, rules, modes, bases)
+        try:
+            points = only_points(opts, rules, bases) if named else choose_points(opts, rules, modes, bases)
+        except ValueError as error:
+            print("faults.py: %s" % error, file=sys.stderr)
+            return 2
         jobs = queue.Queue()
         for point in points:
             jobs.put(point)

@@ -1,5 +1,7 @@
 """The fault suite's own reading of what a run left: a Wine prefix's
-registry file, the crash kind's points, and which edits a profile sends."""
+registry file, the crash kind's points, the names of the requests points
+hit, profiles and conflict rules, which edits a profile sends and the
+bookkeeper's edits while a run works."""
 
 import json
 import os
