@@ -1639,7 +1639,7 @@ def main():
         ran = {name for name, _ in rules}
         mended = []
         for entry in sorted(known):
-            rule, _, key = entry.rpartition("/") if "/" in entry.split(":", 1)[0] else ("", "", entry)
+            rule, _, key = entry.partition("/") if "/" in entry.split(":", 1)[0] else ("", "", entry)
             parts = key.split(":")
             if parts[0] not in modes or len(parts) < 2 or parts[1] not in ("edit", "baseline", "fault-free-run"):
                 continue
