@@ -7,6 +7,7 @@ write nothing on either side.
     faults.py --build build/native [--wine] [--side qb|store|both]
               [--mode fresh|incremental|both] [--kind KIND ...]
               [--every | --points N | --sample N] [--jobs J] [--dir D]
+              [--profile "NAME=VALUE" ...] [--rules qb|store|both]
               [--report FILE] [--known FILE] [--only KEY ...]
 
 Every point is a mode, a side, a fault kind and k:
@@ -24,7 +25,14 @@ Every point is a mode, a side, a fault kind and k:
   the profile's direction and field mappings send it (and leave the other
   side as it was where they do not), and the edited side must keep its
   edit: an edit it loses fails the suite, unless its key
-  MODE:edit:SIDE:WHAT is known.
+  MODE:edit:SIDE:WHAT is known. While the faulted run works the bookkeeper
+  edits QuickBooks (a qbsim edit rule at a given request, or right after
+  the run when it ended before that request): after the run read the item
+  list and before it changes an inventory item, the price of an item the
+  run writes only for its stock; after it read the customer list and
+  before it changes a customer, the phone of the customer whose phones the
+  store changed (the conflict rule decides) and of one nothing else
+  touches. After the clean rerun each must be where the profile sends it.
 - QuickBooks side (k: the k-th call to the request processor of that run):
   "refused" (odd k fail the call with an HRESULT; even k on a
   ProcessRequest make its last request answer an error status; nothing is
@@ -42,6 +50,17 @@ Every point is a mode, a side, a fault kind and k:
   kills before the n-th request, k = 2n right after it; the native driver's
   registry keeps every write made before (as Windows' does). Native only.
 
+A point is named by what it hits, from the clean run's journals: the
+request's name and its occurrence among the run's requests of that name
+(PRDS#1, CSYC@35#2, ItemQuery#7, DataExtAdd@SalesReceipt.SyncID.1011#1),
+then "/before" or "/after" for a crash and, on QuickBooks' side for an
+even k on a ProcessRequest, "/status" (refused) or "/cut" (lost). Its key,
+MODE:SIDE:KIND:NAME (spaces in KIND as '-'), e.g.
+incremental:store:http500:PRDS#1, is what --known FILE lists (one "KEY
+reason" a line; "RULE/KEY" for one conflict rule only): those points are
+reported but do not fail the suite. --only takes a key by name or by
+number (incremental:qb:lost:41), with or without "RULE/".
+
 Each point checks that its fault fired (the simulators' journals say so):
 one that did not is a failure. The comparison covers the orders as
 transactions (dates, addresses, PO number, terms, ship method, lines and
@@ -53,16 +72,20 @@ marks, the associations both ways, the lists, and the profile's flags,
 counters and stamps (under Wine read from the prefix's own registry file,
 user.reg, once its wineserver has written it out).
 
+--profile "NAME=VALUE" sets a Properties value for every run, the clean
+ones included (as tandrel-e2e setup --profile). --rules qb|store|both runs
+the points under QuickBooks winning conflicts, the store winning (Product
+and Customer Sync Resolution 1 or 0), or both, each with its own clean
+runs; the summary counts each rule's points apart.
+
 --every tries every k up to the number of requests of the clean run of that
 mode on each side (twice that for a crash); --points N tries N values of k
 spread evenly over that range for each mode, side and kind; --sample N tries
 N points for each side and kind, the modes taking turns, and natively the
 incremental run's kills right after its first QuickBooks add and right
-after each list of changed store records (scripts/test). --known FILE names the points known to
-differ today (one "KEY reason" a line); they are reported but do not fail
-the suite. A point's key: MODE:SIDE:KIND:K (spaces in KIND as '-'), e.g.
-incremental:qb:lost:41. Exit status 0 when every point not known to differ
-ended as the fault-free run did.
+after each list of changed store records (scripts/test). Exit status 0 when
+every point not known to differ ended as the fault-free run did and the
+fault-free runs showed nothing not known.
 """
 
 import argparse
@@ -105,7 +128,66 @@ PROFILE_IGNORED_VALUES = {"Agreed Through"}
 
 
 def point_key(mode, side, kind, k):
-    return "%s:%s:%s:%d" % (mode, side, kind.replace(" ", "-"), k)
+    """MODE:SIDE:KIND:K, k a number or what the point hits (point_identity)."""
+    return "%s:%s:%s:%s" % (mode, side, kind.replace(" ", "-"), k)
+
+
+def parse_key(key):
+    """(rule or None, mode, side, kind, k or identity) of [RULE/]MODE:SIDE:KIND:K."""
+    head = key.split(":", 1)[0]
+    rule = head.partition("/")[0] if "/" in head else ""
+    parts = key[len(rule) + 1 if rule else 0:].split(":", 3)
+    if len(parts) != 4 or parts[0] not in MODES or parts[1] not in ("qb", "store"):
+        raise ValueError("not a point: %s (MODE:SIDE:KIND:K)" % key)
+    kinds = QB_KINDS if parts[1] == "qb" else STORE_KINDS
+    kind = parts[2].replace("-", " ")
+    if kind not in kinds:
+        raise ValueError("no fault kind %s on side %s" % (parts[2], parts[1]))
+    return rule or None, parts[0], parts[1], kind, parts[3]
+
+
+# The conflict rules a run can be made under, by the profile's "Product Sync
+# Resolution" and "Customer Sync Resolution" (1: QuickBooks wins, as the
+# Add Store Wizard leaves it; any other value: the store wins).
+RESOLUTION_VALUES = ("Product Sync Resolution", "Customer Sync Resolution")
+RULES = {"qb-wins": 1, "store-wins": 0}
+
+
+def parse_profile(texts):
+    """{name: number} of --profile "NAME=VALUE" options."""
+    out = {}
+    for text in texts:
+        name, equals, value = text.partition("=")
+        if not equals or not name.strip() or not value.strip().lstrip("-").isdigit():
+            raise ValueError('--profile takes "NAME=NUMBER", not %r' % text)
+        out[name.strip()] = int(value)
+    return out
+
+
+def rule_name(profile):
+    """The conflict rule a profile names: qb-wins, store-wins, or per kind."""
+    winners = ["qb" if int(profile.get(name, 1)) == 1 else "store" for name in RESOLUTION_VALUES]
+    if winners[0] == winners[1]:
+        return "%s-wins" % winners[0]
+    return "products-%s-customers-%s" % tuple(winners)
+
+
+def rule_profiles(profile, rules):
+    """[(rule name, profile)]: the profile as given (rules None), or under
+    each rule named ("qb", "store" or "both")."""
+    if not rules:
+        return [(rule_name(profile), dict(profile))]
+    out = []
+    for rule in (["qb", "store"] if rules == "both" else [rules]):
+        name = "%s-wins" % rule
+        out.append((name, dict(profile, **{value: RULES[name] for value in RESOLUTION_VALUES})))
+    return out
+
+
+def is_known(known, rule, key):
+    """Whether a point (or an edit or baseline finding) is known to differ:
+    listed for that rule ("RULE/KEY") or for any ("KEY")."""
+    return "%s/%s" % (rule, key) in known or key in known
 
 
 def store_fault(kind, k):
@@ -399,8 +481,9 @@ def worker_state(worker, since=None):
     return full_state(worker.sims.company_state(), worker.sims.store_state(), worker.registry(), since)
 
 
-def compare(expected, actual, limit=12):
-    """Lines for what differs, record by record and field by field."""
+def compare(expected, actual, limit=12, ignore=()):
+    """Lines for what differs, record by record and field by field, but in
+    the fields ignore names ((section, record, field))."""
     lines = []
     for section in sorted(set(expected) | set(actual)):
         a, b = expected.get(section, {}), actual.get(section, {})
@@ -413,7 +496,10 @@ def compare(expected, actual, limit=12):
             elif record not in a:
                 line = "%s %s: extra %s" % (section, record, json.dumps(b[record], ensure_ascii=False)[:200])
             else:
-                fields = [f for f in sorted(set(a[record]) | set(b[record])) if a[record].get(f) != b[record].get(f)]
+                fields = [f for f in sorted(set(a[record]) | set(b[record])) if a[record].get(f) != b[record].get(f)
+                          and (section, record, f) not in ignore]
+                if not fields:
+                    continue
                 line = "%s %s: %s" % (section, record, "; ".join(
                     "%s expected %s, got %s" % (f, json.dumps(a[record].get(f), ensure_ascii=False),
                                                 json.dumps(b[record].get(f), ensure_ascii=False)) for f in fields))
@@ -486,9 +572,17 @@ class Edit:
     must keep (None for an edit in conflict, whose loser takes the
     winner's)."""
 
-    def __init__(self, side, kind, what, mapping, other, value, before, conflict=False, own=None, mine=None):
+    def __init__(self, side, kind, what, mapping, other, value, before, conflict=False, own=None, mine=None,
+                 rerun=False, fields=()):
         self.side, self.kind, self.what, self.mapping = side, kind, what, mapping
         self.other, self.value, self.before, self.conflict = other, value, before, conflict
+        # An edit made while the run works (or one in conflict with such an
+        # edit) reaches the other side by the next run: it is judged after
+        # the rerun, not after the run it fell into.
+        self.rerun = rerun
+        # The compared fields ((section, record, field)) that hold the edit
+        # on both sides.
+        self.fields = tuple(fields)
         # own(company, store) -> the edited side's value now, which must still
         # be mine (the edit) after the run: no write of a run may take it back.
         self.own, self.mine = own, mine
@@ -709,7 +803,7 @@ def edit_store(sims, profile, mappings):
     edited = ({"product:%d" % p["id"] for p in (p0, p1, p2, conflict)}
               | {"customer:%d" % c["id"] for c in (c0, c1, c2)})
     edits = store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, store["orders"][-3:]) + added
-    return edits, edited, conflict
+    return edits, edited, conflict, c0
 
 
 def store_edits(company, p0, p2, new_product, c0, c1, c2, new_customer, orders):
@@ -873,6 +967,115 @@ def edit_quickbooks(sims, store_edited=(), conflict=None):
     return edits
 
 
+# The bookkeeper's edits while the incremental run works, each made when
+# QuickBooks receives a given request (a qbsim edit rule), or, when the run
+# ended before that request, right after it. Once the run has read the item
+# list and before it changes any inventory item: the price of an item that
+# the run writes only for its stock (a product of a new order, which no
+# other edit touches); the next run must carry it to the store. Once it has
+# read the customer list and before it changes any customer: the phone of
+# the customer whose phones the store changed (the store's edit meets
+# QuickBooks' newer one in the run's change of that customer: the conflict
+# rule decides), and the phone of a customer no edit and no order touches
+# (the next run carries it).
+DURING_ITEM_MOMENT = {"call": "ProcessRequest", "request": "ItemInventoryModRq", "nth": 1, "when": "before"}
+DURING_CUSTOMER_MOMENT = {"call": "ProcessRequest", "request": "CustomerModRq", "nth": 1, "when": "before"}
+DURING_PRICE_STEP = 4
+DURING_CONFLICT_PHONE, DURING_PHONE = "541-555-0166", "541-555-0177"
+
+
+def _phone_mod(customer, phone):
+    return ("<CustomerModRq><CustomerMod><ListID>%s</ListID><Phone>%s</Phone></CustomerMod></CustomerModRq>"
+            % (customer["ListID"], phone))
+
+
+def _kept_by_list_id(key, list_id, read):
+    def kept(company, store):
+        found = [r for r in company.get(key, []) if r["ListID"] == list_id]
+        return read(found[0]) if found else "missing"
+    return kept
+
+
+def edits_during_run(company, store_state, edits, edited, phoned):
+    """The qbsim edit rules of the bookkeeper's edits while the run works
+    and their Edit records. phoned is the store customer whose phones the
+    store changed: its edits (changed in place) become ones in conflict
+    with QuickBooks'."""
+    store = store_state["stores"][0]
+    touched = {(what.split(":")[0], int(what.split(":")[1])) for what in edited}
+    qb_edited = {e.what.rsplit(" ", 1)[0] for e in edits if e.side == "qb"}
+    # An item the run writes for its stock alone: its product is on a new
+    # order, and neither side edited it.
+    ordered = {line.get("product_id") for order in sorted(store["orders"], key=lambda o: o["id"])[-3:]
+               for line in order.get("items", [])}
+    products = {p["id"]: p for p in store["products"]}
+    # Not a component of a group or assembly, whose store price follows it.
+    components = {(ref or {}).get("ListID") for record in company["items"]
+                  for line in (record.get("ItemGroupLine") or []) + (record.get("ItemInventoryAssemblyLine") or [])
+                  for ref in (line.get("ItemRef"), line.get("ItemInventoryRef"))}
+    item = product = None
+    for product_id in sorted(ordered, key=lambda i: products[i]["code"] if i in products else ""):
+        items = _linked(company["items"], product_id)
+        if product_id in products and ("product", product_id) not in touched and len(items) == 1 and \
+                items[0].get("_kind") == "ItemInventory" and items[0]["Name"] not in qb_edited and \
+                items[0]["ListID"] not in components:
+            item, product = items[0], products[product_id]
+            break
+    if item is None:
+        raise RuntimeError("no item of an ordered product left for QuickBooks' edit during the run")
+    price = "%.2f" % (float(_item_price(item) or 0) + DURING_PRICE_STEP)
+    rules = [dict(DURING_ITEM_MOMENT, kind="edit", what="item price",
+                  qbxml="<ItemInventoryModRq><ItemInventoryMod><ListID>%s</ListID><SalesPrice>%s</SalesPrice>"
+                        "</ItemInventoryMod></ItemInventoryModRq>" % (item["ListID"], price))]
+    out = [Edit("qb", "product", "%s price during the run" % item["Name"], ("Inventory Items", "price", "salesprice"),
+                _of_store_record("products", "code", product["code"], lambda r: e2e._money(r.get("price"))),
+                price, e2e._money(product.get("price")),
+                own=_kept_by_list_id("items", item["ListID"], _item_price), mine=price, rerun=True,
+                fields=[("qb_item", item["Name"], "price"), ("store_product", product["code"], "price")])]
+
+    # The customer the store changed the phones of, and one nothing touches
+    # (not the one QuickBooks edited before the run, nor one whose login a
+    # new store customer shares but for case or a suffix).
+    qb_phoned = _linked(company["customers"], phoned["id"])[0]
+    logins = [c["login"].lower() for c in store["customers"]]
+    by_id = {c["id"]: c for c in store["customers"]}
+    linked = sorted((c for c in company["customers"] if e2e._ext(c, "SyncID-") not in (None, "-1")),
+                    key=lambda c: c["Name"])
+    untouched = own = None
+    for candidate in linked:
+        record = by_id.get(int(e2e._ext(candidate, "SyncID-")))
+        if record and ("customer", record["id"]) not in touched and not record.get("deleted") and \
+                candidate["Name"] not in qb_edited and \
+                sum(1 for login in logins if login.startswith(record["login"].lower())) == 1:
+            untouched, own = candidate, record
+            break
+    if untouched is None:
+        raise RuntimeError("no customer left for QuickBooks' edit during the run")
+    rules.append(dict(DURING_CUSTOMER_MOMENT, kind="edit", what="customer phones",
+                      qbxml=_phone_mod(qb_phoned, DURING_CONFLICT_PHONE) + _phone_mod(untouched, DURING_PHONE)))
+    # The conflict rule decides the whole record: both phones on both sides.
+    phones = [("qb_customer", qb_phoned["Name"], "phone"), ("qb_customer", qb_phoned["Name"], "alt_phone"),
+              ("store_customer", phoned["login"], "ship_phone"), ("store_customer", phoned["login"], "bill_phone")]
+    for i, edit in enumerate(edits):
+        if edit.side == "store" and edit.kind == "customer" and edit.what.startswith(phoned["login"] + " ") and \
+                edit.mapping and edit.mapping[2] in ("phone", "altphone"):
+            before = DURING_CONFLICT_PHONE if edit.mapping[2] == "phone" else qb_phoned.get("AltPhone")
+            edits[i] = Edit("store", "customer", edit.what, edit.mapping, edit.other, edit.value, before,
+                            conflict=True, rerun=True, fields=phones)
+    out.append(Edit("qb", "customer", "%s phone during the run" % qb_phoned["Name"],
+                    ("Customers", "ship_phone", "phone"),
+                    _of_store_record("customers", "login", phoned["login"], lambda r: r.get("ship_phone")),
+                    DURING_CONFLICT_PHONE, phoned.get("ship_phone"), conflict=True, rerun=True, fields=phones))
+    out.append(Edit("qb", "customer", "%s phone during the run" % untouched["Name"],
+                    ("Customers", "ship_phone", "phone"),
+                    _of_store_record("customers", "login", own["login"], lambda r: r.get("ship_phone")),
+                    DURING_PHONE, own.get("ship_phone"),
+                    own=_kept_by_list_id("customers", untouched["ListID"], lambda c: c.get("Phone")),
+                    mine=DURING_PHONE, rerun=True,
+                    fields=[("qb_customer", untouched["Name"], "phone"), ("store_customer", own["login"], "ship_phone")]))
+    return rules, out
+
+
 # ---------------------------------------------------------------------------
 
 class Worker:
@@ -904,11 +1107,13 @@ class Worker:
         if code != 0:
             raise RuntimeError("%s failed:\n%s" % (what, out[-3000:]))
 
-    def prepare(self, mode):
-        """A fresh profile; for an incremental point, its clean first run
-        and the edits on both sides after it. The journals start empty."""
+    def prepare(self, mode, profile):
+        """A fresh profile with the given Properties values; for an
+        incremental point, its clean first run, the edits on both sides
+        after it and the bookkeeper's edits to come while the next run
+        works. The journals start empty."""
         self.sims.reset()
-        self.driver.fresh()
+        self.driver.fresh(profile)
         self.edits = []
         if mode == "incremental":
             before = self.sims.company_state()
@@ -918,13 +1123,17 @@ class Worker:
             # so those writes fall after the first run's stamp, and the next
             # run must still not take them for QuickBooks edits.
             written = e2e.written_records(before, self.sims.company_state())
-            self.edits, edited, conflict = edit_store(self.sims, *profile_settings(self.registry()))
+            self.edits, edited, conflict, phoned = edit_store(self.sims, *profile_settings(self.registry()))
             self.edits += edit_quickbooks(self.sims, edited, conflict)
             self.sims.edited()
             unwritten = sorted(what for what in edited if what not in written)
             if unwritten:
                 raise RuntimeError("the store edits records the first run did not write in QuickBooks: %s"
                                    % ", ".join(unwritten))
+            rules, during = edits_during_run(self.sims.company_state(), self.sims.store_state(), self.edits, edited,
+                                             phoned)
+            self.edits += during
+            self.sims.qb_control("fault", rules)
         self.sims.clear_journals()
 
     def journals(self):
@@ -932,23 +1141,56 @@ class Worker:
         self.sims.clear_journals()
         return calls, requests
 
-    def baseline(self, mode):
+    def edits_made(self, calls):
+        """After the run the bookkeeper's edits were to fall into: makes
+        those whose request never came, then drops every rule; answers where
+        they fell ("item price at ItemInventoryMod@APRON-CLASSIC#1, customer
+        phones after the run"). An edit QuickBooks refused is a failure of
+        the rig."""
+        if not any(edit.rerun for edit in self.edits):
+            self.sims.qb_control("clear_faults")
+            return ""
+        self.sims.qb_control("run_edits")
+        rules = [r for r in self.sims.qb_control("faults") if r.get("kind") == "edit"]
+        self.sims.qb_control("clear_faults")
+        # The next run starts in a later second than the last edit, as after
+        # the edits between runs.
+        self.sims.last_edit = max([self.sims.last_edit] + [r["_applied"] for r in rules if "_applied" in r])
+        refused = [status for r in rules for status in r.get("_statuses") or [] if status[0] >= 1000 or
+                   status[1] == "Error"]
+        if refused or not rules:
+            raise RuntimeError("QuickBooks refused the edit made during the run: %s" % refused)
+        names = identities(calls, call_name)
+        landed = {rule_id: names[i] for i, call in enumerate(calls) for rule_id in call.get("edits") or []}
+        return ", ".join("%s %s" % (r.get("what", "edit"), ("at " + landed[r["id"]]) if r["id"] in landed
+                                    else "after the run") for r in rules)
+
+    def baseline(self, mode, profile):
         """The fault-free equivalent: the run the points fault, a clean run
         and one more; answers the first's calls and requests, the state after
-        the second and the writes of the third."""
-        self.prepare(mode)
-        self.clean("the fault-free run")
+        the second and the writes of the third, and the edits lost (those
+        made while the first worked, after the second)."""
+        self.prepare(mode, profile)
+        code1, out1 = self.driver.run()
         calls, requests = self.journals()
-        lost = lost_edits(self.edits, self.sims.company_state(), self.sims.store_state(), self.registry())
+        landed = self.edits_made(calls)
+        # A run the bookkeeper's edit made fail (a finding of its own) leaves
+        # every edit to the rerun.
+        now = [e for e in self.edits if not e.rerun] if code1 == 0 else []
+        lost = lost_edits(now, self.sims.company_state(), self.sims.store_state(), self.registry())
         started = int(time.time())  # stamps have whole seconds
         self.clean("the fault-free rerun")
         self.journals()
         state = worker_state(self, started)
+        lost += lost_edits([e for e in self.edits if e not in now], self.sims.company_state(),
+                           self.sims.store_state(), self.registry())
         before = raw_states(self)
         self.clean("the third fault-free run")
         extra = e2e.writes(before, raw_states(self), *self.journals())
+        lost_keys = {key for key, _ in lost}
         return {"calls": calls, "requests": requests, "state": state, "writes": extra,
-                "last_order": self.driver.last_order(), "lost": lost}
+                "last_order": self.driver.last_order(), "lost": lost, "landed": landed, "code1": code1,
+                "out1": out1, "lost_fields": {f for e in self.edits if e.key in lost_keys for f in e.fields}}
 
     def run_killable(self, install):
         """One run whose process install(pid) may have a simulator kill; the
@@ -967,8 +1209,8 @@ class Worker:
         with open(out_path, "rb") as f:
             return code, f.read().decode("utf-8", "replace")
 
-    def fault_point(self, mode, side, kind, k, base):
-        self.prepare(mode)
+    def fault_point(self, mode, side, kind, k, base, profile):
+        self.prepare(mode, profile)
         relay_fault = side == "store" and kind == "refuse"
         if kind == "crash":
             nth, when = crash_moment(k)
@@ -997,19 +1239,23 @@ class Worker:
             fired = self.sims.relay.listener is None and code1 != 0
         if kind == "crash":
             fired = fired and code1 == -9
-        self.sims.qb_control("clear_faults")
+        landed = self.edits_made(calls)
         self.sims.store_control("faults/clear", {})
         self.sims.relay.reset()
         started = int(time.time())  # stamps have whole seconds
         code2, out2 = self.driver.run()
         self.journals()
         state = worker_state(self, started)
+        # Edits made while the faulted run worked must be on both sides now,
+        # as after the fault-free twin's rerun.
+        lost = lost_edits([e for e in self.edits if e.rerun], self.sims.company_state(), self.sims.store_state(),
+                          self.registry())
         last = self.driver.last_order()
         before = raw_states(self)
         code3, out3 = self.driver.run()
         extra = e2e.writes(before, raw_states(self), *self.journals())
         return {"what": what, "fired": fired, "code1": code1, "code2": code2, "code3": code3, "out1": out1,
-                "out2": out2, "state": state, "last_order": last, "writes": extra}
+                "out2": out2, "state": state, "last_order": last, "writes": extra, "lost": lost, "landed": landed}
 
     def qb_fault(self, kind, k, calls):
         call = calls[k - 1] if k - 1 < len(calls) else {}
@@ -1068,10 +1314,124 @@ def landmarks(base):
     return keys
 
 
+# ---------------------------------------------------------------------------
+# What a point hits, named so that another profile or another engine, which
+# makes more or fewer requests before it, names the same request alike: a
+# request's kind and what it is about where that is stable (an order's
+# number, a store record's id, an item's name), and its occurrence among
+# the run's requests of that name.
+
+STORE_RECORD_FIELDS = ("Tandrel_Order_ID", "Tandrel_Product_ID", "Tandrel_Customer_ID")
+QB_RECORD_CONTEXT = re.compile(r"^(?:Customer|Item\w*)(?:Add|Mod)$")
+QB_TXN_CONTEXT = re.compile(r"^(?:Invoice|SalesReceipt|SalesOrder)(?:Add|Query)$")
+
+
+def _first(pattern, text):
+    found = re.search(r"<%s>([^<]*)</%s>" % (pattern, pattern), text)
+    return found.group(1) if found else None
+
+
+def _tidy(text):
+    # A key is one word of faults-known.txt: blanks would end it.
+    return re.sub(r"\s+", "_", text.strip())
+
+
+def request_name(request):
+    """A store request's name: its connector action (PRDS, CSYC), else the
+    administration screen or the script it asks for, with the record it is
+    about (an order's or a store record's id: ORDP@1003, PSYC@6)."""
+    name = request.get("action") or request.get("screen") or request.get("script") or request.get("path") or "?"
+    for field, value in request.get("fields") or []:
+        if field in STORE_RECORD_FIELDS and value:
+            return "%s@%s" % (name, _tidy(value))
+    return name
+
+
+def call_name(call):
+    """A QuickBooks call's name: the operation, or for ProcessRequest its
+    request elements without "Rq" ("+" between kinds), with what the first
+    is about: a transaction's number (InvoiceAdd@kx-1003), a customer's or
+    item's name in an add or change, or for a custom field the object's type
+    and the field's name before its store part, and for a link ("SyncID")
+    the store record it names (DataExtAdd@SalesReceipt.SyncID.1001)."""
+    op = call.get("op") or "?"
+    if op != "ProcessRequest":
+        return op
+    text = (call.get("args") or ["", ""])[1] or ""
+    names = [n for n in dict.fromkeys(REQUEST_ELEMENT.findall(text)) if n != "QBXMLMsgs"]
+    if not names:
+        return "ProcessRequest"
+    name, context = "+".join(names), None
+    first = names[0]
+    if first.startswith("DataExt") and not first.startswith("DataExtDef"):
+        owner = _first("TxnDataExtType", text) or _first("ListDataExtType", text) or "?"
+        field = (_first("DataExtName", text) or "?").split("-", 1)[0]
+        context = "%s.%s" % (owner, field)
+        value = _first("DataExtValue", text)
+        if field == "SyncID" and value:
+            context += "." + value
+    elif QB_TXN_CONTEXT.match(first):
+        context = _first("RefNumber", text)
+    elif QB_RECORD_CONTEXT.match(first):
+        context = _first("Name", text)
+    return "%s@%s" % (name, _tidy(context)) if context else name
+
+
+def identities(entries, name_of):
+    """Each journal entry's stable name with its occurrence: "PRDS#1"."""
+    seen, out = {}, []
+    for entry in entries:
+        name = name_of(entry)
+        seen[name] = seen.get(name, 0) + 1
+        out.append("%s#%d" % (name, seen[name]))
+    return out
+
+
+def point_identity(base, side, kind, k):
+    """What the k-th point of a kind hits in a run like base, by name: the
+    request, and how where k tells it: a crash before or after it
+    (PRDS#1/after), and on QuickBooks' side, for an even k on a
+    ProcessRequest, a request answered with an error status (refused) or an
+    answer cut (lost) rather than a failed call."""
+    side_ids = base.setdefault("_ids", {})
+    if side not in side_ids:
+        side_ids[side] = identities(base["calls"], call_name) if side == "qb" else \
+            identities(base["requests"], request_name)
+    ids = side_ids[side]
+    if kind == "crash":
+        n, when = crash_moment(k)
+        return "%s/%s" % (ids[n - 1] if n <= len(ids) else "beyond#%d" % n, when)
+    if k > len(ids):
+        return "beyond#%d" % k
+    ident = ids[k - 1]
+    if side == "qb" and k % 2 == 0 and base["calls"][k - 1].get("op") == "ProcessRequest":
+        ident += "/status" if kind == "refused" else "/cut"
+    return ident
+
+
+def find_point(base, side, kind, what):
+    """k of a point named by number or by what it hits; None when the run
+    makes no such request."""
+    if what.isdigit():
+        return int(what)
+    for k in range(1, range_of(base, side, kind) + 1):
+        if point_identity(base, side, kind, k) == what:
+            return k
+    return None
+
+
 def spread(count, points):
     if points >= count:
         return list(range(1, count + 1))
     return sorted({1 + round(i * (count - 1) / max(points - 1, 1)) for i in range(points)})
+
+
+def last_words(output):
+    """What a failed run said last: its last log line (the error), else its
+    last line."""
+    lines = (output or "").strip().splitlines()
+    logged = [re.sub(r"^\[[^]]*\]\s*", "", line.strip(" |")) for line in lines if line.startswith("  |")]
+    return (logged or lines or [""])[-1]
 
 
 def read_known(path):
@@ -1087,19 +1447,92 @@ def read_known(path):
 
 
 def check_point(base, result):
-    diffs = compare(base["state"], result["state"])
+    # Where the fault-free twin lost an edit, a point that carried it would
+    # differ from the twin: the twin's loss is the finding, told once.
+    diffs = compare(base["state"], result["state"], ignore=base.get("lost_fields", ()))
     if result["last_order"] != base["last_order"]:
         diffs.append("Last Order: expected %s, got %s" % (base["last_order"], result["last_order"]))
     if result["code2"] != 0:
-        tail = (result["out2"] or "").strip().splitlines()[-1:]
-        diffs.append("the clean rerun failed" + (": " + tail[0] if tail else ""))
+        diffs.append("the clean rerun failed: " + last_words(result["out2"]))
     if result["code3"] != 0:
         diffs.append("one more clean run failed")
     if result["writes"]:
         diffs.append("one more clean run wrote: %s" % ", ".join(result["writes"]))
     if not result["fired"]:
         diffs.append("the fault did not fire")
+    # What the fault-free twin loses too is one finding of its own.
+    lost_anyway = {key for key, _ in base["lost"]}
+    diffs += ["edit lost: %s" % line for key, line in result.get("lost") or [] if key not in lost_anyway]
     return diffs
+
+
+def choose_points(opts, rules, modes, bases):
+    """(rule, mode, side, kind, k) of the points to try."""
+    points = []
+    for rule, _ in rules:
+        def wanted(side, kind):
+            if opts.side not in (side, "both"):
+                return False
+            if opts.kind and kind not in opts.kind and kind.replace(" ", "-") not in opts.kind:
+                return False
+            return not (kind == "crash" and opts.wine)
+        if opts.sample:
+            # N points for each side and kind, the modes taking turns, k
+            # spread over each mode's range (a quick look at every kind).
+            n = 0
+            for side, kinds in (("qb", QB_KINDS), ("store", STORE_KINDS)):
+                for kind in kinds:
+                    if not wanted(side, kind):
+                        continue
+                    for i in range(opts.sample):
+                        mode = modes[n % len(modes)]
+                        n += 1
+                        count = range_of(bases[rule, mode], side, kind)
+                        # The golden ratio's multiples spread the points of
+                        # all kinds over the range without repeating one.
+                        points.append((rule, mode, side, kind, 1 + int((n * 0.6180339887) % 1 * count)))
+            if "incremental" in modes:
+                for side, k in landmarks(bases[rule, "incremental"]):
+                    point = (rule, "incremental", side, "crash", k)
+                    if wanted(side, "crash") and point not in points:
+                        points.append(point)
+            continue
+        for mode in modes:
+            for side, kinds in (("qb", QB_KINDS), ("store", STORE_KINDS)):
+                for kind in kinds:
+                    if not wanted(side, kind):
+                        continue
+                    count = range_of(bases[rule, mode], side, kind)
+                    ks = range(1, count + 1) if opts.every else spread(count, opts.points)
+                    points += [(rule, mode, side, kind, k) for k in ks]
+    return points
+
+
+def only_points(opts, rules, bases):
+    """The points --only names, by number or by what they hit; a name the
+    clean run does not make is an error."""
+    points = []
+    for key in opts.only:
+        rule, mode, side, kind, what = parse_key(key)
+        found = 0
+        for name, _ in rules:
+            if rule not in (None, name):
+                continue
+            base = bases[name, mode]
+            k = find_point(base, side, kind, what)
+            if k is None:
+                # Another rule's run may make other requests; the request may
+                # be there with another way to fail.
+                near = [point_identity(base, side, kind, n) for n in range(1, range_of(base, side, kind) + 1)]
+                near = [n for n in near if n.split("/")[0] == what.split("/")[0]]
+                print("%s: the clean %s run makes no such request: %s%s" % (
+                    name, mode, key, " (it has %s)" % ", ".join(near) if near else ""), flush=True)
+                continue
+            points.append((name, mode, side, kind, k))
+            found += 1
+        if not found:
+            raise ValueError("%s: no clean %s run makes such a request" % (key, mode))
+    return points
 
 
 def main():
@@ -1113,15 +1546,33 @@ def main():
     parser.add_argument("--points", type=int, default=6, help="points per mode, side and kind without --every")
     parser.add_argument("--sample", type=int, default=0, metavar="N",
                         help="instead: N points for each side and kind, the modes taking turns")
+    parser.add_argument("--profile", action="append", default=[], metavar="NAME=VALUE",
+                        help='a store-profile (Properties) value for every run, as "Product Sync Direction=2"; '
+                             'repeatable')
+    parser.add_argument("--rules", choices=["qb", "store", "both"],
+                        help="the conflict rule (Product and Customer Sync Resolution): QuickBooks wins, the store "
+                             "wins, or every point under both")
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--dir", default=os.path.join(e2e.ROOT, "build", "e2e-faults"))
     parser.add_argument("--report", help="write the results as JSON lines here")
     parser.add_argument("--known", default=KNOWN, help="the points known to differ (default: %(default)s)")
     parser.add_argument("--only", action="append", default=[], metavar="KEY",
-                        help="only these points (e.g. incremental:qb:lost:24); repeatable")
+                        help="only these points, by number or by what they hit ([RULE/]MODE:SIDE:KIND:K, e.g. "
+                             "incremental:qb:lost:24 or incremental:store:http500:PRDS#1); repeatable")
     opts = parser.parse_args()
     opts.build = os.path.abspath(opts.build)
     opts.dir = os.path.abspath(opts.dir)
+    try:
+        profile = parse_profile(opts.profile)
+        named = [parse_key(key) for key in opts.only]
+    except ValueError as error:
+        parser.error(str(error))
+    rules_wanted = opts.rules
+    if named and not rules_wanted and any(n[0] for n in named):
+        # --only store-wins/...: the rule the key names.
+        chosen = {n[0] for n in named if n[0]} | ({rule_name(profile)} if any(not n[0] for n in named) else set())
+        rules_wanted = "both" if len(chosen) > 1 else chosen.pop().split("-")[0]
+    rules = rule_profiles(profile, rules_wanted)
     os.makedirs(opts.dir, exist_ok=True)
     known = read_known(opts.known)
 
@@ -1131,124 +1582,111 @@ def main():
         for i in range(max(1, opts.jobs)):
             workers.append(Worker(opts, i))
         modes = MODES if opts.mode == "both" else [opts.mode]
-        if opts.only:
-            modes = [m for m in MODES if any(w.split(":")[0] == m for w in opts.only)]
+        if named:
+            modes = [m for m in MODES if any(n[1] == m for n in named)]
         bases = {}
         baseline_failed = []
+        found_in_baselines = set()
+        jobs = queue.Queue()
+        for rule, rule_profile in rules:
+            for mode in modes:
+                jobs.put((rule, rule_profile, mode))
 
-        def baseline(worker, mode):
-            try:
-                bases[mode] = worker.baseline(mode)
-            except Exception as error:
-                bases[mode] = error
+        def baseline(worker):
+            while True:
+                try:
+                    rule, rule_profile, mode = jobs.get_nowait()
+                except queue.Empty:
+                    return
+                try:
+                    bases[rule, mode] = worker.baseline(mode, rule_profile)
+                except Exception as error:
+                    bases[rule, mode] = error
 
-        threads = [threading.Thread(target=baseline, args=(workers[i % len(workers)], mode))
-                   for i, mode in enumerate(modes)]
+        threads = [threading.Thread(target=baseline, args=(w,)) for w in workers]
         for t in threads:
             t.start()
         for t in threads:
             t.join()
-        for mode in modes:
-            base = bases[mode]
-            if isinstance(base, Exception):
-                raise base
-            print("%s: the clean run makes %d QuickBooks calls and %d store requests; Last Order %s"
-                  % (mode, len(base["calls"]), len(base["requests"]), base["last_order"]), flush=True)
-            if base["writes"]:
-                # A clean run after a clean run must write nothing; what the
-                # fault-free runs write anyway is one finding, not one per point.
-                key = "%s:baseline" % mode
-                print("%s the third fault-free %s run wrote: %s%s" % (
-                    "known:" if key in known else "DIFFERS:", mode, ", ".join(base["writes"]),
-                    "" if key in known else " (list %s in %s when this is known)" % (key, opts.known)), flush=True)
-                if key not in known:
-                    baseline_failed.append(key)
-            # The fault-free run itself must carry every edit where the
-            # profile sends it: the points are judged against it.
-            for what, line in base["lost"]:
-                key = "%s:edit:%s" % (mode, what)
-                print("%s the fault-free %s run lost an edit: %s%s" % (
-                    "known:" if key in known else "DIFFERS:", mode, line,
-                    "" if key in known else " (list %s in %s when this is known)" % (key, opts.known)), flush=True)
-                if key not in known:
-                    baseline_failed.append(key)
-        points = []
-        for mode in modes:
-            for side, kinds in (("qb", QB_KINDS), ("store", STORE_KINDS)):
-                if opts.side not in (side, "both"):
-                    continue
-                for kind in kinds:
-                    if opts.kind and kind not in opts.kind and kind.replace(" ", "-") not in opts.kind:
-                        continue
-                    if kind == "crash" and opts.wine:
-                        continue
-                    if opts.sample:
-                        continue
-                    count = range_of(bases[mode], side, kind)
-                    ks = range(1, count + 1) if opts.every else spread(count, opts.points)
-                    points += [(mode, side, kind, k) for k in ks]
-        if opts.sample:
-            # N points for each side and kind, the modes taking turns, k
-            # spread over each mode's range (a quick look at every kind).
-            n = 0
-            for side, kinds in (("qb", QB_KINDS), ("store", STORE_KINDS)):
-                for kind in kinds:
-                    if opts.side not in (side, "both") or (opts.kind and kind not in opts.kind and
-                                                           kind.replace(" ", "-") not in opts.kind):
-                        continue
-                    if kind == "crash" and opts.wine:
-                        continue
-                    for i in range(opts.sample):
-                        mode = modes[n % len(modes)]
-                        n += 1
-                        count = range_of(bases[mode], side, kind)
-                        # The golden ratio's multiples spread the points of
-                        # all kinds over the range without repeating one.
-                        points.append((mode, side, kind, 1 + int((n * 0.6180339887) % 1 * count)))
-            if "incremental" in modes and not opts.wine and (not opts.kind or "crash" in opts.kind):
-                for side, k in landmarks(bases["incremental"]):
-                    point = ("incremental", side, "crash", k)
-                    if opts.side in (side, "both") and point not in points:
-                        points.append(point)
-        if opts.only:
-            points = []
-            for key in opts.only:
-                mode, side, kind, k = key.split(":")
-                points.append((mode, side, kind.replace("-", " "), int(k)))
+        for rule, _ in rules:
+            for mode in modes:
+                base = bases[rule, mode]
+                if isinstance(base, Exception):
+                    raise base
+                print("%s %s: the clean run makes %d QuickBooks calls and %d store requests; Last Order %s%s"
+                      % (rule, mode, len(base["calls"]), len(base["requests"]), base["last_order"],
+                         "; QuickBooks edited %s" % base["landed"] if base["landed"] else ""), flush=True)
+                findings = []
+                if base["code1"] != 0:
+                    # A bookkeeper's edit while the run works may fail it; the
+                    # next run must still set everything right.
+                    findings.append(("%s:fault-free-run" % mode, "the fault-free %s run failed: %s" % (
+                        mode, last_words(base["out1"]))))
+                if base["writes"]:
+                    # A clean run after a clean run must write nothing; what the
+                    # fault-free runs write anyway is one finding, not one per point.
+                    findings.append(("%s:baseline" % mode, "the third fault-free %s run wrote: %s" % (
+                        mode, ", ".join(base["writes"]))))
+                # The fault-free run itself must carry every edit where the
+                # profile sends it: the points are judged against it.
+                for what, line in base["lost"]:
+                    findings.append(("%s:edit:%s" % (mode, what), "the fault-free %s run lost an edit: %s" % (
+                        mode, line)))
+                found_in_baselines.update((rule, key) for key, _ in findings)
+                for key, line in findings:
+                    listed = is_known(known, rule, key)
+                    print("%s %s %s%s" % ("known:" if listed else "DIFFERS:", rule, line,
+                                          "" if listed else " (list %s in %s when this is known)"
+                                          % (key, opts.known)), flush=True)
+                    if not listed:
+                        baseline_failed.append((rule, key))
+        try:
+            points = only_points(opts, rules, bases) if named else choose_points(opts, rules, modes, bases)
+        except ValueError as error:
+            print("faults.py: %s" % error, file=sys.stderr)
+            return 2
         jobs = queue.Queue()
         for point in points:
             jobs.put(point)
         results = []
         lock = threading.Lock()
         report = open(opts.report, "w") if opts.report else None
+        profiles = dict(rules)
 
         def work(worker):
             while True:
                 try:
-                    mode, side, kind, k = jobs.get_nowait()
+                    rule, mode, side, kind, k = jobs.get_nowait()
                 except queue.Empty:
                     return
-                key = point_key(mode, side, kind, k)
-                result = {"what": "?", "code1": -1, "out1": "", "out2": ""}
+                base = bases[rule, mode]
+                ident = point_identity(base, side, kind, k)
+                key = point_key(mode, side, kind, ident)
+                listed = is_known(known, rule, key)
+                result = {"what": "?", "code1": -1, "out1": "", "out2": "", "landed": ""}
                 try:
-                    result = worker.fault_point(mode, side, kind, k, bases[mode])
-                    diffs = check_point(bases[mode], result)
+                    result = worker.fault_point(mode, side, kind, k, base, profiles[rule])
+                    diffs = check_point(base, result)
                 except Exception as error:  # a harness failure is a failed point too
                     diffs = ["harness: %s" % error]
                 with lock:
-                    results.append((key, mode, side, kind, diffs))
-                    verdict = "ok" if not diffs else ("known" if key in known else "DIFFERS")
+                    results.append((rule, key, mode, side, kind, diffs, listed))
+                    verdict = "ok" if not diffs else ("known" if listed else "DIFFERS")
                     code1 = result["code1"]
-                    print("%-36s %-40s first run %-7s %s" % (
-                        key, result["what"][:40], {0: "ok", 1: "failed", -9: "killed"}.get(code1, str(code1)),
-                        verdict), flush=True)
+                    print("%-10s %-56s %4s  %-36s first run %-7s %s" % (
+                        rule, key, k, result["what"][:36],
+                        {0: "ok", 1: "failed", -9: "killed"}.get(code1, str(code1)), verdict), flush=True)
                     if diffs:
                         print("        = " + compact(diffs))
                     for line in diffs:
                         print("        " + line)
                     if report:
-                        report.write(json.dumps({"key": key, "mode": mode, "side": side, "kind": kind, "k": k,
-                                                 "fault": result["what"], "first_run": code1, "known": key in known,
+                        report.write(json.dumps({"rule": rule, "key": key, "numeric": point_key(mode, side, kind, k),
+                                                 "mode": mode, "side": side, "kind": kind, "k": k, "hits": ident,
+                                                 "fault": result["what"], "first_run": code1,
+                                                 "edits_during_run": result.get("landed") or "",
+                                                 "edits_lost": [k for k, _ in result.get("lost") or []],
+                                                 "known": listed,
                                                  "compact": compact(diffs), "differences": diffs,
                                                  "first_output": result["out1"][-3000:] if diffs else "",
                                                  "rerun_output": (result["out2"] or "")[-20000:] if diffs else ""},
@@ -1260,30 +1698,55 @@ def main():
             t.start()
         for t in threads:
             t.join()
-        failed = [r for r in results if r[4] and r[0] not in known]
-        known_failed = [r for r in results if r[4] and r[0] in known]
-        mended = sorted(r[0] for r in results if not r[4] and r[0] in known)
-        print("\n%-12s %-6s %-18s %7s %7s %7s" % ("mode", "side", "kind", "points", "differ", "known"))
-        groups = {}
-        for key, mode, side, kind, diffs in results:
-            g = groups.setdefault((mode, side, kind), [0, 0, 0])
-            g[0] += 1
-            if diffs:
-                g[1] += 1
-                if key in known:
-                    g[2] += 1
-        for (mode, side, kind), (n, d, kn) in sorted(groups.items()):
-            print("%-12s %-6s %-18s %7d %7d %7d" % (mode, side, kind, n, d, kn))
-        if mended:
-            print("known to differ, yet ended as the fault-free run (take them off %s): %s"
-                  % (opts.known, " ".join(mended)))
-        print("%d fault points in %.0f s: %d ended as the fault-free run, %d differ (%d of them known)"
-              % (len(results), time.time() - started, len(results) - len(failed) - len(known_failed),
-                 len(failed) + len(known_failed), len(known_failed)))
-        return 1 if failed or baseline_failed else 0
+        # Known findings of the fault-free runs that they no longer show.
+        ran = {name for name, _ in rules}
+        mended = []
+        for entry in sorted(known):
+            rule, _, key = entry.partition("/") if "/" in entry.split(":", 1)[0] else ("", "", entry)
+            parts = key.split(":")
+            if parts[0] not in modes or len(parts) < 2 or parts[1] not in ("edit", "baseline", "fault-free-run"):
+                continue
+            if rule and rule not in ran:
+                continue
+            if not any((name, key) in found_in_baselines for name in ([rule] if rule else ran)):
+                mended.append(entry)
+        return summarize(results, rules, baseline_failed, mended, opts.known, time.time() - started)
     finally:
         for worker in workers:
             worker.stop()
+
+
+def summarize(results, rules, baseline_failed, mended_findings, known_path, seconds):
+    """Prints the table of points per rule, mode, side and kind, one line a
+    rule and the total; answers the exit status."""
+    failed = [r for r in results if r[5] and not r[6]]
+    print("\n%-10s %-12s %-6s %-18s %7s %7s %7s" % ("rule", "mode", "side", "kind", "points", "differ", "known"))
+    groups = {}
+    order = {name: i for i, (name, _) in enumerate(rules)}
+    for rule, key, mode, side, kind, diffs, listed in results:
+        g = groups.setdefault((order.get(rule, 0), rule, mode, side, kind), [0, 0, 0])
+        g[0] += 1
+        if diffs:
+            g[1] += 1
+            g[2] += 1 if listed else 0
+    for (_, rule, mode, side, kind), (n, d, kn) in sorted(groups.items()):
+        print("%-10s %-12s %-6s %-18s %7d %7d %7d" % (rule, mode, side, kind, n, d, kn))
+    mended = sorted("%s %s" % (r[0], r[1]) for r in results if not r[5] and r[6]) + mended_findings
+    if mended:
+        print("known to differ, yet ended as the fault-free run (take them off %s): %s"
+              % (known_path, "; ".join(mended)))
+    if len(rules) > 1:
+        for rule, _ in rules:
+            mine = [r for r in results if r[0] == rule]
+            differ = [r for r in mine if r[5]]
+            print("%s: %d fault points: %d ended as the fault-free run, %d differ (%d of them known)%s" % (
+                rule, len(mine), len(mine) - len(differ), len(differ), sum(1 for r in differ if r[6]),
+                "; %d fault-free findings not known" % sum(1 for b in baseline_failed if b[0] == rule)
+                if any(b[0] == rule for b in baseline_failed) else ""))
+    differ = [r for r in results if r[5]]
+    print("%d fault points in %.0f s: %d ended as the fault-free run, %d differ (%d of them known)"
+          % (len(results), seconds, len(results) - len(differ), len(differ), sum(1 for r in differ if r[6])))
+    return 1 if failed or baseline_failed else 0
 
 
 if __name__ == "__main__":

@@ -1,6 +1,9 @@
 """The fault suite's own reading of what a run left: a Wine prefix's
-registry file, the crash kind's points, and which edits a profile sends."""
+registry file, the crash kind's points, the names of the requests points
+hit, profiles and conflict rules, which edits a profile sends and the
+bookkeeper's edits while a run works."""
 
+import json
 import os
 import sys
 import unittest
@@ -181,6 +184,127 @@ class CrashPoints(unittest.TestCase):
         self.assertEqual([("qb", 8), ("store", 4), ("store", 8)], faults.landmarks(base))
 
 
+def process(*bodies):
+    return {"op": "ProcessRequest", "args": ["ticket", "<?xml version=\"1.0\" ?><QBXML><QBXMLMsgsRq onError=\"stopOnError\">"
+                                             "%s</QBXMLMsgsRq></QBXML>" % "".join(bodies)]}
+
+
+def link(owner, name, value, object_ref="<TxnID>1A-1</TxnID>"):
+    kind = "TxnDataExtType" if owner in ("Invoice", "SalesReceipt", "SalesOrder") else "ListDataExtType"
+    return ("<DataExtAddRq><DataExtAdd><OwnerID>0</OwnerID><DataExtName>%s-vxHyS3KvSga+Rd6w==</DataExtName>"
+            "<%s>%s</%s>%s<DataExtValue>%s</DataExtValue></DataExtAdd></DataExtAddRq>"
+            % (name, kind, owner, kind, object_ref, value))
+
+
+class PointsByWhatTheyHit(unittest.TestCase):
+    """A point's name must not move when another profile or engine makes
+    more or fewer requests before it, and must tell apart the requests a
+    known point is about."""
+
+    def test_a_call_is_named_by_its_requests_and_what_they_are_about(self):
+        cases = [
+            ({"op": "BeginSession"}, "BeginSession"),
+            (process("<ItemQueryRq><ListID>80000101-1797185097</ListID></ItemQueryRq>"), "ItemQuery"),
+            (process("<DataExtDefAddRq/>", "<DataExtDefAddRq/>", "<DataExtDefModRq/>"), "DataExtDefAdd+DataExtDefMod"),
+            # an order's link is about that order, whatever the transaction's id
+            (process(link("SalesReceipt", "SyncID", "1001")), "DataExtAdd@SalesReceipt.SyncID.1001"),
+            (process(link("Item", "SyncID", "54", "<ListID>8000015E-1</ListID>")), "DataExtAdd@Item.SyncID.54"),
+            # a stock mark's value is a quantity, not a record
+            (process(link("Item", "SyncIV", "7", "<ListID>8000015E-1</ListID>")), "DataExtAdd@Item.SyncIV"),
+            (process("<InvoiceAddRq><InvoiceAdd><CustomerRef><ListID>8-1</ListID></CustomerRef>"
+                     "<RefNumber>kx-1012</RefNumber></InvoiceAdd></InvoiceAddRq>"), "InvoiceAdd@kx-1012"),
+            (process("<SalesOrderQueryRq><RefNumber>kx-1013</RefNumber></SalesOrderQueryRq>"),
+             "SalesOrderQuery@kx-1013"),
+            (process("<ItemInventoryModRq><ItemInventoryMod><ListID>8-1</ListID><EditSequence>1</EditSequence>"
+                     "<Name>APRON-CLASSIC</Name></ItemInventoryMod></ItemInventoryModRq>"),
+             "ItemInventoryMod@APRON-CLASSIC"),
+            (process("<CustomerAddRq><CustomerAdd><Name>Ann  Lee 001</Name></CustomerAdd></CustomerAddRq>"),
+             "CustomerAdd@Ann_Lee_001"),                                    # one word of the known list
+            (process("<CustomerModRq><CustomerMod><ListID>8-1</ListID></CustomerMod></CustomerModRq>"), "CustomerMod"),
+        ]
+        for call, name in cases:
+            self.assertEqual(name, faults.call_name(call), call)
+
+    def test_a_store_request_is_named_by_its_action_screen_and_record(self):
+        def request(action="", screen="", **fields):
+            return {"action": action, "screen": screen, "script": "admin.vnx", "fields": list(fields.items())}
+        cases = [(request("PRDS", "SUTL"), "PRDS"), (request("", "ABOU"), "ABOU"), (request(), "admin.vnx"),
+                 (request("PSYC", "SUTL", Tandrel_Product_ID="6", Tandrel_Product_Code="APRON"), "PSYC@6"),
+                 (request("ORDP", "SUTL", Tandrel_Order_ID="1003"), "ORDP@1003"),
+                 (request("CSYC", "SUTL", Tandrel_Customer_ID="35"), "CSYC@35")]
+        for entry, name in cases:
+            self.assertEqual(name, faults.request_name(entry), entry)
+
+    BASE = {"calls": [{"op": "Create"}, {"op": "BeginSession"}, process("<ItemQueryRq/>"),
+                      process("<ItemQueryRq/>"), process(link("Invoice", "SyncID", "1012")), {"op": "EndSession"}],
+            "requests": [{"action": "ORDS"}, {"action": "PRDS"}, {"action": "PSYC", "fields": [["Tandrel_Product_ID", "6"]]},
+                         {"action": "PSYC", "fields": [["Tandrel_Product_ID", "6"]]}, {"action": "CSTS"}]}
+
+    def test_each_point_names_the_request_and_how_it_fails(self):
+        cases = [
+            ("store", "http500", 2, "PRDS#1"),
+            ("store", "http500", 4, "PSYC@6#2"),        # the second send of one product
+            ("store", "crash", 9, "CSTS#1/before"),
+            ("store", "crash", 10, "CSTS#1/after"),
+            ("qb", "refused", 3, "ItemQuery#1"),         # odd k: the call fails
+            ("qb", "refused", 4, "ItemQuery#2/status"),  # even k: its last request answers an error
+            ("qb", "lost", 4, "ItemQuery#2/cut"),
+            ("qb", "lost", 2, "BeginSession#1"),         # no request to answer: the call's reply is lost
+            ("qb", "crash", 10, "DataExtAdd@Invoice.SyncID.1012#1/after"),
+        ]
+        for side, kind, k, name in cases:
+            base = json.loads(json.dumps(self.BASE))
+            self.assertEqual(name, faults.point_identity(base, side, kind, k), (side, kind, k))
+            self.assertEqual(k, faults.find_point(base, side, kind, name), name)
+        self.assertEqual(7, faults.find_point(self.BASE, "qb", "crash", "7"))
+        self.assertIsNone(faults.find_point(self.BASE, "store", "http500", "CSTS#2"))
+
+    def test_keys_with_a_rule_and_a_name_of_slashes_and_colons(self):
+        cases = [
+            ("incremental:qb:lost:41", (None, "incremental", "qb", "lost", "41")),
+            ("store-wins/incremental:store:admin-page:PRDS#1",
+             ("store-wins", "incremental", "store", "admin page", "PRDS#1")),
+            ("fresh:qb:crash:DataExtAdd@Invoice.SyncID.1003#1/after",
+             (None, "fresh", "qb", "crash", "DataExtAdd@Invoice.SyncID.1003#1/after")),
+            ("fresh:qb:crash:CustomerAdd@Parent:Job#1", (None, "fresh", "qb", "crash", "CustomerAdd@Parent:Job#1")),
+        ]
+        for key, parsed in cases:
+            self.assertEqual(parsed, faults.parse_key(key), key)
+        for bad in ("incremental:qb:lost", "weekly:qb:lost:1", "fresh:qb:http500:1", "fresh:store:refused:1"):
+            with self.assertRaises(ValueError, msg=bad):
+                faults.parse_key(bad)
+
+    def test_known_points_by_rule_or_for_any(self):
+        known = {"incremental:store:http500:PRDS#1": "", "store-wins/incremental:edit:qb:x": "why"}
+        cases = [("qb-wins", "incremental:store:http500:PRDS#1", True),
+                 ("store-wins", "incremental:store:http500:PRDS#1", True),
+                 ("store-wins", "incremental:edit:qb:x", True),
+                 ("qb-wins", "incremental:edit:qb:x", False),
+                 ("qb-wins", "incremental:store:http500:14", False)]
+        for rule, key, listed in cases:
+            self.assertEqual(listed, faults.is_known(known, rule, key), (rule, key))
+
+
+class ProfilesAndRules(unittest.TestCase):
+    def test_profile_values_and_the_rules_they_make(self):
+        profile = faults.parse_profile(["Product Sync Direction=2", " Customer Sync Resolution = 0"])
+        self.assertEqual({"Product Sync Direction": 2, "Customer Sync Resolution": 0}, profile)
+        for bad in ("Product Sync Direction", "=1", "Product Sync Direction=two"):
+            with self.assertRaises(ValueError, msg=bad):
+                faults.parse_profile([bad])
+        self.assertEqual([("products-qb-customers-store", profile)], faults.rule_profiles(profile, None))
+        both = faults.rule_profiles(profile, "both")
+        self.assertEqual(["qb-wins", "store-wins"], [name for name, _ in both])
+        for (name, values), resolution in zip(both, (1, 0)):
+            self.assertEqual(({"Product Sync Direction": 2}, resolution, resolution),
+                             ({"Product Sync Direction": values["Product Sync Direction"]},
+                              values["Product Sync Resolution"], values["Customer Sync Resolution"]), name)
+            self.assertEqual(name, faults.rule_name(values))
+        self.assertEqual("qb-wins", faults.rule_name({}))
+        self.assertEqual("store-wins", faults.rule_name({"Product Sync Resolution": 2,
+                                                         "Customer Sync Resolution": 0}))
+
+
 class EditsAsTheProfileSays(unittest.TestCase):
     MAPPINGS = {"Customers": {"000": "ship_phone,phone,816", "001": "bill_email,email,272",
                               "002": "bill_phone,altphone,800"}}
@@ -239,6 +363,79 @@ class EditsAsTheProfileSays(unittest.TestCase):
                            lambda c, s: "0", "1", "0", own=lambda c, s: "1", mine="1")
         self.assertEqual(["store:ann-ship_phone"],
                          [k for k, _ in faults.lost_edits([undone, kept], {}, {}, registry)])
+
+
+class EditsWhileTheRunWorks(unittest.TestCase):
+    def test_an_ordered_item_a_phone_the_store_changed_too_and_one_nothing_touches(self):
+        def linked(list_id, name, store_id, **fields):
+            return dict(fields, ListID=list_id, Name=name,
+                        DataExtRet=[{"DataExtName": "SyncID-x", "DataExtValue": str(store_id)}])
+        company = {"items": [linked("I1", "BOWL", 1, _kind="ItemInventory", SalesPrice="10.00"),
+                             linked("I2", "CUP", 2, _kind="ItemNonInventory"),
+                             linked("I3", "DISH", 3, _kind="ItemInventory", SalesPrice="30.00"),
+                             linked("I4", "EWER", 4, _kind="ItemInventory", SalesPrice="40.00"),
+                             linked("I5", "FORK", 5, _kind="ItemInventory", SalesPrice="50.00"),
+                             linked("I6", "GIFT", 6, _kind="ItemGroup", ItemGroupLine=[{"ItemRef": {"ListID": "I4"}}])],
+                   "customers": [linked("C1", "ada", 1, AltPhone="503-555-0001"), linked("C2", "bob", 2),
+                                 linked("C3", "cy", 3), linked("C4", "dee", 4), {"ListID": "C9", "Name": "walk-in"}]}
+        store = {"stores": [{"products": [{"id": n, "code": code, "price": 1.0 + n}
+                                          for n, code in enumerate(("BOWL", "CUP", "DISH", "EWER", "FORK"), start=1)],
+                             "orders": [{"id": 1, "items": [{"product_id": 3}]},     # ordered before: not new
+                                        {"id": 2, "items": [{"product_id": 1}, {"product_id": 2}]},
+                                        {"id": 3, "items": [{"product_id": 4}, {"product_id": 5}]},
+                                        {"id": 4, "items": [{"product_id": 3}]}],
+                             "customers": [{"id": 1, "login": "ada", "ship_phone": "503-555-0999"},
+                                           {"id": 2, "login": "bob"}, {"id": 3, "login": "cy"},
+                                           {"id": 4, "login": "dee", "ship_phone": "503-555-0104"},
+                                           {"id": 5, "login": "BOB"}]}]}
+        ada = store["stores"][0]["customers"][0]
+        mapping = ("Customers", "ship_phone", "phone")
+        edits = [faults.Edit("store", "customer", "ada ship_phone", mapping, lambda c, s: None, "503-555-0999",
+                             "503-555-0101", own=lambda c, s: "503-555-0999", mine="503-555-0999"),
+                 faults.Edit("store", "customer", "ada bill_phone", ("Customers", "bill_phone", "altphone"),
+                             lambda c, s: None, "503-555-0999", "503-555-0001"),
+                 faults.Edit("qb", "customer", "cy phone", mapping, lambda c, s: None, "1", "0"),
+                 faults.Edit("qb", "product", "DISH price", None, lambda c, s: None, "1", "0")]
+        rules, during = faults.edits_during_run(company, store, edits, {"customer:1", "product:1"}, ada)
+        # BOWL the store edited, CUP is no inventory item, DISH QuickBooks
+        # edited before the run, EWER is in a group whose store price follows
+        # it; bob shares his name with a new customer, cy is the one
+        # QuickBooks edited before the run.
+        self.assertEqual(["ItemInventoryModRq", "CustomerModRq"], [r["request"] for r in rules])
+        self.assertIn("<ListID>I5</ListID><SalesPrice>54.00</SalesPrice>", rules[0]["qbxml"])
+        self.assertIn("<ListID>C1</ListID><Phone>541-555-0166</Phone>", rules[1]["qbxml"])
+        self.assertIn("<ListID>C4</ListID><Phone>541-555-0177</Phone>", rules[1]["qbxml"])
+        self.assertEqual(["qb:FORK-price-during-the-run", "qb:ada-phone-during-the-run", "qb:dee-phone-during-the-run"],
+                         [e.key for e in during])
+        self.assertEqual([True, True, False, False], [e.rerun for e in edits])
+        self.assertEqual(["541-555-0166", "503-555-0001"], [e.before for e in edits[:2]])
+        self.assertEqual({("qb_customer", "ada", "phone"), ("qb_customer", "ada", "alt_phone"),
+                          ("store_customer", "ada", "ship_phone"), ("store_customer", "ada", "bill_phone")},
+                         set(edits[0].fields) | set(during[1].fields))
+        mappings = {"Inventory Items": {"000": "price,salesprice,816"},
+                    "Customers": {"000": "ship_phone,phone,816", "001": "bill_phone,altphone,800"}}
+        cases = [(1, [False, False, True, True, True]),     # QuickBooks wins: its phone, the store's stays apart
+                 (0, [True, True, True, False, True])]      # the store wins: both its phones
+        for resolution, carried in cases:
+            profile = {"Product Sync Direction": 0, "Customer Sync Direction": 0,
+                       "Product Sync Resolution": resolution, "Customer Sync Resolution": resolution}
+            self.assertEqual(carried, [e.carried(profile, mappings) for e in edits[:2] + during], resolution)
+
+
+class WhatAPointIsJudgedOn(unittest.TestCase):
+    def test_fields_the_fault_free_twin_lost_an_edit_in_are_left_out(self):
+        expected = {"qb_customer": {"ada": {"phone": "1", "email": "a@x"}, "bob": {"phone": "2"}}}
+        ignore = {("qb_customer", "ada", "phone")}
+        cases = [
+            ({"ada": {"phone": "9", "email": "a@x"}, "bob": {"phone": "2"}}, []),
+            ({"ada": {"phone": "9", "email": "b@x"}, "bob": {"phone": "2"}},
+             ['qb_customer ada: email expected "a@x", got "b@x"']),
+            ({"ada": {"phone": "1", "email": "a@x"}, "bob": {"phone": "9"}},
+             ['qb_customer bob: phone expected "2", got "9"']),
+            ({"bob": {"phone": "2"}}, ["qb_customer ada: missing"]),
+        ]
+        for customers, lines in cases:
+            self.assertEqual(lines, faults.compare(expected, {"qb_customer": customers}, ignore=ignore), customers)
 
 
 class RecordsARunWrote(unittest.TestCase):

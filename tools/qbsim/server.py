@@ -16,7 +16,7 @@ import threading
 import time
 import traceback
 
-from company import Company, render, matches
+from company import LISTS, Company, render, matches
 from hresults import text_of
 from validate import CallFailure, validate_request
 
@@ -29,7 +29,7 @@ CLASSES = {"newer": "{45F5708E-3B43-4FA8-BE7E-A5F1849214CB}",
 SOURCES = {"newer": "QBXMLRP2.RequestProcessor.1", "older": "QBXMLRP.RequestProcessor.1"}
 OPS = ("Create", "OpenConnection", "BeginSession", "ProcessRequest", "EndSession",
        "CloseConnection", "ProcessSubscription", "Release")
-FAULT_KINDS = ("hresult", "status", "nostatus", "cutoff", "delay", "create", "lost", "kill")
+FAULT_KINDS = ("hresult", "status", "nostatus", "cutoff", "delay", "create", "lost", "kill", "edit")
 RPC_E_DISCONNECTED = 0x80010108
 
 DEFAULT_MESSAGES = {
@@ -44,6 +44,8 @@ DEFAULT_MESSAGES = {
 }
 
 _REQUEST_NAMES = re.compile(r"<\s*(\w+Rq)\b")
+_MOD_ELEMENT = re.compile(r"<(\w+Mod)>(.*?)</\1>", re.S)
+_LIST_ID = re.compile(r"<ListID>([^<]*)</ListID>")
 
 
 def parse_hresult(value):
@@ -182,6 +184,7 @@ class QBSimulator:
                      "class": cls, "args": args}
             self.next_seq += 1
             fired = []
+            edits = []
             try:
                 if op not in OPS:
                     raise Failure(E_FAIL, "unknown call %r" % (op,), "return")
@@ -194,6 +197,11 @@ class QBSimulator:
                 text = args[1] if op == "ProcessRequest" and len(args) > 1 else \
                     args[0] if op == "ProcessSubscription" and args else None
                 names = _REQUEST_NAMES.findall(text) if isinstance(text, str) else []
+                # A person's edit comes at the call whatever then becomes of it.
+                edits = self._fired(op, cls, names, ("edit",))
+                for rule in edits:
+                    if rule.get("when", "before") == "before":
+                        self._apply_edit(rule, entry)
                 delay = 0.0
                 for rule in self._fired(op, cls, names, ("delay",)):
                     fired.append(rule["id"])
@@ -237,6 +245,11 @@ class QBSimulator:
                 answer = {"ok": False, "hresult": E_FAIL, "mode": "return",
                           "description": "qbsim internal error", "source": "qbsim"}
                 entry["detail"] = traceback.format_exc()
+            for rule in edits:
+                # The call has run (or failed): the edit comes right after it,
+                # whatever its caller then learns.
+                if rule.get("when", "before") == "after":
+                    self._apply_edit(rule, entry)
             if self.company.internal_errors:
                 entry["detail"] = "\n".join(self.company.internal_errors)
                 self.company.internal_errors = []
@@ -432,12 +445,62 @@ class QBSimulator:
             raise ValueError("repeat is once or always")
         if "hresult" in rule:
             parse_hresult(rule["hresult"])
+        if kind == "edit" and not isinstance(rule.get("qbxml"), str):
+            raise ValueError("an edit gives its request elements as qbxml")
+        if kind == "edit" and rule.get("when", "before") not in ("before", "after"):
+            raise ValueError("an edit comes before or after its call")
         with self.lock:
             rule["id"] = self.next_rule
             self.next_rule += 1
             rule["_seen"] = 0
             self.rules.append(rule)
             return rule["id"]
+
+    def _apply_edit(self, rule, entry=None):
+        """A person's edit in QuickBooks' own windows, made while an
+        application works: the rule's request elements run as one message,
+        each Mod that gives no EditSequence taking its record's current one
+        (a window edits the record as it is). The statuses are kept with
+        the rule, and the call it came at notes its id."""
+        versions = self.company.state["host"]["SupportedQBXMLVersion"]
+        version = max(versions, key=lambda v: tuple(int(p) for p in v.split(".")))
+        text = ('<?xml version="1.0" ?>\n<?qbxml version="%s" ?>\n<QBXML>\n'
+                '<QBXMLMsgsRq onError="stopOnError">\n%s\n</QBXMLMsgsRq>\n</QBXML>\n'
+                % (version, self._with_current_sequences(rule.get("qbxml") or "")))
+        try:
+            parsed = validate_request(text, versions)
+            statuses = [list(answer[2]) for answer in self.company.process(parsed)]
+        except CallFailure as e:
+            statuses = [[0x80040400, "Error", "%s: %s" % (e.description, e.detail)]]
+        rule["_applied"] = time.time()
+        rule["_statuses"] = statuses
+        if entry is not None:
+            entry.setdefault("edits", []).append(rule["id"])
+
+    def _with_current_sequences(self, text):
+        def fill(match):
+            body = match.group(2)
+            found = _LIST_ID.search(body)
+            if "<EditSequence>" in body or not found:
+                return match.group(0)
+            for list_name in LISTS:
+                record = self.company.find(list_name, list_id=found.group(1))
+                if record is not None:
+                    body = body.replace(found.group(0), "%s<EditSequence>%s</EditSequence>"
+                                        % (found.group(0), record.get("EditSequence", "")), 1)
+                    break
+            return "<%s>%s</%s>" % (match.group(1), body, match.group(1))
+        return _MOD_ELEMENT.sub(fill, text)
+
+    def run_edits(self):
+        """Applies every edit rule whose moment has not come (the call it
+        waits for never came): the person edits now."""
+        done = []
+        for rule in self.rules:
+            if rule["kind"] == "edit" and "_applied" not in rule:
+                self._apply_edit(rule)
+                done.append(rule["id"])
+        return done
 
     def _journal(self, entry):
         self.journal.append(entry)
@@ -481,6 +544,8 @@ class QBSimulator:
             if command == "fault":
                 rules = args if isinstance(args, list) else [args]
                 return [self.add_fault(r) for r in rules]
+            if command == "run_edits":
+                return self.run_edits()
             if command == "clear_faults":
                 self.rules = []
                 return None

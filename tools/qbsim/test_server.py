@@ -3,6 +3,7 @@ command line."""
 
 import json
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -243,9 +244,89 @@ class Faults(WireTest):
             self.assertEqual(client.call("OpenConnection", None, "Kestrine")["hresult"],
                              0x8004041A)
         for rule in ({"kind": "explode"}, {"kind": "hresult", "call": "Frob"},
-                     {"kind": "status", "repeat": "twice"}):
+                     {"kind": "status", "repeat": "twice"}, {"kind": "edit"},
+                     {"kind": "edit", "qbxml": "", "when": "during"}):
             answer = send(self.sim.address, {"op": "Control", "command": "fault", "args": rule})
             self.assertFalse(answer["ok"], rule)
+
+
+class PersonsEdits(WireTest):
+    """An edit made in QuickBooks' own windows while an application works,
+    at the moment a given request comes in."""
+
+    PRICE = ("<ItemInventoryModRq><ItemInventoryMod><ListID>80000043-1700000000</ListID>"
+             "<SalesPrice>%s</SalesPrice></ItemInventoryMod></ItemInventoryModRq>")
+    QUERY = "<ItemQueryRq><ListID>80000043-1700000000</ListID></ItemQueryRq>"
+    PHONE = ("<CustomerModRq><CustomerMod><ListID>80000005-1700000000</ListID><Phone>541-555-0199</Phone>"
+             "</CustomerMod></CustomerModRq>")
+
+    def item(self):
+        return next(i for i in self.control("state")["items"] if i["ListID"] == "80000043-1700000000")
+
+    def test_the_edit_comes_before_or_after_the_nth_matching_call(self):
+        # Before: the call that brings it already sees it; after: the call
+        # answers the record as it was, and the company holds the edit.
+        cases = [("before", 1, "47.00", ["47.00", "47.00", "47.00"]),
+                 ("after", 1, "47.00", ["45.00", "47.00", "47.00"]),
+                 ("before", 2, "48.00", ["45.00", "48.00", "48.00"])]
+        for when, nth, price, seen in cases:
+            with self.subTest(when=when, nth=nth):
+                self.sim.reset()
+                client = Client(self.sim).begin()
+                edit_id = self.control("fault", {"kind": "edit", "request": "ItemQueryRq", "nth": nth,
+                                                 "when": when, "qbxml": self.PRICE % price})[0]
+                answers_seen = [client.process(request(self.QUERY))["result"] for _ in range(3)]
+                self.assertEqual(seen, [re.search(r"<SalesPrice>([^<]*)</SalesPrice>", a).group(1)
+                                        for a in answers_seen])
+                client.end()
+                self.assertEqual(price, self.item()["SalesPrice"])
+                noted = [e["seq"] for e in self.control("journal") if e.get("edits") == [edit_id]]
+                self.assertEqual(1, len(noted))
+                self.assertEqual([[0, "Info", "Status OK"]],
+                                 [r["_statuses"] for r in self.control("faults") if r["id"] == edit_id][0])
+
+    def test_a_mod_without_an_edit_sequence_edits_the_record_as_it_is_now(self):
+        # An application's write moved the record's edit sequence since the
+        # rule was given: a window edits the record as it finds it.
+        client = Client(self.sim).begin()
+        self.control("fault", {"kind": "edit", "request": "CustomerQueryRq", "qbxml": self.PRICE % "50.00"
+                               + self.PHONE})
+        before = self.item()["EditSequence"]
+        moved = client.process(request(
+            "<ItemInventoryModRq><ItemInventoryMod><ListID>80000043-1700000000</ListID><EditSequence>%s"
+            "</EditSequence><SalesPrice>46.00</SalesPrice></ItemInventoryMod></ItemInventoryModRq>" % before))
+        self.assertEqual(0, status(moved["result"])[0])
+        client.process(golden("QueryAllCustomers.xml"))
+        client.end()
+        item = self.item()
+        self.assertEqual("50.00", item["SalesPrice"])
+        self.assertNotEqual(before, item["EditSequence"])
+        customer = next(c for c in self.control("state")["customers"] if c["ListID"] == "80000005-1700000000")
+        self.assertEqual(("541-555-0199", False), (customer["Phone"], customer["EditSequence"] == "1700000555"))
+
+    def test_an_edit_whose_call_never_came_is_made_when_told_once(self):
+        client = Client(self.sim).begin()
+        came, never = self.control("fault", [
+            {"kind": "edit", "call": "EndSession", "when": "after", "qbxml": self.PHONE},
+            {"kind": "edit", "request": "InvoiceAddRq", "qbxml": self.PRICE % "51.00"}])
+        client.end()
+        self.assertEqual("45.00", self.item()["SalesPrice"])
+        self.assertEqual([never], self.control("run_edits"))
+        self.assertEqual([], self.control("run_edits"))
+        self.assertEqual("51.00", self.item()["SalesPrice"])
+        self.assertEqual([[came], [never]],
+                         [[r["id"]] for r in self.control("faults") if "_applied" in r])
+        self.assertEqual(["EndSession"], [e["op"] for e in self.control("journal") if e.get("edits")])
+
+    def test_a_refused_edit_keeps_its_status_and_changes_nothing(self):
+        unknown = self.PRICE.replace("80000043-1700000000</ListID>",
+                                     "8000FFFF-1700000000</ListID><EditSequence>1</EditSequence>")
+        self.control("fault", {"kind": "edit", "qbxml": unknown % "52.00"})
+        Client(self.sim).begin().end()
+        statuses = self.control("faults")[0]["_statuses"]
+        self.assertEqual(3120, statuses[0][0])
+        self.assertEqual("45.00", self.item()["SalesPrice"])
+        self.assertNotIn("faults", self.control("journal")[0])    # an edit is no fault of the call
 
 
 class InternalErrors(WireTest):
