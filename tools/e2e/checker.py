@@ -16,6 +16,10 @@ not from how the engine goes about them:
 - linked records hold equal values in every field the profile's mappings
   copy, with the edits of both sides resolved by the direction and the
   conflict rule; QuickBooks holds the store's stock;
+- a value filled on either side before a run, which no edit touched, never
+  ends empty on both sides of a linked pair, and a pair linked for the first
+  time keeps the values of both sides (RULES["first-link"]): checks a
+  scenario asks for by name in its "checks" ("value-blanked", "first-link");
 - nothing is merged, duplicated, brought back after a deletion, or renamed
   without an edit;
 - every failure the run met is in its log, and a run after which nothing
@@ -90,6 +94,13 @@ RULES = {
     "stock": "QuickBooks sends its quantity on hand to the store; the store sends its stock only "
              "when it creates the item, so stock is compared when QuickBooks sends products "
              "(directions both and QuickBooks to store)",
+    "first-link": "a store record first linked by its code or login to the QuickBooks record of that "
+                  "name: a value filled on one side and empty on the other is kept and copied across "
+                  "(as the direction allows), a value filled on both sides is decided by the conflict "
+                  "rule; an amount of 0.00 and a count of 0 are empty, and so is a field the QuickBooks "
+                  "record does not carry (an item without ReorderPoint or BuildPoint), never 0; a field "
+                  "one side's kind of record cannot hold (a group's price, a non-inventory item's reorder "
+                  "point) is not compared",
 }
 
 # The payment mappings tandrel-e2e setup writes (as the Orders dialog
@@ -109,6 +120,8 @@ TXN_MAPPINGS = {"Invoice": "Invoices", "SalesReceipt": "Sales Receipts", "SalesO
 PRODUCT_WIDTHS = {"desc": 100}
 CUSTOMER_WIDTHS = {"phone": 21, "email": 50, "first": 25, "last": 25}
 ITEM_KINDS = ("ItemInventory", "ItemNonInventory", "ItemInventoryAssembly", "ItemGroup")
+# A field the record's kind has no place for (RULES["first-link"]).
+NOT_HELD = object()
 QB_WRITES = re.compile(r"<(\w+(?:Add|Mod|Del))Rq\b")
 STORE_WRITES = ("PSYC", "CSYC", "PDEL", "CDEL")
 
@@ -143,6 +156,81 @@ def agree(a, b):
     if not (isinstance(a, str) and isinstance(b, str)):
         return a == b
     return len(a) == len(b) and all(x == y or "?" in (x, y) for x, y in zip(a, b))
+
+
+def blank(value):
+    """Empty as the first link counts it (RULES["first-link"])."""
+    return value is None or value is NOT_HELD or value == "" or \
+        (isinstance(value, (int, float)) and not isinstance(value, bool) and value == 0)
+
+
+def count(value):
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        return None
+
+
+def address(record, block, field):
+    return (record.get(block) or {}).get(field)
+
+
+def item_cost(item):
+    if item.get("_kind") == "ItemInventory":
+        return money(item.get("PurchaseCost"))
+    if item.get("_kind") == "ItemNonInventory" and "SalesAndPurchase" in item:
+        return money(item["SalesAndPurchase"].get("PurchaseCost"))
+    return NOT_HELD
+
+
+def item_reorder(item):
+    field = {"ItemInventory": "ReorderPoint", "ItemInventoryAssembly": "BuildPoint"}.get(item.get("_kind"))
+    return NOT_HELD if field is None else count(item.get(field))
+
+
+# The fields a linked pair shares both ways: (name, store reader, QuickBooks
+# reader, the width both sides hold of a text, or AMOUNT or COUNT). The
+# names are those of the findings and of the edits (a store product's "name"
+# edit is its "desc").
+AMOUNT, COUNT = "amount", "count"
+PRODUCT_PAIR_FIELDS = (
+    ("desc", lambda p: p.get("name"), lambda i: Side.item_desc(i), 100),
+    ("price", lambda p: money(p.get("price")),
+     lambda i: NOT_HELD if i.get("_kind") == "ItemGroup" else Side.item_price(i), AMOUNT),
+    ("cost", lambda p: money(p.get("cost")), item_cost, AMOUNT),
+    ("reorder", lambda p: count(p.get("inventory_low")), item_reorder, COUNT),
+)
+CUSTOMER_PAIR_FIELDS = (
+    ("phone", lambda c: c.get("ship_phone"), lambda q: q.get("Phone"), 21),
+    ("email", lambda c: c.get("pw_email"), lambda q: q.get("Email"), 50),
+    ("first", lambda c: c.get("ship_fname"), lambda q: q.get("FirstName"), 25),
+    ("last", lambda c: c.get("ship_lname"), lambda q: q.get("LastName"), 25),
+    ("company", lambda c: c.get("ship_comp"), lambda q: q.get("CompanyName"), 41),
+) + tuple(
+    ("%s_%s" % (side, name), lambda c, k="%s_%s" % (side, suffix): c.get(k),
+     lambda q, b=block, f=qb_field: address(q, b, f), width)
+    for side, block in (("ship", "ShipAddress"), ("bill", "BillAddress"))
+    for name, suffix, qb_field, width in (("city", "city", "City", 31), ("state", "state", "State", 21),
+                                          ("zip", "zip", "PostalCode", 13), ("country", "cntry", "Country", 31)))
+
+
+def pair_value(value, width):
+    """A value as both sides can hold it, None for an empty one."""
+    if blank(value):
+        return None
+    if width in (AMOUNT, COUNT):
+        return round(float(value), 2)
+    return cut(ansi(value), width)
+
+
+def shown(value, width):
+    if value is None:
+        return "nothing"
+    if width == AMOUNT:
+        return "%.2f" % value
+    if width == COUNT:
+        return "%g" % value
+    return repr(value)
 
 
 class Finding:
@@ -251,6 +339,7 @@ class Checker:
         # profile's 0x20 flag they get no new one.
         self.orphans = set()
         self.detect_gaps = profile.get("Order Detect Out of Sequence", 1) != 0
+        self.checks = set(scenario.get("checks", ()))
         self.findings = []
 
     def add(self, kind, record, detail):
@@ -281,9 +370,13 @@ class Checker:
             if link == "-1" or (link and link.isdigit() and (int(link) not in partners
                                                             or partners[int(link)].get("deleted"))):
                 self.orphans.add(record["ListID"])
+        self.first_links = self.first_linked(b, a) if self.complete and "first-link" in self.checks else {}
         self.check_products(b, a, applied)
         self.check_customers(b, a, applied)
+        self.check_first_links(b, a, applied)
         self.check_erased(b, a, applied)
+        if "value-blanked" in self.checks:
+            self.check_blanked(b, a, applied)
         self.check_log(log, qb_calls, store_requests)
         if run == 1:
             for request in schema_upgrade_requests(qb_calls):
@@ -619,6 +712,8 @@ class Checker:
                 s_now, s_before, s_edit, q_now, q_before, q_edit = (
                     None if v is None else cut(v, width) for v in (s_now, s_before, s_edit, q_now, q_before, q_edit))
             key = ("product", code)
+            if self.first_link_judges("product", code, field, s_edit, q_edit):
+                continue
             wanted = self.product_expected(field, s_before, q_before, s_edit, q_edit, key)
             if field == "code":
                 # RULES["item-name-31"]
@@ -731,6 +826,8 @@ class Checker:
                     cut(q_before, width)
                 s_edit, q_edit = (None if v is None else cut(v, width) for v in (s_edit, q_edit))
                 key = ("customer", login)
+                if self.first_link_judges("customer", login, field, s_edit, q_edit):
+                    continue
                 wanted = self.expected(direction, self.customer_qb_wins, field, s_before, q_before, s_edit, q_edit,
                                        key)
                 if wanted is None:
@@ -803,6 +900,110 @@ class Checker:
                     if read(record) and not read(now):
                         self.add("erased", "%s:%s.%s" % (kind, name_of(record), field),
                                  "%s %s lost its %s %r" % (kind, name_of(record), field, read(record)))
+
+    # -- linked pairs -------------------------------------------------------------
+
+    PAIR_FIELDS = {"product": PRODUCT_PAIR_FIELDS, "customer": CUSTOMER_PAIR_FIELDS}
+    # A field an edit names, as the pairs' fields name it: (side, kind, field).
+    EDITED_FIELDS = {("store", "product", "name"): "desc", ("qb", "item", "desc"): "desc"}
+
+    @staticmethod
+    def linked_pairs(side):
+        """(kind, key, store record, QuickBooks record) of every live store
+        record linked both ways."""
+        for kind, records, partners, key_field in (("product", side.live_products(), side.items, "code"),
+                                                   ("customer", side.live_customers(), side.customers, "login")):
+            for record in records:
+                partner = partners.get(record.get("qb_listid") or "")
+                if partner is not None and side.link(partner) == str(record["id"]):
+                    yield kind, record[key_field], record, partner
+
+    def edited(self, applied):
+        """(kind, lower-case key, field) of the pairs' fields the edits set."""
+        fields = set()
+        for side, kind, key, field, value in applied:
+            pair_kind = {"item": "product", "qbcustomer": "customer"}.get(kind, kind)
+            fields.add((pair_kind, str(key).lower(), self.EDITED_FIELDS.get((side, kind, field), field)))
+        return fields
+
+    def first_linked(self, b, a):
+        """The pairs linked in this run whose records both existed, unlinked,
+        before it: (kind, key) -> (store record before, QuickBooks record
+        before)."""
+        pairs = {}
+        for kind, key, record, partner in self.linked_pairs(a):
+            store_before = (b.products if kind == "product" else b.store_customers).get(record["id"])
+            qb_before = (b.items if kind == "product" else b.customers).get(partner["ListID"])
+            if store_before is None or qb_before is None or store_before.get("deleted"):
+                continue
+            if (store_before.get("qb_listid") or "") == "" and b.link(qb_before) is None:
+                pairs[(kind, key)] = (store_before, qb_before)
+        return pairs
+
+    def first_link_values(self, direction, qb_wins, store_before, qb_before):
+        """RULES["first-link"]: what (the store, QuickBooks) must hold after
+        the run, None where neither side held a value."""
+        to_store, to_qb = direction in (0, 2), direction in (0, 1)
+        if store_before is not None and qb_before is not None:
+            winner = store_before if direction == 1 or (direction == 0 and not qb_wins) else qb_before
+            return winner, winner
+        if store_before is not None:
+            return store_before, store_before if to_qb else None
+        if qb_before is not None:
+            return qb_before if to_store else None, qb_before
+        return None
+
+    def check_first_links(self, b, a, applied):
+        edited = self.edited(applied)
+        settings = {"product": (self.product_direction, self.product_qb_wins),
+                    "customer": (self.customer_direction, self.customer_qb_wins)}
+        for (kind, key), (store_before, qb_before) in sorted(self.first_links.items(), key=lambda kv: kv[0]):
+            direction, qb_wins = settings[kind]
+            if direction == 3:
+                continue
+            record = (a.products if kind == "product" else a.store_customers)[store_before["id"]]
+            partner = (a.items if kind == "product" else a.customers)[qb_before["ListID"]]
+            for field, read_store, read_qb, width in self.PAIR_FIELDS[kind]:
+                values = (read_store(store_before), read_qb(qb_before), read_store(record), read_qb(partner))
+                if NOT_HELD in values or (kind, key.lower(), field) in edited:
+                    continue
+                s_before, q_before, s_now, q_now = (pair_value(v, width) for v in values)
+                wanted = self.first_link_values(direction, qb_wins, s_before, q_before)
+                if wanted is None:
+                    continue
+                wrong = ["%s %s, wanted %s" % (side, shown(raw, width), shown(want, width))
+                         for side, raw, now, want in (("store", values[2], s_now, wanted[0]),
+                                                      ("QuickBooks", values[3], q_now, wanted[1]))
+                         if not agree(now, want)]
+                if wrong:
+                    self.add("%s-field-%s" % (kind, field), key, "%s (first link: store %s, QuickBooks %s before)"
+                             % ("; ".join(wrong), shown(values[0], width), shown(values[1], width)))
+
+    def first_link_judges(self, kind, key, field, store_edit, qb_edit):
+        """Whether check_first_links, not the general comparison, judges the
+        field."""
+        return store_edit is None and qb_edit is None and (kind, key) in self.first_links and \
+            any(f[0] == field for f in self.PAIR_FIELDS[kind])
+
+    def check_blanked(self, b, a, applied):
+        """A value filled on either side before the run, which no edit
+        touched, never ends empty on both sides of a linked pair."""
+        edited = self.edited(applied)
+        for kind, key, record, partner in self.linked_pairs(a):
+            store_before = (b.products if kind == "product" else b.store_customers).get(record["id"])
+            qb_before = (b.items if kind == "product" else b.customers).get(partner["ListID"])
+            lost = []
+            for field, read_store, read_qb, width in self.PAIR_FIELDS[kind]:
+                if (kind, key.lower(), field) in edited or not (blank(read_store(record)) and blank(read_qb(partner))):
+                    continue
+                held = ["%s %s" % (side, shown(read(before), width))
+                        for side, read, before in (("store", read_store, store_before), ("QuickBooks", read_qb, qb_before))
+                        if before is not None and not blank(read(before))]
+                if held:
+                    lost.append("%s (%s)" % (field, ", ".join(held)))
+            if lost:
+                self.add("value-blanked", key, "filled before the run, empty on both sides after it: "
+                         + "; ".join(lost))
 
     # -- the log and the second run ---------------------------------------------
 

@@ -2,6 +2,7 @@
 
 import copy
 import os
+import re
 import sys
 import unittest
 
@@ -160,6 +161,141 @@ class Judgement(unittest.TestCase):
             company["items"][0]["DataExtRet"] = []
         self.assertEqual(judge(unlinked, exit_code=1), ["t/1/run-failed/exit"])
         self.assertIn("t/1/product-unlinked/TEA-1", judge(unlinked))
+
+
+PLACE = {"city": "Astoria", "state": "OR", "zip": "97101", "cntry": "US"}
+QB_PLACE = {"City": "Astoria", "State": "OR", "PostalCode": "97101", "Country": "US"}
+STREET = {"Addr1": "Jon Hollis", "Addr2": "11 Main Street"}
+
+
+def first_link():
+    """Before a shop's first run: the store's customer hollis and product
+    CHISEL-SET, and a QuickBooks customer and item of their name, none of
+    them linked. The QuickBooks customer has no phone and its addresses hold
+    only a name and a street; the item sells at 9.00 against the store's
+    12.00, has a cost where the store's is 0.00, and no ReorderPoint
+    against the store's reorder point 3."""
+    customer = {"id": 7, "login": "hollis", "pw_email": "jon@hollis.example", "ship_fname": "Jon",
+                "ship_lname": "Hollis", "ship_phone": "503-555-0101", "qb_listid": "", "deleted": 0}
+    for side in ("ship_", "bill_"):
+        customer.update({side + field: value for field, value in PLACE.items()})
+    store = {"stores": [{
+        "products": [{"id": 1, "code": "CHISEL-SET", "name": "Chisel Set", "price": 12.0, "cost": 0.0, "active": 1,
+                      "qb_listid": "", "inventory_stock": 4, "inventory_low": 3, "deleted": 0}],
+        "customers": [customer], "orders": []}]}
+    company = {
+        "items": [{"ListID": "I1", "_kind": "ItemInventory", "Name": "CHISEL-SET", "SalesDesc": "Chisel Set",
+                   "SalesPrice": "9.00", "PurchaseCost": "4.00", "QuantityOnHand": "4"}],
+        "customers": [{"ListID": "C1", "Name": "hollis", "FirstName": "Jon", "LastName": "Hollis",
+                       "Email": "jon@hollis.example", "BillAddress": dict(STREET), "ShipAddress": dict(STREET)}],
+        "invoices": [], "sales_receipts": [], "sales_orders": []}
+    return company, store
+
+
+def as_the_first_link_asks(company, shop):
+    """QuickBooks wins: its price and cost; the store's phone, places and
+    reorder point copied across."""
+    product, customer = shop["products"][0], shop["customers"][0]
+    item, qb_customer = company["items"][0], company["customers"][0]
+    product.update(qb_listid="I1", price=9.0, cost=4.0)
+    item.update(DataExtRet=ext(1), ReorderPoint="3")
+    customer["qb_listid"] = "C1"
+    qb_customer.update(DataExtRet=ext(7), Phone="503-555-0101")
+    for block in ("BillAddress", "ShipAddress"):
+        qb_customer[block].update(QB_PLACE)
+
+
+QB_WINS = {"Product Sync Direction": 0, "Product Sync Resolution": 1,
+           "Customer Sync Direction": 0, "Customer Sync Resolution": 1}
+
+
+def judge_first_link(before=None, change=None, applied=(), profile=QB_WINS):
+    """The findings (key, detail) of the first run: before changes the state
+    before it, change the result the first link asks."""
+    company, store = first_link()
+    if before:
+        before(company, store["stores"][0])
+    states = {"before": {"company": copy.deepcopy(company), "store": copy.deepcopy(store), "last_order": 0}}
+    as_the_first_link_asks(company, store["stores"][0])
+    if change:
+        change(company, store["stores"][0])
+    states["after"] = {"company": company, "store": store, "last_order": 0}
+    scenario = {"name": "t", "profile": profile, "notes": {}, "checks": ["first-link", "value-blanked"]}
+    found = checker.Checker(scenario, SYNC[len("SyncID-"):]).check_run(
+        1, states["before"], states["after"], list(applied), "", 0, [], [])
+    return sorted((f.key, f.detail) for f in found)
+
+
+class FirstLink(unittest.TestCase):
+    def test_a_first_link_as_the_rule_asks_has_no_finding(self):
+        self.assertEqual(judge_first_link(), [])
+
+    def test_a_value_filled_before_never_ends_empty_on_both_sides(self):
+        places = ["%s_%s" % (side, field) for side in ("ship", "bill") for field in ("city", "state", "zip", "country")]
+
+        def lost(company, shop):  # the store takes QuickBooks' empty values
+            shop["customers"][0]["ship_phone"] = ""
+            for side in ("ship_", "bill_"):
+                shop["customers"][0].update({side + field: "" for field in PLACE})
+            for block in ("BillAddress", "ShipAddress"):
+                company["customers"][0][block] = dict(STREET)
+            del company["customers"][0]["Phone"]
+            shop["products"][0]["inventory_low"] = 0
+            company["items"][0]["ReorderPoint"] = "0"
+
+        def no_price(company, shop):  # 0.00 is no price
+            shop["products"][0]["price"] = 0.0
+            company["items"][0]["SalesPrice"] = "0.00"
+
+        def no_phone(company, shop):
+            shop["customers"][0]["ship_phone"] = ""
+            company["customers"][0].pop("Phone", None)
+
+        emptied = [("store", "customer", "hollis", "phone", "")]
+        cases = [
+            # (name, before, after, edits, {record: the fields reported})
+            ("lost", None, lost, (), {"hollis": ["phone"] + places, "CHISEL-SET": ["reorder"]}),
+            ("no price", None, no_price, (), {"CHISEL-SET": ["price"]}),
+            ("emptied by an edit", None, no_phone, emptied, {}),
+            ("empty on both sides before", no_phone, no_phone, (), {}),
+        ]
+        for name, before, after, applied, wanted in cases:
+            with self.subTest(name):
+                found = {key.split("/")[-1]: re.findall(r"(?:^|; |: )(\w+) \(", detail)
+                         for key, detail in judge_first_link(before, after, applied)
+                         if "/value-blanked/" in key}
+                self.assertEqual(found, wanted)
+
+    def test_a_value_of_one_side_is_copied_across_and_the_conflict_rule_decides_between_two(self):
+        def values(price=9.0, qb_price="9.00", cost=4.0, qb_cost="4.00", phone="503-555-0101",
+                   qb_phone="503-555-0101", low=3, reorder="3"):
+            def change(company, shop):
+                shop["products"][0].update(price=price, cost=cost, inventory_low=low)
+                shop["customers"][0]["ship_phone"] = phone
+                item, customer = company["items"][0], company["customers"][0]
+                for record, field, value in ((item, "SalesPrice", qb_price), (item, "PurchaseCost", qb_cost),
+                                             (item, "ReorderPoint", reorder), (customer, "Phone", qb_phone)):
+                    if value is None:
+                        record.pop(field, None)
+                    else:
+                        record[field] = value
+            return change
+        store_wins = dict(QB_WINS, **{"Product Sync Resolution": 0})
+        cases = [
+            # (name, after, profile, the fields reported)
+            ("QuickBooks' price wins", values(), QB_WINS, []),
+            ("the store's price stays", values(price=12.0, qb_price="12.00"), QB_WINS, ["product-field-price"]),
+            ("the store wins", values(price=12.0, qb_price="12.00"), store_wins, []),
+            ("QuickBooks' cost is not copied", values(cost=0.0), QB_WINS, ["product-field-cost"]),
+            ("the store's phone is not copied", values(qb_phone=None), QB_WINS, ["customer-field-phone"]),
+            ("the store's reorder point is not copied", values(reorder=None), QB_WINS, ["product-field-reorder"]),
+            ("an absent ReorderPoint taken for 0", values(low=0, reorder="0"), QB_WINS,
+             ["product-field-reorder", "value-blanked"]),
+        ]
+        for name, after, profile, kinds in cases:
+            with self.subTest(name):
+                found = judge_first_link(change=after, profile=profile)
+                self.assertEqual(sorted({key.split("/")[2] for key, _ in found}), kinds, found)
 
 
 LONG = "BAK-GIFT-HAMPER-SEASONAL-SELECTION-LARGE"

@@ -731,8 +731,205 @@ def two_stores():
             "store": store, "company": company, "runs": runs}
 
 
+# ---------------------------------------------------------------------------
+# A shop that kept QuickBooks by hand sets its store up with the Add Store
+# Wizard's profile and synchronizes for the first time: the company already
+# holds customers and items of the store's logins and codes, linked to
+# nothing. Some hold values of their own, some leave empty what the store
+# fills, and the other way round; the store's first new orders name some of
+# them. Written by hand (no generator): each record stands for one case.
+
+FIRST_SYNC = "firstsync"
+# The wizard's choices: products and customers both ways, QuickBooks wins.
+FIRST_SYNC_PROFILE = {"Product Sync Direction": 0, "Product Sync Resolution": 1,
+                      "Customer Sync Direction": 0, "Customer Sync Resolution": 1}
+
+
+def first_sync():
+    # (code, name, price, cost, stock or None for non-inventory)
+    products = [
+        ("CHISEL-SET", "Chisel Set", 49.0, 21.5, 12),
+        # A component of the bundle, priced apart in QuickBooks.
+        ("MALLET", "Beech Mallet", 18.75, 7.0, 20),
+        # Its item sells at 9.00 and holds one less on hand; an order names it.
+        ("OLD-PLANE", "No. 4 Smoothing Plane, restored", 12.0, 5.0, 6),
+        # No cost in the store; its item has a cost but no description.
+        ("old-rasp", "Cabinet Rasp, hand-cut", 14.0, 0.0, 9),
+        ("BENCH-KIT", "Workbench starter kit", 52.0, 20.0, 4),
+        # No price in the store; its item has one.
+        ("WOOD-GLUE", "Wood Glue 250 ml", 0.0, 2.1, None),
+        # The store sells the bundle below its components' prices.
+        ("GIFT-SET", "Gift set: chisels and a mallet", 60.0, 28.5, None),
+        # Its item has a price but no description.
+        ("SHOP-APRON", "Canvas Shop Apron", 24.0, 8.0, None),
+        # The store's own: QuickBooks gets an item for it.
+        ("BENCH-DOG", "Brass Bench Dogs (pair)", 22.0, 8.0, 15),
+    ]
+    store_products = []
+    for n, (code, name, price, cost, stock) in enumerate(products, start=1):
+        record = {"id": n, "code": code, "name": name, "sku": "SKU-%04d" % n, "price": price, "cost": cost,
+                  "weight": 0.5 * n, "taxable": 1, "active": 1, "desc": name,
+                  "inventory_active": 0 if stock is None else 1}
+        if stock is not None:
+            # The store's reorder point ("inventory_low"), which none of the
+            # company's items carries.
+            record.update({"inventory_stock": stock, "inventory_low": 3, "inventory_out": 0})
+        store_products.append(record)
+
+    # (login, first, last, phone, street, city, state, zip)
+    people = [
+        # Phone and city, state, zip and country, but no street.
+        ("hollis", "Jon", "Hollis", "503-555-0101", "", "Astoria", "OR", "97101"),
+        # A phone of its own in QuickBooks; one of the first orders is its.
+        ("m.reed", "Maren", "Reed", "503-555-0100", "2 Reed Lane", "Portland", "OR", "97201"),
+        # No phone in the store; QuickBooks has one, a company, no e-mail.
+        ("t.carver", "Tom", "Carver", "", "40 Mill Street", "Eugene", "OR", "97401"),
+        # The store's own: QuickBooks gets a customer for it.
+        ("ann.lee", "Ann", "Lee", "503-555-0104", "8 Court Street", "Salem", "OR", "97301"),
+    ]
+    emails = {"hollis": "jon@hollis.example", "m.reed": "maren@reed.example", "t.carver": "tom@carver.example",
+              "ann.lee": "ann.lee@example.com"}
+    store_customers = []
+    for n, (login, first, last, phone, street, city, state, zip_code) in enumerate(people, start=1):
+        record = {"id": n, "login": login, "pw_email": emails[login], "password": "pw-" + login}
+        for prefix in ("bill_", "ship_"):
+            record.update({prefix + "fname": first, prefix + "lname": last, prefix + "comp": "",
+                           prefix + "email": emails[login], prefix + "phone": phone, prefix + "addr": street,
+                           prefix + "city": city, prefix + "state": state, prefix + "zip": zip_code,
+                           prefix + "cntry": "US"})
+        store_customers.append(record)
+
+    def by_code(code):
+        return next(p for p in store_products if p["code"] == code)
+
+    def by_login(login):
+        return next(c for c in store_customers if c["login"] == login)
+
+    def line(code, quantity):
+        p = by_code(code)
+        return {"product_id": p["id"], "code": code, "name": p["name"], "sku": p["sku"], "price": p["price"],
+                "quantity": quantity, "taxable": p["taxable"], "weight": p["weight"], "options": []}
+
+    def order(number, login, pay, lines, shipping):
+        subtotal = sum(l["price"] * l["quantity"] for l in lines)
+        record = {"id": number, "date": 1764000000 + 3600 * (number % 100), "pay_method": pay,
+                  "cust_id": by_login(login)["id"],
+                  "items": [dict(l, line_id=number * 100 + k) for k, l in enumerate(lines, start=1)],
+                  "charges": [{"type": "SHIPPING", "desc": "Shipping: UPS Ground", "amount": shipping},
+                              {"type": "TAX", "desc": "Sales Tax", "amount": money(subtotal * 0.07)}],
+                  "payment_fields": [{"label": "Payment Method", "value": pay}]}
+        record.update({k: v for k, v in by_login(login).items() if k.startswith(("bill_", "ship_"))})
+        return record
+
+    orders = [order(3001, "hollis", "Visa", [line("CHISEL-SET", 1), line("old-rasp", 1)], 8.95),
+              order(3002, "m.reed", "Check", [line("OLD-PLANE", 2), line("GIFT-SET", 1)], 9.95),
+              order(3003, "ann.lee", "Purchase Order", [line("BENCH-KIT", 1), line("MALLET", 2)], 12.95)]
+
+    store = samples.store()
+    store["comment"] = "A shop's first synchronization (written by tools/e2e/scenarios/generate.py)"
+    shop = store["stores"][0]
+    shop.update({"name": "Alder Street Tools", "products": store_products, "customers": store_customers,
+                 "orders": orders,
+                 "payment_methods": [{"module": "m%d" % k, "code": p.upper().replace(" ", "")[:10], "name": p}
+                                     for k, p in enumerate(PAYMENTS)]})
+
+    ids = {}
+
+    def list_id(name):
+        ids[name] = "8%07d-1700000000" % (2001 + len(ids))
+        return ids[name]
+
+    def inventory(code, desc, price, cost, qty):
+        item = {"ListID": list_id(code), "_kind": "ItemInventory", "Name": code,
+                "SalesTaxCodeRef": {"ListID": TAX}, "SalesPrice": "%.2f" % price,
+                "IncomeAccountRef": {"ListID": INCOME}, "PurchaseCost": "%.2f" % cost,
+                "COGSAccountRef": {"ListID": COGS}, "AssetAccountRef": {"ListID": ASSET},
+                "QuantityOnHand": str(qty)}
+        if desc:
+            item.update({"SalesDesc": desc, "PurchaseDesc": desc})
+        return item
+
+    def non_inventory(code, desc, price):
+        block = {"Price": "%.2f" % price, "AccountRef": {"ListID": INCOME}}
+        if desc:
+            block["Desc"] = desc
+        return {"ListID": list_id(code), "_kind": "ItemNonInventory", "Name": code,
+                "SalesTaxCodeRef": {"ListID": TAX}, "SalesOrPurchase": block}
+
+    # None of the items carries a ReorderPoint (nor the assembly a BuildPoint).
+    items = [inventory("CHISEL-SET", "Chisel Set", 49.0, 21.5, 12),
+             inventory("MALLET", "Beech Mallet", 16.5, 7.0, 20),
+             inventory("OLD-PLANE", "No. 4 Smoothing Plane, restored", 9.0, 5.0, 5),
+             inventory("old-rasp", "", 14.0, 6.2, 9),
+             non_inventory("WOOD-GLUE", "Wood Glue 250 ml", 7.25),
+             non_inventory("SHOP-APRON", "", 24.0),
+             # The company's own: the store gets a product for it.
+             non_inventory("SHARPENING", "Sharpening service", 15.0)]
+    items.append({"ListID": list_id("BENCH-KIT"), "_kind": "ItemInventoryAssembly", "Name": "BENCH-KIT",
+                  "SalesTaxCodeRef": {"ListID": TAX}, "SalesDesc": "Workbench starter kit", "SalesPrice": "52.00",
+                  "IncomeAccountRef": {"ListID": INCOME}, "PurchaseCost": "20.00",
+                  "COGSAccountRef": {"ListID": COGS}, "AssetAccountRef": {"ListID": ASSET}, "QuantityOnHand": "4",
+                  "ItemInventoryAssemblyLine": [{"ItemInventoryRef": {"ListID": ids["MALLET"]}, "Quantity": "2"},
+                                                {"ItemInventoryRef": {"ListID": ids["WOOD-GLUE"]}, "Quantity": "1"}]})
+    items.append({"ListID": list_id("GIFT-SET"), "_kind": "ItemGroup", "Name": "GIFT-SET",
+                  "ItemDesc": "Gift set: chisels and a mallet", "IsPrintItemsInGroup": "false",
+                  "ItemGroupLine": [{"ItemRef": {"ListID": ids["CHISEL-SET"]}, "Quantity": "1"},
+                                    {"ItemRef": {"ListID": ids["MALLET"]}, "Quantity": "1"}]})
+
+    def qb_address(*lines, **place):
+        block = {"Addr%d" % k: text for k, text in enumerate(lines, start=1)}
+        block.update({qb: place[key] for key, qb in (("city", "City"), ("state", "State"), ("zip", "PostalCode"),
+                                                       ("country", "Country")) if key in place})
+        return block
+
+    customers = [
+        # No phone; its addresses hold only a name and a street.
+        {"ListID": list_id("hollis"), "Name": "hollis", "FirstName": "Jon", "LastName": "Hollis",
+         "BillAddress": qb_address("Jon Hollis", "11 Main Street"),
+         "ShipAddress": qb_address("Jon Hollis", "11 Main Street")},
+        {"ListID": list_id("m.reed"), "Name": "m.reed", "FirstName": "Maren", "LastName": "Reed",
+         "Phone": "503-555-0199", "Email": "maren@reed.example",
+         "BillAddress": qb_address("Maren Reed", "2 Reed Lane", city="Portland", state="OR", zip="97201",
+                                   country="US"),
+         "ShipAddress": qb_address("Maren Reed", "2 Reed Lane", city="Portland", state="OR", zip="97201",
+                                   country="US")},
+        {"ListID": list_id("t.carver"), "Name": "t.carver", "CompanyName": "Carver Joinery", "FirstName": "Tom",
+         "LastName": "Carver", "Phone": "541-555-0142",
+         "BillAddress": qb_address("Tom Carver", "40 Mill Street", city="Eugene", state="OR", zip="97401",
+                                   country="US"),
+         "ShipAddress": qb_address("Tom Carver", "40 Mill Street", city="Eugene", state="OR", zip="97401",
+                                   country="US")},
+        # The company's own: the store gets a customer for it.
+        {"ListID": list_id("Cascade Builders"), "Name": "Cascade Builders", "CompanyName": "Cascade Builders",
+         "Phone": "360-555-0170", "Email": "office@cascade.example",
+         "BillAddress": qb_address("Cascade Builders", "9 Harbor Way", city="Longview", state="WA", zip="98632",
+                                   country="US")},
+    ]
+    company = samples.company()
+    company["comment"] = store["comment"]
+    company["company"] = {"CompanyName": "Alder Street Tools"}
+    company["items"] = [i for i in company["items"] if i["Name"].startswith("kx-")] + items
+    company["customers"] = customers
+
+    # The scenario's edits after the round: a price on each side, a price
+    # on both (QuickBooks wins; the bundle of that component follows), a
+    # phone in QuickBooks and a new order.
+    edits = {"store": [{"op": "set", "kind": "product", "key": "OLD-PLANE", "field": "price", "value": 13.0},
+                       {"op": "set", "kind": "product", "key": "MALLET", "field": "price", "value": 19.5},
+                       {"op": "order", "order": order(3004, "t.carver", "COD",
+                                                      [line("BENCH-DOG", 2), line("SHOP-APRON", 1)], 7.5)}],
+             "qb": [{"op": "set", "kind": "item", "key": "SHOP-APRON", "field": "price", "value": 26.0},
+                    {"op": "set", "kind": "item", "key": "MALLET", "field": "price", "value": 17.0},
+                    {"op": "set", "kind": "qbcustomer", "key": "m.reed", "field": "phone",
+                     "value": "503-555-0177"}]}
+    return {"name": FIRST_SYNC, "title": "Alder Street Tools, a tool shop's first synchronization",
+            "profile": FIRST_SYNC_PROFILE, "notes": {}, "checks": ["first-link", "value-blanked"],
+            "store": store, "company": company,
+            "runs": [{"edits": {"store": [], "qb": []}}, {"edits": edits}]}
+
+
 def write(name):
-    scenario = two_stores() if name == TWO_STORES else Builder(name).build().scenario()
+    scenario = {TWO_STORES: two_stores, FIRST_SYNC: first_sync}.get(name, lambda: Builder(name).build().scenario())()
     path = os.path.join(HERE, name + ".json")
     with open(path, "w", encoding="utf-8") as f:
         json.dump(scenario, f, ensure_ascii=False, separators=(",", ":"), sort_keys=True)
@@ -741,5 +938,5 @@ def write(name):
 
 
 if __name__ == "__main__":
-    for name in sys.argv[1:] or sorted(SCENARIOS) + [TWO_STORES]:
+    for name in sys.argv[1:] or sorted(SCENARIOS) + [TWO_STORES, FIRST_SYNC]:
         print(write(name))
