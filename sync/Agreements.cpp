@@ -234,9 +234,15 @@ SideValues CSyncEngine::StoreWillHold(const CPairLayout& layout, const SideValue
 }
 
 SideValues CSyncEngine::StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
-                                   CStoreRecord& reply)
+                                   CStoreRecord& reply, bool overwrote)
 {
     const SideValues held = StoreValuesOf(layout, reply);
+    // Left as the store held it, such an edit would go to QuickBooks at
+    // whichever later run looked at the record (a full scan, the retry
+    // list of a run that failed) and at none other: the same edit would
+    // end one way or the other by chance.
+    if (overwrote && held.size() == willHold.size())
+        return held;
     SideValues values = willHold;
     for (size_t i = 0; i < values.size() && i < held.size(); ++i) {
         const ValueHash was = i < before.size() ? before[i] : kChangedValue;

@@ -237,7 +237,7 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
                   customer.m_header.m_editSequence);
         PairLeft(ValuesOf(customer), StoreValuesOf(layout, store));
     } else if (kept != nullptr) {
-        PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, store));
+        PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, store, (sendFlags & kSendOverwrite) != 0));
     } else {
         AgreeOnReply(AddKind::Customer, store.m_id, layout, listID, qbNow, sentValues, store);
     }

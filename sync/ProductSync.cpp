@@ -463,7 +463,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             PairWillLeave(qbNow, willHold, false, true);
         }
         const int itemFlags = sendFlags | (QuickBooksWins(ResolutionFor(item)) ? kSendOverwrite : 0);
-        const int result = stockAlone ? 1 : send(product, stockOnly ? itemFlags & ~kSendOverwrite : itemFlags, true);
+        const int flags = stockOnly ? itemFlags & ~kSendOverwrite : itemFlags;
+        const int result = stockAlone ? 1 : send(product, flags, true);
         if (result == 0)
             return 0;
         if (result < 0) {
@@ -471,7 +472,10 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             continue;
         }
         if (pairSend) {
-            PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, product));
+            // A group's price goes over the store's whatever the rule; its
+            // other values lose a conflict only where QuickBooks wins.
+            PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, product,
+                                       (flags & sendFlags & kSendOverwrite) != 0));
         } else if (legacy && !stockOnly && product.m_id > 0) {
             AgreeOnReply(AddKind::Item, product.m_id, layout, item.m_header.m_listID, qbNow, sentValues, product);
         } else if (creating && product.m_id > 0) {
@@ -1112,15 +1116,16 @@ int CSyncEngine::RepriceBundles()
             PairWillLeave(qbNow, willHold, false, true);
         }
         Pump();
-        if (!Store().SyncProduct(&product, sendFlags | (QuickBooksWins(ResolutionFor(*item)) ? kSendOverwrite : 0),
-                                 &m_profile.m_productPriceGroups, &m_profile.m_productAvailabilityGroups)) {
+        const int flags = sendFlags | (QuickBooksWins(ResolutionFor(*item)) ? kSendOverwrite : 0);
+        if (!Store().SyncProduct(&product, flags, &m_profile.m_productPriceGroups,
+                                 &m_profile.m_productAvailabilityGroups)) {
             PairFailed();
             if (ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed)
                 return StoreError();
             continue;
         }
         if (kept != nullptr)
-            PairLeft(qbNow, StoreHolds(*layout, before, willHold, product));
+            PairLeft(qbNow, StoreHolds(*layout, before, willHold, product, (sendFlags & kSendOverwrite) != 0));
         else
             AgreeOnReply(AddKind::Item, productId, *layout, listID.c_str(), qbNow, willHold, product);
         Count(COUNT_STORE_PRODUCTS_UPDATED);

@@ -88,6 +88,16 @@ int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& lis
         flags |= kFullScanFlag;
         saveFlags();
     }
+    if (fullScan) {
+        // The store's marks of changes it has not reported are consumed
+        // first: the scan compares every record with what the pair last
+        // agreed on, and marks left standing would have the next run look
+        // at those records again for nothing. A record changed after this
+        // read is in the full list read next, or marked again.
+        CLinkedList<Record> marked(1);
+        if (!(store.*getModified)(&marked))
+            return 0;
+    }
     if (!(store.*(fullScan ? getAll : getModified))(&listed))
         return 0;
     std::set<int> seen;

@@ -274,9 +274,12 @@ public:
     static SideValues StoreWillHold(const CPairLayout& layout, const SideValues& before, CStoreRecord& sent);
     // What it left, from the store's reply: a value set and held as sent
     // took; every other stays as before (the store kept its own, or the
-    // send left it out).
+    // send left it out). overwrote: QuickBooks' values went with the
+    // overwrite flag (QuickBooks winning), which wins the record: a store
+    // edit of a field the send did not carry lost with the rest, and the
+    // pair is agreed on all the reply holds.
     static SideValues StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
-                                 CStoreRecord& reply);
+                                 CStoreRecord& reply, bool overwrote = false);
     // A pair without an agreement, sent from QuickBooks' side as before
     // agreements were kept: agreed on what the store's reply holds when the
     // store took every value sent (sent: StoreWillHold over unknown values).
