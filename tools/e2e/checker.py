@@ -18,8 +18,9 @@ not from how the engine goes about them:
   conflict rule; QuickBooks holds the store's stock;
 - a value filled on either side before a run, which no edit touched, never
   ends empty on both sides of a linked pair, and a pair linked for the first
-  time keeps the values of both sides (RULES["first-link"]): checks a
-  scenario asks for by name in its "checks" ("value-blanked", "first-link");
+  time keeps the values of both sides (RULES["first-link"]): checked in
+  every scenario unless its "checks" names only some of them
+  ("value-blanked", "first-link");
 - nothing is merged, duplicated, brought back after a deletion, or renamed
   without an edit;
 - every failure the run met is in its log, and a run after which nothing
@@ -339,7 +340,7 @@ class Checker:
         # profile's 0x20 flag they get no new one.
         self.orphans = set()
         self.detect_gaps = profile.get("Order Detect Out of Sequence", 1) != 0
-        self.checks = set(scenario.get("checks", ()))
+        self.checks = set(scenario.get("checks", ("value-blanked", "first-link")))
         self.findings = []
 
     def add(self, kind, record, detail):

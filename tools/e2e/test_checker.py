@@ -80,7 +80,8 @@ class Judgement(unittest.TestCase):
             (doubled, ["t/1/order-duplicated/11"]),
             (bundle_amount, ["t/1/order-line-amount/11.1", "t/1/order-total/11"]),
             (merged, ["t/1/product-link-back/tea-1", "t/1/product-merged/TEA-1"]),
-            (erased, ["t/1/erased/item:TEA-1.desc", "t/1/erased/product:TEA-1.name"]),
+            # A value filled on both sides ends empty on both.
+            (erased, ["t/1/erased/item:TEA-1.desc", "t/1/erased/product:TEA-1.name", "t/1/value-blanked/TEA-1"]),
             (stock, ["t/1/stock/TEA-1"]),
             (renamed, ["t/1/renamed/ann"]),
         ]
