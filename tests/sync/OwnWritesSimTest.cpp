@@ -312,6 +312,42 @@ TEST_F(OwnWrites, AQuickBooksEditAfterTheRunsWriteStillCrosses)
     }
 }
 
+// Both sides changed a linked customer, QuickBooks winning: its record wins
+// whole, and the store's edit of a field that goes only to QuickBooks (its
+// billing phone, QuickBooks' alternate phone) is lost with the rest, alike
+// whether the run that meets the conflict is an incremental one or a full
+// scan. Neither that run nor any after it sends the store's edit, a full
+// scan included.
+TEST_F(OwnWrites, QuickBooksWinningAConflictWinsTheRecordWhicheverRunMeetsIt)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const bool fullScan : {false, true}) {
+        SCOPED_TRACE(fullScan ? "a full scan meets the conflict" : "an incremental run meets the conflict");
+        LoadItems("");
+        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
+                  "\"ship_phone\": \"555-0100\", \"bill_phone\": \"555-0101\", \"modified\": true}");
+        WizardProfile(1);
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_EQ("555-0101", Field(QBCustomerState("ann"), "AltPhone"));
+
+        EditCustomerPhoneInQB("ann", "555-0199");
+        EditStore("login", "ann", "ship_phone", "\"555-0102\"");
+        EditStore("login", "ann", "bill_phone", "\"555-0103\"");
+        if (fullScan)
+            m_profile.m_customerSyncFlags |= 0x10;
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_EQ(1, RunOnce());
+        // And a full scan after, which compares every record.
+        m_profile.m_customerSyncFlags |= 0x10;
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(Lines{}, Writes());
+        EXPECT_EQ("555-0199", Field(StoreRecord("login", "ann"), "ship_phone"));
+        EXPECT_EQ("555-0199", Field(QBCustomerState("ann"), "Phone"));
+        EXPECT_EQ("555-0101", Field(QBCustomerState("ann"), "AltPhone"));
+    }
+}
+
 // A person changes an item in QuickBooks while a run works, after the
 // run's QuickBooks-to-store pass; the run's update of that item from the
 // store is then refused and the run fails. The refused write is no write of
