@@ -84,13 +84,6 @@ CQBCustomer* CQBSession::FindCustomerByListID(const char* listID)
     return SendFind<CQBCustomer>(CustomerQuery("ListID", listID), &CQBResponseRoot::m_customerList);
 }
 
-int CQBSession::QueryCustomerStamps(const std::vector<std::string>& listIDs, CQBCustomerList* customers)
-{
-    CQBRequestText text("6.0");
-    WriteStampQuery(text, "CustomerQueryRq", listIDs);
-    return SendForList(text.Finish(), customers, &CQBResponseRoot::m_customerList);
-}
-
 CQBCustomer* CQBSession::FindCustomerByName(const char* fullName)
 {
     return SendFind<CQBCustomer>(CustomerQuery("FullName", fullName), &CQBResponseRoot::m_customerList);

@@ -190,10 +190,12 @@ CQBItem* CQBSession::FindItemByListID(const char* listID)
     return SendFind<CQBItem>(text.Finish(), &CQBResponseRoot::m_itemList);
 }
 
-int CQBSession::QueryItemStamps(const std::vector<std::string>& listIDs, CQBItemList* items)
+int CQBSession::QueryItemsByListID(const std::vector<std::string>& listIDs, CQBItemList* items)
 {
     CQBRequestText text(QBXMLVersionForItems().c_str());
-    WriteStampQuery(text, "ItemQueryRq", listIDs);
+    text.Open("ItemQueryRq");
+    for (const std::string& listID : listIDs)
+        text.Text("ListID", listID.c_str());
     return SendForList(text.Finish(), items, &CQBResponseRoot::m_itemList);
 }
 

@@ -187,13 +187,3 @@ void WriteOwnerIDs(CQBRequestText& text)
     text.Literal("OwnerID", "0");
     text.Literal("OwnerID", QB_OWNER_ID);
 }
-
-void WriteStampQuery(CQBRequestText& text, const char* request, const std::vector<std::string>& listIDs)
-{
-    text.Open(request);
-    for (const std::string& listID : listIDs)
-        text.Text("ListID", listID.c_str());
-    text.Literal("IncludeRetElement", "ListID");
-    text.Literal("IncludeRetElement", "TimeModified");
-    text.Literal("IncludeRetElement", "EditSequence");
-}

@@ -66,11 +66,6 @@ private:
 // company's own) and the program.
 void WriteOwnerIDs(CQBRequestText& text);
 
-// A list query asking, of each record the ListIDs name, only for what
-// tells whether anyone changed it since: its ListID, EditSequence and
-// TimeModified. QuickBooks answers every ListID of one request at once.
-void WriteStampQuery(CQBRequestText& text, const char* request, const std::vector<std::string>& listIDs);
-
 // The text escaped for a request (XmlEscape, nothing dropped).
 std::string EscapedText(const char* value);
 

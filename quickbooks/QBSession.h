@@ -78,12 +78,11 @@ public:
     int ModifyAssemblyItem(CQBItem* item);
     int ModifyGroupItem(CQBItem* item);
     CQBItem* FindItemByListID(const char* listID);
-    // The ListID, EditSequence and TimeModified alone of every item the
-    // ListIDs name, in one request: what tells whether anyone changed them
-    // since. An item that no longer exists makes QuickBooks answer the
-    // whole request with an error or a warning: of the others, only those
-    // the list holds were answered.
-    int QueryItemStamps(const std::vector<std::string>& listIDs, CQBItemList* items);
+    // Every item the ListIDs name, in one request (a group's or assembly's
+    // components), without the custom fields. An item that no longer exists
+    // makes QuickBooks answer the whole request with an error or a warning:
+    // of the others, only those the list holds were answered.
+    int QueryItemsByListID(const std::vector<std::string>& listIDs, CQBItemList* items);
     CQBItem* FindItemByName(const char* fullName, int withOwner);
     int QueryItemsModifiedSince(const char* date, CQBItemList* items);
     int QueryAllItems(CQBItemList* items);
@@ -125,8 +124,6 @@ public:
     int AddCustomer(CQBCustomer* customer);
     int ModifyCustomer(CQBCustomer* customer);
     CQBCustomer* FindCustomerByListID(const char* listID);
-    // The same of every customer the ListIDs name (as QueryItemStamps).
-    int QueryCustomerStamps(const std::vector<std::string>& listIDs, CQBCustomerList* customers);
     CQBCustomer* FindCustomerByName(const char* fullName);
     int QueryAllCustomers(CQBCustomerList* customers);
     int QueryCustomersModifiedSince(const char* date, CQBCustomerList* customers);

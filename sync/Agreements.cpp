@@ -5,6 +5,7 @@
 // compare against.
 #include "sync/SyncEngine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -302,20 +303,29 @@ int CSyncEngine::PriceFromComponents(CQBItem& item)
 {
     if (item.m_kind != QB_ITEM_GROUP && item.m_kind != QB_ITEM_INVENTORY_ASSEMBLY)
         return 1;
-    std::vector<std::unique_ptr<CQBItem>> components;
-    CQBItemTable table;
+    std::vector<std::string> wanted;
     for (const std::string& listID : ComponentListIDs(item)) {
-        if (listID.empty() || table.Find(listID.c_str()) != nullptr)
-            continue;
-        std::unique_ptr<CQBItem> component;
-        const Lookup found = Found(Session().FindItemByListID(listID.c_str()), &component);
-        if (found == Lookup::Failed)
-            return 0;
-        if (found == Lookup::Found) {
-            table.Add(component.get());
-            components.push_back(std::move(component));
+        if (!listID.empty() && std::find(wanted.begin(), wanted.end(), listID) == wanted.end())
+            wanted.push_back(listID);
+    }
+    // All components in one request.
+    CQBItemList components(1);
+    if (!wanted.empty() && !Session().QueryItemsByListID(wanted, &components)) {
+        // A component deleted since makes QuickBooks refuse the whole
+        // request: each is asked for alone, and the one gone found missing.
+        components.RemoveAll();
+        for (const std::string& listID : wanted) {
+            std::unique_ptr<CQBItem> component;
+            const Lookup found = Found(Session().FindItemByListID(listID.c_str()), &component);
+            if (found == Lookup::Failed)
+                return 0;
+            if (found == Lookup::Found)
+                components.Add(component.release(), LIST_TAIL);
         }
     }
+    CQBItemTable table;
+    for (CQBItem* component = components.GetFirst(); component != nullptr; component = components.GetNext())
+        table.Add(component);
     if (item.m_kind == QB_ITEM_GROUP)
         TotalGroupItem(item, table);
     else

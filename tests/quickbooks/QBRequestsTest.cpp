@@ -296,15 +296,10 @@ const GoldenCase kGoldenCases[] = {
     {"ModifyAssemblyItem", Sends(&CQBSession::ModifyAssemblyItem, &FillItem)},
     {"ModifyGroupItem", Sends(&CQBSession::ModifyGroupItem, &FillItem)},
     {"FindItemByListID", Finds(&CQBSession::FindItemByListID, "80000042-1700000000")},
-    {"QueryItemStamps_one",
+    {"QueryItemsByListID",
      [](CQBSession& s) {
          CQBItemList items(1);
-         s.QueryItemStamps({"80000042-1700000000"}, &items);
-     }},
-    {"QueryItemStamps",
-     [](CQBSession& s) {
-         CQBItemList items(1);
-         s.QueryItemStamps({"80000042-1700000000", "80000043-1700000000", "80000044-1700000000"}, &items);
+         s.QueryItemsByListID({"80000042-1700000000", "80000043-1700000000", "80000044-1700000000"}, &items);
      }},
     {"FindItemByName_owner0", [](CQBSession& s) { delete s.FindItemByName("Cabinets:Oak & Pine", 0); }},
     {"FindItemByName_owner1", [](CQBSession& s) { delete s.FindItemByName("Cabinets:Oak & Pine", 1); }},
@@ -382,16 +377,6 @@ const GoldenCase kGoldenCases[] = {
     {"AddCustomer_creditLimit", Sends(&CQBSession::AddCustomer, &FillCustomerWithCreditLimit)},
     {"ModifyCustomer", Sends(&CQBSession::ModifyCustomer, &FillCustomerWithCreditLimit)},
     {"FindCustomerByListID", Finds(&CQBSession::FindCustomerByListID, "80000005-1700000000")},
-    {"QueryCustomerStamps_one",
-     [](CQBSession& s) {
-         CQBCustomerList customers(1);
-         s.QueryCustomerStamps({"80000005-1700000000"}, &customers);
-     }},
-    {"QueryCustomerStamps",
-     [](CQBSession& s) {
-         CQBCustomerList customers(1);
-         s.QueryCustomerStamps({"80000005-1700000000", "80000006-1700000000"}, &customers);
-     }},
     {"FindCustomerByName", Finds(&CQBSession::FindCustomerByName, "Baker, Ann & Co")},
     {"QueryAllCustomers", Queries(&CQBSession::QueryAllCustomers)},
     {"QueryCustomersModifiedSince",

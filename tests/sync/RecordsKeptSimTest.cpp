@@ -467,7 +467,8 @@ TEST_F(RecordsKept, AFirstLinkToASparseItemKeepsTheStoresNameAndPrice)
 TEST_F(RecordsKept, GroupsArePricedFromTheirComponentsForTheStore)
 {
     const std::string old = ", \"TimeModified\": \"2024-01-02T09:00:00+00:00\"";
-    auto company = [&](const std::string& shelfPrice, const std::string& shelfTime, const std::string& groupLink) {
+    auto company = [&](const std::string& shelfPrice, const std::string& shelfTime, const std::string& groupLink,
+                       bool bracket = true) {
         const std::string group =
             "{\"ListID\": \"80000110-1\", \"_kind\": \"ItemGroup\", \"Name\": \"KIT\", \"ItemDesc\": \"Kit\", "
             "\"IsPrintItemsInGroup\": \"false\", \"ItemGroupLine\": [{\"ItemRef\": {\"ListID\": \"80000111-1\"}, "
@@ -478,7 +479,7 @@ TEST_F(RecordsKept, GroupsArePricedFromTheirComponentsForTheStore)
                                      "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"" + groupLink + "\"}]") +
             "}";
         LoadItems(Item("80000111-1", "SHELF", shelfPrice, "", shelfTime) + ", " +
-                  Item("80000112-1", "BRACKET", "1.00", "", old) + ", " + group);
+                  (bracket ? Item("80000112-1", "BRACKET", "1.00", "", old) + ", " : std::string()) + group);
     };
     company("5.00", old, "");
     LoadStore("", "{\"id\": 8, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 99, \"modified\": true}");
@@ -496,6 +497,16 @@ TEST_F(RecordsKept, GroupsArePricedFromTheirComponentsForTheStore)
     m_profile.StampLastSynchronization();
     ASSERT_EQ(1, RunOnce());
     EXPECT_EQ("15.0", Field(StoreRecord("code", "KIT"), "price"));
+
+    // A component QuickBooks no longer has, which makes it refuse a query of
+    // all of them: the others price the group, at its first link as later.
+    company("6.00", old, "", false);
+    LoadStore("", "{\"id\": 8, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 99, \"modified\": true}");
+    m_profile.m_productSyncDirection = 1;
+    m_profile.m_lastSynchronization.clear();
+    ForgetAgreements();
+    ASSERT_EQ(1, RunOnce());
+    EXPECT_EQ("12.0", Field(StoreRecord("code", "KIT"), "price"));
 }
 
 // Customers go from QuickBooks to the store only: the QuickBooks customer

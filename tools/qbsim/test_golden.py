@@ -147,27 +147,23 @@ class GoldenRequests(unittest.TestCase):
                 if base in FINDS:
                     self.assertTrue(response[0][2], "no record found")
 
-    def test_a_stamp_query_answers_every_record_it_names_and_no_more(self):
-        """The read-back of a step's writes: one query names several records;
-        each comes back with its EditSequence and TimeModified. One of them
-        gone, QuickBooks answers the whole query with an
-        error and no record, which says nothing of the others."""
-        for name, ids in (("QueryItemStamps.xml", ["80000042-1700000000", "80000043-1700000000",
-                                                   "80000044-1700000000"]),
-                          ("QueryCustomerStamps.xml", ["80000005-1700000000", "80000006-1700000000"])):
-            with self.subTest(name):
-                company = Company(sample())
-                rs, attributes, rets = answers(send(company, golden(name)))[0]
-                self.assertEqual(attributes["statusCode"], "0")
-                self.assertEqual([r.findtext("ListID") for r in rets], ids)
-                for ret in rets:
-                    self.assertTrue(ret.findtext("EditSequence") and ret.findtext("TimeModified"))
-                    self.assertIsNone(ret.find("DataExtRet"))
-                gone = golden(name).replace(ids[-1], "8000FFFF-1700000000")
-                rs, attributes, rets = answers(send(company, gone))[0]
-                self.assertEqual((attributes["statusCode"], attributes["statusSeverity"]), ("3120", "Error"))
-                self.assertEqual(rets, [])
-
+    def test_a_query_of_several_list_ids_answers_each_and_no_more(self):
+        """A group's or assembly's components in one query: each comes back
+        whole, without custom fields (the query names no owner). One of them
+        gone, QuickBooks answers the whole query with an error and no
+        record, which says nothing of the others."""
+        ids = ["80000042-1700000000", "80000043-1700000000", "80000044-1700000000"]
+        company = Company(sample())
+        rs, attributes, rets = answers(send(company, golden("QueryItemsByListID.xml")))[0]
+        self.assertEqual(attributes["statusCode"], "0")
+        self.assertEqual([r.findtext("ListID") for r in rets], ids)
+        for ret in rets:
+            self.assertTrue(ret.findtext("Name") and ret.findtext("EditSequence"))
+            self.assertIsNone(ret.find("DataExtRet"))
+        gone = golden("QueryItemsByListID.xml").replace(ids[-1], "8000FFFF-1700000000")
+        rs, attributes, rets = answers(send(company, gone))[0]
+        self.assertEqual((attributes["statusCode"], attributes["statusSeverity"]), ("3120", "Error"))
+        self.assertEqual(rets, [])
 
 if __name__ == "__main__":
     unittest.main()
