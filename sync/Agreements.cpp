@@ -398,37 +398,13 @@ int CSyncEngine::SettleAgreements()
 
 // ---- the store's own records ----
 
-void CSyncEngine::StoreListUnread(bool customers)
-{
-    bool& logged = customers ? m_customersUnreadLogged : m_productsUnreadLogged;
-    if (logged)
-        return;
-    logged = true;
-    const char* noun = customers ? "customers" : "products";
-    SetNonFatalError();
-    Log("Unable to download the list of %s from Kestrine to compare QuickBooks records with the store's own (they "
-        "are synchronized at the next synchronization that can read it): %.1000s",
-        noun, m_store->ErrorText());
-    // Records left for a later run are found again only by a full scan: the
-    // QuickBooks list of changes since this run's start will not hold them.
-    if (customers) {
-        m_profile.m_customerSyncFlags |= kFullScanFlag;
-        m_profile.SaveCustomerSyncFlags();
-    } else {
-        m_profile.m_productSyncFlags |= kFullScanFlag;
-        m_profile.SaveProductSyncFlags();
-    }
-}
-
 Lookup CSyncEngine::StoreProductNow(int id, CStoreProduct** product)
 {
     *product = nullptr;
     if (!ConnectStore())
         return Lookup::Failed;
-    if (m_store->ProductsReadOnce() == nullptr) {
-        StoreListUnread(false);
-        return Lookup::Failed;
-    }
+    if (m_store->ProductsReadOnce() == nullptr)
+        return Lookup::Failed;  // logged by the list's notice, which asks for a full scan
     *product = m_store->ProductReadOnce(id);
     return *product != nullptr && !(*product)->m_deleted ? Lookup::Found : Lookup::None;
 }
@@ -438,10 +414,8 @@ Lookup CSyncEngine::StoreCustomerNow(int id, CStoreCustomer** customer)
     *customer = nullptr;
     if (!ConnectStore())
         return Lookup::Failed;
-    if (m_store->CustomersReadOnce() == nullptr) {
-        StoreListUnread(true);
-        return Lookup::Failed;
-    }
+    if (m_store->CustomersReadOnce() == nullptr)
+        return Lookup::Failed;  // logged by the list's notice, which asks for a full scan
     *customer = m_store->CustomerReadOnce(id);
     return *customer != nullptr && !(*customer)->m_deleted ? Lookup::Found : Lookup::None;
 }

@@ -332,14 +332,15 @@ void CSyncEngine::TellStoreQuickBooksLimits()
     m_store->SetListUnreadNotice([this](bool forCustomers, const char* error) {
         const char* noun = forCustomers ? "customers" : "products";
         SetNonFatalError();
-        Log("Unable to download the list of %s from Kestrine to compare with the texts QuickBooks may have "
-            "shortened: such texts are left out of this synchronization's updates, and the next synchronization "
-            "scans all %s: %.1000s",
+        Log("Unable to download the list of %s from Kestrine to compare with the store's own records: texts "
+            "QuickBooks may have shortened are left out of this synchronization's updates, QuickBooks records "
+            "without a link wait, and the next synchronization scans all %s: %.1000s",
             noun, noun, error);
         // The left-out texts would otherwise wait for their record's next
-        // edit. Asked for only now, in the phase of their kind, which has
-        // taken this run's flag already; saved at once, a run that fails
-        // later still leaves it.
+        // edit, and the records left unlinked for a change in QuickBooks
+        // after this run's start. Asked for only now, in the phase of their
+        // kind, which has taken this run's flag already; saved at once, a
+        // run that fails later still leaves it.
         if (forCustomers) {
             m_profile.m_customerSyncFlags |= kFullScanFlag;
             m_profile.SaveCustomerSyncFlags();
@@ -618,10 +619,8 @@ Lookup CSyncEngine::FindStoreCustomerByMappedName(CQBCustomer& customer, int* st
     const size_t width = sizeof(QBCustomerFields::m_name) - 1;
     if (!m_customersIndexed) {
         CStoreCustomerList* all = m_store->CustomersReadOnce();
-        if (all == nullptr) {
-            StoreListUnread(true);
-            return Lookup::Failed;
-        }
+        if (all == nullptr)
+            return Lookup::Failed;  // logged by the list's notice, which asks for a full scan
         m_customersIndexed = true;
         CFieldMappingList& list = m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS);
         for (CStoreCustomer* store = all->GetFirst(); store != nullptr; store = all->GetNext()) {
@@ -638,10 +637,8 @@ Lookup CSyncEngine::FindStoreProductByCode(CQBItem& item, int* productId)
     *productId = 0;
     if (!m_productsIndexed) {
         CStoreProductList* all = m_store->ProductsReadOnce();
-        if (all == nullptr) {
-            StoreListUnread(false);
-            return Lookup::Failed;
-        }
+        if (all == nullptr)
+            return Lookup::Failed;  // logged by the list's notice, which asks for a full scan
         m_productsIndexed = true;
         for (CStoreProduct* product = all->GetFirst(); product != nullptr; product = all->GetNext())
             m_storeProductsByCode[LowerCut(product->m_code, kItemNameLength)].push_back(product);

@@ -550,11 +550,6 @@ private:
     const CPairLayout& LayoutFor(CFieldMappingList& list, bool taxFields);
     std::map<std::string, CAgreement>& Agreements();
     void SaveAgreement(const std::string& key, const CAgreement* agreement);
-    // A store list that could not be read for the pairs that needed it,
-    // logged once a run per kind.
-    bool m_productsUnreadLogged = false;
-    bool m_customersUnreadLogged = false;
-    void StoreListUnread(bool customers);
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).
     int m_pendingAddFor = 0;

@@ -204,6 +204,53 @@ TEST_F(BrokenRuns, AFailedFullListReadKeepsTheRetriesAndFailsNothing)
     }
 }
 
+// QuickBooks records without a link to this store, met by the
+// QuickBooks-to-store pass, need the store's full list to find the store's
+// own record of their name. When that list cannot be read the run goes on
+// (the failure logged once, counted as non-fatal, the run stamped) and
+// leaves those records alone; the next run, which can read it, links each
+// to the store's record of its name, none made twice.
+TEST_F(BrokenRuns, AStoreListThatCannotBeReadLeavesTheNewRecordsForTheNextRun)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    for (const bool products : {true, false}) {
+        SCOPED_TRACE(products ? "products" : "customers");
+        LoadItems(Item("80000101-1", "A-1", "10.00", ""), QBCustomer("80000011-1", "C11", "", ", \"Phone\": \"555-0011\""));
+        LoadStore("{\"id\": 11, \"login\": \"C11\", \"ship_fname\": \"Cy\"}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"A\"}");
+        m_profile.m_productSyncDirection = products ? 2 : 3;
+        m_profile.m_customerSyncDirection = products ? 3 : 2;
+        m_profile.m_productSyncFlags = 0x2;
+        m_profile.m_customerSyncFlags = 0x2;
+        m_profile.m_lastSynchronization = "2020-01-01T00:00:00+00:00";
+        SaveProfile();
+        StoreFault(products ? "{\"fault\": \"status\", \"action\": \"PRDA\", \"code\": 500}"
+                            : "{\"fault\": \"status\", \"action\": \"CSTA\", \"code\": 500}");
+        ASSERT_EQ(1, RunOnce()) << LogLines().back();
+        const Lines log = LogLines();
+        const std::string noun = products ? "products" : "customers";
+        EXPECT_EQ(1, std::count_if(log.begin(), log.end(), [&](const std::string& line) {
+                      return line.rfind("Unable to download the list of " + noun + " from Kestrine", 0) == 0;
+                  }));
+        const std::string state = StoreState();
+        EXPECT_EQ(1u, CountOf(state, products ? "\"code\": \"A-1\"" : "\"login\": \"C11\""));
+        EXPECT_EQ("", products ? SyncIdOf(QBItemState("A-1")) : SyncIdOf(QBCustomerState("C11")));
+
+        StoreControl("faults/clear", "{}");
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(1u, CountOf(StoreState(), products ? "\"code\": \"A-1\"" : "\"login\": \"C11\""));
+        if (products) {
+            EXPECT_EQ("1", SyncIdOf(QBItemState("A-1")));
+            EXPECT_EQ("80000101-1", Field(StoreRecord("code", "A-1"), "qb_listid"));
+            EXPECT_EQ("10.0", Field(StoreRecord("code", "A-1"), "price"));
+        } else {
+            EXPECT_EQ("11", SyncIdOf(QBCustomerState("C11")));
+            EXPECT_EQ("80000011-1", Field(StoreRecord("login", "C11"), "qb_listid"));
+            EXPECT_EQ("555-0011", Field(StoreRecord("login", "C11"), "ship_phone"));
+        }
+    }
+}
+
 // Texts that QuickBooks keeps shorter than the store (a 39-character code
 // as its item's 31-character name, a company name of 44 characters as 41)
 // are told from real edits by the store's full list. When that list cannot
@@ -251,7 +298,7 @@ TEST_F(BrokenRuns, TextsThatMayBeCutStayOutWhenTheStoresListCannotBeRead)
         StoreControl("faults/clear", "{}");
         const std::string noun = products ? "products" : "customers";
         EXPECT_EQ(1u, LoggedStart("Unable to download the list of " + noun +
-                                  " from Kestrine to compare with the texts QuickBooks may have shortened"));
+                                  " from Kestrine to compare with the store's own records"));
         const Lines actions = StoreActions();
         EXPECT_EQ(1, std::count(actions.begin(), actions.end(), products ? "PRDA" : "CSTA"));
         // Stored at once: a run that failed later would still leave it.
