@@ -562,6 +562,12 @@ private:
     // lower case), in the store's order, built once from its full list.
     std::map<std::string, std::vector<CStoreCustomer*>> m_storeCustomersByName;
     std::map<std::string, std::vector<CStoreProduct*>> m_storeProductsByCode;
+    // The store records of those indexes that a QuickBooks record of this
+    // run took (store id to its ListID). Kept apart from the records, whose
+    // link must stay what the store holds: a first link sends the store its
+    // side only where the store lacks it.
+    std::map<int, std::string> m_takenStoreCustomers;
+    std::map<int, std::string> m_takenStoreProducts;
     bool m_customersIndexed = false;
     bool m_productsIndexed = false;
     // The store-to-QuickBooks pass works on the store's full list (a full
