@@ -499,7 +499,9 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
         }
         KeepNameAsRead(*customer, readName);
-        PairWillLeave(ValuesOf(*customer), storeNow, true, false);
+        PairWillLeave(ValuesOf(*customer),
+                      StoreAheadOfCustomWrites(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), layout, storeNow, *kept),
+                      true, false);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
         if (!ModifyQBCustomer(*customer)) {
             PairFailed();

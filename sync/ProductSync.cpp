@@ -927,7 +927,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                         CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
                     SetItemTaxCode(product, *item);
-                    PairWillLeave(ValuesOf(*item), storeNow, true, false);
+                    PairWillLeave(ValuesOf(*item),
+                                  StoreAheadOfCustomWrites(*ItemMappings(item->m_kind), *layout, storeNow, *kept),
+                                  true, false);
                     if (!ModifyItemFor(*item, product, componentsTax))
                         return QuickBooksError();
                     if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))

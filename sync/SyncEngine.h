@@ -272,6 +272,11 @@ public:
     // What a store send will leave of the store's values: those before,
     // with the ones the record sets replaced.
     static SideValues StoreWillHold(const CPairLayout& layout, const SideValues& before, CStoreRecord& sent);
+    // What a store-to-QuickBooks update will leave agreed of the store's
+    // values: those now, except each that goes to a QuickBooks custom field,
+    // which stays as kept agreed until the run learns that its write took.
+    static SideValues StoreAheadOfCustomWrites(CFieldMappingList& list, const CPairLayout& layout,
+                                               const SideValues& storeNow, const CAgreement& kept);
     // What it left, from the store's reply: a value set and held as sent
     // took; every other stays as before (the store kept its own, or the
     // send left it out).
