@@ -252,6 +252,8 @@ TEST_F(QuickBooksEdits, AnEditAtAnyMomentOfARunReachesTheStore)
         EXPECT_EQ("29", Field(rye.substr(rye.find(SyncIvName())), "DataExtValue"));
         EXPECT_EQ("1", SyncIdOf(QBItemState("A-1")));
         EXPECT_EQ("5", SyncIdOf(QBCustomerState("ann")));
+        EXPECT_EQ("80000101-1", Field(StoreRecord("code", "A-1"), "qb_listid"));
+        EXPECT_EQ("80000005-1", Field(StoreRecord("login", "ann"), "qb_listid"));
 
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
