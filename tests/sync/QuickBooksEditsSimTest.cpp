@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <regex>
 #include <string>
-#include <vector>
 
 #include "sync/KilledRuns.h"
 
@@ -21,8 +21,8 @@ namespace {
 
 // Long before every run.
 const char kOld[] = ", \"TimeModified\": \"2026-01-01T00:00:00+00:00\"";
-// The second QuickBooks' clock stands in where it stands, and the PC's with
-// it: the stamp, the run's writes and the edit share it.
+// Where QuickBooks' clock stands still, it stands in this second, and so
+// does the PC's: the stamp, the run's writes and the edit all share it.
 const char kSecond[] = "2030-01-01T00:00:00";
 
 void StandingClock(struct tm* now)
@@ -38,7 +38,6 @@ void StandingClock(struct tm* now)
 // before whose quantity on hand moved (its "SyncIV-"), and a customer new in
 // QuickBooks that it first links to the store's customer of its name.
 struct Record {
-    const char* name;
     const char* listID;
     const char* list;   // the request of the run's read of its list
     const char* write;  // the run's custom-field write of the record
@@ -46,13 +45,13 @@ struct Record {
 };
 
 const Record kRecords[] = {
-    {"item A-1", "80000101-1", "ItemQueryRq", "DataExtAddRq",
+    {"80000101-1", "ItemQueryRq", "DataExtAddRq",
      "<ItemNonInventoryModRq><ItemNonInventoryMod><ListID>80000101-1</ListID><SalesOrPurchaseMod><Price>15.00"
      "</Price></SalesOrPurchaseMod></ItemNonInventoryMod></ItemNonInventoryModRq>"},
-    {"item RYE-1", "80000105-1", "ItemQueryRq", "DataExtModRq",
+    {"80000105-1", "ItemQueryRq", "DataExtModRq",
      "<ItemInventoryModRq><ItemInventoryMod><ListID>80000105-1</ListID><SalesPrice>26.00</SalesPrice>"
      "</ItemInventoryMod></ItemInventoryModRq>"},
-    {"customer ann", "80000005-1", "CustomerQueryRq", "DataExtAddRq",
+    {"80000005-1", "CustomerQueryRq", "DataExtAddRq",
      "<CustomerModRq><CustomerMod><ListID>80000005-1</ListID><Phone>555-0199</Phone></CustomerMod>"
      "</CustomerModRq>"},
 };
@@ -151,8 +150,7 @@ protected:
         state.replace(at, item.size(), std::regex_replace(item, std::regex("\"QuantityOnHand\": \"31\""),
                                                           "\"QuantityOnHand\": \"29\""));
         ASSERT_TRUE(qbsim::Control("load", "{\"state\": " + state + "}").ok);
-        // Items and customers the store and QuickBooks have unlinked are
-        // linked from now on.
+        // From now on a run links the unlinked records of one name.
         m_profile.m_productSyncFlags = 0x3;
         m_profile.m_customerSyncFlags = 0x3;
         ASSERT_EQ(kRegOk, m_profile.Save());
