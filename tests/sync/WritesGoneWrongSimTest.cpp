@@ -40,8 +40,9 @@ bool IsProduct(const Values& record)
 class WritesGoneWrong : public KillableRuns {
 protected:
     // Two products and two customers, each first linked and agreed by a run
-    // (QuickBooks winning, both ways); each product's weight goes to the
-    // item's custom field "Color", a second write of an item's update.
+    // both ways under the conflict rule given; each product's weight goes
+    // to the item's custom field "Color", a second write of an item's
+    // update.
     void LinkedAndAgreed(int resolution)
     {
         CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
