@@ -366,8 +366,18 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 continue;
         }
         if (!creating && StoreEditWins(m_profile.m_productRetry, ResolutionFor(item), productId,
-                                       (changed & CHANGED_QB) != 0 && !stockOnly))
-            continue;
+                                       (changed & CHANGED_QB) != 0 && !stockOnly)) {
+            // The retry list still owes QuickBooks a store edit of this
+            // product when a run stopped after QuickBooks took it (killed, or
+            // its reply lost); the pair's agreement, settled since, holds
+            // that edit. The store's own record tells: held back although it
+            // owes nothing, QuickBooks' newer change would wait a run more.
+            CStoreProduct* own = storeNow;
+            if (kept == nullptr || (own == nullptr && StoreProductNow(productId, &own) != Lookup::Found) ||
+                Differs(StoreValuesOf(layout, *own), kept->store))
+                continue;
+            storeNow = own;
+        }
 
         CStoreProduct product;
         if (!creating) {
