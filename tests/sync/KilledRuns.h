@@ -1,6 +1,6 @@
 // A run killed at one QuickBooks call, against both simulators, as the
 // process dies there: the call runs (or never goes out), no answer comes
-// back, no later call is made, and nothing the run would have written to
+// back, no later call reaches either side, and nothing the run would have written to
 // the registry after it (what its writes left, "Agreed Through", the stamp,
 // the retry lists) is there when the program starts again. A run that only
 // fails at that call goes on to record how it ended, which a killed one
@@ -11,9 +11,14 @@
 #include <memory>
 #include <string>
 
+#include "common/HttpRequest.h"
 #include "common/RegistryApi.h"
 #include "quickbooks/QBRequestProcessor.h"
 #include "sync/RecordsKept.h"
+
+#ifdef _WIN32
+#include "common/win32/WinInetRequest.h"
+#endif
 
 namespace killed {
 
@@ -152,6 +157,41 @@ private:
     CKillableRegistry& m_registry;
 };
 
+// The store's side of a dead process: no request of it goes out any more.
+class CKillableHttpFactory : public CHttpRequestFactory {
+public:
+    CKillableHttpFactory(CHttpRequestFactory* inner, const CKillableRegistry& registry)
+        : m_inner(inner), m_registry(registry)
+    {
+    }
+    CHttpRequest* CreateRequest() override
+    {
+        if (m_registry.Dead())
+            return new CDeadRequest();
+        if (m_inner != nullptr)
+            return m_inner->CreateRequest();
+#ifdef _WIN32
+        return new CWinInetRequest();
+#else
+        return new CDeadRequest();
+#endif
+    }
+
+private:
+    class CDeadRequest : public CHttpRequest {
+    public:
+        int Send(const char*, int, int, const char*, const char*, const char*, const char*, int) override
+        {
+            SetError("the process was killed");
+            return 0;
+        }
+        int Read(char*, int) override { return -1; }
+    };
+
+    CHttpRequestFactory* m_inner;
+    const CKillableRegistry& m_registry;
+};
+
 }  // namespace killed
 
 // Runs that may be killed: the fixture's registry dies with the run.
@@ -170,16 +210,15 @@ protected:
     void RunKilledAt(const killed::KillPoint& point, CSyncWindow* window = nullptr)
     {
         killed::CKillingFactory factory(qbsim::ProcessorFactory(), point, m_killable);
+        killed::CKillableHttpFactory http(qbsim::HttpRequestFactory(), m_killable);
         CSyncEngine& engine = MakeEngine(window);
-        engine.SetTransports(&factory, qbsim::HttpRequestFactory());
+        engine.SetTransports(&factory, &http);
         RunAndStamp(engine);
         m_engine.reset();
         const bool killed = factory.Killed();
         m_killable.Revive();
         ASSERT_TRUE(killed) << "the run never came to " << point.element << " of " << point.holds;
         ASSERT_EQ(kRegOk, m_profile.Reload());
-        // The program's own retry lists and kept adds are what it reads at
-        // its start, like the rest of the profile.
     }
 
     killed::CKillableRegistry m_killable;

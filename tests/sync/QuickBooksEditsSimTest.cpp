@@ -259,4 +259,101 @@ TEST_F(QuickBooksEdits, AnEditAtAnyMomentOfARunReachesTheStore)
     }
 }
 
+// The run's write of a record is an update from the store (the store
+// renamed the product, moved the customer): a person's edit of the item's
+// price or the customer's phone right after QuickBooks took the update,
+// after a run killed right after it, or in its very second is no part of
+// the run's write. It reaches the store, and the store's change stays.
+TEST_F(QuickBooksEdits, AnEditAfterTheRunsUpdateFromTheStoreReachesTheStore)
+{
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
+    const Record updated[] = {
+        {"80000102-1", "ItemQueryRq", "ItemNonInventoryModRq",
+         "<ItemNonInventoryModRq><ItemNonInventoryMod><ListID>80000102-1</ListID><SalesOrPurchaseMod><Price>21.00"
+         "</Price></SalesOrPurchaseMod></ItemNonInventoryMod></ItemNonInventoryModRq>"},
+        {"80000005-1", "CustomerQueryRq", "CustomerModRq",
+         "<CustomerModRq><CustomerMod><ListID>80000005-1</ListID><Phone>555-0199</Phone></CustomerMod>"
+         "</CustomerModRq>"},
+    };
+    struct Row {
+        const char* name;
+        Moment moment;
+        int killedAt;  // Killed: the record of updated whose update the run dies after
+    };
+    const Row rows[] = {
+        {"right after the run's update", Moment::AfterWrite, -1},
+        {"after a run killed right after the item's update", Moment::Killed, 0},
+        {"after a run killed right after the customer's update", Moment::Killed, 1},
+        {"in the second of the run's update", Moment::SameSecond, -1},
+    };
+    for (const Row& row : rows)
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(std::string(row.name) + (resolution == 1 ? ", QuickBooks wins" : ", the store wins"));
+        qbsim::ClearFaults();
+        const bool standing = row.moment == Moment::SameSecond;
+        SetLocalClock(standing ? &StandingClock : nullptr);
+        LoadCompany("{\"ListID\": \"80000005-1\", \"Name\": \"ann\", \"FirstName\": \"Ann\", \"Phone\": "
+                    "\"555-0100\"" + std::string(kOld) + "}",
+                    ", \"items\": [{\"ListID\": \"80000102-1\", \"_kind\": \"ItemNonInventory\", \"Name\": "
+                    "\"B-2\", \"SalesTaxCodeRef\": {\"ListID\": \"80000002-1600000000\"}, \"SalesOrPurchase\": "
+                    "{\"Desc\": \"Bolt\", \"Price\": \"20.00\", \"AccountRef\": {\"ListID\": "
+                    "\"80000010-1600000000\"}}" + std::string(kOld) + "}]" +
+                    (standing ? ", \"clock\": \"" + std::string(kSecond) + "\", \"clock_step\": 0" : ""));
+        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_phone\": \"555-0100\"}",
+                  "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 20, \"active\": 1}");
+        m_profile.DeleteFromRegistry();
+        m_profile.m_agreements.clear();
+        m_profile.m_productRetry.clear();
+        m_profile.m_customerRetry.clear();
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_productSyncDirection = 0;
+        m_profile.m_customerSyncDirection = 0;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = resolution;
+        m_profile.m_customerSyncResolution = resolution;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.SaveSyncState();
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_EQ("80000102-1", Field(StoreRecord("code", "B-2"), "qb_listid"));
+        ASSERT_EQ("80000005-1", Field(StoreRecord("login", "ann"), "qb_listid"));
+        EditStore("code", "B-2", "name", "\"Zinc bolt\"");
+        EditStore("login", "ann", "ship_city", "\"Astoria\"");
+
+        ClearJournals();
+        if (row.moment == Moment::Killed) {
+            const Record& at = updated[row.killedAt];
+            RunKilledAt({at.write, "<ListID>" + std::string(at.listID) + "</ListID>", true});
+            ASSERT_TRUE(qbsim::AddFault(EditRule(at, nullptr, false, false)));
+            ASSERT_TRUE(qbsim::Control("run_edits").ok);
+        } else {
+            for (const Record& record : updated)
+                ASSERT_TRUE(qbsim::AddFault(EditRule(record, record.write, true, true)));
+            ASSERT_EQ(1, RunOnce());
+        }
+        ASSERT_EQ(row.moment == Moment::Killed ? 1u : 2u, EditsMade()) << qbsim::Control("faults").result;
+        if (standing) {
+            ASSERT_EQ(std::string(kSecond) + "+00:00", m_profile.m_lastSynchronization);
+            ASSERT_EQ(m_profile.m_lastSynchronization, Field(QBItemState("B-2"), "TimeModified"));
+        }
+        auto edited = [&](int record) { return row.moment != Moment::Killed || row.killedAt == record; };
+
+        ASSERT_EQ(1, RunOnce());
+        const std::string price = edited(0) ? "21.00" : "20.00";
+        const std::string phone = edited(1) ? "555-0199" : "555-0100";
+        EXPECT_EQ(price, Money(Field(StoreRecord("code", "B-2"), "price")));
+        EXPECT_EQ(price, Money(ItemPrice("B-2")));
+        EXPECT_EQ("Zinc bolt", Field(StoreRecord("code", "B-2"), "name"));
+        EXPECT_EQ("Zinc bolt", Field(QBItemState("B-2"), "Desc"));
+        EXPECT_EQ(phone, Field(StoreRecord("login", "ann"), "ship_phone"));
+        EXPECT_EQ(phone, Field(QBCustomerState("ann"), "Phone"));
+        EXPECT_EQ("Astoria", Field(StoreRecord("login", "ann"), "ship_city"));
+        EXPECT_EQ("Astoria", Field(sim::ObjectAround(QBCustomerState("ann"), "\"ShipAddress\""), "City"));
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(Lines{}, Writes());
+    }
+}
+
 }  // namespace
