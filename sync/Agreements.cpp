@@ -234,6 +234,29 @@ SideValues CSyncEngine::StoreWillHold(const CPairLayout& layout, const SideValue
     return values;
 }
 
+SideValues CSyncEngine::StoreAheadOfCustomWrites(CFieldMappingList& list, const CPairLayout& layout,
+                                                  const SideValues& storeNow, const CAgreement& kept)
+{
+    // A custom field is written after the record's modification, by a
+    // request of its own that moves no EditSequence: a run that never learns
+    // how that write ended (a lost reply, a kill, a refusal) cannot tell
+    // from the record whether it took. Agreed ahead as sent, the store's
+    // value would pass for one QuickBooks holds, and the edit would never
+    // reach QuickBooks; agreed as before, it goes again.
+    SideValues values = storeNow;
+    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
+        const int wanted = MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_UPDATE;
+        if ((mapping->m_flags & wanted) != wanted)
+            continue;
+        const int index = layout.StoreIndex(mapping->GetStoreField());
+        if (index < 0 || static_cast<size_t>(index) >= values.size())
+            continue;
+        const size_t at = static_cast<size_t>(index);
+        values[at] = at < kept.store.size() ? kept.store[at] : kChangedValue;
+    }
+    return values;
+}
+
 SideValues CSyncEngine::StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
                                    CStoreRecord& reply, bool overwrote)
 {

@@ -185,8 +185,16 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         if ((changed & CHANGED_STORE) && !QuickBooksWins(m_profile.m_customerSyncResolution))
             return 1;
     }
-    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, storeId, true))
-        return 1;
+    if (!create && StoreEditWins(m_profile.m_customerRetry, m_profile.m_customerSyncResolution, storeId, true)) {
+        // As for a product: a store edit the retry list still owes, which
+        // QuickBooks took before the run that listed it stopped, is no edit
+        // to hold QuickBooks' newer change back for.
+        CStoreCustomer* own = storeNow;
+        if (kept == nullptr || (own == nullptr && StoreCustomerNow(storeId, &own) != Lookup::Found) ||
+            Differs(StoreValuesOf(layout, *own), kept->store))
+            return 1;
+        storeNow = own;
+    }
 
     CStoreCustomer store;
     if (create) {
@@ -499,7 +507,9 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
         }
         KeepNameAsRead(*customer, readName);
-        PairWillLeave(ValuesOf(*customer), storeNow, true, false);
+        PairWillLeave(ValuesOf(*customer),
+                      StoreAheadOfCustomWrites(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), layout, storeNow, *kept),
+                      true, false);
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
         if (!ModifyQBCustomer(*customer)) {
             PairFailed();

@@ -366,8 +366,18 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 continue;
         }
         if (!creating && StoreEditWins(m_profile.m_productRetry, ResolutionFor(item), productId,
-                                       (changed & CHANGED_QB) != 0 && !stockOnly))
-            continue;
+                                       (changed & CHANGED_QB) != 0 && !stockOnly)) {
+            // The retry list still owes QuickBooks a store edit of this
+            // product when a run stopped after QuickBooks took it (killed, or
+            // its reply lost); the pair's agreement, settled since, holds
+            // that edit. The store's own record tells: held back although it
+            // owes nothing, QuickBooks' newer change would wait a run more.
+            CStoreProduct* own = storeNow;
+            if (kept == nullptr || (own == nullptr && StoreProductNow(productId, &own) != Lookup::Found) ||
+                Differs(StoreValuesOf(layout, *own), kept->store))
+                continue;
+            storeNow = own;
+        }
 
         CStoreProduct product;
         if (!creating) {
@@ -931,7 +941,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                         CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
                     SetItemTaxCode(product, *item);
-                    PairWillLeave(ValuesOf(*item), storeNow, true, false);
+                    PairWillLeave(ValuesOf(*item),
+                                  StoreAheadOfCustomWrites(*ItemMappings(item->m_kind), *layout, storeNow, *kept),
+                                  true, false);
                     if (!ModifyItemFor(*item, product, componentsTax))
                         return QuickBooksError();
                     if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))

@@ -594,7 +594,7 @@ std::string LowerCut(const char* text, size_t width)
 // The first record of a name that is free for listID; it is taken.
 template <class Record>
 Lookup TakeFree(std::map<std::string, std::vector<Record*>>& index, const std::string& key, const char* listID,
-                int* storeId)
+                std::map<int, std::string>& taken, int* storeId)
 {
     *storeId = 0;
     const auto named = index.find(key);
@@ -603,8 +603,15 @@ Lookup TakeFree(std::map<std::string, std::vector<Record*>>& index, const std::s
     for (Record* record : named->second) {
         if (record->m_deleted || record->m_id <= 0 || !FreeFor(record->m_qbListId, listID))
             continue;
-        // Taken: no other QuickBooks record of the run links to it.
-        CopyTextBounded(record->m_qbListId, sizeof record->m_qbListId, listID);
+        const auto other = taken.find(record->m_id);
+        if (other != taken.end() && other->second != listID)
+            continue;
+        // Taken: no other QuickBooks record of the run links to it. The
+        // record itself keeps the link the store holds (none): written into
+        // it, the first link would take the store for linked already and
+        // send it nothing where the values agree, and the store's record
+        // would stay unlinked, first linked again by every store pass.
+        taken[record->m_id] = listID;
         *storeId = record->m_id;
         return Lookup::Found;
     }
@@ -629,7 +636,8 @@ Lookup CSyncEngine::FindStoreCustomerByMappedName(CQBCustomer& customer, int* st
                 m_storeCustomersByName[LowerCut(name, width)].push_back(store);
         }
     }
-    return TakeFree(m_storeCustomersByName, LowerCut(customer.m_name, width), customer.m_header.m_listID, storeId);
+    return TakeFree(m_storeCustomersByName, LowerCut(customer.m_name, width), customer.m_header.m_listID,
+                    m_takenStoreCustomers, storeId);
 }
 
 Lookup CSyncEngine::FindStoreProductByCode(CQBItem& item, int* productId)
@@ -643,7 +651,8 @@ Lookup CSyncEngine::FindStoreProductByCode(CQBItem& item, int* productId)
         for (CStoreProduct* product = all->GetFirst(); product != nullptr; product = all->GetNext())
             m_storeProductsByCode[LowerCut(product->m_code, kItemNameLength)].push_back(product);
     }
-    return TakeFree(m_storeProductsByCode, LowerCut(item.m_name, kItemNameLength), item.m_header.m_listID, productId);
+    return TakeFree(m_storeProductsByCode, LowerCut(item.m_name, kItemNameLength), item.m_header.m_listID,
+                    m_takenStoreProducts, productId);
 }
 
 Lookup CSyncEngine::FindQBCustomerForOrder(CFieldMappingList& orderList, CStoreOrder& order,

@@ -272,6 +272,11 @@ public:
     // What a store send will leave of the store's values: those before,
     // with the ones the record sets replaced.
     static SideValues StoreWillHold(const CPairLayout& layout, const SideValues& before, CStoreRecord& sent);
+    // What a store-to-QuickBooks update will leave agreed of the store's
+    // values: those now, except each that goes to a QuickBooks custom field,
+    // which stays as kept agreed until the run learns that its write took.
+    static SideValues StoreAheadOfCustomWrites(CFieldMappingList& list, const CPairLayout& layout,
+                                               const SideValues& storeNow, const CAgreement& kept);
     // What it left, from the store's reply: a value set and held as sent
     // took; every other stays as before (the store kept its own, or the
     // send left it out). overwrote: QuickBooks' values went with the
@@ -560,6 +565,12 @@ private:
     // lower case), in the store's order, built once from its full list.
     std::map<std::string, std::vector<CStoreCustomer*>> m_storeCustomersByName;
     std::map<std::string, std::vector<CStoreProduct*>> m_storeProductsByCode;
+    // The store records of those indexes that a QuickBooks record of this
+    // run took (store id to its ListID). Kept apart from the records, whose
+    // link must stay what the store holds: a first link sends the store its
+    // side only where the store lacks it.
+    std::map<int, std::string> m_takenStoreCustomers;
+    std::map<int, std::string> m_takenStoreProducts;
     bool m_customersIndexed = false;
     bool m_productsIndexed = false;
     // The store-to-QuickBooks pass works on the store's full list (a full

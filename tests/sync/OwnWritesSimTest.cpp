@@ -49,21 +49,6 @@ protected:
         m_profile.SaveRetryLists();
     }
 
-    // The store's record whose key holds value, with field set to the JSON
-    // value and marked changed, as an edit in the store's administration.
-    void EditStore(const std::string& key, const std::string& value, const std::string& field,
-                   const std::string& json)
-    {
-        std::string state = StoreState();
-        const std::string record = StoreRecord(key, value);
-        ASSERT_NE("", record) << value;
-        std::string edited = std::regex_replace(record, std::regex("\"" + field + "\": (\"[^\"]*\"|[^,\\n}]*)"),
-                                                "\"" + field + "\": " + json);
-        edited = std::regex_replace(edited, std::regex("\"modified\": false"), "\"modified\": true");
-        state.replace(state.find(record), record.size(), edited);
-        ASSERT_NE("", StoreControl("state", state));
-    }
-
     // An edit in QuickBooks, as a person makes it there: through a session
     // of its own, so that the record's EditSequence and TimeModified move.
     void EditItemPriceInQB(const std::string& name, double price)
@@ -86,26 +71,6 @@ protected:
         ASSERT_TRUE(session.ModifyCustomer(customer.get())) << session.GetLastError();
     }
 
-    // What a run wrote to records: QuickBooks' adds, modifications and
-    // custom-field writes (not the definitions every run ensures), and the
-    // store's record sends and deletions.
-    Lines Writes()
-    {
-        Lines writes;
-        for (const std::string& request : QBRequests()) {
-            if (request.compare(0, 10, "DataExtDef") == 0)
-                continue;
-            if (request.find("Add") != std::string::npos || request.find("Mod") != std::string::npos ||
-                request.find("Del") != std::string::npos)
-                writes.push_back("QB " + request);
-        }
-        for (const std::string& action : StoreActions()) {
-            if (action == "PSYC" || action == "CSYC" || action == "PDEL" || action == "CDEL")
-                writes.push_back("store " + action);
-        }
-        return writes;
-    }
-
     // The run's read-backs of its own writes, in order: each query's request
     // and how many records it names ("ItemQueryRq 2").
     static Lines StampQueries()
@@ -122,18 +87,6 @@ protected:
         return queries;
     }
 
-    std::string ItemPrice(const std::string& name)
-    {
-        const std::string item = QBItemState(name);
-        const std::vector<std::string> prices = sim::Matches(item, "\"Price\": \"([0-9.]+)\"");
-        return prices.empty() ? "<none>" : prices[0];
-    }
-    static std::string Money(const std::string& text)
-    {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.2f", text == "<none>" ? -1.0 : std::stod(text));
-        return buffer;
-    }
 };
 
 // With nothing edited anywhere after the first run, the second run (and the

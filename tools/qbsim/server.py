@@ -198,23 +198,23 @@ class QBSimulator:
                     args[0] if op == "ProcessSubscription" and args else None
                 names = _REQUEST_NAMES.findall(text) if isinstance(text, str) else []
                 # A person's edit comes at the call whatever then becomes of it.
-                edits = self._fired(op, cls, names, ("edit",))
+                edits = self._fired(op, cls, names, ("edit",), text)
                 for rule in edits:
                     if rule.get("when", "before") == "before":
                         self._apply_edit(rule, entry)
                 delay = 0.0
-                for rule in self._fired(op, cls, names, ("delay",)):
+                for rule in self._fired(op, cls, names, ("delay",), text):
                     fired.append(rule["id"])
                     delay += float(rule.get("seconds", 1))
                 if delay:
                     time.sleep(delay)
-                for rule in self._fired(op, cls, names, ("create", "hresult")):
+                for rule in self._fired(op, cls, names, ("create", "hresult"), text):
                     fired.append(rule["id"])
                     default = REGDB_E_CLASSNOTREG if rule["kind"] == "create" else E_FAIL
                     code = parse_hresult(rule.get("hresult", default))
                     raise Failure(code, rule.get("description"), rule.get("mode", "exception"))
                 after = []
-                for rule in self._fired(op, cls, names, ("lost", "kill")):
+                for rule in self._fired(op, cls, names, ("lost", "kill"), text):
                     fired.append(rule["id"])
                     if rule["kind"] == "kill" and rule.get("when", "before") == "before":
                         _kill(rule)
@@ -261,7 +261,7 @@ class QBSimulator:
                 self.save()
             return answer
 
-    def _fired(self, op, cls, names, kinds):
+    def _fired(self, op, cls, names, kinds, text=None):
         """The rules of these kinds that fire on this call (counting each match)."""
         result = []
         for rule in self.rules:
@@ -274,6 +274,8 @@ class QBSimulator:
             if rule.get("class") and rule["class"] != cls:
                 continue
             if rule.get("request") and not any(matches(rule["request"], n) for n in names):
+                continue
+            if rule.get("holds") and rule["holds"] not in (text or ""):
                 continue
             if self._count(rule):
                 result.append(rule)
@@ -359,7 +361,7 @@ class QBSimulator:
             i = index["n"]
             index["n"] += 1
             status = None
-            for rule in self._request_rules(op, request.tag, ("status", "nostatus")):
+            for rule in self._request_rules(op, request, ("status", "nostatus")):
                 fired.append(rule["id"])
                 if rule["kind"] == "nostatus":
                     strip.add(i)
@@ -372,14 +374,15 @@ class QBSimulator:
             if i < len(answers):
                 answers[i][2] = None
         response = render(answers, subscription=subscription, version=parsed.version)
-        for rule in self._fired(op, None, names, ("cutoff",)):
+        for rule in self._fired(op, None, names, ("cutoff",), text):
             fired.append(rule["id"])
             at = rule.get("at")
             at = len(response) // 2 if at is None else int(at)
             response = response[:at]
         return response
 
-    def _request_rules(self, op, tag, kinds):
+    def _request_rules(self, op, request, kinds):
+        tag = request.tag
         result = []
         for rule in self.rules:
             if rule["kind"] not in kinds:
@@ -387,6 +390,8 @@ class QBSimulator:
             if rule.get("call") and rule["call"] != op:
                 continue
             if not matches(rule.get("request"), tag):
+                continue
+            if rule.get("holds") and not any(rule["holds"] in text for text in request.itertext()):
                 continue
             if self._count(rule):
                 result.append(rule)

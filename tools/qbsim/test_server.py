@@ -194,6 +194,19 @@ class Faults(WireTest):
         names = {i["Name"] for i in self.control("state")["items"]}
         self.assertTrue({"A", "B", "D"} <= names and "C" not in names)
 
+    def test_a_rule_that_names_a_text_fires_only_where_the_request_holds_it(self):
+        # Among requests of one kind, the one about a given record: counted
+        # only where the text stands (a call's text for call faults, the
+        # request element's own texts for a status).
+        client = Client(self.sim).begin()
+        self.control("fault", [{"kind": "status", "request": "Item*AddRq", "holds": "C", "statusCode": 3200},
+                               {"kind": "cutoff", "holds": "<Name>E</Name>", "at": 40}])
+        body = "".join(ADD_ITEM % n for n in ("A", "B", "C", "D"))
+        text = client.process(request(body, on_error="continueOnError"))["result"]
+        self.assertEqual([a[1]["statusCode"] for a in answers(text)], ["0", "0", "3200", "0"])
+        self.assertEqual(len(client.process(request(ADD_ITEM % "E"))["result"]), 40)
+        self.assertGreater(len(client.process(request(ADD_ITEM % "F"))["result"]), 40)
+
     def test_status_warning_and_message(self):
         client = Client(self.sim).begin()
         self.control("fault", {"kind": "status", "request": "CustomerQueryRq", "statusCode": 500,
