@@ -13,14 +13,16 @@ in Release without sanitizers under build/scale/LABEL/build (-j3). The
 simulators, the data and the edits are always this checkout's, so that two
 commits are measured alike.
 
-The driver's registry file is its stand-in for the Windows registry, not the
-engine: where the measured tree's tools/e2e/RegistryFile.cpp predates this
-checkout's (every write rewrote the whole file, and a load looked for each
-value among all those of its key before it: costs that grow with the square
-of the catalogue), this checkout's RegistryFile.h/.cpp replace it in the
-exported tree before the build, with common/MemoryRegistry.h/.cpp where the
-tree's lacks the bulk load (AddNewValue, its only difference up to then),
-and the report says so. --as-committed keeps the tree's own.
+The driver's registry file and the in-memory registry under it are its
+stand-in for the Windows registry, not the engine: where the measured tree's
+tools/e2e/RegistryFile.cpp predates this checkout's (every write rewrote the
+whole file, and a load looked for each value among all those of its key
+before it: costs that grow with the square of the catalogue), this
+checkout's RegistryFile.h/.cpp replace it in the exported tree before the
+build; where its common/MemoryRegistry.cpp goes through all of a key's
+values at every write (the same growth, with a key of one value per linked
+record), this checkout's MemoryRegistry.h/.cpp replace it. The report says
+which. --as-committed keeps the tree's own.
 
 Each size N: a store of N products, N/4 customers and N/20 new orders (four
 payment methods: sales receipts, invoices and sales orders); a company of
@@ -105,19 +107,29 @@ def journaled(source):
         return "AddNewValue" in f.read()
 
 
+def indexed(source):
+    """Whether the tree's in-memory registry finds a value by its name
+    without going through the key's others."""
+    with open(os.path.join(source, "common", "MemoryRegistry.cpp")) as f:
+        return "byName" in f.read()
+
+
 def overlay_registry_file(source):
-    """This checkout's registry file (and the in-memory registry's bulk
-    load it uses) in an exported tree whose own rewrites the whole file at
-    every write; answers whether it did."""
-    if journaled(source):
-        return False
-    for name in REGISTRY_SOURCES:
-        shutil.copyfile(os.path.join(ROOT, name), os.path.join(source, name))
-    with open(os.path.join(source, "common", "MemoryRegistry.h")) as f:
-        if "AddNewValue" not in f.read():
-            for name in MEMORY_REGISTRY_SOURCES:
-                shutil.copyfile(os.path.join(ROOT, name), os.path.join(source, name))
-    return True
+    """This checkout's registry file and in-memory registry, each where the
+    exported tree's own costs more per write the more the registry holds;
+    answers what it replaced."""
+    replaced = []
+    if not journaled(source):
+        for name in REGISTRY_SOURCES:
+            shutil.copyfile(os.path.join(ROOT, name), os.path.join(source, name))
+        replaced.append("registry file (the tree's own rewrites the whole file at every write)")
+    # This checkout's registry file calls the bulk load (AddNewValue) that
+    # older in-memory registries lack; this one has it.
+    if not indexed(source):
+        for name in MEMORY_REGISTRY_SOURCES:
+            shutil.copyfile(os.path.join(ROOT, name), os.path.join(source, name))
+        replaced.append("in-memory registry (the tree's own goes through a key's values at every write)")
+    return replaced
 
 
 def build(source, build_dir):
@@ -539,8 +551,9 @@ def main(argv=None):
             commit = "?"
     base = os.path.join(ROOT, "build", "scale", label)
     note = "the tree's own registry file"
-    if not opts.as_committed and opts.rev and overlay_registry_file(source):
-        note = "this checkout's registry file (the tree's own rewrites the whole file at every write)"
+    replaced = overlay_registry_file(source) if not opts.as_committed and opts.rev else []
+    if replaced:
+        note = "this checkout's " + " and ".join(replaced)
     elif not opts.as_committed and not opts.rev and not journaled(source):
         print("note: %s rewrites its registry file at every write (use --rev to measure it with the journal)"
               % source)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "common/TextCompare.h"
@@ -13,7 +14,17 @@ struct StoredValue {
     std::string name;
     uint32_t type;
     std::vector<unsigned char> data;
+    bool live = true;
 };
+
+// A value name as the registry compares it.
+std::string FoldedName(const char* name)
+{
+    std::string folded(name != nullptr ? name : "");
+    for (char& c : folded)
+        c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+    return folded;
+}
 
 bool SameName(const std::string& a, const std::string& b)
 {
@@ -60,19 +71,49 @@ int32_t PutData(const StoredValue& value, uint32_t* type, unsigned char* data, u
 struct CMemoryRegistry::Node {
     std::string name;
     std::weak_ptr<Node> parent;
-    std::vector<StoredValue> values;   // in the order first written
+    // In the order first written. A deleted value stays as a hole until the
+    // next enumeration or count needs the positions.
+    std::vector<StoredValue> values;
+    // Where each live value is, by its folded name: the synchronization
+    // keeps one value per linked record in a single key, and a write that
+    // looked for its name among all the key's values would cost the square
+    // of the catalogue over a run.
+    std::unordered_map<std::string, size_t> byName;
+    size_t holes = 0;
     std::vector<NodePtr> subkeys;      // sorted by name, case folded
     bool deleted = false;
     bool root = false;
 
     StoredValue* FindValue(const char* valueName)
     {
-        std::string wanted = valueName != nullptr ? valueName : "";
-        for (auto& v : values) {
-            if (SameName(v.name, wanted))
-                return &v;
-        }
-        return nullptr;
+        const auto found = byName.find(FoldedName(valueName));
+        return found != byName.end() ? &values[found->second] : nullptr;
+    }
+    StoredValue& AddValue(const std::string& valueName, uint32_t type)
+    {
+        byName[FoldedName(valueName.c_str())] = values.size();
+        values.push_back(StoredValue{valueName, type, {}});
+        return values.back();
+    }
+    void RemoveValue(StoredValue& value)
+    {
+        byName.erase(FoldedName(value.name.c_str()));
+        value.live = false;
+        value.data.clear();
+        ++holes;
+    }
+    // Once per run of deletions, so that an enumeration goes through the
+    // values in one pass.
+    void CloseHoles()
+    {
+        if (holes == 0)
+            return;
+        values.erase(std::remove_if(values.begin(), values.end(), [](const StoredValue& v) { return !v.live; }),
+                     values.end());
+        byName.clear();
+        for (size_t i = 0; i < values.size(); ++i)
+            byName[FoldedName(values[i].name.c_str())] = i;
+        holes = 0;
     }
 };
 
@@ -232,6 +273,7 @@ int32_t CMemoryRegistry::QueryInfo(RegKey key, RegKeyInfo* info)
     int32_t status = Resolve(key, &node, &writable);
     if (status != kRegOk)
         return status;
+    node->CloseHoles();
     *info = RegKeyInfo{};
     info->subkeys = static_cast<uint32_t>(node->subkeys.size());
     info->values = static_cast<uint32_t>(node->values.size());
@@ -270,10 +312,8 @@ int32_t CMemoryRegistry::SetValue(RegKey key, const char* name, uint32_t type, c
     if (!writable || (!m_failingValue.empty() && SameName(valueName, m_failingValue)))
         return kRegAccessDenied;
     StoredValue* value = node->FindValue(name);
-    if (value == nullptr) {
-        node->values.push_back(StoredValue{valueName, type, {}});
-        value = &node->values.back();
-    }
+    if (value == nullptr)
+        value = &node->AddValue(valueName, type);
     value->type = type;
     value->data.assign(data, data + (data != nullptr ? size : 0));
     return kRegOk;
@@ -282,17 +322,7 @@ int32_t CMemoryRegistry::SetValue(RegKey key, const char* name, uint32_t type, c
 int32_t CMemoryRegistry::AddNewValue(RegKey key, const char* name, uint32_t type, const unsigned char* data,
                                      uint32_t size)
 {
-    std::lock_guard<std::mutex> guard(m_lock);
-    NodePtr node;
-    int writable = 0;
-    int32_t status = Resolve(key, &node, &writable);
-    if (status != kRegOk)
-        return status;
-    std::string valueName = name != nullptr ? name : "";
-    if (!writable || (!m_failingValue.empty() && SameName(valueName, m_failingValue)))
-        return kRegAccessDenied;
-    node->values.push_back(StoredValue{valueName, type, std::vector<unsigned char>(data, data + (data != nullptr ? size : 0))});
-    return kRegOk;
+    return SetValue(key, name, type, data, size);
 }
 
 int32_t CMemoryRegistry::DeleteValue(RegKey key, const char* name)
@@ -308,7 +338,7 @@ int32_t CMemoryRegistry::DeleteValue(RegKey key, const char* name)
     StoredValue* value = node->FindValue(name);
     if (value == nullptr)
         return kRegNotFound;
-    node->values.erase(node->values.begin() + (value - node->values.data()));
+    node->RemoveValue(*value);
     return kRegOk;
 }
 
@@ -321,6 +351,7 @@ int32_t CMemoryRegistry::EnumValue(RegKey key, uint32_t index, char* name, uint3
     int32_t status = Resolve(key, &node, &writable);
     if (status != kRegOk)
         return status;
+    node->CloseHoles();
     if (index >= node->values.size())
         return kRegNoMoreItems;
     const StoredValue& value = node->values[index];

@@ -32,10 +32,10 @@ public:
     int32_t DeleteKey(RegKey parent, const char* path) override;
     int32_t DeleteTree(RegKey parent, const char* path) override;
 
-    // SetValue for a value the caller knows the key does not hold yet (a
-    // bulk load, such as the native driver's registry file): SetValue looks
-    // for a value of that name among all the key's values first, as the
-    // Windows registry does, which makes loading a key of n values cost n^2.
+    // SetValue, for a bulk load such as the native driver's registry file.
+    // Once cheaper than SetValue, which went through all the key's values;
+    // kept for that loader, which the scale benchmark also builds into older
+    // trees.
     int32_t AddNewValue(RegKey key, const char* name, uint32_t type, const unsigned char* data, uint32_t size);
 
     // Faults for tests: writing a value of this name, or creating a key of

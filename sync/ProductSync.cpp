@@ -271,13 +271,14 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             if (!creating) {
                 // A component the store-to-QuickBooks pass writes reprices
                 // this bundle for the store once that pass is through.
+                const Bundle bundle{productId, kind == QB_ITEM_INVENTORY_ASSEMBLY};
                 if (CQBItemGroupLineList* lines = item.m_groupLines.Peek()) {
                     for (CQBItemLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext())
-                        m_bundlesOfComponent[ListIDOf(line->m_itemRef)].insert(item.m_header.m_listID);
+                        m_bundlesOfComponent[ListIDOf(line->m_itemRef)][item.m_header.m_listID] = bundle;
                 }
                 if (CQBAssemblyLineList* lines = item.m_assemblyLines.Peek()) {
                     for (CQBItemLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext())
-                        m_bundlesOfComponent[ListIDOf(line->m_itemInventoryRef)].insert(item.m_header.m_listID);
+                        m_bundlesOfComponent[ListIDOf(line->m_itemInventoryRef)][item.m_header.m_listID] = bundle;
                 }
             }
         }
@@ -899,12 +900,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 hints.store = fullScan ? -1 : 1;
             }
             if (firstLink) {
+                const std::string taxCodeBefore = ListIDOf(item->m_salesTaxCodeRef);
                 const int done = FirstLinkItem(*item, product, false, hints);
                 if (done == 0)
                     return 0;
                 if (done < 0)
                     continue;
-                m_componentsWritten.insert(item->m_header.m_listID);
+                ComponentWritten(*item, taxCodeBefore);
             } else if (kept != nullptr) {
                 const SideValues qbNow = ValuesOf(*item);
                 const SideValues storeNow = StoreValuesOf(*layout, product);
@@ -949,7 +951,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))
                         return QuickBooksError();
                     PairLeft(ValuesOf(*item), storeNow);
-                    m_componentsWritten.insert(item->m_header.m_listID);
+                    ComponentWritten(*item, componentsTax);
                     Count(COUNT_QB_PRODUCTS_UPDATED);
                 }
             }
@@ -1075,6 +1077,17 @@ int CSyncEngine::ModifyItemFor(CQBItem& item, CStoreProduct& product, const std:
     return modified;
 }
 
+void CSyncEngine::ComponentWritten(const CQBItem& item, const std::string& taxCodeBefore)
+{
+    // A group or an assembly holds its components' tax code in memory, not
+    // the one QuickBooks keeps on it (which the write may have changed): as
+    // a component, it counts as changed.
+    const bool plain = item.m_kind != QB_ITEM_GROUP && item.m_kind != QB_ITEM_INVENTORY_ASSEMBLY;
+    bool& taxCodeChanged = m_componentsWritten[item.m_header.m_listID];
+    taxCodeChanged = taxCodeChanged || !plain ||
+                     !TextEqualsNoCase(taxCodeBefore.c_str(), ListIDOf(item.m_salesTaxCodeRef));
+}
+
 int CSyncEngine::RepriceBundles()
 {
     // Only where QuickBooks' values reach the store in the same run.
@@ -1083,10 +1096,26 @@ int CSyncEngine::RepriceBundles()
         return 1;
     }
     std::set<std::string> bundles;
-    for (const std::string& component : m_componentsWritten) {
-        const auto holders = m_bundlesOfComponent.find(component);
-        if (holders != m_bundlesOfComponent.end())
-            bundles.insert(holders->second.begin(), holders->second.end());
+    const CPairLayout* assemblyLayout = ItemLayout(QB_ITEM_INVENTORY_ASSEMBLY);
+    for (const auto& written : m_componentsWritten) {
+        const auto holders = m_bundlesOfComponent.find(written.first);
+        if (holders == m_bundlesOfComponent.end())
+            continue;
+        for (const auto& held : holders->second) {
+            const Bundle& bundle = held.second;
+            // An assembly takes only its tax code from its components: one
+            // agreed with its product stays as agreed while none of their
+            // codes changed, and reading it and each of its components would
+            // find nothing to send (a component's new price, the common
+            // store edit, costs a read per item of the assembly). One never
+            // agreed is read: its send agrees it, or the next run would take
+            // the component's write for a change of its own.
+            const bool unchanged = bundle.assembly && !written.second && assemblyLayout != nullptr &&
+                                   KeptAgreement(AddKind::Item, bundle.productId, held.first.c_str(),
+                                                 *assemblyLayout) != nullptr;
+            if (!unchanged)
+                bundles.insert(held.first);
+        }
     }
     m_componentsWritten.clear();
     const int sendFlags = kSendFromSync | (m_profile.m_productSyncResolution == 1 ? kSendOverwrite : 0);

@@ -662,9 +662,16 @@ private:
     // as the QuickBooks-to-store pass met them: a component the
     // store-to-QuickBooks pass writes reprices its bundles for the store at
     // the pass's end (RepriceBundles), so that a bundle ends the run priced
-    // from what its components end it with.
-    std::map<std::string, std::set<std::string>> m_bundlesOfComponent;
-    std::set<std::string> m_componentsWritten;
+    // from what its components end it with. Per bundle, its store product
+    // and whether it is an assembly; per component written, whether its tax
+    // code may have changed.
+    struct Bundle {
+        int productId;
+        bool assembly;
+    };
+    std::map<std::string, std::map<std::string, Bundle>> m_bundlesOfComponent;
+    std::map<std::string, bool> m_componentsWritten;
+    void ComponentWritten(const CQBItem& item, const std::string& taxCodeBefore);
     int RepriceBundles();
     // The secret values both traces mask wherever they stand: what either
     // masked by name, and the store's password from the start.

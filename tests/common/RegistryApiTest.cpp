@@ -85,6 +85,33 @@ TEST(RegistryApi, ShortBuffersGiveMoreDataAndTheSizeNeeded)
     EXPECT_GE(info.maxValueDataLength, 11u);
 }
 
+// A key of one value per linked record changes a value at a time: a deleted
+// value is gone, one written again reads back as last written, whatever its
+// case, and the others keep theirs.
+TEST(RegistryApi, ValuesDeletedAndWrittenAgainReadBackAsLastWritten)
+{
+    ScopedRegistry registry;
+    for (const char* name : {"a", "b", "c", "d"})
+        reg::SetText(RegCurrentUser(), kBase, name, std::string(name) + "1");
+    CRegKeyHolder key;
+    ASSERT_EQ(kRegOk, key.Open(RegCurrentUser(), kBase.c_str(), 1));
+    ASSERT_EQ(kRegOk, registry.Api().DeleteValue(key.Get(), "B"));
+    ASSERT_EQ(kRegOk, registry.Api().DeleteValue(key.Get(), "c"));
+    reg::SetText(RegCurrentUser(), kBase, "e", "e1");
+    reg::SetText(RegCurrentUser(), kBase, "D", "d2");
+    EXPECT_EQ((std::vector<std::string>{"a", "d", "e"}), reg::ValueNames(RegCurrentUser(), kBase));
+
+    reg::SetText(RegCurrentUser(), kBase, "C", "c2");
+    EXPECT_EQ("a1", reg::GetText(RegCurrentUser(), kBase, "a"));
+    EXPECT_EQ("<missing>", reg::GetText(RegCurrentUser(), kBase, "b"));
+    EXPECT_EQ("c2", reg::GetText(RegCurrentUser(), kBase, "c"));
+    EXPECT_EQ("d2", reg::GetText(RegCurrentUser(), kBase, "d"));
+    EXPECT_EQ("e1", reg::GetText(RegCurrentUser(), kBase, "e"));
+    RegKeyInfo info{};
+    ASSERT_EQ(kRegOk, registry.Api().QueryInfo(key.Get(), &info));
+    EXPECT_EQ(4u, info.values);
+}
+
 TEST(RegistryApi, AKeyWithSubkeysIsDeletedOnlyAsATree)
 {
     ScopedRegistry registry;

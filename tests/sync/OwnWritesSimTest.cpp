@@ -390,6 +390,44 @@ TEST_F(OwnWrites, AGroupOrAssemblyWhoseComponentTheRunWroteIsNotChanged)
     }
 }
 
+// An assembly takes its tax code from its components: one the store makes
+// taxable, written by the store-to-QuickBooks pass, makes an assembly agreed
+// with its product taxable, and the product follows in the same run,
+// whoever wins conflicts.
+TEST_F(OwnWrites, AnAssemblyFollowsTheTaxCodeTheRunWroteOnItsComponent)
+{
+    const std::string owner = QB_OWNER_ID;
+    std::string rye = RyeItem("23.50", "31", "31");
+    rye.insert(1, "\"TimeModified\": \"2026-01-01T00:00:00+00:00\", ");
+    const std::string kit =
+        "{\"ListID\": \"80000110-1\", \"_kind\": \"ItemInventoryAssembly\", \"Name\": \"KIT\", \"SalesDesc\": \"Kit\", "
+        "\"SalesPrice\": \"10.00\", \"IncomeAccountRef\": {\"ListID\": \"80000010-1600000000\"}, \"COGSAccountRef\": "
+        "{\"ListID\": \"80000011-1600000000\"}, \"ItemInventoryAssemblyLine\": [{\"ItemInventoryRef\": {\"ListID\": "
+        "\"80000105-1\"}, \"Quantity\": \"2\"}]" + std::string(kOld) + ", \"DataExtRet\": [{\"OwnerID\": \"" + owner +
+        "\", \"DataExtName\": \"" + SyncIdName() + "\", \"DataExtType\": \"STR255TYPE\", \"DataExtValue\": \"8\"}]}";
+    for (const int resolution : {0, 1}) {
+        SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
+        LoadItems(rye + ", " + kit);
+        LoadStore("", "{\"id\": 8, \"code\": \"KIT\", \"name\": \"Kit\", \"price\": 10, \"taxable\": 0, "
+                      "\"qb_listid\": \"80000110-1\"}, "
+                      "{\"id\": 18, \"code\": \"RYE-1\", \"name\": \"Rye\", \"price\": 23.5, \"taxable\": 0, "
+                      "\"inventory_active\": 1, \"inventory_stock\": 31, \"qb_listid\": \"80000105-1\"}");
+        WizardProfile(resolution);
+        m_profile.m_customerSyncDirection = 3;
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        ASSERT_EQ(1, RunOnce());
+        CStoreProfile stored(&m_settings, m_profile.GetStoreKey().c_str(), 0);
+        Stored(stored);
+        ASSERT_EQ(1u, stored.m_agreements.count("Product 8"));
+        ASSERT_EQ("0", Field(StoreRecord("code", "KIT"), "taxable"));
+
+        EditStore("code", "RYE-1", "taxable", "1");
+        ASSERT_EQ(1, RunOnce());
+        ASSERT_NE(std::string::npos, QBItemState("RYE-1").find(m_profile.m_productTaxableTaxCode)) << CompanyState();
+        EXPECT_EQ("1", Field(StoreRecord("code", "KIT"), "taxable")) << StoreState();
+    }
+}
+
 // A step that wrote several records reads none of them back: an order's new
 // customer and its two new items (each added, then linked) are agreed with
 // their store records as the adds' replies hold them, and the next run
