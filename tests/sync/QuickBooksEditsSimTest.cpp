@@ -301,20 +301,7 @@ TEST_F(QuickBooksEdits, AnEditAfterTheRunsUpdateFromTheStoreReachesTheStore)
                     (standing ? ", \"clock\": \"" + std::string(kSecond) + "\", \"clock_step\": 0" : ""));
         LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_phone\": \"555-0100\"}",
                   "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 20, \"active\": 1}");
-        m_profile.DeleteFromRegistry();
-        m_profile.m_agreements.clear();
-        m_profile.m_productRetry.clear();
-        m_profile.m_customerRetry.clear();
-        m_profile.m_orderSyncFlags = 0;
-        m_profile.m_productSyncDirection = 0;
-        m_profile.m_customerSyncDirection = 0;
-        m_profile.m_productSyncFlags = 0x3;
-        m_profile.m_customerSyncFlags = 0x3;
-        m_profile.m_productSyncResolution = resolution;
-        m_profile.m_customerSyncResolution = resolution;
-        m_profile.m_lastSynchronization.clear();
-        ASSERT_EQ(kRegOk, m_profile.Save());
-        m_profile.SaveSyncState();
+        ASSERT_NO_FATAL_FAILURE(NewProfileBothWays(resolution));
         ASSERT_EQ(1, RunOnce());
         ASSERT_EQ("80000102-1", Field(StoreRecord("code", "B-2"), "qb_listid"));
         ASSERT_EQ("80000005-1", Field(StoreRecord("login", "ann"), "qb_listid"));

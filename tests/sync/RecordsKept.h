@@ -132,4 +132,23 @@ protected:
     }
     // A store fault (the simulator's rule), fired at the matching request.
     void StoreFault(const std::string& rule) { ASSERT_NE("", StoreControl("faults", rule)); }
+    // A profile nothing has run with: products and customers both ways,
+    // every field, no orders, the conflict rule given (1: QuickBooks wins).
+    void NewProfileBothWays(int resolution)
+    {
+        m_profile.DeleteFromRegistry();
+        m_profile.m_agreements.clear();
+        m_profile.m_productRetry.clear();
+        m_profile.m_customerRetry.clear();
+        m_profile.m_orderSyncFlags = 0;
+        m_profile.m_productSyncDirection = 0;
+        m_profile.m_customerSyncDirection = 0;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_customerSyncFlags = 0x3;
+        m_profile.m_productSyncResolution = resolution;
+        m_profile.m_customerSyncResolution = resolution;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        m_profile.SaveSyncState();
+    }
 };

@@ -66,20 +66,7 @@ protected:
                   "{\"id\": 6, \"login\": \"bo\", \"ship_fname\": \"Bo\", \"ship_phone\": \"555-0600\"}",
                   "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 12, \"active\": 1}, "
                   "{\"id\": 2, \"code\": \"B-2\", \"name\": \"Bolt\", \"price\": 20, \"active\": 1}");
-        m_profile.DeleteFromRegistry();
-        m_profile.m_agreements.clear();
-        m_profile.m_productRetry.clear();
-        m_profile.m_customerRetry.clear();
-        m_profile.m_orderSyncFlags = 0;
-        m_profile.m_productSyncDirection = 0;
-        m_profile.m_customerSyncDirection = 0;
-        m_profile.m_productSyncFlags = 0x3;
-        m_profile.m_customerSyncFlags = 0x3;
-        m_profile.m_productSyncResolution = resolution;
-        m_profile.m_customerSyncResolution = resolution;
-        m_profile.m_lastSynchronization.clear();
-        ASSERT_EQ(kRegOk, m_profile.Save());
-        m_profile.SaveSyncState();
+        ASSERT_NO_FATAL_FAILURE(NewProfileBothWays(resolution));
         ASSERT_EQ(1, RunOnce());
         for (const Values* record : kAll) {
             ASSERT_NE("", SyncIdOf(IsProduct(*record) ? QBItemState(record->code) : QBCustomerState(record->code)))

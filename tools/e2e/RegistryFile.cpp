@@ -478,13 +478,8 @@ int32_t CWriteThroughRegistry::DeleteKey(RegKey parent, const char* path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int32_t status = m_inner.DeleteKey(parent, path);
-    if (status == kRegOk) {
-        std::string parentPath;
-        const Where where = PathOf(parent, parentPath);
-        std::string line = "! ";
-        AppendHex(line, Joined(parentPath, path));
-        Record(where, line);
-    }
+    if (status == kRegOk)
+        RecordKeyGone(parent, path);
     return status;
 }
 
@@ -492,14 +487,18 @@ int32_t CWriteThroughRegistry::DeleteTree(RegKey parent, const char* path)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const int32_t status = m_inner.DeleteTree(parent, path);
-    if (status == kRegOk) {
-        std::string parentPath;
-        const Where where = PathOf(parent, parentPath);
-        std::string line = "! ";
-        AppendHex(line, Joined(parentPath, path));
-        Record(where, line);
-    }
+    if (status == kRegOk)
+        RecordKeyGone(parent, path);
     return status;
+}
+
+void CWriteThroughRegistry::RecordKeyGone(RegKey parent, const char* path)
+{
+    std::string parentPath;
+    const Where where = PathOf(parent, parentPath);
+    std::string line = "! ";
+    AppendHex(line, Joined(parentPath, path));
+    Record(where, line);
 }
 
 void CWriteThroughRegistry::Record(Where where, const std::string& line)

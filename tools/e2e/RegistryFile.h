@@ -92,6 +92,8 @@ private:
     // it lies outside HKEY_CURRENT_USER), or a snapshot where no line can
     // say it.
     void Record(Where where, const std::string& line);
+    // A deleted key (with everything under it, as the journal reads it).
+    void RecordKeyGone(RegKey parent, const char* path);
     void Compact();
 
     CRegistryApi& m_inner;
