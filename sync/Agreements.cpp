@@ -415,6 +415,18 @@ int CSyncEngine::SettleAgreements()
         }
         agreement.seq = m_nextSeq++;
         SaveAgreement(key, &agreement);
+        // A store value found otherwise than the writes left may be one the
+        // store's own list will never name: a send that overwrote took the
+        // record's change mark with it, edits made before it included. Kept
+        // for the store-to-QuickBooks pass, it crosses at the next run, not
+        // only at whichever full scan comes.
+        if (std::find(agreement.store.begin(), agreement.store.end(), kChangedValue) != agreement.store.end()) {
+            std::vector<int>& retry = customer ? m_profile.m_customerRetry : m_profile.m_productRetry;
+            if (!RetryListHas(retry, storeId)) {
+                retry.push_back(storeId);
+                m_profile.SaveRetryLists();
+            }
+        }
     }
     return 1;
 }

@@ -82,6 +82,7 @@ private:
 
 // Where the process dies: at the first request of that element whose text
 // holds a given text (a ListID), before QuickBooks gets it or after it ran.
+// No element: at no QuickBooks request.
 struct KillPoint {
     std::string element;  // "DataExtAddRq"
     std::string holds;    // "80000101-1"
@@ -122,7 +123,7 @@ private:
             if (Dead())
                 return kDisconnected;
             const KillPoint& point = m_owner.m_point;
-            const bool here = request != nullptr &&
+            const bool here = !point.element.empty() && request != nullptr &&
                               std::strstr(request, ("<" + point.element + ">").c_str()) != nullptr &&
                               std::strstr(request, point.holds.c_str()) != nullptr;
             if (here && !point.after) {
@@ -158,26 +159,54 @@ private:
 };
 
 // The store's side of a dead process: no request of it goes out any more.
+// With diesAtBrokenReply, the process dies where a store reply breaks (a
+// store fault the test set, such as "drop" on an action: the store did the
+// work and its client dies before the reply).
 class CKillableHttpFactory : public CHttpRequestFactory {
 public:
-    CKillableHttpFactory(CHttpRequestFactory* inner, const CKillableRegistry& registry)
-        : m_inner(inner), m_registry(registry)
+    CKillableHttpFactory(CHttpRequestFactory* inner, CKillableRegistry& registry, bool diesAtBrokenReply = false)
+        : m_inner(inner), m_registry(registry), m_diesAtBrokenReply(diesAtBrokenReply)
     {
     }
     CHttpRequest* CreateRequest() override
     {
         if (m_registry.Dead())
             return new CDeadRequest();
-        if (m_inner != nullptr)
-            return m_inner->CreateRequest();
+        CHttpRequest* request = m_inner != nullptr ? m_inner->CreateRequest() :
 #ifdef _WIN32
-        return new CWinInetRequest();
+                                                   new CWinInetRequest();
 #else
-        return new CDeadRequest();
+                                                   new CDeadRequest();
 #endif
+        return m_diesAtBrokenReply ? new CDyingRequest(request, m_registry) : request;
     }
 
 private:
+    class CDyingRequest : public CHttpRequest {
+    public:
+        CDyingRequest(CHttpRequest* inner, CKillableRegistry& registry) : m_inner(inner), m_registry(registry) {}
+        int Send(const char* host, int port, int secure, const char* verb, const char* objectName, const char* body,
+                 const char* contentType, int bodyLength) override
+        {
+            return Alive(m_inner->Send(host, port, secure, verb, objectName, body, contentType, bodyLength) != 0);
+        }
+        int Read(char* buffer, int size) override
+        {
+            const int read = m_inner->Read(buffer, size);
+            return Alive(read >= 0) ? read : -1;
+        }
+        const char* ErrorText() override { return m_inner->ErrorText(); }
+
+    private:
+        int Alive(bool ok)
+        {
+            if (!ok)
+                m_registry.Die();
+            return ok ? 1 : 0;
+        }
+        std::unique_ptr<CHttpRequest> m_inner;
+        CKillableRegistry& m_registry;
+    };
     class CDeadRequest : public CHttpRequest {
     public:
         int Send(const char*, int, int, const char*, const char*, const char*, const char*, int) override
@@ -189,7 +218,8 @@ private:
     };
 
     CHttpRequestFactory* m_inner;
-    const CKillableRegistry& m_registry;
+    CKillableRegistry& m_registry;
+    bool m_diesAtBrokenReply;
 };
 
 }  // namespace killed
@@ -218,6 +248,22 @@ protected:
         const bool killed = factory.Killed();
         m_killable.Revive();
         ASSERT_TRUE(killed) << "the run never came to " << point.element << " of " << point.holds;
+        ASSERT_EQ(kRegOk, m_profile.Reload());
+    }
+
+    // One run that dies where a store reply breaks (the store fault the
+    // test set), and the next start.
+    void RunKilledAtBrokenStoreReply(CSyncWindow* window = nullptr)
+    {
+        killed::CKillingFactory factory(qbsim::ProcessorFactory(), killed::KillPoint{}, m_killable);
+        killed::CKillableHttpFactory http(qbsim::HttpRequestFactory(), m_killable, true);
+        CSyncEngine& engine = MakeEngine(window);
+        engine.SetTransports(&factory, &http);
+        RunAndStamp(engine);
+        m_engine.reset();
+        const bool killed = factory.Killed();
+        m_killable.Revive();
+        ASSERT_TRUE(killed) << "no store reply broke";
         ASSERT_EQ(kRegOk, m_profile.Reload());
     }
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "sync/RecordsKept.h"
+#include "sync/KilledRuns.h"
 
 #include "common/PlatformHooks.h"
 #include "common/Value.h"
@@ -25,7 +25,7 @@ namespace {
 // Long before every run: the records loaded with it are old.
 const char kOld[] = ", \"TimeModified\": \"2026-01-01T00:00:00+00:00\"";
 
-class OwnWrites : public FaultedRuns {
+class OwnWrites : public KillableRuns {
 protected:
 
     // The Add Store Wizard's profile: products and customers both ways, a
@@ -269,35 +269,52 @@ TEST_F(OwnWrites, AQuickBooksEditAfterTheRunsWriteStillCrosses)
 // whole, and the store's edit of a field that goes only to QuickBooks (its
 // billing phone, QuickBooks' alternate phone) is lost with the rest, alike
 // whether the run that meets the conflict is an incremental one or a full
-// scan. Neither that run nor any after it sends the store's edit, a full
-// scan included.
+// scan. Where that run never learns how its send of QuickBooks' values
+// ended (the reply lost, the run killed right after the store took it), an
+// incremental run, which did not read the store's record, cannot tell that
+// edit from one made after the send: it crosses at the next run. Either
+// way, the run after writes nothing, a full scan included.
 TEST_F(OwnWrites, QuickBooksWinningAConflictWinsTheRecordWhicheverRunMeetsIt)
 {
     CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
-    for (const bool fullScan : {false, true}) {
-        SCOPED_TRACE(fullScan ? "a full scan meets the conflict" : "an incremental run meets the conflict");
-        LoadItems("");
-        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
-                  "\"ship_phone\": \"555-0100\", \"bill_phone\": \"555-0101\", \"modified\": true}");
-        WizardProfile(1);
-        ASSERT_EQ(1, RunOnce());
-        ASSERT_EQ("555-0101", Field(QBCustomerState("ann"), "AltPhone"));
+    enum Break { kNone, kReplyLost, kKilled };
+    for (const Break how : {kNone, kReplyLost, kKilled}) {
+        for (const bool fullScan : {false, true}) {
+            SCOPED_TRACE(std::string(fullScan ? "a full scan" : "an incremental run") + " meets the conflict" +
+                         (how == kReplyLost ? ", the send's reply lost" : how == kKilled ? ", killed after the send" : ""));
+            LoadItems("");
+            LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_lname\": \"Ames\", "
+                      "\"ship_phone\": \"555-0100\", \"bill_phone\": \"555-0101\", \"modified\": true}");
+            WizardProfile(1);
+            ASSERT_EQ(1, RunOnce());
+            ASSERT_EQ("555-0101", Field(QBCustomerState("ann"), "AltPhone"));
 
-        EditCustomerPhoneInQB("ann", "555-0199");
-        EditStore("login", "ann", "ship_phone", "\"555-0102\"");
-        EditStore("login", "ann", "bill_phone", "\"555-0103\"");
-        if (fullScan)
+            EditCustomerPhoneInQB("ann", "555-0199");
+            EditStore("login", "ann", "ship_phone", "\"555-0102\"");
+            EditStore("login", "ann", "bill_phone", "\"555-0103\"");
+            if (fullScan)
+                m_profile.m_customerSyncFlags |= 0x10;
+            if (how != kNone)
+                StoreFault("{\"fault\": \"drop\", \"action\": \"CSYC\"}");
+            if (how == kKilled) {
+                ASSERT_NO_FATAL_FAILURE(RunKilledAtBrokenStoreReply());
+            } else {
+                EXPECT_EQ(how == kNone ? 1 : 0, RunOnce());
+            }
+            StoreControl("faults/clear", "{}");
+            ASSERT_EQ("555-0199", Field(StoreRecord("login", "ann"), "ship_phone"));
+            ASSERT_EQ(1, RunOnce());
+            // And a full scan after, which compares every record.
             m_profile.m_customerSyncFlags |= 0x10;
-        ASSERT_EQ(1, RunOnce());
-        ASSERT_EQ(1, RunOnce());
-        // And a full scan after, which compares every record.
-        m_profile.m_customerSyncFlags |= 0x10;
-        ClearJournals();
-        ASSERT_EQ(1, RunOnce());
-        EXPECT_EQ(Lines{}, Writes());
-        EXPECT_EQ("555-0199", Field(StoreRecord("login", "ann"), "ship_phone"));
-        EXPECT_EQ("555-0199", Field(QBCustomerState("ann"), "Phone"));
-        EXPECT_EQ("555-0101", Field(QBCustomerState("ann"), "AltPhone"));
+            ClearJournals();
+            ASSERT_EQ(1, RunOnce());
+            EXPECT_EQ(Lines{}, Writes());
+            EXPECT_EQ("555-0199", Field(StoreRecord("login", "ann"), "ship_phone"));
+            EXPECT_EQ("555-0199", Field(QBCustomerState("ann"), "Phone"));
+            const bool crosses = how != kNone && !fullScan;
+            EXPECT_EQ(crosses ? "555-0103" : "555-0101", Field(QBCustomerState("ann"), "AltPhone"));
+            EXPECT_EQ("555-0103", Field(StoreRecord("login", "ann"), "bill_phone"));
+        }
     }
 }
 
