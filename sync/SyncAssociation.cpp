@@ -171,7 +171,10 @@ size_t CSyncEngine::QBCustomerTextWidth(const char* field)
 
 CopyFilter CSyncEngine::FilledOnly()
 {
-    return [](const CFieldMapping&, const void* value, int type) { return !IsEmptyValue(value, type); };
+    // A flag's 0 (inactive, not taxable) is a value like any other.
+    return [](const CFieldMapping& mapping, const void* value, int type) {
+        return !IsEmptyValue(value, type, IsFlagField(mapping.GetStoreField()));
+    };
 }
 
 // ---- custom-field writers ----

@@ -588,3 +588,27 @@ TEST_F(RecordsKept, TheFinalProductSendCarriesSyncAndOverwriteOnly)
 }
 
 }  // namespace
+
+// An inactive record on either side makes an inactive one on the other: a
+// flag's 0 is a value, not an empty field left out of the send.
+TEST_F(RecordsKept, AnInactiveRecordMakesAnInactiveOneOnTheOtherSide)
+{
+    for (const int direction : {2, 1}) {
+        SCOPED_TRACE(direction == 2 ? "QuickBooks to the store" : "the store to QuickBooks");
+        if (direction == 2) {
+            LoadItems(Item("80000105-1", "OLD-1", "7.00", "", ", \"IsActive\": \"false\""));
+            LoadStore("", "");
+        } else {
+            LoadItems("");
+            LoadStore("", "{\"id\": 3, \"code\": \"OLD-1\", \"name\": \"Old\", \"price\": 7, \"active\": 0, "
+                          "\"modified\": true}");
+        }
+        m_profile.m_productSyncDirection = direction;
+        m_profile.m_productSyncFlags = 0x3;
+        m_profile.m_customerSyncDirection = 3;
+        m_profile.m_lastSynchronization.clear();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ("0", Field(StoreRecord("code", "OLD-1"), "active"));
+        EXPECT_EQ("false", Field(QBItemState("OLD-1"), "IsActive"));
+    }
+}
