@@ -3,6 +3,8 @@
 // proxy and WinInet): both sides are read back afterwards.
 #include "sync/SimulatedSync.h"
 
+#include "sync/KilledRuns.h"
+
 #include <algorithm>
 
 #include "common/PaymentMethodMapping.h"
@@ -423,6 +425,69 @@ TEST_F(OrderProductSimulated, ARefusedAddLeavesNothingForTheNextRunToTake)
         EXPECT_EQ(2u, Count(CompanyState(), "\"(TxnID)\""));
         EXPECT_EQ(1u, Count(CompanyState(), "\"DataExtValue\": \"(11)\""));
         EXPECT_EQ(0u, LoggedStart("Skipping Kestrine Order #11 "));
+    }
+}
+
+// The refusal's twins: an add whose answer never came (the reply lost or
+// cut, the run killed right after QuickBooks made the transaction) may have
+// made it, so "Made Orders" keeps the entry and the next run finds that
+// transaction instead of adding a second one. (With a hand-made transaction
+// of that customer and day beside it, the limit the docs name applies.)
+TEST_F(OrderProductSimulated, AnAddWhoseAnswerNeverCameIsFoundAgainNotMadeTwice)
+{
+    struct Case {
+        int type;
+        int mappings;
+        const char* label;
+        const char* request;
+    };
+    const Case types[] = {
+        {ORDER_INVOICE, MAPPINGS_INVOICES, "Invoice", "InvoiceAddRq"},
+        {ORDER_SALES_RECEIPT, MAPPINGS_SALES_RECEIPTS, "Sales Receipt", "SalesReceiptAddRq"},
+        {ORDER_SALES_ORDER, MAPPINGS_SALES_ORDERS, "Sales Order", "SalesOrderAddRq"},
+    };
+    enum Break { kLost, kCut, kKilled };
+    for (const Case& c : types) {
+        for (const Break how : {kLost, kCut, kKilled}) {
+            SCOPED_TRACE(std::string(c.label) + (how == kLost ? ", reply lost" : how == kCut ? ", reply cut" : ", killed"));
+            std::remove(m_logPath.c_str());
+            m_profile.m_madeOrders.clear();
+            LoadLinkedCompany(", \"customers\": [{\"ListID\": \"80000090-1600000000\", \"Name\": \"Cy Moe\"}]");
+            LoadOrders({11});
+            OrdersOnly(c.type);
+            MapNoRefNumber(c.mappings);
+            ASSERT_EQ(kRegOk, m_profile.Save());
+            ASSERT_EQ(kRegOk, m_profile.SaveLastOrder());
+            ASSERT_EQ(kRegOk, m_profile.SaveMadeOrders());
+            int nonFatal = 0;
+            if (how == kKilled) {
+                killed::CKillableRegistry killable(m_registry);
+                SetRegistryApi(&killable);
+                killed::CKillingFactory factory(qbsim::ProcessorFactory(), killed::KillPoint{c.request, "", true},
+                                                killable);
+                killed::CKillableHttpFactory http(qbsim::HttpRequestFactory(), killable);
+                CSyncEngine& engine = MakeEngine(nullptr);
+                engine.SetTransports(&factory, &http);
+                RunAndStamp(engine);
+                m_engine.reset();
+                SetRegistryApi(&m_registry);
+                ASSERT_TRUE(factory.Killed());
+            } else {
+                ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"") + (how == kLost ? "lost" : "cutoff") +
+                                            "\", \"request\": \"" + c.request + "\"" +
+                                            (how == kCut ? ", \"at\": 60}" : "}")));
+                EXPECT_EQ(0, Run(&nonFatal));
+                ASSERT_TRUE(qbsim::ClearFaults());
+            }
+            EXPECT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+            ASSERT_EQ(kRegOk, m_profile.Reload());
+            EXPECT_EQ(1u, m_profile.m_madeOrders.count(11));
+
+            ASSERT_EQ(1, Run(&nonFatal));
+            EXPECT_EQ(11, m_profile.m_lastOrder);
+            EXPECT_EQ(1u, Count(CompanyState(), "\"(TxnID)\""));
+            EXPECT_EQ(1u, Count(CompanyState(), "\"DataExtValue\": \"(11)\""));
+        }
     }
 }
 
