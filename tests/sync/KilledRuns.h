@@ -192,8 +192,11 @@ private:
         }
         int Read(char* buffer, int size) override
         {
+            // A reply cut before its first byte reads as an empty one
+            // through WinInet: no reply of the store is empty.
             const int read = m_inner->Read(buffer, size);
-            return Alive(read >= 0) ? read : -1;
+            m_received += read > 0 ? read : 0;
+            return Alive(read > 0 || (read == 0 && m_received > 0)) ? read : -1;
         }
         const char* ErrorText() override { return m_inner->ErrorText(); }
 
@@ -206,6 +209,7 @@ private:
         }
         std::unique_ptr<CHttpRequest> m_inner;
         CKillableRegistry& m_registry;
+        long m_received = 0;
     };
     class CDeadRequest : public CHttpRequest {
     public:
