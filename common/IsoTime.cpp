@@ -81,6 +81,34 @@ int64_t CivilToSeconds(int year, int month, int day, int hour, int minute, int s
     return DaysFromCivil(year, month, day) * 86400 + static_cast<int64_t>(hour) * 3600 + minute * 60 + second;
 }
 
+int DaysInMonth(int year, int month)
+{
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+bool FieldsToSeconds(int year, int month, int day, int hour, int minute, int second, const char* offset,
+                     int64_t* seconds)
+{
+    if (*offset != '\0') {
+        int east = 0;
+        if (!ReadUtcOffset(offset, &east))
+            return false;
+        *seconds = CivilToSeconds(year, month, day, hour, minute, second) - east * 60;
+        return true;
+    }
+    struct tm local = {};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_min = minute;
+    local.tm_sec = second;
+    local.tm_isdst = -1;
+    return LocalTimeToSeconds(local, seconds);
+}
+
 bool LocalTimeToSeconds(const struct tm& local, int64_t* seconds)
 {
     struct tm resolved;

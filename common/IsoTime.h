@@ -12,6 +12,16 @@
 // Gregorian calendar; fields are not range-checked).
 int64_t CivilToSeconds(int year, int month, int day, int hour, int minute, int second);
 
+// The days of a month (1 to 12) of a year of the Gregorian calendar.
+int DaysInMonth(int year, int month);
+
+// Seconds since 1970-01-01 00:00 UTC of a date and time (fields checked by
+// the caller) read with offset: a UTC offset as ReadUtcOffset takes it, or
+// "" for a local time. False for any other offset, or a local time the C
+// library cannot convert.
+bool FieldsToSeconds(int year, int month, int day, int hour, int minute, int second, const char* offset,
+                     int64_t* seconds);
+
 // Seconds since 1970-01-01 00:00 UTC of a local time. A tm_isdst of 0 or 1
 // that fits the date (as localtime leaves it) picks the reading of a time
 // the clocks pass twice; -1, or a flag that does not fit, leaves the choice

@@ -166,7 +166,8 @@ void ReadIdList(RegKey key, const char* name, std::vector<int>& ids)
 
 const char kAgreementsKey[] = "Agreed Values";
 // Where an earlier version kept its record of a run's own QuickBooks
-// writes, which the agreements replace: dropped at the first save of them.
+// writes, which the agreements replace: dropped with every save of "Agreed
+// Through" (once a run has written agreements).
 const char kObsoleteWritesKey[] = "QuickBooks Writes";
 
 void ReadAgreements(RegKey profile, std::map<std::string, std::string>& agreements)

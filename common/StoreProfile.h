@@ -205,9 +205,10 @@ public:
     // What the two sides of each linked pair held when a run last left
     // them agreed, per "Product <store id>" or "Customer <store id>", in
     // the engine's own text (sync/ChangeRule.h). One value each under the
-    // subkey "Agreed Values", written only by SaveAgreement before a run
-    // writes the pair: a store of thousands of records rewrites one short
-    // value per record written, not a list that grows.
+    // subkey "Agreed Values", written only by SaveAgreement (ahead of a
+    // run's writes of the pair, and again where they left otherwise): a
+    // store of thousands of records rewrites one short value per record
+    // written, not a list that grows.
     std::map<std::string, std::string> m_agreements;
     // The order of the last agreement written by a run that learned how
     // each of its writes ended ("Agreed Through", decimal); a later one was

@@ -25,17 +25,6 @@ bool ReadDigits(const std::string& text, size_t at, size_t count, int* value)
     return true;
 }
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 bool ParseSyncStamp(const std::string& text, int64_t* seconds)
@@ -52,24 +41,9 @@ bool ParseSyncStamp(const std::string& text, int64_t* seconds)
     if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 || minute > 59 ||
         second > 59)
         return false;
-    if (offset) {
-        // The stamp is the instant the run started: read as local time, one
-        // taken in the hour before the clocks go back would be an hour off.
-        int east = 0;
-        if (!ReadUtcOffset(text.c_str() + 19, &east))
-            return false;
-        *seconds = CivilToSeconds(year, month, day, hour, minute, second) - east * 60;
-        return true;
-    }
-    struct tm local = {};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
-    return LocalTimeToSeconds(local, seconds);
+    // The stamp is the instant the run started: read as local time, one
+    // taken in the hour before the clocks go back would be an hour off.
+    return FieldsToSeconds(year, month, day, hour, minute, second, offset ? text.c_str() + 19 : "", seconds);
 }
 
 std::string SyncStampForDisplay(const std::string& stamp)

@@ -143,15 +143,13 @@ void CSyncEngine::BeginPair(AddKind kind, int storeId, const char* listID, const
                             const CAgreement* kept, const SideValues& qbBefore, const SideValues& storeBefore,
                             const char* editSequence)
 {
-    if (m_pair.active)
-        PairFailed();
+    PairFailed();
     Agreements();
     if (kept == nullptr)
         m_linkedThisRun.insert(PairKey(kind, storeId));
     m_pair = PairInFlight();
     m_pair.active = true;
     m_pair.key = PairKey(kind, storeId);
-    m_pair.layout = &layout;
     CAgreement& agreement = m_pair.agreement;
     agreement.listID = listID != nullptr ? listID : "";
     agreement.signature = layout.Signature();
@@ -196,6 +194,13 @@ void CSyncEngine::PairLeft(const SideValues& qb, const SideValues& store)
     }
     left.seq = m_nextSeq++;
     SaveAgreement(m_pair.key, &left);
+}
+
+void CSyncEngine::AgreeNow(AddKind kind, int storeId, const char* listID, const CPairLayout& layout,
+                           const SideValues& qb, const SideValues& store)
+{
+    BeginPair(kind, storeId, listID, layout, nullptr, qb, store, "");
+    PairLeft(qb, store);
 }
 
 void CSyncEngine::PairFailed()
@@ -286,14 +291,12 @@ void CSyncEngine::AgreeOnReply(AddKind kind, int storeId, const CPairLayout& lay
         if (sent[i] != kChangedValue && held[i] != sent[i])
             return;
     }
-    BeginPair(kind, storeId, listID, layout, nullptr, qbNow, held, "");
-    PairLeft(qbNow, held);
+    AgreeNow(kind, storeId, listID, layout, qbNow, held);
 }
 
 void CSyncEngine::AgreementsThrough()
 {
-    if (m_pair.active)
-        PairFailed();
+    PairFailed();
     if (!m_wroteAgreements)
         return;
     m_wroteAgreements = false;
@@ -303,10 +306,7 @@ void CSyncEngine::AgreementsThrough()
 
 // ---- settling writes that got no answer ----
 
-namespace {
-
-// The items a group's or an assembly's lines name, for its values.
-std::vector<std::string> ComponentListIDs(CQBItem& item)
+std::vector<std::string> CSyncEngine::ComponentListIDs(CQBItem& item)
 {
     std::vector<std::string> listIDs;
     if (CQBItemGroupLineList* lines = item.m_groupLines.Peek()) {
@@ -319,8 +319,6 @@ std::vector<std::string> ComponentListIDs(CQBItem& item)
     }
     return listIDs;
 }
-
-}  // namespace
 
 int CSyncEngine::PriceFromComponents(CQBItem& item)
 {

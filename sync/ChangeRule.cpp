@@ -346,11 +346,6 @@ bool Differs(const SideValues& now, const SideValues& agreed)
     return false;
 }
 
-int ChangedSides(const CAgreement& agreement, const SideValues& qbNow, const SideValues& storeNow)
-{
-    return (Differs(qbNow, agreement.qb) ? CHANGED_QB : 0) | (Differs(storeNow, agreement.store) ? CHANGED_STORE : 0);
-}
-
 namespace {
 
 // Whether the writes of one side took: some value they changed holds what

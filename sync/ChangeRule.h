@@ -130,9 +130,8 @@ bool DecodeAgreement(const std::string& text, CAgreement* agreement);
 // count (a layout changed meanwhile) always do.
 bool Differs(const SideValues& now, const SideValues& agreed);
 
-// The sides that changed a pair since its agreement.
-enum PairChange { CHANGED_NONE = 0, CHANGED_QB = 1, CHANGED_STORE = 2, CHANGED_BOTH = 3 };
-int ChangedSides(const CAgreement& agreement, const SideValues& qbNow, const SideValues& storeNow);
+// The sides that changed a pair since its agreement, as flags.
+enum PairChange { CHANGED_QB = 1, CHANGED_STORE = 2 };
 
 // After writes whose outcome is unknown, from both records as they are now:
 // a side written took the writes where its values are the ones they left

@@ -241,9 +241,7 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         if (!CarryLoginToQB(store, customer))
             return QuickBooksError();
         // What the new store customer and the customer hold now is agreed.
-        BeginPair(AddKind::Customer, store.m_id, listID, layout, nullptr, qbNow, StoreValuesOf(layout, store),
-                  customer.m_header.m_editSequence);
-        PairLeft(ValuesOf(customer), StoreValuesOf(layout, store));
+        AgreeNow(AddKind::Customer, store.m_id, listID, layout, ValuesOf(customer), StoreValuesOf(layout, store));
     } else if (kept != nullptr) {
         PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, store, (sendFlags & kSendOverwrite) != 0));
     } else {
@@ -552,9 +550,8 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         return QuickBooksError();
     }
     // Made from the store customer: what both hold now is agreed.
-    BeginPair(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, nullptr, ValuesOf(*customer),
-              StoreValuesOf(layout, store), customer->m_header.m_editSequence);
-    PairLeft(ValuesOf(*customer), StoreValuesOf(layout, store));
+    AgreeNow(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, ValuesOf(*customer),
+             StoreValuesOf(layout, store));
     Count(COUNT_QB_CUSTOMERS_ADDED);
     Settings().m_lastCustomer = customer->m_fullName;
     NotifyOwner();

@@ -272,14 +272,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 // A component the store-to-QuickBooks pass writes reprices
                 // this bundle for the store once that pass is through.
                 const Bundle bundle{productId, kind == QB_ITEM_INVENTORY_ASSEMBLY};
-                if (CQBItemGroupLineList* lines = item.m_groupLines.Peek()) {
-                    for (CQBItemLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext())
-                        m_bundlesOfComponent[ListIDOf(line->m_itemRef)][item.m_header.m_listID] = bundle;
-                }
-                if (CQBAssemblyLineList* lines = item.m_assemblyLines.Peek()) {
-                    for (CQBItemLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext())
-                        m_bundlesOfComponent[ListIDOf(line->m_itemInventoryRef)][item.m_header.m_listID] = bundle;
-                }
+                for (const std::string& component : ComponentListIDs(item))
+                    m_bundlesOfComponent[component][item.m_header.m_listID] = bundle;
             }
         }
         const CPairLayout& layout = *ItemLayout(kind);
@@ -491,10 +485,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             AgreeOnReply(AddKind::Item, product.m_id, layout, item.m_header.m_listID, qbNow, sentValues, product);
         } else if (creating && product.m_id > 0) {
             // Made (or matched) from the item: what both hold now is agreed.
-            const SideValues made = StoreValuesOf(layout, product);
-            BeginPair(AddKind::Item, product.m_id, item.m_header.m_listID, layout, nullptr, qbNow, made,
-                      item.m_header.m_editSequence);
-            PairLeft(qbNow, made);
+            AgreeNow(AddKind::Item, product.m_id, item.m_header.m_listID, layout, qbNow,
+                     StoreValuesOf(layout, product));
         }
         // The store's reply holds what it keeps.
         int stockHeld = product.m_inventoryStock;
@@ -677,28 +669,6 @@ static void NoNumberLeft(CSyncEngine& engine, CStoreProduct& product, bool fails
     }
     engine.SetNonFatalError();
     engine.Log("%s", text);
-}
-
-int CSyncEngine::FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components,
-                                     CQBItemTable& table)
-{
-    CQBItemGroupLineList* lines = group.m_groupLines.Peek();
-    if (lines == nullptr)
-        return 1;
-    for (CQBItemGroupLine* line = lines->GetFirst(); line != nullptr; line = lines->GetNext()) {
-        const char* listID = ListIDOf(line->m_itemRef);
-        if (listID[0] == 0 || table.Find(listID) != nullptr)
-            continue;
-        std::unique_ptr<CQBItem> component;
-        const Lookup found = Found(Session().FindItemByListID(listID), &component);
-        if (found == Lookup::Failed)
-            return 0;
-        if (found == Lookup::Found) {
-            table.Add(component.get());
-            components.push_back(std::move(component));
-        }
-    }
-    return 1;
 }
 
 bool CSyncEngine::LinkedToOtherProduct(CQBItem& item, int productId)
@@ -965,9 +935,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 return QuickBooksError();
             // Made from the product: what both hold now is agreed.
             if (const CPairLayout* layout = ItemLayout(item->m_kind)) {
-                BeginPair(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, nullptr, ValuesOf(*item),
-                          StoreValuesOf(*layout, product), item->m_header.m_editSequence);
-                PairLeft(ValuesOf(*item), StoreValuesOf(*layout, product));
+                AgreeNow(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, ValuesOf(*item),
+                         StoreValuesOf(*layout, product));
             }
             Count(COUNT_QB_PRODUCTS_ADDED);
         }
@@ -1262,18 +1231,17 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
     } else if (product.m_id > 0) {
         // Made from the product: what both hold now is agreed.
         if (const CPairLayout* layout = ItemLayout(item->m_kind)) {
-            BeginPair(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, nullptr, ValuesOf(*item),
-                      StoreValuesOf(*layout, product), item->m_header.m_editSequence);
-            PairLeft(ValuesOf(*item), StoreValuesOf(*layout, product));
+            AgreeNow(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, ValuesOf(*item),
+                     StoreValuesOf(*layout, product));
         }
     }
 
     CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, item->m_header.m_listID);
-    // Only the association goes back: the order line raised the product's
-    // stock for the new item, and the store has already taken the order off
-    // its own. A product deleted in the store since it was ordered refuses
-    // it: the order still becomes a transaction, and the product phase
-    // acknowledges the deletion.
+    // Unless the first link's send carried it, only the association goes
+    // back: the order line raised the product's stock for the new item, and
+    // the store has already taken the order off its own. A product deleted
+    // in the store since it was ordered refuses it: the order still becomes
+    // a transaction, and the product phase acknowledges the deletion.
     if (product.m_id != 0 && product.m_id != -1) {
         if (linked <= 0 && !WriteStoreProductLink(product.m_id, *item))
             return nullptr;

@@ -158,15 +158,23 @@ void AddQuickBooksLimits(CFieldMappingList& list, QBRecordType& scratch, size_t 
 
 size_t CSyncEngine::QBItemTextWidth(int kind, const char* field)
 {
-    CQBItem scratch(nullptr);
-    scratch.m_kind = kind;
-    return KeptLength(scratch, field);
+    const auto known = m_textWidths.emplace(std::to_string(kind) + ' ' + field, 0);
+    if (known.second) {
+        CQBItem scratch(nullptr);
+        scratch.m_kind = kind;
+        known.first->second = KeptLength(scratch, field);
+    }
+    return known.first->second;
 }
 
 size_t CSyncEngine::QBCustomerTextWidth(const char* field)
 {
-    CQBCustomer scratch(nullptr);
-    return KeptLength(scratch, field);
+    const auto known = m_textWidths.emplace(std::string("customer ") + field, 0);
+    if (known.second) {
+        CQBCustomer scratch(nullptr);
+        known.first->second = KeptLength(scratch, field);
+    }
+    return known.first->second;
 }
 
 CopyFilter CSyncEngine::FilledOnly()

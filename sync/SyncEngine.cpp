@@ -25,17 +25,6 @@ namespace {
 // Every formatted log or error text fits here; longer texts are cut.
 const int kTextSize = 8192;
 
-bool IsLeapYear(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(int year, int month)
-{
-    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 }  // namespace
 
 int64_t ParseIsoTime(const char* text)
@@ -56,22 +45,10 @@ int64_t ParseIsoTime(const char* text)
     // times, an edit made after the clocks went back would read as older
     // than a stamp taken in the hour before.
     const char* offset = read == 6 ? text + end : "";
-    if (*offset == '+' || *offset == '-' || *offset == 'Z' || *offset == 'z') {
-        int east = 0;
-        if (!ReadUtcOffset(offset, &east))
-            return 0;
-        return CivilToSeconds(year, month, day, hour, minute, second) - east * 60;
-    }
-    std::tm local = {};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_sec = second;
-    local.tm_isdst = -1;
+    if (*offset != '+' && *offset != '-' && *offset != 'Z' && *offset != 'z')
+        offset = "";
     int64_t seconds = 0;
-    return LocalTimeToSeconds(local, &seconds) ? seconds : 0;
+    return FieldsToSeconds(year, month, day, hour, minute, second, offset, &seconds) ? seconds : 0;
 }
 
 CSyncEngine::CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notifyCode)
@@ -563,7 +540,7 @@ void CSyncEngine::KeepMark(std::map<int, RefusedLink>& refused, int storeId, con
 
 bool CSyncEngine::StoreEditWins(const std::vector<int>& retry, int resolution, int storeId, bool changedInQB)
 {
-    return (resolution != 1 || !changedInQB) && std::find(retry.begin(), retry.end(), storeId) != retry.end();
+    return (!QuickBooksWins(resolution) || !changedInQB) && RetryListHas(retry, storeId);
 }
 
 bool CSyncEngine::RetryListHas(const std::vector<int>& retry, int storeId)

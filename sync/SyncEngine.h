@@ -266,6 +266,10 @@ public:
                    const SideValues& qbBefore, const SideValues& storeBefore, const char* editSequence);
     void PairWillLeave(const SideValues& qb, const SideValues& store, bool writesQB, bool writesStore);
     void PairLeft(const SideValues& qb, const SideValues& store);
+    // A pair both sides hold alike now (a record just made from the other
+    // side's): agreed as it stands.
+    void AgreeNow(AddKind kind, int storeId, const char* listID, const CPairLayout& layout, const SideValues& qb,
+                  const SideValues& store);
     void PairFailed();
     // A pair whose link is gone: its agreement with it.
     void ForgetPair(AddKind kind, int storeId);
@@ -321,9 +325,12 @@ public:
     int FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints = ChangeHints());
     int FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints = ChangeHints());
     // The characters QuickBooks keeps of a text field of an item kind or of
-    // a customer (0: any, or no text).
-    static size_t QBItemTextWidth(int kind, const char* field);
-    static size_t QBCustomerTextWidth(const char* field);
+    // a customer (0: any, or no text). Found once per kind and field with a
+    // scratch record (a few kilobytes), since a first link asks for each of
+    // its fields.
+    size_t QBItemTextWidth(int kind, const char* field);
+    size_t QBCustomerTextWidth(const char* field);
+    std::map<std::string, size_t> m_textWidths;
     // Which values of an update the appliers copy: every filled one, and an
     // empty one only where its source changed it since the pair's agreement
     // (fromQB: QuickBooks is the source).
@@ -387,9 +394,6 @@ public:
     int64_t LatestGroupChange(int64_t limit, CQBItem& group, CQBItemTable& table);
     int64_t LatestAssemblyChange(int64_t limit, CQBItem& assembly, CQBItemTable& table);
     void SetProductTaxable(CQBItem& item, CStoreProduct& product);
-    // The items a group's lines name, looked up one by one into table
-    // (which components owns); 0 after a failed look-up.
-    int FindGroupComponents(CQBItem& group, std::vector<std::unique_ptr<CQBItem>>& components, CQBItemTable& table);
     // The item's "SyncID-" names another store product (not "-1").
     bool LinkedToOtherProduct(CQBItem& item, int productId);
     // A product whose code's item belongs to another product: its own item
@@ -545,7 +549,6 @@ private:
         bool saved = false;
         std::string key;
         CAgreement agreement;
-        const CPairLayout* layout = nullptr;
     } m_pair;
     std::map<std::string, CAgreement> m_agreements;  // decoded, by key
     bool m_agreementsRead = false;
@@ -673,6 +676,8 @@ private:
     std::map<std::string, bool> m_componentsWritten;
     void ComponentWritten(const CQBItem& item, const std::string& taxCodeBefore);
     int RepriceBundles();
+    // The items a group's or an assembly's lines name.
+    static std::vector<std::string> ComponentListIDs(CQBItem& item);
     // The secret values both traces mask wherever they stand: what either
     // masked by name, and the store's password from the start.
     std::shared_ptr<CTraceSecrets> m_traceSecrets;
