@@ -1,8 +1,8 @@
-// What both sides of each linked pair last agreed on, as the engine keeps it
-// with the store's profile: the layouts, the write of a pair's agreement
-// ahead of its writes and after them, the settling of writes that got no
-// answer, and the store's own records that first links and full scans
-// compare against.
+// The engine's side of what both sides of each linked pair agreed on: the
+// layouts, each side's values, the settling of writes that got no answer
+// (from both records, read here) and the store's own records that first
+// links and full scans compare against. The agreements themselves are
+// CPairAgreements'.
 #include "sync/SyncEngine.h"
 
 #include <algorithm>
@@ -14,20 +14,6 @@
 #include "common/TextCompare.h"
 #include "store/StoreCustomer.h"
 #include "store/StoreProduct.h"
-
-namespace {
-
-std::string PairKey(AddKind kind, int storeId)
-{
-    return std::string(kind == AddKind::Customer ? "Customer " : "Product ") + std::to_string(storeId);
-}
-
-bool SameValues(const SideValues& a, const SideValues& b)
-{
-    return a == b;
-}
-
-}  // namespace
 
 // ---- layouts and values ----
 
@@ -66,242 +52,22 @@ SideValues CSyncEngine::ValuesOf(CQBCustomer& customer)
     return QBValuesOf(CustomerLayout(), customer, Codes());
 }
 
-// ---- the kept agreements ----
-
-std::map<std::string, CAgreement>& CSyncEngine::Agreements()
+int CSyncEngine::AgreementError()
 {
-    if (m_agreementsRead)
-        return m_agreements;
-    m_agreementsRead = true;
-    m_agreements.clear();
-    uint64_t last = m_profile.m_agreedThrough;
-    uint64_t newest = 0;
-    for (const auto& kept : m_profile.m_agreements) {
-        CAgreement agreement;
-        // A damaged value is no agreement: the pair is a first link again.
-        if (!DecodeAgreement(kept.second, &agreement))
-            continue;
-        if (agreement.seq > last && agreement.seq > newest)
-            newest = agreement.seq;
-        m_agreements.emplace(kept.first, std::move(agreement));
-    }
-    // Every agreement up to "Agreed Through" was written by a run that
-    // learned how its writes ended. After it, a run was killed: it wrote the
-    // agreement of each pair ahead of that pair's writes, and reached the
-    // next pair only once they were answered, so only its last one may
-    // still be in flight.
-    for (auto& kept : m_agreements) {
-        CAgreement& agreement = kept.second;
-        const bool inFlight = agreement.unknown || (agreement.seq > last && agreement.seq == newest);
-        if (inFlight) {
-            agreement.unknown = true;
-            continue;
-        }
-        agreement.writesQB = agreement.writesStore = agreement.firstLink = false;
-        agreement.prevQB.clear();
-        agreement.prevStore.clear();
-        agreement.editSequence.clear();
-    }
-    m_nextSeq = (newest > last ? newest : last) + 1;
-    return m_agreements;
+    ReportError("Registry Error: the agreed values of store '%.200s' could not be saved (\"%s\", error %ld); "
+                "nothing of that record was written, and the next synchronization goes on from what was saved",
+                m_profile.m_merchantName.c_str(), m_pairs.RefusedValue().c_str(),
+                static_cast<long>(m_pairs.RefusedStatus()));
+    return 0;
 }
 
-const CAgreement* CSyncEngine::KeptAgreement(AddKind kind, int storeId, const char* listID, const CPairLayout& layout)
+bool CSyncEngine::PairLeftBySend(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
+                                 const SideValues& qbNow, CStoreRecord& reply, bool overwrote, bool wonRecord,
+                                 bool storePassFollows)
 {
-    std::map<std::string, CAgreement>& agreements = Agreements();
-    const auto kept = agreements.find(PairKey(kind, storeId));
-    if (kept == agreements.end())
-        return nullptr;
-    const CAgreement& agreement = kept->second;
-    if (agreement.unknown || agreement.signature != layout.Signature() || listID == nullptr ||
-        !TextEqualsNoCase(agreement.listID.c_str(), listID))
-        return nullptr;
-    return &agreement;
-}
-
-void CSyncEngine::SaveAgreement(const std::string& key, const CAgreement* agreement)
-{
-    Agreements();
-    if (agreement != nullptr) {
-        m_agreements[key] = *agreement;
-        m_profile.m_agreements[key] = EncodeAgreement(*agreement);
-    } else {
-        if (m_agreements.erase(key) == 0 && m_profile.m_agreements.count(key) == 0)
-            return;
-        m_profile.m_agreements.erase(key);
-    }
-    m_profile.SaveAgreement(key);
-    m_wroteAgreements = true;
-}
-
-bool CSyncEngine::LinkedThisRun(AddKind kind, int storeId) const
-{
-    return m_linkedThisRun.count(PairKey(kind, storeId)) != 0;
-}
-
-void CSyncEngine::BeginPair(AddKind kind, int storeId, const char* listID, const CPairLayout& layout,
-                            const CAgreement* kept, const SideValues& qbBefore, const SideValues& storeBefore,
-                            const char* editSequence)
-{
-    PairFailed();
-    Agreements();
-    if (kept == nullptr)
-        m_linkedThisRun.insert(PairKey(kind, storeId));
-    m_pair = PairInFlight();
-    m_pair.active = true;
-    m_pair.key = PairKey(kind, storeId);
-    CAgreement& agreement = m_pair.agreement;
-    agreement.listID = listID != nullptr ? listID : "";
-    agreement.signature = layout.Signature();
-    agreement.firstLink = kept == nullptr;
-    agreement.prevQB = kept != nullptr ? kept->qb : qbBefore;
-    agreement.prevStore = kept != nullptr ? kept->store : storeBefore;
-    agreement.qb = qbBefore;
-    agreement.store = storeBefore;
-    agreement.editSequence = editSequence != nullptr ? editSequence : "";
-}
-
-void CSyncEngine::PairWillLeave(const SideValues& qb, const SideValues& store, bool writesQB, bool writesStore)
-{
-    if (!m_pair.active)
-        return;
-    CAgreement& agreement = m_pair.agreement;
-    agreement.qb = qb;
-    agreement.store = store;
-    agreement.writesQB = agreement.writesQB || writesQB;
-    agreement.writesStore = agreement.writesStore || writesStore;
-    agreement.seq = m_nextSeq++;
-    SaveAgreement(m_pair.key, &agreement);
-    m_pair.saved = true;
-}
-
-void CSyncEngine::PairLeft(const SideValues& qb, const SideValues& store)
-{
-    if (!m_pair.active)
-        return;
-    m_pair.active = false;
-    CAgreement left;
-    left.listID = m_pair.agreement.listID;
-    left.signature = m_pair.agreement.signature;
-    left.qb = qb;
-    left.store = store;
-    if (m_pair.saved && SameValues(qb, m_pair.agreement.qb) && SameValues(store, m_pair.agreement.store)) {
-        // What was kept ahead is what the writes left: its in-flight part
-        // only matters to a run that did not learn their outcome.
-        left.seq = m_pair.agreement.seq;
-        m_agreements[m_pair.key] = left;
-        return;
-    }
-    left.seq = m_nextSeq++;
-    SaveAgreement(m_pair.key, &left);
-}
-
-void CSyncEngine::AgreeNow(AddKind kind, int storeId, const char* listID, const CPairLayout& layout,
-                           const SideValues& qb, const SideValues& store)
-{
-    BeginPair(kind, storeId, listID, layout, nullptr, qb, store, "");
-    PairLeft(qb, store);
-}
-
-void CSyncEngine::PairFailed()
-{
-    if (!m_pair.active)
-        return;
-    m_pair.active = false;
-    // Nothing was written ahead: no write of the pair went out.
-    if (!m_pair.saved)
-        return;
-    m_pair.agreement.unknown = true;
-    SaveAgreement(m_pair.key, &m_pair.agreement);
-}
-
-void CSyncEngine::ForgetPair(AddKind kind, int storeId)
-{
-    const std::string key = PairKey(kind, storeId);
-    if (m_pair.active && m_pair.key == key)
-        m_pair.active = false;
-    SaveAgreement(key, nullptr);
-}
-
-SideValues CSyncEngine::StoreWillHold(const CPairLayout& layout, const SideValues& before, CStoreRecord& sent)
-{
-    CStoreCustomFieldOwner& record = static_cast<CStoreCustomFieldOwner&>(sent);
-    SideValues values = before;
-    values.resize(layout.StoreFields().size(), kChangedValue);
-    for (size_t i = 0; i < layout.StoreFields().size(); ++i) {
-        const char* name = layout.StoreFields()[i].name.c_str();
-        if (!record.IsFieldSet(name))
-            continue;
-        int type = 0;
-        const void* value = record.GetField(name, &type);
-        values[i] = HashValue(value, type);
-    }
-    return values;
-}
-
-SideValues CSyncEngine::StoreAheadOfCustomWrites(CFieldMappingList& list, const CPairLayout& layout,
-                                                  const SideValues& storeNow, const CAgreement& kept)
-{
-    // A custom field is written after the record's modification, by a
-    // request of its own that moves no EditSequence: a run that never learns
-    // how that write ended (a lost reply, a kill, a refusal) cannot tell
-    // from the record whether it took. Agreed ahead as sent, the store's
-    // value would pass for one QuickBooks holds, and the edit would never
-    // reach QuickBooks; agreed as before, it goes again.
-    SideValues values = storeNow;
-    for (CFieldMapping* mapping = list.GetFirst(); mapping != nullptr; mapping = list.GetNext()) {
-        const int wanted = MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_UPDATE;
-        if ((mapping->m_flags & wanted) != wanted)
-            continue;
-        const int index = layout.StoreIndex(mapping->GetStoreField());
-        if (index < 0 || static_cast<size_t>(index) >= values.size())
-            continue;
-        const size_t at = static_cast<size_t>(index);
-        values[at] = at < kept.store.size() ? kept.store[at] : kChangedValue;
-    }
-    return values;
-}
-
-SideValues CSyncEngine::StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
-                                   CStoreRecord& reply, bool overwrote)
-{
-    const SideValues held = StoreValuesOf(layout, reply);
-    // Left as the store held it, such an edit would go to QuickBooks at
-    // whichever later run looked at the record (a full scan, the retry
-    // list of a run that failed) and at none other: the same edit would
-    // end one way or the other by chance.
-    if (overwrote && held.size() == willHold.size())
-        return held;
-    SideValues values = willHold;
-    for (size_t i = 0; i < values.size() && i < held.size(); ++i) {
-        const ValueHash was = i < before.size() ? before[i] : kChangedValue;
-        if (willHold[i] != was && held[i] != willHold[i])
-            values[i] = was;
-    }
-    return values;
-}
-
-void CSyncEngine::AgreeOnReply(AddKind kind, int storeId, const CPairLayout& layout, const char* listID,
-                               const SideValues& qbNow, const SideValues& sent, CStoreRecord& reply)
-{
-    const SideValues held = StoreValuesOf(layout, reply);
-    for (size_t i = 0; i < sent.size() && i < held.size(); ++i) {
-        // The store kept a value of its own: its change goes when it lists
-        // the record, and the pair is agreed then.
-        if (sent[i] != kChangedValue && held[i] != sent[i])
-            return;
-    }
-    AgreeNow(kind, storeId, listID, layout, qbNow, held);
-}
-
-void CSyncEngine::AgreementsThrough()
-{
-    PairFailed();
-    if (!m_wroteAgreements)
-        return;
-    m_wroteAgreements = false;
-    m_profile.m_agreedThrough = m_nextSeq > 0 ? m_nextSeq - 1 : 0;
-    m_profile.SaveAgreedThrough();
+    if (!overwrote && storePassFollows && !CPairAgreements::StoreTookAll(layout, before, willHold, reply))
+        return m_pairs.Unagreed();
+    return m_pairs.Left(qbNow, CPairAgreements::StoreHolds(layout, before, willHold, reply, wonRecord));
 }
 
 // ---- settling writes that got no answer ----
@@ -356,15 +122,10 @@ int CSyncEngine::PriceFromComponents(CQBItem& item)
 
 int CSyncEngine::SettleAgreements()
 {
-    std::vector<std::string> unsettled;
-    for (const auto& kept : Agreements()) {
-        if (kept.second.unknown)
-            unsettled.push_back(kept.first);
-    }
-    for (const std::string& key : unsettled) {
-        CAgreement agreement = m_agreements[key];
-        const bool customer = key.compare(0, 9, "Customer ") == 0;
-        const int storeId = std::atoi(key.c_str() + (customer ? 9 : 8));
+    for (CPairAgreements::Unsettled& pair : m_pairs.InFlightPairs()) {
+        CAgreement& agreement = pair.agreement;
+        const bool customer = pair.kind == AddKind::Customer;
+        const int storeId = pair.storeId;
         SideValues qbNow;
         SideValues storeNow;
         std::string editSequence;
@@ -378,7 +139,7 @@ int CSyncEngine::SettleAgreements()
             CStoreCustomer* store = nullptr;
             const Lookup inStore = found == Lookup::Found ? StoreCustomerNow(storeId, &store) : Lookup::None;
             if (inStore == Lookup::Failed)
-                continue;  // settled by a run that can read the store's list
+                continue;  // in flight still, for a run that can read the store's list
             gone = found == Lookup::None || inStore == Lookup::None;
             if (!gone) {
                 layout = &CustomerLayout();
@@ -408,11 +169,12 @@ int CSyncEngine::SettleAgreements()
         // A record gone on either side takes its pair's link with it; the
         // passes find the rest.
         if (gone || agreement.signature != layout->Signature() || !SettleAgreement(agreement, qbNow, editSequence, storeNow)) {
-            SaveAgreement(key, nullptr);
+            if (!m_pairs.Settled(pair.kind, storeId, nullptr))
+                return AgreementError();
             continue;
         }
-        agreement.seq = m_nextSeq++;
-        SaveAgreement(key, &agreement);
+        if (!m_pairs.Settled(pair.kind, storeId, &agreement))
+            return AgreementError();
         // A store value found otherwise than the writes left may be one the
         // store's own list will never name: a send that overwrote took the
         // record's change mark with it, edits made before it included. Kept
@@ -426,7 +188,8 @@ int CSyncEngine::SettleAgreements()
             }
         }
     }
-    return 1;
+    // Flagging a killed run's last pair as in flight was refused.
+    return m_pairs.Refused() ? AgreementError() : 1;
 }
 
 // ---- the store's own records ----

@@ -349,7 +349,12 @@ bool Differs(const SideValues& now, const SideValues& agreed)
 namespace {
 
 // Whether the writes of one side took: some value they changed holds what
-// they left (a write that changed no value took trivially).
+// they left (a write that changed no value took trivially), or holds
+// neither that nor what it held before. A third value is an edit made
+// after the writes took: a write that never arrived leaves the values it
+// would have changed as they were, and nobody edits a value back to what a
+// write he never saw would have left. Only values all found as before leave
+// it open whether the writes took.
 bool Took(const SideValues& now, const SideValues& next, const SideValues& before)
 {
     if (now.size() != next.size() || before.size() != next.size())
@@ -359,7 +364,7 @@ bool Took(const SideValues& now, const SideValues& next, const SideValues& befor
         if (next[i] == before[i])
             continue;
         changedAny = true;
-        if (now[i] == next[i])
+        if (now[i] != before[i])
             return true;
     }
     return !changedAny;

@@ -134,13 +134,14 @@ bool Differs(const SideValues& now, const SideValues& agreed);
 enum PairChange { CHANGED_QB = 1, CHANGED_STORE = 2 };
 
 // After writes whose outcome is unknown, from both records as they are now:
-// a side written took the writes where its values are the ones they left
-// (QuickBooks: only with a new EditSequence, since a modification changes
-// every value at once or none); a field found otherwise is changed after
-// them. The side the writes came from counts as changed again unless they
-// all took, so its change is carried once more. Returns false when nothing
-// stands agreed: a first link whose writes did not all take is a first link
-// again.
+// a side written took the writes where some value they changed holds what
+// they left or a third value, an edit made since (QuickBooks: only with a
+// new EditSequence, since a modification changes every value at once or
+// none); a field found otherwise than they left is changed after them, the
+// written side's one change. The side the writes came from counts as
+// changed again unless they all took, so its change is carried once more.
+// Returns false when nothing stands agreed: a first link whose writes did
+// not all take is a first link again.
 bool SettleAgreement(CAgreement& agreement, const SideValues& qbNow, const std::string& editSequenceNow,
                      const SideValues& storeNow);
 

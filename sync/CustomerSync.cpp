@@ -144,7 +144,7 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
             break;
         }
     } else {
-        kept = KeptAgreement(AddKind::Customer, storeId, listID, layout);
+        kept = m_pairs.Kept(AddKind::Customer, storeId, listID, layout);
         // Linked before agreements were kept: what changed since the last
         // run is told, this once, by the clock and the retry list.
         legacy = kept == nullptr;
@@ -214,17 +214,18 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : kept != nullptr ? kept->store : SideValues();
     SideValues willHold;
     if (kept != nullptr) {
-        BeginPair(AddKind::Customer, storeId, listID, layout, kept, qbNow, storeBefore, customer.m_header.m_editSequence);
-        willHold = StoreWillHold(layout, storeBefore, store);
-        PairWillLeave(qbNow, willHold, false, true);
+        m_pairs.Begin(AddKind::Customer, storeId, listID, layout, kept, qbNow, storeBefore, customer.m_header.m_editSequence);
+        willHold = CPairAgreements::StoreWillHold(layout, storeBefore, store);
+        if (!m_pairs.WillLeave(qbNow, willHold, false, true))
+            return AgreementError();
     }
     const SideValues sentValues =
-        kept == nullptr ? StoreWillHold(layout, SideValues(layout.StoreFields().size(), kChangedValue), store)
+        kept == nullptr ? CPairAgreements::StoreWillHold(layout, SideValues(layout.StoreFields().size(), kChangedValue), store)
                         : SideValues();
 
     if (!m_store->SyncCustomer(&store, sendFlags, &m_profile.m_customerPriceGroups,
                                &m_profile.m_customerAvailabilityGroups, &m_profile.m_customerMailingLists)) {
-        PairFailed();
+        m_pairs.Failed();
         if (!DropStoreCustomerLink(customer, store))
             return StoreError();
         // The store created nothing and returned no id: linking the
@@ -241,11 +242,16 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
         if (!CarryLoginToQB(store, customer))
             return QuickBooksError();
         // What the new store customer and the customer hold now is agreed.
-        AgreeNow(AddKind::Customer, store.m_id, listID, layout, ValuesOf(customer), StoreValuesOf(layout, store));
+        if (!m_pairs.AgreeNow(AddKind::Customer, store.m_id, listID, layout, ValuesOf(customer),
+                              StoreValuesOf(layout, store)))
+            return AgreementError();
     } else if (kept != nullptr) {
-        PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, store, (sendFlags & kSendOverwrite) != 0));
-    } else {
-        AgreeOnReply(AddKind::Customer, store.m_id, layout, listID, qbNow, sentValues, store);
+        const bool overwrote = (sendFlags & kSendOverwrite) != 0;
+        if (!PairLeftBySend(layout, storeBefore, willHold, qbNow, store, overwrote, overwrote,
+                            m_profile.m_customerSyncDirection == 0))
+            return AgreementError();
+    } else if (!m_pairs.AgreeOnReply(AddKind::Customer, store.m_id, layout, listID, qbNow, sentValues, store)) {
+        return AgreementError();
     }
 
     Pump();
@@ -305,7 +311,7 @@ int CSyncEngine::DropStoreCustomerLink(CQBCustomer& customer, CStoreCustomer& st
     case StoreRefusal::Failed:
         return 0;
     }
-    ForgetPair(AddKind::Customer, store.m_id);
+    m_pairs.Forget(AddKind::Customer, store.m_id);
     if (customer.FindDataExt(m_syncIdName) != nullptr)
         DropRefusedLink(m_keptCustomerLinks, store.m_id, {customer.m_header.m_listID, false},
                         refusal == StoreRefusal::NotFound && store.m_id > 0 &&
@@ -400,7 +406,7 @@ int CSyncEngine::AcknowledgeDeletedCustomer(CStoreCustomer& store)
             }
             // Unmarked, the deletion would be undone by the next run: it is
             // acknowledged only once QuickBooks holds the mark.
-            ForgetPair(AddKind::Customer, store.m_id);
+            m_pairs.Forget(AddKind::Customer, store.m_id);
             const int marked = link != nullptr
                                    ? m_session->ModifyListDataExt(customer->m_header.m_listID, "Customer", &deleted)
                                    : SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, kDeletedInStore);
@@ -453,14 +459,14 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
     const CPairLayout& layout = CustomerLayout();
     if (!create) {
         const CAgreement* kept =
-            linked ? KeptAgreement(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout) : nullptr;
+            linked ? m_pairs.Kept(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout) : nullptr;
         if (kept == nullptr) {
             // Found by name: a first link. Linked before agreements were
             // kept: what changed since the last run is told, this once, by
             // the clock and the store's list of changes.
             ChangeHints hints;
             hints.storePass = true;
-            if (linked && !LinkedThisRun(AddKind::Customer, store.m_id)) {
+            if (linked && !m_pairs.LinkedThisRun(AddKind::Customer, store.m_id)) {
                 // Never stamped: the store's listed change is the one known.
                 hints.qb = cutoff > 0 ? (ParseIsoTime(customer->m_header.m_timeModified) >= cutoff ? 1 : 0) : 0;
                 hints.store = m_listedAll ? -1 : 1;
@@ -488,6 +494,11 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
                 if (!SetCustomerCustomFieldInt(*customer, QB_OWNER_ID, m_syncIdName, store.m_id))
                     return QuickBooksError();
             }
+            // QuickBooks' change is all there is: decided from the store's
+            // record as just read, it goes over the store's mark (which kept
+            // it out when the QuickBooks-to-store pass sent it unread).
+            if (qbChanged && m_profile.m_customerSyncDirection == 0)
+                return SendCustomerToStore(*customer, kSendFromSync | kSendOverwrite, 0, cutoff);
             return 1;
         }
         // Changed on both sides, QuickBooks winning: its values reach the
@@ -497,7 +508,7 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             m_profile.m_customerSyncDirection == 0)
             return 1;
         const std::string readName = customer->m_name;
-        BeginPair(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, kept, qbNow, storeNow,
+        m_pairs.Begin(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, kept, qbNow, storeNow,
                   customer->m_header.m_editSequence);
         {
             // The empty values the store did not change stay out.
@@ -505,12 +516,14 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
             ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
         }
         KeepNameAsRead(*customer, readName);
-        PairWillLeave(ValuesOf(*customer),
-                      StoreAheadOfCustomWrites(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS), layout, storeNow, *kept),
-                      true, false);
+        if (!m_pairs.WillLeave(ValuesOf(*customer),
+                               CPairAgreements::StoreAheadOfCustomWrites(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS),
+                                                                         layout, storeNow, *kept),
+                               true, false))
+            return AgreementError();
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer->m_name, store.m_login);
         if (!ModifyQBCustomer(*customer)) {
-            PairFailed();
+            m_pairs.Failed();
             SetNonFatalError();
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
                 "complete.  The error message was: %.512s",
@@ -550,8 +563,9 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         return QuickBooksError();
     }
     // Made from the store customer: what both hold now is agreed.
-    AgreeNow(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, ValuesOf(*customer),
-             StoreValuesOf(layout, store));
+    if (!m_pairs.AgreeNow(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, ValuesOf(*customer),
+                          StoreValuesOf(layout, store)))
+        return AgreementError();
     Count(COUNT_QB_CUSTOMERS_ADDED);
     Settings().m_lastCustomer = customer->m_fullName;
     NotifyOwner();
@@ -568,14 +582,15 @@ int CSyncEngine::FinishCustomerLink(CStoreCustomer& store, CQBCustomer& customer
 {
     if (!SetCustomerCustomFieldInt(customer, QB_OWNER_ID, m_syncIdName, store.m_id) ||
         (updated && !ApplyStoreToQBCustomFields(store, customer, MAP_ON_UPDATE))) {
-        PairFailed();
+        m_pairs.Failed();
         if (!linked)
             LinkStoreCustomer(store, customer);
         return QuickBooksError();
     }
     Settings().m_lastCustomer = customer.m_fullName;
     if (updated) {
-        PairLeft(ValuesOf(customer), StoreValuesOf(CustomerLayout(), store));
+        if (!m_pairs.Left(ValuesOf(customer), StoreValuesOf(CustomerLayout(), store)))
+            return AgreementError();
         Count(COUNT_QB_CUSTOMERS_UPDATED);
         NotifyOwner();
         if (!LinkStoreCustomer(store, customer))
@@ -623,7 +638,7 @@ int CSyncEngine::MarkQBCustomerMissing(CStoreCustomer& store)
     Log("Removing association between Kestrine Customer '%s' and Deleted/Missing QuickBooks Customer '%s'",
         store.m_login, store.m_qbListId);
     CopyTextBounded(store.m_qbListId, sizeof store.m_qbListId, kMissingInQB);
-    ForgetPair(AddKind::Customer, store.m_id);
+    m_pairs.Forget(AddKind::Customer, store.m_id);
     if (!m_store->SyncCustomer(&store, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr, nullptr))
         return StoreError();
     return 1;

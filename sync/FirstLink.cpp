@@ -167,10 +167,11 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
     const bool writesQB = qbAfter != qbBefore;
     SideValues willHold;
     if (layout != nullptr) {
-        BeginPair(AddKind::Item, store.m_id, item.m_header.m_listID, *layout, nullptr, qbBefore, storeBefore,
+        m_pairs.Begin(AddKind::Item, store.m_id, item.m_header.m_listID, *layout, nullptr, qbBefore, storeBefore,
                   item.m_header.m_editSequence);
-        willHold = StoreWillHold(*layout, storeBefore, send);
-        PairWillLeave(qbAfter, willHold, writesQB, true);
+        willHold = CPairAgreements::StoreWillHold(*layout, storeBefore, send);
+        if (!m_pairs.WillLeave(qbAfter, willHold, writesQB, true))
+            return AgreementError();
     }
     if (writesQB) {
         if (!ModifyItemFor(item, store, componentsTax))
@@ -195,16 +196,14 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
         if (!Store().SyncProduct(&send, STORE_SYNC_CLEAR_CHANGED | (qbWins || fills ? STORE_SYNC_OVERWRITE : 0),
                                  toStore ? &m_profile.m_productPriceGroups : nullptr,
                                  toStore ? &m_profile.m_productAvailabilityGroups : nullptr)) {
-            PairFailed();
+            m_pairs.Failed();
             return ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed ? StoreError() : -1;
         }
     }
     if (layout != nullptr) {
-        const SideValues held = sends ? StoreHolds(*layout, storeBefore, willHold, send) : willHold;
-        if (held == willHold)
-            PairLeft(ValuesOf(item), held);
-        else
-            ForgetPair(AddKind::Item, store.m_id);
+        const SideValues held = sends ? CPairAgreements::StoreHolds(*layout, storeBefore, willHold, send) : willHold;
+        if (held == willHold ? !m_pairs.Left(ValuesOf(item), held) : !m_pairs.Forget(AddKind::Item, store.m_id))
+            return AgreementError();
     }
     // The store's reply holds what it keeps.
     if (sends)
@@ -251,16 +250,17 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
     customer.m_keepName = readName == customer.m_name;
     const SideValues qbAfter = ValuesOf(customer);
     const bool writesQB = qbAfter != qbBefore;
-    BeginPair(AddKind::Customer, store.m_id, customer.m_header.m_listID, layout, nullptr, qbBefore, storeBefore,
+    m_pairs.Begin(AddKind::Customer, store.m_id, customer.m_header.m_listID, layout, nullptr, qbBefore, storeBefore,
               customer.m_header.m_editSequence);
-    const SideValues willHold = StoreWillHold(layout, storeBefore, send);
-    PairWillLeave(qbAfter, willHold, writesQB, true);
+    const SideValues willHold = CPairAgreements::StoreWillHold(layout, storeBefore, send);
+    if (!m_pairs.WillLeave(qbAfter, willHold, writesQB, true))
+        return AgreementError();
     if (writesQB) {
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer.m_name, store.m_login);
         if (!ModifyQBCustomer(customer)) {
             // As any customer update QuickBooks refuses: logged, and the pair
             // stays a first link for the run that tries again.
-            ForgetPair(AddKind::Customer, store.m_id);
+            m_pairs.Forget(AddKind::Customer, store.m_id);
             SetNonFatalError();
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
                 "complete.  The error message was: %.512s",
@@ -286,14 +286,12 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
                                    toStore ? &m_profile.m_customerPriceGroups : nullptr,
                                    toStore ? &m_profile.m_customerAvailabilityGroups : nullptr,
                                    toStore ? &m_profile.m_customerMailingLists : nullptr)) {
-            PairFailed();
+            m_pairs.Failed();
             return ClassifyStoreFailure("Tandrel_Customer") == StoreRefusal::Failed ? StoreError() : -1;
         }
     }
-    const SideValues held = sends ? StoreHolds(layout, storeBefore, willHold, send) : willHold;
-    if (held == willHold)
-        PairLeft(ValuesOf(customer), held);
-    else
-        ForgetPair(AddKind::Customer, store.m_id);
+    const SideValues held = sends ? CPairAgreements::StoreHolds(layout, storeBefore, willHold, send) : willHold;
+    if (held == willHold ? !m_pairs.Left(ValuesOf(customer), held) : !m_pairs.Forget(AddKind::Customer, store.m_id))
+        return AgreementError();
     return 1;
 }

@@ -306,7 +306,7 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 break;
             }
         } else {
-            kept = KeptAgreement(AddKind::Item, productId, item.m_header.m_listID, layout);
+            kept = m_pairs.Kept(AddKind::Item, productId, item.m_header.m_listID, layout);
             // Linked before agreements were kept: what changed since the last
             // run is told, this once, by the clock and the retry list.
             legacy = kept == nullptr;
@@ -456,16 +456,17 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         // What a send of a pair without an agreement carries, to tell from
         // the reply whether the store took it all.
         const SideValues sentValues =
-            legacy ? StoreWillHold(layout, SideValues(layout.StoreFields().size(), kChangedValue), product)
+            legacy ? CPairAgreements::StoreWillHold(layout, SideValues(layout.StoreFields().size(), kChangedValue), product)
                    : SideValues();
         const SideValues storeBefore =
             storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : kept != nullptr ? kept->store : SideValues();
         SideValues willHold;
         if (pairSend) {
-            BeginPair(AddKind::Item, productId, item.m_header.m_listID, layout, kept, qbNow, storeBefore,
+            m_pairs.Begin(AddKind::Item, productId, item.m_header.m_listID, layout, kept, qbNow, storeBefore,
                       item.m_header.m_editSequence);
-            willHold = StoreWillHold(layout, storeBefore, product);
-            PairWillLeave(qbNow, willHold, false, true);
+            willHold = CPairAgreements::StoreWillHold(layout, storeBefore, product);
+            if (!m_pairs.WillLeave(qbNow, willHold, false, true))
+                return AgreementError();
         }
         const int itemFlags = sendFlags | (QuickBooksWins(ResolutionFor(item)) ? kSendOverwrite : 0);
         const int flags = stockOnly ? itemFlags & ~kSendOverwrite : itemFlags;
@@ -473,20 +474,24 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         if (result == 0)
             return 0;
         if (result < 0) {
-            PairFailed();
+            m_pairs.Failed();
             continue;
         }
         if (pairSend) {
             // A group's price goes over the store's whatever the rule; its
             // other values lose a conflict only where QuickBooks wins.
-            PairLeft(qbNow, StoreHolds(layout, storeBefore, willHold, product,
-                                       (flags & sendFlags & kSendOverwrite) != 0));
+            if (!PairLeftBySend(layout, storeBefore, willHold, qbNow, product, (flags & kSendOverwrite) != 0,
+                                (flags & sendFlags & kSendOverwrite) != 0, m_profile.m_productSyncDirection == 0))
+                return AgreementError();
         } else if (legacy && !stockOnly && product.m_id > 0) {
-            AgreeOnReply(AddKind::Item, product.m_id, layout, item.m_header.m_listID, qbNow, sentValues, product);
+            if (!m_pairs.AgreeOnReply(AddKind::Item, product.m_id, layout, item.m_header.m_listID, qbNow, sentValues,
+                                      product))
+                return AgreementError();
         } else if (creating && product.m_id > 0) {
             // Made (or matched) from the item: what both hold now is agreed.
-            AgreeNow(AddKind::Item, product.m_id, item.m_header.m_listID, layout, qbNow,
-                     StoreValuesOf(layout, product));
+            if (!m_pairs.AgreeNow(AddKind::Item, product.m_id, item.m_header.m_listID, layout, qbNow,
+                                  StoreValuesOf(layout, product)))
+                return AgreementError();
         }
         // The store's reply holds what it keeps.
         int stockHeld = product.m_inventoryStock;
@@ -752,7 +757,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                         link = nullptr;
                         item->m_isActive = 0;
                         // The pair is no longer one: what it agreed on goes.
-                        ForgetPair(AddKind::Item, product.m_id);
+                        m_pairs.Forget(AddKind::Item, product.m_id);
                         int modified = -1;
                         switch (item->m_kind) {
                         case QB_ITEM_INVENTORY:
@@ -834,7 +839,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 Log("Removing association between Kestrine Product '%s' and Deleted/Missing QuickBooks Item '%s'",
                     product.m_code, product.m_qbListId);
                 CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, kMissingInQB);
-                ForgetPair(AddKind::Item, product.m_id);
+                m_pairs.Forget(AddKind::Item, product.m_id);
                 if (!Store().SyncProduct(&product, kSendOverwrite | kSendOverwriteListId, nullptr, nullptr))
                     return StoreError();
                 continue;
@@ -851,7 +856,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 return QuickBooksError();
             const CAgreement* kept =
                 layout != nullptr && !firstLink
-                    ? KeptAgreement(AddKind::Item, product.m_id, item->m_header.m_listID, *layout)
+                    ? m_pairs.Kept(AddKind::Item, product.m_id, item->m_header.m_listID, *layout)
                     : nullptr;
             // Linked before agreements were kept: a first link as well, what
             // changed since the last run told, this once, by the clock and
@@ -861,7 +866,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             if (layout != nullptr && kept == nullptr && !firstLink) {
                 firstLink = true;
             }
-            if (firstLink && !LinkedThisRun(AddKind::Item, product.m_id) && product.m_qbListId[0] != 0) {
+            if (firstLink && !m_pairs.LinkedThisRun(AddKind::Item, product.m_id) && product.m_qbListId[0] != 0) {
                 const bool plain = item->m_kind != QB_ITEM_GROUP && item->m_kind != QB_ITEM_INVENTORY_ASSEMBLY;
                 // Never stamped: the store's listed change is the one known.
                 hints.qb = cutoff == 0 ? 0
@@ -886,6 +891,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                                         product.m_inventoryStock != item->m_quantityOnHand &&
                                         SendsQuantity(ItemMappings(item->m_kind), MAP_ON_UPDATE);
                 if (!Differs(storeNow, kept->store)) {
+                    // QuickBooks' change is all there is: decided from the
+                    // store's product as just read, it goes over the store's
+                    // mark (which kept it out when the QuickBooks-to-store
+                    // pass sent it unread).
+                    if (qbChanged && m_profile.m_productSyncDirection == 0 &&
+                        !SendItemValuesToStore(*item, product.m_id, *layout, *kept, storeNow))
+                        return 0;
                     // Listed for a change that gives QuickBooks nothing new (a
                     // value no mapping carries, its stock): only QuickBooks'
                     // stock goes back, below, where it differs.
@@ -903,7 +915,7 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     // its name: the code's own form is that other item's.
                     const std::string itemName = item->m_name;
                     const std::string componentsTax = item->m_salesTaxCodeRef.Get().m_listID;
-                    BeginPair(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, kept, qbNow, storeNow,
+                    m_pairs.Begin(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, kept, qbNow, storeNow,
                               item->m_header.m_editSequence);
                     {
                         // The empty values the store did not change stay out.
@@ -913,14 +925,17 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                         CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
                     SetItemTaxCode(product, *item);
-                    PairWillLeave(ValuesOf(*item),
-                                  StoreAheadOfCustomWrites(*ItemMappings(item->m_kind), *layout, storeNow, *kept),
-                                  true, false);
+                    if (!m_pairs.WillLeave(ValuesOf(*item),
+                                           CPairAgreements::StoreAheadOfCustomWrites(*ItemMappings(item->m_kind),
+                                                                                     *layout, storeNow, *kept),
+                                           true, false))
+                        return AgreementError();
                     if (!ModifyItemFor(*item, product, componentsTax))
                         return QuickBooksError();
                     if (!ApplyStoreToQBItemCustomFields(product, *item, MAP_ON_UPDATE))
                         return QuickBooksError();
-                    PairLeft(ValuesOf(*item), storeNow);
+                    if (!m_pairs.Left(ValuesOf(*item), storeNow))
+                        return AgreementError();
                     ComponentWritten(*item, componentsTax);
                     Count(COUNT_QB_PRODUCTS_UPDATED);
                 }
@@ -935,8 +950,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                 return QuickBooksError();
             // Made from the product: what both hold now is agreed.
             if (const CPairLayout* layout = ItemLayout(item->m_kind)) {
-                AgreeNow(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, ValuesOf(*item),
-                         StoreValuesOf(*layout, product));
+                if (!m_pairs.AgreeNow(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, ValuesOf(*item),
+                                      StoreValuesOf(*layout, product)))
+                    return AgreementError();
             }
             Count(COUNT_QB_PRODUCTS_ADDED);
         }
@@ -976,6 +992,41 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     if (!RepriceBundles())
         return 0;
     Step(step);
+    return 1;
+}
+
+int CSyncEngine::SendItemValuesToStore(CQBItem& item, int productId, const CPairLayout& layout,
+                                       const CAgreement& kept, const SideValues& storeNow)
+{
+    CStoreProduct product;
+    product.m_id = productId;
+    CopyTextBounded(product.m_qbListId, sizeof product.m_qbListId, item.m_header.m_listID);
+    {
+        // The stock follows its own rule; the empty values QuickBooks did
+        // not change stay out.
+        const CopyFilter changed = ChangedOrFilled(layout, &kept, true);
+        CopyScope copy(*this, [&changed](const CFieldMapping& mapping, const void* value, int type) {
+            return !TextEqualsNoCase(mapping.GetQBField(), "quantityonhand") && changed(mapping, value, type);
+        });
+        ApplyQBToStoreItemFields(item, product, MAP_ON_UPDATE);
+    }
+    SetProductTaxable(item, product);
+    Log("Updating Kestrine Product '%s'/QB Item '%s'", product.m_code[0] ? product.m_code : item.m_name, item.m_name);
+    const SideValues qbNow = ValuesOf(item);
+    m_pairs.Begin(AddKind::Item, productId, item.m_header.m_listID, layout, &kept, qbNow, storeNow,
+                  item.m_header.m_editSequence);
+    const SideValues willHold = CPairAgreements::StoreWillHold(layout, storeNow, product);
+    if (!m_pairs.WillLeave(qbNow, willHold, false, true))
+        return AgreementError();
+    Pump();
+    if (!Store().SyncProduct(&product, kSendFromSync | kSendOverwrite, &m_profile.m_productPriceGroups,
+                             &m_profile.m_productAvailabilityGroups)) {
+        m_pairs.Failed();
+        return ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed ? StoreError() : 1;
+    }
+    if (!m_pairs.Left(qbNow, CPairAgreements::StoreHolds(layout, storeNow, willHold, product, true)))
+        return AgreementError();
+    Count(COUNT_STORE_PRODUCTS_UPDATED);
     return 1;
 }
 
@@ -1042,7 +1093,7 @@ int CSyncEngine::ModifyItemFor(CQBItem& item, CStoreProduct& product, const std:
         break;
     }
     if (!modified)
-        PairFailed();
+        m_pairs.Failed();
     return modified;
 }
 
@@ -1080,7 +1131,7 @@ int CSyncEngine::RepriceBundles()
             // agreed is read: its send agrees it, or the next run would take
             // the component's write for a change of its own.
             const bool unchanged = bundle.assembly && !written.second && assemblyLayout != nullptr &&
-                                   KeptAgreement(AddKind::Item, bundle.productId, held.first.c_str(),
+                                   m_pairs.Kept(AddKind::Item, bundle.productId, held.first.c_str(),
                                                  *assemblyLayout) != nullptr;
             if (!unchanged)
                 bundles.insert(held.first);
@@ -1100,7 +1151,7 @@ int CSyncEngine::RepriceBundles()
             continue;
         if (!PriceFromComponents(*item))
             return QuickBooksError();
-        const CAgreement* kept = KeptAgreement(AddKind::Item, productId, listID.c_str(), *layout);
+        const CAgreement* kept = m_pairs.Kept(AddKind::Item, productId, listID.c_str(), *layout);
         const SideValues qbNow = ValuesOf(*item);
         // Only a bundle whose values its components changed since the two
         // last agreed (one never agreed goes as before agreements were kept).
@@ -1118,26 +1169,30 @@ int CSyncEngine::RepriceBundles()
             item->m_name);
         const SideValues before = kept != nullptr ? kept->store : SideValues();
         const SideValues willHold =
-            StoreWillHold(*layout, kept != nullptr ? before : SideValues(layout->StoreFields().size(), kChangedValue),
+            CPairAgreements::StoreWillHold(*layout, kept != nullptr ? before : SideValues(layout->StoreFields().size(), kChangedValue),
                           product);
         if (kept != nullptr) {
-            BeginPair(AddKind::Item, productId, listID.c_str(), *layout, kept, qbNow, before,
+            m_pairs.Begin(AddKind::Item, productId, listID.c_str(), *layout, kept, qbNow, before,
                       item->m_header.m_editSequence);
-            PairWillLeave(qbNow, willHold, false, true);
+            if (!m_pairs.WillLeave(qbNow, willHold, false, true))
+                return AgreementError();
         }
         Pump();
         const int flags = sendFlags | (QuickBooksWins(ResolutionFor(*item)) ? kSendOverwrite : 0);
         if (!Store().SyncProduct(&product, flags, &m_profile.m_productPriceGroups,
                                  &m_profile.m_productAvailabilityGroups)) {
-            PairFailed();
+            m_pairs.Failed();
             if (ClassifyStoreFailure("Tandrel_Product") == StoreRefusal::Failed)
                 return StoreError();
             continue;
         }
-        if (kept != nullptr)
-            PairLeft(qbNow, StoreHolds(*layout, before, willHold, product, (sendFlags & kSendOverwrite) != 0));
-        else
-            AgreeOnReply(AddKind::Item, productId, *layout, listID.c_str(), qbNow, willHold, product);
+        const bool agreed =
+            kept != nullptr
+                ? m_pairs.Left(qbNow, CPairAgreements::StoreHolds(*layout, before, willHold, product,
+                                                                  (sendFlags & kSendOverwrite) != 0))
+                : m_pairs.AgreeOnReply(AddKind::Item, productId, *layout, listID.c_str(), qbNow, willHold, product);
+        if (!agreed)
+            return AgreementError();
         Count(COUNT_STORE_PRODUCTS_UPDATED);
         Settings().m_lastProduct = product.m_name;
         NotifyOwner();
@@ -1231,8 +1286,11 @@ std::unique_ptr<CQBItem> CSyncEngine::AddQBItemForProduct(CStoreProduct& product
     } else if (product.m_id > 0) {
         // Made from the product: what both hold now is agreed.
         if (const CPairLayout* layout = ItemLayout(item->m_kind)) {
-            AgreeNow(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, ValuesOf(*item),
-                     StoreValuesOf(*layout, product));
+            if (!m_pairs.AgreeNow(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, ValuesOf(*item),
+                                  StoreValuesOf(*layout, product))) {
+                AgreementError();
+                return nullptr;
+            }
         }
     }
 

@@ -53,6 +53,7 @@ int64_t ParseIsoTime(const char* text)
 
 CSyncEngine::CSyncEngine(CStoreProfile& profile, CSyncWindow* window, int notifyCode)
     : m_profile(profile),
+      m_pairs(profile),
       m_window(window),
       m_notifyCode(notifyCode),
       m_qbFactory(nullptr),
@@ -75,7 +76,7 @@ CSyncEngine::~CSyncEngine()
     // Whatever the operation and however it ended, its writes' outcomes are
     // known now (a write that got no answer was kept as such).
     try {
-        AgreementsThrough();
+        m_pairs.Through();
     } catch (const std::bad_alloc&) {
     }
     CloseLog();
@@ -121,7 +122,7 @@ int CSyncEngine::RunSteps()
     m_refusedCustomerLinks.clear();
     m_keptProductLinks.clear();
     m_stockMarks.clear();
-    m_linkedThisRun.clear();
+    m_pairs.NewRun();
     m_bundlesOfComponent.clear();
     m_componentsWritten.clear();
     m_keptCustomerLinks.clear();
@@ -517,7 +518,7 @@ void CSyncEngine::DropRefusedLink(std::map<int, RefusedLink>& refused, int store
         return;
     }
     // The pair is no longer one: what it agreed on goes with its link.
-    ForgetPair(listType[0] == 'C' ? AddKind::Customer : AddKind::Item, storeId);
+    m_pairs.Forget(listType[0] == 'C' ? AddKind::Customer : AddKind::Item, storeId);
     if (link.quantity)
         m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIvName, link.listID.c_str(), listType);
     m_session->DeleteListDataExt(QB_OWNER_ID, m_syncIdName, link.listID.c_str(), listType);

@@ -30,6 +30,7 @@
 #include "quickbooks/QBSession.h"
 #include "store/StoreClient.h"
 #include "sync/ChangeRule.h"
+#include "sync/PairAgreements.h"
 #include "sync/SyncMessages.h"
 #include "sync/SyncWindow.h"
 
@@ -49,9 +50,6 @@ const int kFullScanFlag = 0x10;
 // is never read as "nothing there": that is how duplicates are added and
 // unsent changes are stamped as synchronized.
 enum class Lookup { Found, None, Failed };
-
-// The two kinds of QuickBooks record an add makes for a store record.
-enum class AddKind { Customer, Item };
 
 // What a failed store update means for the record's association.
 enum class StoreRefusal {
@@ -249,58 +247,27 @@ public:
     // What a QuickBooks record gives the store now (its layout's values).
     SideValues ValuesOf(CQBItem& item);
     SideValues ValuesOf(CQBCustomer& customer);
-    // The agreement kept for a pair, or null: none kept, one kept for
-    // another QuickBooks record or under other mappings, or one not yet
-    // settled. A pair without one is a first link.
-    const CAgreement* KeptAgreement(AddKind kind, int storeId, const char* listID, const CPairLayout& layout);
-    // One step's writes of a pair. BeginPair: what each side holds before
-    // them (the store's kept values where it is not in hand) and the
-    // agreement they start from (null: a first link). PairWillLeave: what
-    // they will leave, kept with the profile before the first write goes
-    // out, so that a reply that never comes still finds it. PairLeft: what
-    // they left, as the replies show; kept again only where it differs.
-    // PairFailed: a write got no answer or was refused; the next run
-    // settles it from both records. A pair begun and neither left nor
-    // failed when the next one begins (or the run ends) counts as failed.
-    void BeginPair(AddKind kind, int storeId, const char* listID, const CPairLayout& layout, const CAgreement* kept,
-                   const SideValues& qbBefore, const SideValues& storeBefore, const char* editSequence);
-    void PairWillLeave(const SideValues& qb, const SideValues& store, bool writesQB, bool writesStore);
-    void PairLeft(const SideValues& qb, const SideValues& store);
-    // A pair both sides hold alike now (a record just made from the other
-    // side's): agreed as it stands.
-    void AgreeNow(AddKind kind, int storeId, const char* listID, const CPairLayout& layout, const SideValues& qb,
-                  const SideValues& store);
-    void PairFailed();
-    // A pair whose link is gone: its agreement with it.
-    void ForgetPair(AddKind kind, int storeId);
-    // What a store send will leave of the store's values: those before,
-    // with the ones the record sets replaced.
-    static SideValues StoreWillHold(const CPairLayout& layout, const SideValues& before, CStoreRecord& sent);
-    // What a store-to-QuickBooks update will leave agreed of the store's
-    // values: those now, except each that goes to a QuickBooks custom field,
-    // which stays as kept agreed until the run learns that its write took.
-    static SideValues StoreAheadOfCustomWrites(CFieldMappingList& list, const CPairLayout& layout,
-                                               const SideValues& storeNow, const CAgreement& kept);
-    // What it left, from the store's reply: a value set and held as sent
-    // took; every other stays as before (the store kept its own, or the
-    // send left it out). overwrote: QuickBooks' values went with the
-    // overwrite flag (QuickBooks winning), which wins the record: a store
-    // edit of a field the send did not carry lost with the rest, and the
-    // pair is agreed on all the reply holds.
-    static SideValues StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
-                                 CStoreRecord& reply, bool overwrote = false);
-    // A pair without an agreement, sent from QuickBooks' side as before
-    // agreements were kept: agreed on what the store's reply holds when the
-    // store took every value sent (sent: StoreWillHold over unknown values).
-    void AgreeOnReply(AddKind kind, int storeId, const CPairLayout& layout, const char* listID,
-                      const SideValues& qbNow, const SideValues& sent, CStoreRecord& reply);
     // At a run's start: the agreements whose writes got no answer (a lost
     // reply, a killed run) are settled from both records. 0 after a
     // reported error.
     int SettleAgreements();
-    // At the end of an operation: the agreements written so far have known
-    // outcomes ("Agreed Through").
-    void AgreementsThrough();
+    // QuickBooks' changed values of a pair whose store product the store
+    // pass read unchanged, with the overwrite flag. 0 after a reported error.
+    int SendItemValuesToStore(CQBItem& item, int productId, const CPairLayout& layout, const CAgreement& kept,
+                              const SideValues& storeNow);
+    // A registry that refused an agreement stops the run: reported, 0.
+    int AgreementError();
+    // What a send of QuickBooks' values left of a pair with an agreement,
+    // from the store's reply; false when the registry refused it. Without
+    // the overwrite flag the store keeps the values of a record it marks
+    // changed, an edit this run has not read yet: the pair then stays as
+    // agreed before, to be decided once the store's record is read.
+    // wonRecord: the send won the record (StoreHolds' overwrote). Without a
+    // store pass in this run (records going QuickBooks to the store only)
+    // the store's values stay its own, and what it kept is agreed.
+    bool PairLeftBySend(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
+                        const SideValues& qbNow, CStoreRecord& reply, bool overwrote, bool wonRecord,
+                        bool storePassFollows);
     // The first-link rule, wherever a link is first made: a value filled on
     // one side and empty or absent on the other is kept and copied across; a
     // value filled on both sides is decided by the conflict rule; both sides
@@ -535,29 +502,8 @@ private:
     int MarkStoreCustomerChanged(int id, const char* listId);
     // The same without reporting; the send's result.
     int SendChangedMark(int id, const char* listId);
-    // The pairs this run first linked (by key): one left without an
-    // agreement (the store kept values of its own) is a first link still
-    // when a later pass meets it, not a pair linked before agreements.
-    std::set<std::string> m_linkedThisRun;
-public:
-    bool LinkedThisRun(AddKind kind, int storeId) const;
-private:
-    // The pair whose writes are under way (BeginPair), and what was kept
-    // for it ahead of them.
-    struct PairInFlight {
-        bool active = false;
-        bool saved = false;
-        std::string key;
-        CAgreement agreement;
-    } m_pair;
-    std::map<std::string, CAgreement> m_agreements;  // decoded, by key
-    bool m_agreementsRead = false;
-    uint64_t m_nextSeq = 0;
-    bool m_wroteAgreements = false;
     std::map<const CFieldMappingList*, std::unique_ptr<CPairLayout>> m_layouts;
     const CPairLayout& LayoutFor(CFieldMappingList& list, bool taxFields);
-    std::map<std::string, CAgreement>& Agreements();
-    void SaveAgreement(const std::string& key, const CAgreement* agreement);
     // AddQBCustomerUniqueName keeps each name it sends for this store
     // customer with the profile first (0: none).
     int m_pendingAddFor = 0;
@@ -603,6 +549,8 @@ private:
                            const char* name, const char* text);
 
     CStoreProfile& m_profile;
+    // What both sides of each linked pair last agreed on.
+    CPairAgreements m_pairs;
     CSyncWindow* m_window;
     int m_notifyCode;
     CAppendFile m_logFile;
