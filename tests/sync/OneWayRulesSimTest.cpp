@@ -144,7 +144,7 @@ TEST_F(OneWayRules, AFailedLookUpOfThePlainNameLeavesTheStoresText)
 
         EditInQuickBooks(CustomerMod("80000005-1", "<Phone>555-0105</Phone>"));
         ASSERT_TRUE(qbsim::AddFault("{\"kind\": \"status\", \"request\": \"CustomerQueryRq\", \"holds\": "
-                                    "\"Ames\", \"statusCode\": 3231, \"statusMessage\": \"The "
+                                    "\"Ames\", \"repeat\": \"always\", \"statusCode\": 3231, \"statusMessage\": \"The "
                                     "request has not been processed.\"}"));
         ClearJournals();
         RunOnce();
