@@ -29,7 +29,8 @@ protected:
         CFieldMappingList& items = m_profile.GetFieldMappings(MAPPINGS_NON_INVENTORY_ITEMS);
         CStoreProfile::SetDefaultNonInventoryItemMappings(items);
         if (m_weightToColor)
-            items.Add(new CFieldMapping("weight", "0:Color", MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_CREATE | MAP_ON_UPDATE),
+            items.Add(new CFieldMapping("weight", "0:Color",
+                                        MAP_STORE_TO_QB | MAP_QB_CUSTOM | MAP_ON_CREATE | MAP_ON_UPDATE),
                       LIST_TAIL);
         auto customer = [](const char* listID, const char* name, const char* first, const char* phone) {
             return "{\"ListID\": \"" + std::string(listID) + "\", \"Name\": \"" + name + "\", \"FirstName\": \"" +

@@ -15,7 +15,11 @@ namespace {
 class UnansweredWrites : public AgreedPairs {
 protected:
     // Whether a fault set on either simulator fired in the run.
-    bool FaultFired() { return !sim::Matches(qbsim::Journal() + StoreControl("journal", ""), "\"faults\": \\[([^\\]])").empty(); }
+    bool FaultFired()
+    {
+        const std::string journals = qbsim::Journal() + StoreControl("journal", "");
+        return !sim::Matches(journals, "\"faults\": \\[([^\\]])").empty();
+    }
     void ClearFaults()
     {
         qbsim::ClearFaults();
