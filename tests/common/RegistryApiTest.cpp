@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "TestRegistry.h"
 
@@ -110,6 +114,28 @@ TEST(RegistryApi, ValuesDeletedAndWrittenAgainReadBackAsLastWritten)
     RegKeyInfo info{};
     ASSERT_EQ(kRegOk, registry.Api().QueryInfo(key.Get(), &info));
     EXPECT_EQ(4u, info.values);
+}
+
+// A pair's agreement is deleted and kept again within one run, before any
+// enumeration of the key: the next start enumerates it, as last written.
+TEST(RegistryApi, AValueDeletedAndWrittenAgainBeforeAnEnumerationIsEnumerated)
+{
+    ScopedRegistry registry;
+    for (const char* name : {"a", "b", "c"})
+        reg::SetText(RegCurrentUser(), kBase, name, std::string(name) + "1");
+    CRegKeyHolder key;
+    ASSERT_EQ(kRegOk, key.Open(RegCurrentUser(), kBase.c_str(), 1));
+    ASSERT_EQ(kRegOk, registry.Api().DeleteValue(key.Get(), "b"));
+    reg::SetText(RegCurrentUser(), kBase, "B", "b2");
+    std::vector<std::string> names = reg::ValueNames(RegCurrentUser(), kBase);
+    for (std::string& name : names)
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), names);
+    EXPECT_EQ("b2", reg::GetText(RegCurrentUser(), kBase, "b"));
+    RegKeyInfo info{};
+    ASSERT_EQ(kRegOk, registry.Api().QueryInfo(key.Get(), &info));
+    EXPECT_EQ(3u, info.values);
 }
 
 TEST(RegistryApi, AKeyWithSubkeysIsDeletedOnlyAsATree)
