@@ -507,6 +507,14 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         if (qbChanged && QuickBooksWins(m_profile.m_customerSyncResolution) &&
             m_profile.m_customerSyncDirection == 0)
             return 1;
+        // The same with customers going to QuickBooks only: QuickBooks keeps
+        // what it holds, nothing of it reaches the store, and each side's
+        // values stand agreed as they are.
+        if (qbChanged && QuickBooksWins(m_profile.m_customerSyncResolution))
+            return m_pairs.AgreeNow(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, qbNow,
+                                    storeNow)
+                       ? 1
+                       : AgreementError();
         const std::string readName = customer->m_name;
         m_pairs.Begin(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, kept, qbNow, storeNow,
                   customer->m_header.m_editSequence);

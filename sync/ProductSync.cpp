@@ -910,6 +910,14 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     // (this run's met the item before its change, the next
                     // run's sends it).
                     continue;
+                } else if (qbChanged && QuickBooksWins(ResolutionFor(*item))) {
+                    // The same with products going to QuickBooks only:
+                    // QuickBooks keeps what it holds, nothing of it reaches
+                    // the store, and each side's values stand agreed.
+                    if (!m_pairs.AgreeNow(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, qbNow,
+                                          storeNow))
+                        return AgreementError();
+                    continue;
                 } else {
                     // An item named by number beside another product's keeps
                     // its name: the code's own form is that other item's.

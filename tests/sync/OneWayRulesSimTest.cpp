@@ -157,4 +157,36 @@ TEST_F(OneWayRules, AFailedLookUpOfThePlainNameLeavesTheStoresText)
     }
 }
 
+// Customers going from the store to QuickBooks only, QuickBooks winning,
+// both sides changed since they last agreed: the same phone, or each its
+// own field. QuickBooks keeps its record as it holds it, and nothing of
+// QuickBooks reaches the store; a later store edit sends the store's
+// record, as any store edit of a pair nobody changed in QuickBooks.
+TEST_F(OneWayRules, CustomersToQuickBooksOnlyWithQuickBooksWinningAConflict)
+{
+    for (const bool sameField : {true, false}) {
+        SCOPED_TRACE(sameField ? "the same phone" : "the store's phone, QuickBooks' first name");
+        LinkedAndAgreed(1);
+        m_profile.m_customerSyncDirection = 1;
+        ASSERT_EQ(kRegOk, m_profile.Save());
+        EditStore("login", "ann", "ship_phone", "\"555-0101\"");
+        EditInQuickBooks(CustomerMod("80000005-1", sameField ? "<Phone>555-0199</Phone>" : "<FirstName>Annie</FirstName>"));
+        ASSERT_EQ(1, RunOnce());
+        const std::string store = StoreRecord("login", "ann");
+        const std::string qb = QBCustomerState("ann");
+        EXPECT_EQ("555-0101", Field(store, "ship_phone")) << store;
+        EXPECT_EQ("Ann", Field(store, "ship_fname")) << store;
+        EXPECT_EQ(sameField ? "555-0199" : "555-0100", Field(qb, "Phone")) << qb;
+        EXPECT_EQ(sameField ? "Ann" : "Annie", Field(qb, "FirstName")) << qb;
+        ClearJournals();
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ(Lines{}, Writes());
+
+        EditStore("login", "ann", "ship_phone", "\"555-0102\"");
+        ASSERT_EQ(1, RunOnce());
+        EXPECT_EQ("555-0102", Field(QBCustomerState("ann"), "Phone"));
+        EXPECT_EQ("Ann", Field(QBCustomerState("ann"), "FirstName"));
+    }
+}
+
 }  // namespace
