@@ -17,6 +17,8 @@
 
 #include "sync/KilledRuns.h"
 
+#include "common/PlatformHooks.h"
+
 namespace {
 
 // Long before every run.
@@ -25,6 +27,21 @@ const char kOld[] = ", \"TimeModified\": \"2026-01-01T00:00:00+00:00\"";
 // QuickBooks change after it.
 const char kStamp[] = "2026-06-01T00:00:00";
 const char kAfterStamp[] = ", \"TimeModified\": \"2026-07-01T00:00:00+00:00\"";
+
+// The PC's clock, standing after that change and months behind
+// QuickBooks' own: every write of a run falls after the run's stamp.
+void PCClockBehindQuickBooks(struct tm* now)
+{
+    *now = tm();
+    now->tm_year = 126;
+    now->tm_mon = 7;
+    now->tm_mday = 1;
+    now->tm_isdst = -1;
+}
+struct PCClock {
+    explicit PCClock(LocalClock clock) { SetLocalClock(clock); }
+    ~PCClock() { SetLocalClock(nullptr); }
+};
 
 const int kQuickBooksWins = 1;
 const int kStoreWins = 0;
@@ -339,9 +356,10 @@ TEST_F(AgreementsKept, AStoreMarkWithoutAChangedValueKeepsNoQuickBooksEditOut)
 
 // A pair linked by a version that kept no agreements, which a run meets
 // without writing it (it sends the stock alone, or both sides already hold
-// the same values and the run is cancelled later), ends agreed by that run:
-// the store's edit after it is the only change at the next run, and stays
-// on both sides where QuickBooks wins conflicts.
+// the same values and the run is cancelled after the pass), ends agreed by
+// that run: the store's edit after it is the only change at the next run,
+// and stays on both sides where QuickBooks wins conflicts, while each
+// QuickBooks write of a run falls after the run's stamp.
 TEST_F(AgreementsKept, APairLinkedBeforeAgreementsIsAgreedByTheRunThatMeetsIt)
 {
     struct Case {
@@ -365,15 +383,25 @@ TEST_F(AgreementsKept, APairLinkedBeforeAgreementsIsAgreedByTheRunThatMeetsIt)
         m_profile.m_lastSynchronization = kStamp;
         ASSERT_EQ(kRegOk, m_profile.Save());
         m_profile.SaveSyncState();
+        PCClock behind(&PCClockBehindQuickBooks);
 
         CRecordingSyncWindow window(true, false);
+        const std::string pass =
+            std::string("Synchronizing ") + (c.pair.product ? "products" : "customers") + " from QuickBooks: ";
+        bool met = false;
         window.m_cancelOnStatus = [&](const std::string& status) {
-            return !c.stockOnly && status == (c.pair.product ? "Synchronizing products from Kestrine"
-                                                             : "Synchronizing customers from Kestrine");
+            if (status.compare(0, pass.size(), pass) == 0) {
+                met = true;
+                return false;
+            }
+            return met && !c.stockOnly;
         };
-        EXPECT_EQ(c.stockOnly ? 1 : 0, Run(fullScan, &window));
+        EXPECT_EQ(1, Run(fullScan, &window));
+        ASSERT_TRUE(met) << "the run never met the pair";
         if (c.stockOnly) {
             ASSERT_EQ("12", Field(Store(c.pair), "inventory_stock"));
+        } else {
+            ASSERT_EQ(kStamp, m_profile.m_lastSynchronization) << "the run was not cancelled";
         }
         EditValueInStore(c.pair, c.pair.product ? "26.0" : "555-0199");
         EXPECT_EQ(1, Run(fullScan));
@@ -533,8 +561,9 @@ TEST_F(AgreementsKept, ARefusedAgreementStopsThePairsWrites)
 
 // A run killed right before QuickBooks got a customer's update leaves it in
 // flight; the next run cannot read the store's customer list (every read
-// fails), so it cannot settle it, and writes another pair: the write in
-// flight stays so until a run settles it, which carries the store's edit.
+// fails), so it cannot settle it, and writes another pair (a product the
+// store edited): the write in flight stays so until a run settles it, which
+// carries the store's edit.
 TEST_F(AgreementsKept, AWriteInFlightStaysSoWhileItsRecordCannotBeRead)
 {
     for (const int resolution : {kQuickBooksWins, kStoreWins}) {
@@ -544,18 +573,18 @@ TEST_F(AgreementsKept, AWriteInFlightStaysSoWhileItsRecordCannotBeRead)
         RunKilledAt({"CustomerModRq", "<ListID>80000005-1</ListID>", false});
         ASSERT_EQ("555-0100", QBValue(kAnn));
 
-        EditValueInStore(kBo, "555-0601");
+        EditValueInStore(kAnvil, "24.0");
         StoreFault("{\"fault\": \"status\", \"action\": \"CSTA\", \"code\": 500, \"times\": 0}");
         ClearJournals();
         Run(false);
         StoreControl("faults/clear", "{}");
         const Lines actions = StoreActions();
         ASSERT_NE(0, std::count(actions.begin(), actions.end(), "CSTA"));
-        EXPECT_EQ("555-0601", QBValue(kBo));
+        ASSERT_EQ("24.00", QBValue(kAnvil));
 
         EXPECT_EQ(1, Run(false));
         ExpectValueOnBothSides(kAnn, "555-0101");
-        ExpectValueOnBothSides(kBo, "555-0601");
+        ExpectValueOnBothSides(kAnvil, "24.00");
         ExpectNothingMoreToWrite();
     }
 }
