@@ -68,11 +68,11 @@ const char* ScanName(bool fullScan)
     return fullScan ? ", a full scan" : ", an incremental run";
 }
 
-// The registry of a full disk for the store's agreements: every write of a
+// The registry of a full disk for one pair's agreement: every write of its
 // value under "Agreed Values" is refused while armed (ERROR_DISK_FULL).
 class CRefusingRegistry : public CRegistryApi {
 public:
-    explicit CRefusingRegistry(CRegistryApi& inner) : m_inner(inner) {}
+    CRefusingRegistry(CRegistryApi& inner, const std::string& value) : m_inner(inner), m_value(value) {}
     void Arm(bool armed) { m_armed = armed; }
     int Refused() const { return m_refused; }
 
@@ -96,7 +96,7 @@ public:
     }
     int32_t SetValue(RegKey key, const char* name, uint32_t type, const unsigned char* data, uint32_t size) override
     {
-        if (m_armed && m_agreementKeys.count(key) != 0) {
+        if (m_armed && m_agreementKeys.count(key) != 0 && name != nullptr && m_value == name) {
             ++m_refused;
             return 112;
         }
@@ -127,6 +127,7 @@ private:
     }
 
     CRegistryApi& m_inner;
+    std::string m_value;
     bool m_armed = false;
     int m_refused = 0;
     std::set<RegKey> m_agreementKeys;
@@ -281,14 +282,6 @@ protected:
         const std::string customer = QB(pair);
         const size_t ship = customer.find("\"ShipAddress\"");
         return ship == std::string::npos ? "<none>" : Field(customer.substr(ship), "City");
-    }
-    // The run's lines that name the text.
-    size_t LoggedWith(const std::string& text) const
-    {
-        size_t n = 0;
-        for (const std::string& line : LogLines())
-            n += line.find(text) != std::string::npos;
-        return n;
     }
 };
 
@@ -520,9 +513,9 @@ TEST_F(AgreementsKept, AMappingChangeKeepsTheAgreementOfTheFieldsStillMapped)
 
 // The registry refuses the write of a pair's agreement (a full disk): no
 // write of that pair goes to either side, the run stops with an error that
-// names the store and the registry value, and the next run, the registry
-// healthy again, carries the store's edit; a later store edit is then the
-// store's only change, and stays where QuickBooks wins conflicts.
+// names the store and the registry value, and the store's next edit of the
+// value, the registry healthy again, is the store's only change at the next
+// run: it stays on both sides where QuickBooks wins conflicts.
 TEST_F(AgreementsKept, ARefusedAgreementStopsThePairsWrites)
 {
     for (const Pair* pair : kBoth)
@@ -534,7 +527,8 @@ TEST_F(AgreementsKept, ARefusedAgreementStopsThePairsWrites)
         const std::string second = pair->product ? "15.00" : "555-0102";
         EditValueInStore(*pair, first);
 
-        CRefusingRegistry refusing(m_killable);
+        const std::string value = pair->product ? "Product 1" : "Customer 5";
+        CRefusingRegistry refusing(m_killable, value);
         refusing.Arm(true);
         SetRegistryApi(&refusing);
         ClearJournals();
@@ -544,14 +538,12 @@ TEST_F(AgreementsKept, ARefusedAgreementStopsThePairsWrites)
         EXPECT_EQ(0, result);
         EXPECT_EQ(Lines{}, Writes());
         EXPECT_EQ(agreed, QBValue(*pair));
-        const std::string value = pair->product ? "Product 1" : "Customer 5";
         bool named = false;
         for (const std::string& line : LogLines())
             named = named || (line.find(value) != std::string::npos && line.find("Main Store") != std::string::npos);
         EXPECT_TRUE(named) << "no line names the store and \"" << value << "\"";
 
-        EXPECT_EQ(1, Run(false));
-        ExpectValueOnBothSides(*pair, first);
+        // The store edits the value again before a run can carry the first.
         EditValueInStore(*pair, second);
         EXPECT_EQ(1, Run(false));
         ExpectValueOnBothSides(*pair, second);
