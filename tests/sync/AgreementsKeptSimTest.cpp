@@ -349,25 +349,37 @@ TEST_F(AgreementsKept, AStoreMarkWithoutAChangedValueKeepsNoQuickBooksEditOut)
 
 // A pair linked by a version that kept no agreements, which a run meets
 // without writing it (it sends the stock alone, or both sides already hold
-// the same values and the run is cancelled after the pass), ends agreed by
-// that run: the store's edit after it is the only change at the next run,
+// the same values and the run fails or is cancelled after the pass), ends
+// agreed by that run: the store's edit after it is the only change at the next run,
 // and stays on both sides where QuickBooks wins conflicts, while each
 // QuickBooks write of a run falls after the run's stamp.
 TEST_F(AgreementsKept, APairLinkedBeforeAgreementsIsAgreedByTheRunThatMeetsIt)
 {
+    enum Ending { STOCK_SENT, FAILED, CANCELLED };
     struct Case {
         const Pair& pair;
-        bool stockOnly;  // else: the same values on both sides, and a run cancelled after the pass
+        Ending ending;  // but STOCK_SENT: the same values on both sides, the run ending so after the pass
+        const char* name;
     };
-    const Case cases[] = {{kAnvil, true}, {kAnvil, false}, {kAnn, false}};
+    const Case cases[] = {
+        {kAnvil, STOCK_SENT, ": the stock sent alone"},
+        {kAnvil, FAILED, ": the same values, the run failed"},
+        {kAnvil, CANCELLED, ": the same values, the run cancelled"},
+        {kAnn, FAILED, ": the same values, the run failed"},
+        {kAnn, CANCELLED, ": the same values, the run cancelled"},
+    };
     for (const Case& c : cases)
     for (const bool fullScan : {false, true}) {
-        SCOPED_TRACE(std::string(c.pair.name) + (c.stockOnly ? ": the stock sent alone" : ": the same values, cancelled") +
-                     ScanName(fullScan));
+        // A full scan's QuickBooks-to-store pass compares with the store's
+        // full list: where that list fails, the pass cannot judge the pair.
+        if (c.ending == FAILED && fullScan)
+            continue;
+        SCOPED_TRACE(std::string(c.pair.name) + c.name + ScanName(fullScan));
+        const bool stockOnly = c.ending == STOCK_SENT;
         qbsim::ClearFaults();
         StoreControl("faults/clear", "{}");
         DefaultMappings();
-        LoadItems(AnvilItem("23.50", c.stockOnly ? "12" : "10", kAfterStamp,
+        LoadItems(AnvilItem("23.50", stockOnly ? "12" : "10", kAfterStamp,
                             Link(SyncIdName(), "1") + ", " + Link(SyncIvName(), "10")),
                   AnnInQuickBooks("555-0100", kAfterStamp) + ", " + QBCustomer("80000006-1", "bo", "6", kOld));
         LoadStore(AnnInStore(", \"qb_listid\": \"80000005-1\"") + ", " + BoInStore(", \"qb_listid\": \"80000006-1\""),
@@ -387,14 +399,21 @@ TEST_F(AgreementsKept, APairLinkedBeforeAgreementsIsAgreedByTheRunThatMeetsIt)
                 met = true;
                 return false;
             }
-            return met && !c.stockOnly;
+            return met && c.ending == CANCELLED;
         };
-        EXPECT_EQ(1, Run(fullScan, &window));
+        // The store's list of changed records, for the pass that follows,
+        // fails.
+        if (c.ending == FAILED) {
+            StoreFault(std::string("{\"fault\": \"status\", \"action\": \"") + (c.pair.product ? "PRDS" : "CSTS") +
+                       "\", \"code\": 500, \"times\": 0}");
+        }
+        EXPECT_EQ(c.ending == FAILED ? 0 : 1, Run(fullScan, &window));
+        StoreControl("faults/clear", "{}");
         ASSERT_TRUE(met) << "the run never met the pair";
-        if (c.stockOnly) {
+        if (stockOnly) {
             ASSERT_EQ("12", Field(Store(c.pair), "inventory_stock"));
         } else {
-            ASSERT_EQ(kStamp, m_profile.m_lastSynchronization) << "the run was not cancelled";
+            ASSERT_EQ(kStamp, m_profile.m_lastSynchronization) << "the run was stamped";
         }
         EditValueInStore(c.pair, c.pair.product ? "26.0" : "555-0199");
         EXPECT_EQ(1, Run(fullScan));
