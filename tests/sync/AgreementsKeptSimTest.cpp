@@ -255,7 +255,8 @@ protected:
     }
     void EditValueInQuickBooks(const Pair& pair, const std::string& value)
     {
-        EditInQuickBooks(pair, pair.product ? "<SalesPrice>" + value + "</SalesPrice>" : "<Phone>" + value + "</Phone>");
+        EditInQuickBooks(pair,
+                         pair.product ? "<SalesPrice>" + value + "</SalesPrice>" : "<Phone>" + value + "</Phone>");
     }
     std::string StoreValue(const Pair& pair)
     {
@@ -670,26 +671,47 @@ TEST_F(AgreementsKept, AnEditOfTheSideAnUnansweredWriteReachedIsThatSidesChange)
     }
 }
 
-// The same at a first link: QuickBooks takes the store's value that its
-// record lacked, the reply is lost, and the store edits the value again
-// before the next run: the store's edit is its change after the link.
+// The same at a first link, made by a pass or by an order that names the
+// store's records: QuickBooks takes the store's value that its record
+// lacked, the reply is lost, and the store edits the value again before the
+// next run: the store's edit is its change after the link.
 TEST_F(AgreementsKept, AnEditAfterAFirstLinkWhoseReplyWasLostIsThatSidesChange)
 {
     for (const Pair* pair : kBoth)
+    for (const bool byOrder : {false, true})
     for (const int resolution : {kQuickBooksWins, kStoreWins}) {
-        SCOPED_TRACE(std::string(pair->name) + RuleName(resolution));
+        SCOPED_TRACE(std::string(pair->name) + (byOrder ? ": linked by an order" : ": linked by a pass") +
+                     RuleName(resolution));
         qbsim::ClearFaults();
         StoreControl("faults/clear", "{}");
         DefaultMappings();
         // QuickBooks' record lacks the value: the store's fills it.
-        LoadItems(AnvilItem(pair->product ? "" : "23.50", "10", kOld), AnnInQuickBooks(pair->product ? "555-0100" : "", kOld));
-        LoadStore(AnnInStore(), AnvilProduct("23.5"));
+        LoadItems(AnvilItem(pair->product ? "" : "23.50", "10", kOld),
+                  AnnInQuickBooks(pair->product ? "555-0100" : "", kOld));
+        const std::string order =
+            "{\"id\": 11, \"date\": 1700000000, \"cust_id\": 5, \"bill_fname\": \"Ann\", \"pay_method\": \"Check\", "
+            "\"total\": 23.5, \"items\": [{\"product_id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 23.5, "
+            "\"quantity\": 1}]}";
+        LoadStore(AnnInStore(), AnvilProduct("23.5"), byOrder ? order : std::string());
         ASSERT_NO_FATAL_FAILURE(NewProfileBothWays(resolution));
+        if (byOrder) {
+            InvoiceOrdersAfter(10);
+            ASSERT_EQ(kRegOk, m_profile.Save());
+        }
         ASSERT_TRUE(qbsim::AddFault(std::string("{\"kind\": \"lost\", \"request\": \"") +
                                     (pair->product ? "ItemInventoryModRq" : "CustomerModRq") +
                                     "\", \"holds\": \"<ListID>" + pair->listID + "</ListID>\"}"));
+        ClearJournals();
         Run(false);
         qbsim::ClearFaults();
+        if (byOrder) {
+            // The order's step made the write: before the order's transaction.
+            const Lines requests = QBRequests();
+            const auto write = std::find(requests.begin(), requests.end(),
+                                         pair->product ? "ItemInventoryModRq" : "CustomerModRq");
+            ASSERT_TRUE(write != requests.end());
+            EXPECT_EQ(0, std::count(requests.begin(), write, "InvoiceAddRq")) << "the link came after the order";
+        }
         const std::string first = pair->product ? "23.50" : "555-0100";
         const std::string again = pair->product ? "24.00" : "555-0102";
         ASSERT_EQ(first, QBValue(*pair));
