@@ -332,12 +332,14 @@ TEST_F(AgreementsKept, AStoreMarkWithoutAChangedValueKeepsNoQuickBooksEditOut)
         SCOPED_TRACE(std::string(pair->name) + (setBack ? ": an edit set back" : ": a field the store does not send") +
                      ScanName(fullScan));
         LinkedAndAgreed(kStoreWins);
-        if (setBack)
+        if (setBack) {
+            EditValueInStore(*pair, pair->product ? "24.0" : "555-0101");
             EditValueInStore(*pair, pair->product ? "23.5" : "555-0100");
-        else if (pair->product)
+        } else if (pair->product) {
             EditStore("code", "A-1", "weight", "4.5");
-        else
+        } else {
             EditStore("login", "ann", "ship_email", "\"ann@ship.example.com\"");
+        }
         const std::string edited = pair->product ? "26.00" : "555-0199";
         EditValueInQuickBooks(*pair, edited);
         EXPECT_EQ(1, Run(fullScan));
