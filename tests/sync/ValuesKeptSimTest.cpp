@@ -69,34 +69,43 @@ protected:
     }
 };
 
-// A pair agreed by a run (and a second run that writes nothing); then the
-// store edits the price alone. The run carries the price to QuickBooks and
-// leaves every other value as QuickBooks holds it, whoever wins conflicts,
-// where the store's form of it is not QuickBooks' own: an item's tax code
-// that is neither the taxable nor the non-taxable one (a person gave it
-// after the first run; the store's flag says neither), a description equal
-// but for capitals (which a first link by a full scan leaves on both
-// sides).
+// An item and a customer agreed by a run (and a second run that writes
+// nothing); then the store edits the product's price and the customer's
+// phone alone. The run carries those to QuickBooks and leaves every other
+// value as QuickBooks holds it, whoever wins conflicts, where the store's
+// form of it is not QuickBooks' own: an item's tax code that is neither the
+// taxable nor the non-taxable one (a person gave it after the first run;
+// the store's flag says neither), an item's description and a customer's
+// first name equal but for capitals (which a first link by a full scan
+// leaves on both sides).
 TEST_F(ValuesKept, AStoreEditOfOneValueLeavesQuickBooksOwnFormOfTheOthers)
 {
     struct Row {
         const char* name;
-        const char* qbDesc;          // the item's description
-        bool thirdCodeAfterLink;     // a person gives the item the third code after the first run
+        const char* qbDesc;       // the item's description
+        const char* qbFirstName;  // the customer's first name
+        bool thirdCodeAfterLink;  // a person gives the item the third code after the first run
     } const rows[] = {
-        {"the item's own tax code", "Anvil", true},
-        {"a description in other capitals", "ANVIL", false},
+        {"the item's own tax code", "Anvil", "Ann", true},
+        {"texts in other capitals", "ANVIL", "ANN", false},
     };
+    CStoreProfile::SetDefaultCustomerMappings(m_profile.GetFieldMappings(MAPPINGS_CUSTOMERS));
     for (const Row& row : rows)
     for (const int resolution : {0, 1}) {
         SCOPED_TRACE(row.name);
         SCOPED_TRACE(resolution == 1 ? "QuickBooks wins" : "the store wins");
-        LoadCompanyWithThirdCode("", ItemDescribed(row.qbDesc));
-        LoadStore("", "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 7, \"taxable\": 0, "
+        LoadCompanyWithThirdCode(QBCustomer("80000202-1", "ann", "5", ", \"FirstName\": \"" +
+                                                                          std::string(row.qbFirstName) +
+                                                                          "\", \"Phone\": \"555-0100\""),
+                                 ItemDescribed(row.qbDesc));
+        LoadStore("{\"id\": 5, \"login\": \"ann\", \"ship_fname\": \"Ann\", \"ship_phone\": \"555-0100\", "
+                  "\"qb_listid\": \"80000202-1\", \"modified\": true}",
+                  "{\"id\": 1, \"code\": \"A-1\", \"name\": \"Anvil\", \"price\": 7, \"taxable\": 0, "
                   "\"qb_listid\": \"80000201-1\", \"modified\": true}");
         NewProfileBothWays(resolution);
         // A full scan first: neither side counts as the one that changed.
         m_profile.m_productSyncFlags |= kFullScanFlag;
+        m_profile.m_customerSyncFlags |= kFullScanFlag;
         ASSERT_EQ(1, RunOnce());
         if (row.thirdCodeAfterLink) {
             EditItemInQB("A-1", [](CQBItem& item) { item.m_salesTaxCodeRef.Edit().SetListID(kOutOfState); });
@@ -104,16 +113,22 @@ TEST_F(ValuesKept, AStoreEditOfOneValueLeavesQuickBooksOwnFormOfTheOthers)
         }
         ASSERT_EQ(row.qbDesc, Field(QBItemState("A-1"), "Desc"));
         ASSERT_EQ("Anvil", Field(StoreRecord("code", "A-1"), "name"));
+        ASSERT_EQ(row.qbFirstName, Field(QBCustomerState("ann"), "FirstName"));
+        ASSERT_EQ("Ann", Field(StoreRecord("login", "ann"), "ship_fname"));
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
         ASSERT_EQ(Lines{}, Writes());
 
         EditStore("code", "A-1", "price", "8");
+        EditStore("login", "ann", "ship_phone", "\"555-0111\"");
         ASSERT_EQ(1, RunOnce());
         const std::string item = QBItemState("A-1");
         EXPECT_EQ("8.00", Money(ItemPrice("A-1")));
         EXPECT_EQ(row.thirdCodeAfterLink ? kOutOfState : "80000002-1600000000", TaxCodeOf(item));
         EXPECT_EQ(row.qbDesc, Field(item, "Desc"));
+        const std::string customer = QBCustomerState("ann");
+        EXPECT_EQ("555-0111", Field(customer, "Phone"));
+        EXPECT_EQ(row.qbFirstName, Field(customer, "FirstName"));
         // Nothing is left to carry either way.
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
