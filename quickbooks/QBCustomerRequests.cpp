@@ -3,6 +3,7 @@
 #include "quickbooks/QBSession.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "quickbooks/QBRequestText.h"
 #include "quickbooks/XmlWriter.h"
@@ -48,11 +49,17 @@ void WriteCustomerFields(CQBRequestText& text, const CQBCustomer& customer, bool
 }
 
 // CustomerQueryRq with one filter element (none for a null name), and the
-// customers' custom fields of both owners.
+// customers' custom fields of both owners. A list (no ListID, no FullName)
+// holds inactive customers too, as QuickBooks answers only active ones
+// unless asked: a store customer linked to one made inactive still gets
+// its edits.
 std::string CustomerQuery(const char* filter, const char* value)
 {
     CQBRequestText text("6.0");
     text.Open("CustomerQueryRq");
+    const bool list = filter == nullptr || std::strcmp(filter, "FromModifiedDate") == 0;
+    if (list)
+        text.Literal("ActiveStatus", "All");
     if (filter != nullptr)
         text.Text(filter, value);
     WriteOwnerIDs(text);

@@ -216,6 +216,7 @@ int CQBSession::QueryItemsModifiedSince(const char* date, CQBItemList* items)
 {
     CQBRequestText text(QBXMLVersionForItems().c_str());
     text.Open("ItemQueryRq");
+    text.Literal("ActiveStatus", "All");
     text.Text("FromModifiedDate", date);
     WriteOwnerIDs(text);
     return SendForList(text.Finish(), items, &CQBResponseRoot::m_itemList);

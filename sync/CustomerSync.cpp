@@ -118,6 +118,12 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
     if (link != nullptr && LinkedId(*link) == kDeletedInStore && !(flags & kRecreateDeleted))
         return 1;
     bool create = link == nullptr || LinkedId(*link) == kDeletedInStore;
+    // The list holds inactive customers for the pairs' sake: one this store
+    // has no customer of stays out of it, as before (unlike an item, it
+    // would become a live account there, a store customer having no
+    // inactive state).
+    if (create && customer.m_isActive == 0)
+        return 1;
     int storeId = create ? 0 : LinkedId(*link);
     const CPairLayout& layout = CustomerLayout();
     const char* listID = customer.m_header.m_listID;
@@ -519,8 +525,7 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         m_pairs.Begin(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout, kept, qbNow, storeNow,
                   customer->m_header.m_editSequence);
         {
-            // The empty values the store did not change stay out.
-            CopyScope copy(*this, ChangedOrFilled(layout, kept, false));
+            CopyScope copy(*this, StoreChangesFor(layout, *kept, qbNow, *customer));
             ApplyStoreToQBFields(store, *customer, MAP_ON_UPDATE);
         }
         KeepNameAsRead(*customer, readName);

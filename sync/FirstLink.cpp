@@ -9,7 +9,9 @@
 #include "sync/SyncEngine.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 #include "common/StoreProfile.h"
 #include "common/ItemNameForm.h"
@@ -47,6 +49,31 @@ const void* QBSideValue(Record& record, const CFieldMapping& mapping, int* type)
         return nullptr;
     }
     return record.GetField(mapping.GetQBField(), type);
+}
+
+// StoreChangesFor's filter for either kind of record; width gives what
+// QuickBooks keeps of a text field.
+template <class Record>
+CopyFilter StoreChangesOf(const CPairLayout& layout, const CAgreement& kept, const SideValues& qbNow, Record& record,
+                          std::function<size_t(const char*)> width)
+{
+    return [&layout, &record, agreedStore = kept.store, agreedQB = kept.qb, qbNow,
+            width = std::move(width)](const CFieldMapping& mapping, const void* value, int type) {
+        const int index = layout.StoreIndex(mapping.GetStoreField());
+        if (index < 0 || static_cast<size_t>(index) >= agreedStore.size() ||
+            agreedStore[static_cast<size_t>(index)] != HashValue(value, type))
+            return true;
+        if (IsEmptyValue(value, type, IsFlagField(mapping.GetStoreField())))
+            return false;
+        const bool custom = (mapping.m_flags & MAP_QB_CUSTOM) != 0;
+        const int qbIndex = layout.QBIndex(custom ? mapping.GetQBName() : mapping.GetQBField());
+        if (qbIndex >= 0 && static_cast<size_t>(qbIndex) < qbNow.size() &&
+            static_cast<size_t>(qbIndex) < agreedQB.size())
+            return qbNow[static_cast<size_t>(qbIndex)] != agreedQB[static_cast<size_t>(qbIndex)];
+        int currentType = 0;
+        const void* current = QBSideValue(record, mapping, &currentType);
+        return !SameValue(current, currentType, value, type, custom ? 0 : width(mapping.GetQBField()));
+    };
 }
 
 bool IsStock(const CFieldMapping& mapping)
@@ -97,6 +124,32 @@ struct LinkPolicy {
 };
 
 }  // namespace
+
+CopyFilter CSyncEngine::StoreChangesFor(const CPairLayout& layout, const CAgreement& kept, const SideValues& qbNow,
+                                        CQBItem& item)
+{
+    const int kind = item.m_kind;
+    return StoreChangesOf(layout, kept, qbNow, item,
+                          [this, kind](const char* field) { return QBItemTextWidth(kind, field); });
+}
+
+CopyFilter CSyncEngine::StoreChangesFor(const CPairLayout& layout, const CAgreement& kept, const SideValues& qbNow,
+                                        CQBCustomer& customer)
+{
+    return StoreChangesOf(layout, kept, qbNow, customer,
+                          [this](const char* field) { return QBCustomerTextWidth(field); });
+}
+
+bool CSyncEngine::TaxCodeGoes(const CPairLayout& layout, const CAgreement& kept, const SideValues& qbNow,
+                              const SideValues& storeNow)
+{
+    auto changed = [](const SideValues& now, const SideValues& agreed, int index) {
+        return index < 0 || static_cast<size_t>(index) >= now.size() || static_cast<size_t>(index) >= agreed.size() ||
+               now[static_cast<size_t>(index)] != agreed[static_cast<size_t>(index)];
+    };
+    return changed(storeNow, kept.store, layout.StoreIndex("taxable")) ||
+           changed(qbNow, kept.qb, layout.QBIndex("salestaxcoderef"));
+}
 
 int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints)
 {

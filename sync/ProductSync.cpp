@@ -926,13 +926,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
                     m_pairs.Begin(AddKind::Item, product.m_id, item->m_header.m_listID, *layout, kept, qbNow, storeNow,
                               item->m_header.m_editSequence);
                     {
-                        // The empty values the store did not change stay out.
-                        CopyScope copy(*this, ChangedOrFilled(*layout, kept, false));
+                        CopyScope copy(*this, StoreChangesFor(*layout, *kept, qbNow, *item));
                         ApplyStoreToQBItemFields(product, *item, MAP_ON_UPDATE);
                     }
                     if (IsNumberedNameOf(itemName.c_str(), product.m_code))
                         CopyTextBounded(item->m_name, sizeof item->m_name, itemName.c_str());
-                    SetItemTaxCode(product, *item);
+                    if (TaxCodeGoes(*layout, *kept, qbNow, storeNow))
+                        SetItemTaxCode(product, *item);
                     if (!m_pairs.WillLeave(ValuesOf(*item),
                                            CPairAgreements::StoreAheadOfCustomWrites(*ItemMappings(item->m_kind),
                                                                                      *layout, storeNow, *kept),

@@ -302,6 +302,23 @@ public:
     // empty one only where its source changed it since the pair's agreement
     // (fromQB: QuickBooks is the source).
     CopyFilter ChangedOrFilled(const CPairLayout& layout, const CAgreement* kept, bool fromQB);
+    // Which store values an update of an agreed pair carries to QuickBooks:
+    // those the store changed since the agreement, and a filled one whose
+    // QuickBooks side changed since (the store winning) or, where no
+    // agreement holds that side (a field going only to QuickBooks), says
+    // otherwise now. A value neither side changed stays as QuickBooks holds
+    // it: the store's form of it need not give it back whole (a text in
+    // other capitals, one longer than the store keeps).
+    CopyFilter StoreChangesFor(const CPairLayout& layout, const CAgreement& kept, const SideValues& qbNow,
+                               CQBItem& item);
+    CopyFilter StoreChangesFor(const CPairLayout& layout, const CAgreement& kept, const SideValues& qbNow,
+                               CQBCustomer& customer);
+    // Whether an update of an agreed pair writes the item's tax code: the
+    // store's taxable flag says nothing of a code that is neither the
+    // taxable nor the non-taxable one, so the code goes only where the flag
+    // changed since the agreement, or the code did (the store winning).
+    static bool TaxCodeGoes(const CPairLayout& layout, const CAgreement& kept, const SideValues& qbNow,
+                            const SideValues& storeNow);
     // The conflict rule for an item: a group's values are QuickBooks' (its
     // components'), whatever "Product Sync Resolution" says.
     int ResolutionFor(const CQBItem& item) const;

@@ -160,8 +160,8 @@ TEST_F(OneWayRules, AFailedLookUpOfThePlainNameLeavesTheStoresText)
 // Customers going from the store to QuickBooks only, QuickBooks winning,
 // both sides changed since they last agreed: the same phone, or each its
 // own field. QuickBooks keeps its record as it holds it, and nothing of
-// QuickBooks reaches the store; a later store edit sends the store's
-// record, as any store edit of a pair nobody changed in QuickBooks.
+// QuickBooks reaches the store; a later store edit sends what the store
+// changed, as any store edit of a pair nobody changed in QuickBooks.
 TEST_F(OneWayRules, CustomersToQuickBooksOnlyWithQuickBooksWinningAConflict)
 {
     for (const bool sameField : {true, false}) {
@@ -185,7 +185,7 @@ TEST_F(OneWayRules, CustomersToQuickBooksOnlyWithQuickBooksWinningAConflict)
         EditStore("login", "ann", "ship_phone", "\"555-0102\"");
         ASSERT_EQ(1, RunOnce());
         EXPECT_EQ("555-0102", Field(QBCustomerState("ann"), "Phone"));
-        EXPECT_EQ("Ann", Field(QBCustomerState("ann"), "FirstName"));
+        EXPECT_EQ(sameField ? "Ann" : "Annie", Field(QBCustomerState("ann"), "FirstName"));
     }
 }
 
