@@ -150,6 +150,10 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
             break;
         }
     } else {
+        // A write of the pair whose outcome no run has learned waits for the
+        // run that can read both records and settle it.
+        if (m_pairs.InFlight(AddKind::Customer, storeId))
+            return 1;
         kept = m_pairs.Kept(AddKind::Customer, storeId, listID, layout);
         // Linked before agreements were kept: what changed since the last
         // run is told, this once, by the clock and the retry list.
@@ -464,6 +468,11 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
     const bool create = !customer;
     const CPairLayout& layout = CustomerLayout();
     if (!create) {
+        // In flight: the store's change waits in the retry list with it.
+        if (linked && m_pairs.InFlight(AddKind::Customer, store.m_id)) {
+            m_customerRefused = true;
+            return 1;
+        }
         const CAgreement* kept =
             linked ? m_pairs.Kept(AddKind::Customer, store.m_id, customer->m_header.m_listID, layout) : nullptr;
         if (kept == nullptr) {

@@ -306,6 +306,11 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
                 break;
             }
         } else {
+            // A write of the pair whose outcome no run has learned waits for
+            // the run that can read both records and settle it: judged now,
+            // it would pass for a first link, and its agreement for none.
+            if (m_pairs.InFlight(AddKind::Item, productId))
+                continue;
             kept = m_pairs.Kept(AddKind::Item, productId, item.m_header.m_listID, layout);
             // Linked before agreements were kept: what changed since the last
             // run is told, this once, by the clock and the retry list.
@@ -854,6 +859,12 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             // components'.
             if (layout != nullptr && !PriceFromComponents(*item))
                 return QuickBooksError();
+            // In flight (see the QuickBooks-to-store pass): the store's change
+            // waits in the retry list with it.
+            if (!firstLink && m_pairs.InFlight(AddKind::Item, product.m_id)) {
+                leftForLater.insert(product.m_id);
+                continue;
+            }
             const CAgreement* kept =
                 layout != nullptr && !firstLink
                     ? m_pairs.Kept(AddKind::Item, product.m_id, item->m_header.m_listID, *layout)

@@ -349,15 +349,22 @@ void CSyncEngine::TellStoreQuickBooksLimits()
             noun, noun, error);
         // The left-out texts would otherwise wait for their record's next
         // edit, and the records left unlinked for a change in QuickBooks
-        // after this run's start. Asked for only now, in the phase of their
-        // kind, which has taken this run's flag already; saved at once, a
-        // run that fails later still leaves it.
-        if (forCustomers) {
-            m_profile.m_customerSyncFlags |= kFullScanFlag;
+        // after this run's start. Saved at once, a run that fails later
+        // still leaves it. Met before the phase of their kind took this
+        // run's flag (settling a pair at the run's start), it is that
+        // phase's to take for the next run: a full scan now would read the
+        // same list again, and the whole phase would fail with it.
+        const int bit = forCustomers ? 2 : 1;
+        int& flags = forCustomers ? m_profile.m_customerSyncFlags : m_profile.m_productSyncFlags;
+        const bool asked = (flags & kFullScanFlag) != 0;
+        flags |= kFullScanFlag;
+        if (forCustomers)
             m_profile.SaveCustomerSyncFlags();
-        } else {
-            m_profile.m_productSyncFlags |= kFullScanFlag;
+        else
             m_profile.SaveProductSyncFlags();
+        if (!(m_phasesBegun & bit) && !asked) {
+            flags &= ~kFullScanFlag;
+            m_fullScanForNextRun |= bit;
         }
     });
 }

@@ -123,6 +123,8 @@ int CSyncEngine::RunSteps()
     m_keptProductLinks.clear();
     m_stockMarks.clear();
     m_pairs.NewRun();
+    m_phasesBegun = 0;
+    m_fullScanForNextRun = 0;
     m_bundlesOfComponent.clear();
     m_componentsWritten.clear();
     m_keptCustomerLinks.clear();
@@ -358,6 +360,8 @@ static int RunDriver(CSyncEngine& engine, const DriverValues& driver)
     const int fullScan = (profile.*driver.flags & kFullScanFlag) != 0;
     if (fullScan)
         profile.*driver.flags &= ~kFullScanFlag;
+    if (engine.PhaseTakesFlags(driver.flags == &CStoreProfile::m_customerSyncFlags))
+        profile.*driver.flags |= kFullScanFlag;
     const int direction = profile.*driver.direction;
     // The retry list holds store edits a store-to-QuickBooks pass still owes
     // QuickBooks, and keeps QuickBooks' values off them until then. Where no

@@ -255,6 +255,14 @@ public:
     // pass read unchanged, with the overwrite flag. 0 after a reported error.
     int SendItemValuesToStore(CQBItem& item, int productId, const CPairLayout& layout, const CAgreement& kept,
                               const SideValues& storeNow);
+    // The products' (or customers') phase has taken this run's full-scan
+    // flag: true when a full scan was asked for the next run before it.
+    bool PhaseTakesFlags(bool customers)
+    {
+        const int bit = customers ? 2 : 1;
+        m_phasesBegun |= bit;
+        return (m_fullScanForNextRun & bit) != 0;
+    }
     // A registry that refused an agreement stops the run: reported, 0.
     int AgreementError();
     // What a send of QuickBooks' values left of a pair with an agreement,
@@ -566,6 +574,10 @@ private:
                            const char* name, const char* text);
 
     CStoreProfile& m_profile;
+    // Per kind (1 products, 2 customers): the phases begun in this run, and
+    // the full scans asked for the next run before their phase began.
+    int m_phasesBegun = 0;
+    int m_fullScanForNextRun = 0;
     // What both sides of each linked pair last agreed on.
     CPairAgreements m_pairs;
     CSyncWindow* m_window;
