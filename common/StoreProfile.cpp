@@ -170,6 +170,25 @@ const char kAgreementsKey[] = "Agreed Values";
 // Through" (once a run has written agreements).
 const char kObsoleteWritesKey[] = "QuickBooks Writes";
 
+// Per "Item <ListID>" or "Customer <ListID>", the EditSequence the record
+// held after the earlier version's own last write of it (its values are
+// "EditSequence,TimeModified,Before"; an empty EditSequence was a write it
+// never read back, which tells nothing).
+void ReadEarlierQBWrites(RegKey profile, std::map<std::string, std::string>& writes)
+{
+    writes.clear();
+    CRegKeyHolder key;
+    if (key.Open(profile, kObsoleteWritesKey, 0) != kRegOk)
+        return;
+    std::vector<RegRow> rows;
+    ReadRegRows(key.Get(), rows);
+    for (const RegRow& row : rows) {
+        const std::string editSequence = row.text.substr(0, row.text.find(','));
+        if (!editSequence.empty())
+            writes[row.name] = editSequence;
+    }
+}
+
 void ReadAgreements(RegKey profile, std::map<std::string, std::string>& agreements)
 {
     agreements.clear();
@@ -505,6 +524,7 @@ void CStoreProfile::Load(RegKey key)
     ReadPendingAdds(key, "Pending Customer Add", m_pendingCustomerAdds);
     ReadPendingAdds(key, "Pending Item Add", m_pendingItemAdds);
     ReadAgreements(key, m_agreements);
+    ReadEarlierQBWrites(key, m_earlierQBWrites);
     std::string through;
     ReadRegString(key, "Agreed Through", through);
     m_agreedThrough = std::strtoull(through.c_str(), nullptr, 10);

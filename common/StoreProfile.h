@@ -215,6 +215,12 @@ public:
     // written by a run killed while it wrote. Written only by
     // SaveAgreedThrough.
     uint64_t m_agreedThrough = 0;
+    // What the version before agreements were kept left of its own writes
+    // to QuickBooks records (its subkey "QuickBooks Writes"): per
+    // "Item <ListID>" or "Customer <ListID>", the EditSequence the record
+    // held after that version's last write of it. Read only; the key goes
+    // with the first save of "Agreed Through", once a run has used it.
+    std::map<std::string, std::string> m_earlierQBWrites;
     // The transactions the order phase made for this store's orders, per
     // order number, kept from just before the add until "Last Order" has
     // passed the linked order: an order downloaded again (after a gap, a

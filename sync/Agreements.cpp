@@ -168,7 +168,15 @@ int CSyncEngine::SettleAgreements()
         }
         // A record gone on either side takes its pair's link with it; the
         // passes find the rest.
-        if (gone || agreement.signature != layout->Signature() || !SettleAgreement(agreement, qbNow, editSequence, storeNow)) {
+        // Writes kept under other mappings (changed since) are settled only
+        // where every field is still mapped; otherwise the pair goes as one
+        // first linked, its fields' hints told by the record's clock.
+        std::vector<bool> qbKnown;
+        std::vector<bool> storeKnown;
+        const bool fits = !gone && FitAgreement(agreement, *layout, &qbKnown, &storeKnown) &&
+                          std::find(qbKnown.begin(), qbKnown.end(), false) == qbKnown.end() &&
+                          std::find(storeKnown.begin(), storeKnown.end(), false) == storeKnown.end();
+        if (!fits || !SettleAgreement(agreement, qbNow, editSequence, storeNow)) {
             if (!m_pairs.Settled(pair.kind, storeId, nullptr))
                 return AgreementError();
             continue;

@@ -253,11 +253,15 @@ CPairLayout::CPairLayout(CFieldMappingList& list, bool taxFields)
         AddField(m_store, LayoutField::MAPPED, "taxable");
     }
     uint32_t signature = Fnv(std::string("Q"));
-    for (const LayoutField& field : m_qb)
+    for (const LayoutField& field : m_qb) {
         signature = Fnv(std::to_string(field.kind) + Lower(field.name.c_str()) + ";", signature);
+        m_qbNames.push_back(Fnv(std::to_string(field.kind) + Lower(field.name.c_str())));
+    }
     signature = Fnv(std::string("S"), signature);
-    for (const LayoutField& field : m_store)
+    for (const LayoutField& field : m_store) {
         signature = Fnv(Lower(field.name.c_str()) + ";", signature);
+        m_storeNames.push_back(Fnv("S" + Lower(field.name.c_str())));
+    }
     m_signature = signature;
 }
 
@@ -293,25 +297,42 @@ SideValues StoreValuesOf(const CPairLayout& layout, CStoreRecord& record)
     return values;
 }
 
+// Version 2 keeps each side's field names ahead of the values:
+// "2,seq,ListID,flags,EditSequence,qbNames,storeNames,qb,store,prevQB,
+// prevStore". Version 1 kept the values by position under a layout
+// signature: "1,seq,ListID,signature,flags,EditSequence,qb,store,prevQB,
+// prevStore".
 std::string EncodeAgreement(const CAgreement& agreement)
 {
     const int flags = (agreement.writesQB ? 1 : 0) | (agreement.writesStore ? 2 : 0) |
                       (agreement.firstLink ? 4 : 0) | (agreement.unknown ? 8 : 0);
     char head[96];
-    std::snprintf(head, sizeof head, "1,%llu,", static_cast<unsigned long long>(agreement.seq));
+    const bool named = !agreement.qbNames.empty() || !agreement.storeNames.empty();
+    std::snprintf(head, sizeof head, "%d,%llu,", named ? 2 : 1, static_cast<unsigned long long>(agreement.seq));
     std::string text = head;
     text += agreement.listID;
-    std::snprintf(head, sizeof head, ",%lu,%d,", static_cast<unsigned long>(agreement.signature), flags);
-    text += head;
-    text += agreement.editSequence + "," + EncodeValues(agreement.qb) + "," + EncodeValues(agreement.store) + "," +
-            EncodeValues(agreement.prevQB) + "," + EncodeValues(agreement.prevStore);
+    if (named) {
+        std::snprintf(head, sizeof head, ",%d,", flags);
+        text += head;
+        text += agreement.editSequence + "," + EncodeValues(agreement.qbNames) + "," +
+                EncodeValues(agreement.storeNames) + ",";
+    } else {
+        std::snprintf(head, sizeof head, ",%lu,%d,", static_cast<unsigned long>(agreement.signature), flags);
+        text += head;
+        text += agreement.editSequence + ",";
+    }
+    text += EncodeValues(agreement.qb) + "," + EncodeValues(agreement.store) + "," + EncodeValues(agreement.prevQB) +
+            "," + EncodeValues(agreement.prevStore);
     return text;
 }
 
 bool DecodeAgreement(const std::string& text, CAgreement* agreement)
 {
     const std::vector<std::string> parts = Split(text, ',');
-    if (parts.size() != 10 || parts[0] != "1" || parts[2].empty())
+    const bool named = parts.size() == 11 && parts[0] == "2";
+    if (!named && (parts.size() != 10 || parts[0] != "1"))
+        return false;
+    if (parts[2].empty())
         return false;
     CAgreement read;
     char* end = nullptr;
@@ -319,20 +340,97 @@ bool DecodeAgreement(const std::string& text, CAgreement* agreement)
     if (end == parts[1].c_str() || *end != '\0')
         return false;
     read.listID = parts[2];
-    read.signature = static_cast<uint32_t>(std::strtoul(parts[3].c_str(), &end, 10));
-    if (end == parts[3].c_str() || *end != '\0')
-        return false;
-    const int flags = std::atoi(parts[4].c_str());
+    size_t at = 3;
+    if (!named) {
+        read.signature = static_cast<uint32_t>(std::strtoul(parts[at].c_str(), &end, 10));
+        if (end == parts[at].c_str() || *end != '\0')
+            return false;
+        ++at;
+    }
+    const int flags = std::atoi(parts[at++].c_str());
     read.writesQB = (flags & 1) != 0;
     read.writesStore = (flags & 2) != 0;
     read.firstLink = (flags & 4) != 0;
     read.unknown = (flags & 8) != 0;
-    read.editSequence = parts[5];
-    if (!DecodeValues(parts[6], &read.qb) || !DecodeValues(parts[7], &read.store) ||
-        !DecodeValues(parts[8], &read.prevQB) || !DecodeValues(parts[9], &read.prevStore))
+    read.editSequence = parts[at++];
+    if (named) {
+        if (!DecodeValues(parts[at], &read.qbNames) || !DecodeValues(parts[at + 1], &read.storeNames))
+            return false;
+        at += 2;
+    }
+    if (!DecodeValues(parts[at], &read.qb) || !DecodeValues(parts[at + 1], &read.store) ||
+        !DecodeValues(parts[at + 2], &read.prevQB) || !DecodeValues(parts[at + 3], &read.prevStore))
+        return false;
+    // Names and values go in pairs: a value without its name is damage.
+    if (named && (read.qb.size() != read.qbNames.size() || read.store.size() != read.storeNames.size() ||
+                  (!read.prevQB.empty() && read.prevQB.size() != read.qbNames.size()) ||
+                  (!read.prevStore.empty() && read.prevStore.size() != read.storeNames.size())))
         return false;
     *agreement = read;
     return true;
+}
+
+namespace {
+
+// One side's values, kept under names, in the order of wanted.
+SideValues Refit(const SideValues& values, const std::vector<uint32_t>& names, const std::vector<uint32_t>& wanted,
+                 std::vector<bool>* known)
+{
+    SideValues fitted(wanted.size(), kChangedValue);
+    if (known != nullptr)
+        known->assign(wanted.size(), false);
+    if (values.size() != names.size())
+        return values.empty() ? SideValues() : fitted;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        for (size_t j = 0; j < names.size(); ++j) {
+            if (names[j] != wanted[i])
+                continue;
+            fitted[i] = values[j];
+            if (known != nullptr)
+                (*known)[i] = true;
+            break;
+        }
+    }
+    return fitted;
+}
+
+}  // namespace
+
+bool FitAgreement(CAgreement& agreement, const CPairLayout& layout, std::vector<bool>* qbKnown,
+                  std::vector<bool>* storeKnown)
+{
+    if (agreement.qbNames.empty() && agreement.storeNames.empty()) {
+        if (agreement.signature != layout.Signature())
+            return false;
+        // Kept by position under this very layout: every field is known.
+        agreement.qbNames = layout.QBNames();
+        agreement.storeNames = layout.StoreNames();
+    }
+    if (qbKnown != nullptr)
+        qbKnown->assign(layout.QBNames().size(), true);
+    if (storeKnown != nullptr)
+        storeKnown->assign(layout.StoreNames().size(), true);
+    if (agreement.qbNames != layout.QBNames()) {
+        agreement.prevQB = Refit(agreement.prevQB, agreement.qbNames, layout.QBNames(), nullptr);
+        agreement.qb = Refit(agreement.qb, agreement.qbNames, layout.QBNames(), qbKnown);
+        agreement.qbNames = layout.QBNames();
+    }
+    if (agreement.storeNames != layout.StoreNames()) {
+        agreement.prevStore = Refit(agreement.prevStore, agreement.storeNames, layout.StoreNames(), nullptr);
+        agreement.store = Refit(agreement.store, agreement.storeNames, layout.StoreNames(), storeKnown);
+        agreement.storeNames = layout.StoreNames();
+    }
+    agreement.signature = layout.Signature();
+    return true;
+}
+
+bool DiffersKnown(const SideValues& now, const SideValues& agreed, const std::vector<bool>& known)
+{
+    for (size_t i = 0; i < now.size() && i < agreed.size() && i < known.size(); ++i) {
+        if (known[i] && (agreed[i] == kChangedValue || now[i] != agreed[i]))
+            return true;
+    }
+    return false;
 }
 
 bool Differs(const SideValues& now, const SideValues& agreed)

@@ -10,9 +10,10 @@
 // agreement, whoever wrote them and whenever. The conflict rule decides only
 // when both sides changed; a pair without an agreement is a first link.
 //
-// Each side's values are kept as one hash per field, in the order of the
-// kind's layout, so that a write that carries only some fields moves the
-// agreement of those alone, and the agreement costs a few bytes a field.
+// Each side's values are kept as one hash per field, with the field's name
+// (as a hash too), so that a write that carries only some fields moves the
+// agreement of those alone, a mapping change keeps the agreement of every
+// field still mapped, and the agreement costs a few bytes a field.
 #pragma once
 
 #include <cstdint>
@@ -73,9 +74,13 @@ public:
 
     const std::vector<LayoutField>& QBFields() const { return m_qb; }
     const std::vector<LayoutField>& StoreFields() const { return m_store; }
-    // Changes with the fields: an agreement kept under other mappings is
-    // none.
+    // Changes with the fields. An agreement kept by position (before the
+    // fields' names were kept with it) is read under this layout only when
+    // it was kept under the same.
     uint32_t Signature() const { return m_signature; }
+    // Each field's name as a hash, in the order of the fields.
+    const std::vector<uint32_t>& QBNames() const { return m_qbNames; }
+    const std::vector<uint32_t>& StoreNames() const { return m_storeNames; }
     // The position of a store field ("price"), or -1.
     int StoreIndex(const char* name) const;
     int QBIndex(const char* name) const;
@@ -83,6 +88,8 @@ public:
 private:
     std::vector<LayoutField> m_qb;
     std::vector<LayoutField> m_store;
+    std::vector<uint32_t> m_qbNames;
+    std::vector<uint32_t> m_storeNames;
     uint32_t m_signature = 0;
 };
 
@@ -106,7 +113,11 @@ SideValues StoreValuesOf(const CPairLayout& layout, CStoreRecord& record);
 struct CAgreement {
     uint64_t seq = 0;             // the order of writes of the profile
     std::string listID;           // the QuickBooks record of the pair
-    uint32_t signature = 0;       // the layout it was kept under
+    // The fields its values are of (CPairLayout's names); empty in one kept
+    // by position, which signature then tells the layout of.
+    std::vector<uint32_t> qbNames;
+    std::vector<uint32_t> storeNames;
+    uint32_t signature = 0;
     SideValues qb;
     SideValues store;
     // While the writes are in flight: which sides they write, the agreement
@@ -123,6 +134,14 @@ struct CAgreement {
 };
 
 std::string EncodeAgreement(const CAgreement& agreement);
+// The agreement with its values in the order of layout's fields. A field
+// it was not kept for (mapped since) gets kChangedValue and is not known;
+// a field no longer mapped is dropped. False when nothing of it can be read
+// under the layout: one kept by position under other mappings.
+bool FitAgreement(CAgreement& agreement, const CPairLayout& layout, std::vector<bool>* qbKnown,
+                  std::vector<bool>* storeKnown);
+// Whether a side's values differ from those agreed in a field known.
+bool DiffersKnown(const SideValues& now, const SideValues& agreed, const std::vector<bool>& known);
 // False for a text that is no agreement (a damaged value): none is kept.
 bool DecodeAgreement(const std::string& text, CAgreement* agreement);
 

@@ -169,7 +169,7 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
     // first link, and a full scan, which looks at every record because some
     // store change may have lost its mark.
     CStoreCustomer* storeNow = nullptr;
-    if (!create && (firstLink || fullScan)) {
+    if (!create && (firstLink || fullScan || (legacy && KnowsHistory(AddKind::Customer, storeId, listID, &layout)))) {
         // A first link waits for a run that can read the store's list; a
         // pair linked before agreements were kept goes as it went then.
         if (StoreCustomerNow(storeId, &storeNow) == Lookup::Failed && !legacy)

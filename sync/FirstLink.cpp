@@ -151,10 +151,47 @@ bool CSyncEngine::TaxCodeGoes(const CPairLayout& layout, const CAgreement& kept,
            changed(qbNow, kept.qb, layout.QBIndex("salestaxcoderef"));
 }
 
+void CSyncEngine::HintsFromHistory(AddKind kind, int storeId, const char* listID, const char* editSequence,
+                                   const CPairLayout* layout, const SideValues& qbNow, const SideValues& storeNow,
+                                   ChangeHints& hints)
+{
+    // What the pair last agreed on, where some of it holds under these
+    // mappings (a mapping added or removed since, or a first link whose
+    // link never reached QuickBooks, settled since): the fields it knows
+    // tell which side changed, not a clock.
+    CAgreement fitted;
+    std::vector<bool> qbKnown;
+    std::vector<bool> storeKnown;
+    if (layout != nullptr && m_pairs.Partial(kind, storeId, listID, *layout, &fitted, &qbKnown, &storeKnown)) {
+        hints.qb = DiffersKnown(qbNow, fitted.qb, qbKnown) ? 1 : 0;
+        hints.store = DiffersKnown(storeNow, fitted.store, storeKnown) ? 1 : 0;
+        return;
+    }
+    // Linked by the version before agreements were kept: a record that
+    // still holds the EditSequence that version's own last write left is
+    // unchanged since, though its time is later than the stamp.
+    const auto earlier = m_profile.m_earlierQBWrites.find(
+        std::string(kind == AddKind::Customer ? "Customer " : "Item ") + (listID != nullptr ? listID : ""));
+    if (earlier != m_profile.m_earlierQBWrites.end() && editSequence != nullptr)
+        hints.qb = earlier->second == editSequence ? 0 : 1;
+}
+
+bool CSyncEngine::KnowsHistory(AddKind kind, int storeId, const char* listID, const CPairLayout* layout)
+{
+    CAgreement fitted;
+    if (layout != nullptr && m_pairs.Partial(kind, storeId, listID, *layout, &fitted, nullptr, nullptr))
+        return true;
+    return m_profile.m_earlierQBWrites.count(std::string(kind == AddKind::Customer ? "Customer " : "Item ") +
+                                             (listID != nullptr ? listID : "")) != 0;
+}
+
 int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints)
 {
-    const LinkPolicy policy(hints);
     const CPairLayout* layout = ItemLayout(item.m_kind);
+    if (layout != nullptr)
+        HintsFromHistory(AddKind::Item, store.m_id, item.m_header.m_listID, item.m_header.m_editSequence, layout,
+                         ValuesOf(item), StoreValuesOf(*layout, store), hints);
+    const LinkPolicy policy(hints);
     const int direction = m_profile.m_productSyncDirection;
     const bool qbWins = QuickBooksWins(ResolutionFor(item));
     const bool toStore = direction == 0 || direction == 2 || (hints.storePass && qbWins);
@@ -266,8 +303,10 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
 
 int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints)
 {
-    const LinkPolicy policy(hints);
     const CPairLayout& layout = CustomerLayout();
+    HintsFromHistory(AddKind::Customer, store.m_id, customer.m_header.m_listID, customer.m_header.m_editSequence,
+                     &layout, ValuesOf(customer), StoreValuesOf(layout, store), hints);
+    const LinkPolicy policy(hints);
     const int direction = m_profile.m_customerSyncDirection;
     const bool qbWins = QuickBooksWins(m_profile.m_customerSyncResolution);
     const bool toStore = direction == 0 || direction == 2 || (hints.storePass && qbWins);
@@ -312,8 +351,12 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
         Log("Updating QB Customer '%s'/Kestrine Customer '%s'", customer.m_name, store.m_login);
         if (!ModifyQBCustomer(customer)) {
             // As any customer update QuickBooks refuses: logged, and the pair
-            // stays a first link for the run that tries again.
-            m_pairs.Forget(AddKind::Customer, store.m_id);
+            // stays a first link for the run that tries again. One that got
+            // no answer may have taken: in flight, for the next run to settle.
+            if (Session().LastStatus() == nullptr)
+                m_pairs.Failed();
+            else if (!m_pairs.Forget(AddKind::Customer, store.m_id))
+                return AgreementError();
             SetNonFatalError();
             Log("Unable to update QuickBooks customer '%s'.  Please verify that the customer's information is "
                 "complete.  The error message was: %.512s",

@@ -134,10 +134,25 @@ const CAgreement* CPairAgreements::Kept(AddKind kind, int storeId, const char* l
     if (kept == agreements.end())
         return nullptr;
     const CAgreement& agreement = kept->second;
-    if (agreement.unknown || agreement.signature != layout.Signature() || listID == nullptr ||
-        !TextEqualsNoCase(agreement.listID.c_str(), listID))
+    if (agreement.unknown || listID == nullptr || !TextEqualsNoCase(agreement.listID.c_str(), listID))
+        return nullptr;
+    const bool positional = agreement.qbNames.empty() && agreement.storeNames.empty();
+    if (positional ? agreement.signature != layout.Signature()
+                   : agreement.qbNames != layout.QBNames() || agreement.storeNames != layout.StoreNames())
         return nullptr;
     return &agreement;
+}
+
+bool CPairAgreements::Partial(AddKind kind, int storeId, const char* listID, const CPairLayout& layout,
+                              CAgreement* fitted, std::vector<bool>* qbKnown, std::vector<bool>* storeKnown)
+{
+    std::map<std::string, CAgreement>& agreements = Loaded();
+    const auto kept = agreements.find(PairKey(kind, storeId));
+    if (kept == agreements.end() || kept->second.unknown || listID == nullptr ||
+        !TextEqualsNoCase(kept->second.listID.c_str(), listID))
+        return false;
+    *fitted = kept->second;
+    return FitAgreement(*fitted, layout, qbKnown, storeKnown);
 }
 
 bool CPairAgreements::InFlight(AddKind kind, int storeId)
@@ -172,6 +187,8 @@ void CPairAgreements::Begin(AddKind kind, int storeId, const char* listID, const
     CAgreement& agreement = m_pair.agreement;
     agreement.listID = listID != nullptr ? listID : "";
     agreement.signature = layout.Signature();
+    agreement.qbNames = layout.QBNames();
+    agreement.storeNames = layout.StoreNames();
     agreement.firstLink = kept == nullptr;
     agreement.prevQB = kept != nullptr ? kept->qb : qbBefore;
     agreement.prevStore = kept != nullptr ? kept->store : storeBefore;
@@ -210,6 +227,8 @@ bool CPairAgreements::Left(const SideValues& qb, const SideValues& store)
     CAgreement left;
     left.listID = m_pair.agreement.listID;
     left.signature = m_pair.agreement.signature;
+    left.qbNames = m_pair.agreement.qbNames;
+    left.storeNames = m_pair.agreement.storeNames;
     left.qb = qb;
     left.store = store;
     if (m_pair.saved && qb == m_pair.agreement.qb && store == m_pair.agreement.store) {

@@ -43,6 +43,13 @@ public:
     // another QuickBooks record or under other mappings, or one still in
     // flight. A pair without one is a first link.
     const CAgreement* Kept(AddKind kind, int storeId, const char* listID, const CPairLayout& layout);
+    // The agreement kept for a pair under other mappings (a mapping added or
+    // removed since), fitted to layout: the fields still mapped keep their
+    // values (known), the fields mapped since have none. False: none kept
+    // for that record, one in flight, or one that cannot be read under
+    // layout (kept by position under other mappings).
+    bool Partial(AddKind kind, int storeId, const char* listID, const CPairLayout& layout, CAgreement* fitted,
+                 std::vector<bool>* qbKnown, std::vector<bool>* storeKnown);
     // A pair whose writes no run has settled yet: it waits for a run that
     // can read both records, and no pass judges it meanwhile.
     bool InFlight(AddKind kind, int storeId);

@@ -322,10 +322,13 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
             }
         }
         // The store's own product, where the pair's values must be compared:
-        // a first link, and a full scan, which looks at every record because
-        // some store change may have lost its mark.
+        // a first link, a full scan, which looks at every record because
+        // some store change may have lost its mark, and a pair without an
+        // agreement of these mappings whose history is known otherwise,
+        // which that history decides from both records.
         CStoreProduct* storeNow = nullptr;
-        if (!creating && (firstLink || fullScan)) {
+        if (!creating &&
+            (firstLink || fullScan || (legacy && KnowsHistory(AddKind::Item, productId, item.m_header.m_listID, &layout)))) {
             const Lookup inStore = StoreProductNow(productId, &storeNow);
             // A first link waits for a run that can read the store's list;
             // a pair linked before agreements were kept goes as it went then.

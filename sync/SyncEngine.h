@@ -298,6 +298,15 @@ public:
     // A customer's modification that QuickBooks refuses is logged as any
     // other refused update: -2, the pair left without an agreement.
     int FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints = ChangeHints());
+    // The hints of a first link from what is known of the pair's history:
+    // an agreement kept for it under other mappings or settled before its
+    // link was written, else the earlier version's record of its own
+    // QuickBooks writes. Left as given where nothing is known.
+    void HintsFromHistory(AddKind kind, int storeId, const char* listID, const char* editSequence,
+                          const CPairLayout* layout, const SideValues& qbNow, const SideValues& storeNow,
+                          ChangeHints& hints);
+    // Whether HintsFromHistory has anything to go on for the pair.
+    bool KnowsHistory(AddKind kind, int storeId, const char* listID, const CPairLayout* layout);
     int FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints = ChangeHints());
     // The characters QuickBooks keeps of a text field of an item kind or of
     // a customer (0: any, or no text). Found once per kind and field with a

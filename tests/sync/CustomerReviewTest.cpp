@@ -209,15 +209,18 @@ TEST_F(CustomerReviewTest, QuickBooksWinsOnlyWithResolutionOne)
         EXPECT_EQ(c.overwrite, sent.find("Tandrel_Customer_Overwrite=1") != std::string::npos);
         EXPECT_NE(std::string::npos, sent.find("Tandrel_Customer_Sync=0"));
 
-        // The store customer has no "qb_listid": found by its login.
+        // The store customer has no "qb_listid": found by its login. A run of
+        // its own, which reads no agreement: the send above may have left one.
         m_profile.m_agreements.clear();
+        CSyncEngine& linking = Connected();
+        m_profile.m_customerSyncDirection = 0;
         m_qb.ClearRequests();
         m_qb.SetResponse("CustomerQueryRq",
                          Ok("CustomerQueryRs", CustomerRet("10-1", "ann", "", "Annie", c.timeModified)));
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/><Customer id=\"5\" login=\"ann\" bill_fname=\"Ann\"/>"));
         m_http.AddReply(ConnectorReply("<Status success=\"1\"/><Customer id=\"5\"/>"));
         const size_t listed = m_http.Sent().size();
-        EXPECT_EQ(1, engine.SyncCustomersFromStore(cutoff, 0));
+        EXPECT_EQ(1, linking.SyncCustomersFromStore(cutoff, 0));
         EXPECT_NE(std::string::npos, FirstRequest("CustomerQueryRq").find("<FullName>ann</FullName>"));
         if (c.firstName != nullptr) {
             EXPECT_NE(std::string::npos,
@@ -228,7 +231,7 @@ TEST_F(CustomerReviewTest, QuickBooksWinsOnlyWithResolutionOne)
             ASSERT_EQ(listed + 2, m_http.Sent().size());
             EXPECT_NE(std::string::npos, m_http.Sent()[listed + 1].body.find("Tandrel_Customer_BillFirstName=Annie"));
         }
-        EXPECT_EQ(c.firstName != nullptr ? 1 : 0, engine.GetCounter(COUNT_QB_CUSTOMERS_UPDATED));
+        EXPECT_EQ(c.firstName != nullptr ? 1 : 0, linking.GetCounter(COUNT_QB_CUSTOMERS_UPDATED));
     }
 }
 
