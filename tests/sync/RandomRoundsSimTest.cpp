@@ -506,6 +506,15 @@ protected:
                e.what + ")";
     }
 
+    // The log of the last run, indented.
+    std::string RunLog() const
+    {
+        std::string log;
+        for (const std::string& line : LogLines())
+            log += "    " + line + "\n";
+        return log;
+    }
+
     // Seeds and rounds: the defaults, or what the environment asks.
     static void SeedsAndRounds(unsigned& first, unsigned& count, int& rounds)
     {
@@ -565,26 +574,44 @@ protected:
                     std::to_string(seed) + ":1 TANDREL_RANDOM_ROUNDS=" + std::to_string(round) +
                     " ctest --preset native -R '^test_sync$' --output-on-failure";
                 ClearJournals();
+                std::remove(m_logPath.c_str());
                 const int result = RunOnce();
                 std::string differs = Differences();
                 if (result != 1 || !differs.empty()) {
                     ADD_FAILURE() << report.str() << (result != 1 ? "the run failed\n" : "")
-                                  << "after the run:\n" << differs << replay;
+                                  << "after the run:\n" << differs << "the run's log:\n" << RunLog() << replay;
                     break;
                 }
-                ClearJournals();
-                const int again = RunOnce();
-                const Lines writes = Writes();
-                differs = Differences();
-                if (again != 1 || !writes.empty() || !differs.empty()) {
+                if (std::getenv("TANDREL_RANDOM_VERBOSE") != nullptr)
+                    std::printf("%sthe run's log:\n%s\n", report.str().c_str(), RunLog().c_str());
+                // Nothing was edited since: an incremental run writes
+                // nothing, nor does a full scan after it, which compares
+                // every store record with what was kept.
+                bool quiet = true;
+                for (const bool scan : {false, true}) {
+                    if (scan) {
+                        m_profile.m_productSyncFlags |= 0x10;
+                        m_profile.m_customerSyncFlags |= 0x10;
+                    }
+                    ClearJournals();
+                    std::remove(m_logPath.c_str());
+                    const int again = RunOnce();
+                    const Lines writes = Writes();
+                    differs = Differences();
+                    if (again == 1 && writes.empty() && differs.empty())
+                        continue;
                     std::ostringstream written;
                     for (const std::string& w : writes)
                         written << " " << w;
-                    ADD_FAILURE() << report.str() << "the run after it" << (again != 1 ? " failed;" : "")
-                                  << " wrote:" << written.str() << "\n"
-                                  << (differs.empty() ? "" : "and left:\n" + differs) << replay;
+                    ADD_FAILURE() << report.str() << (scan ? "a full scan after the run after it" : "the run after it")
+                                  << (again != 1 ? " failed;" : "") << " wrote:" << written.str() << "\n"
+                                  << (differs.empty() ? "" : "and left:\n" + differs) << "its log:\n" << RunLog()
+                                  << replay;
+                    quiet = false;
                     break;
                 }
+                if (!quiet)
+                    break;
             }
         }
     }
