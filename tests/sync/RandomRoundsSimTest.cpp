@@ -5,11 +5,14 @@
 // mapped values as they last agreed; a side changed a record when its
 // values differ from those; one side changed: its values go to the other;
 // both changed: the conflict rule gives the winner's values to the loser,
-// whole; nothing changed: nothing goes. The run after it writes nothing.
+// whole; nothing changed: nothing goes. The run after it writes nothing,
+// nor does a full scan after that.
 //
 // The seeds are fixed: TANDREL_RANDOM_SEEDS=first:count (or one seed) and
-// TANDREL_RANDOM_ROUNDS=n run others; a failure prints its seed, round and
-// edits and the command that replays it.
+// TANDREL_RANDOM_ROUNDS=n run others, TANDREL_RANDOM_EDITS=set,both,same,
+// revert,one-way,cents,case,emptied only those kinds of edit, and
+// TANDREL_RANDOM_VERBOSE=1 prints every round. A failure prints its seed,
+// round and edits, the run's log and the command that replays it.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -295,9 +298,11 @@ protected:
                     out << "  " << pair.Name() << ": the store's " << m.store << " expected \"" << expected
                         << "\", got \"" << got << "\"\n";
             }
+            std::set<std::string> read;
             for (const Mapping& m : pair) {
-                if (!m.toQB && m.toStore && std::string(m.qb) == "Email")
-                    continue;  // the same QuickBooks field as pw_email's
+                // One QuickBooks field may feed several store fields.
+                if (!read.insert(m.qb).second)
+                    continue;
                 const std::string got = Normal(m.kind, QBField(qb, m.qb));
                 const std::string expected = Normal(m.kind, pair.qb.at(m.qb));
                 if (got != expected)
@@ -374,6 +379,22 @@ protected:
         SideValue(pair, inStore, *m) = value;
     }
 
+    // The kinds of edit a round draws from: all, or those named in
+    // TANDREL_RANDOM_EDITS (to tell one fault from another).
+    static bool Allowed(int kind)
+    {
+        static const char* const names[] = {"set", "set", "set", "both", "same", "revert", "one-way", "cents",
+                                            "case", "emptied"};
+        const char* only = std::getenv("TANDREL_RANDOM_EDITS");
+        if (only == nullptr)
+            return true;
+        const std::string list = "," + std::string(only) + ",";
+        bool any = false;
+        for (const char* name : names)
+            any = any || list.find("," + std::string(name) + ",") != std::string::npos;
+        return !any || list.find("," + std::string(names[kind]) + ",") != std::string::npos;
+    }
+
     // A round's edits, 10 to 20, already made in the model.
     std::vector<Edit> Generate()
     {
@@ -383,7 +404,10 @@ protected:
             const size_t pair = static_cast<size_t>(Draw(0, static_cast<int>(m_pairs.size()) - 1));
             const Pair& p = m_pairs[pair];
             const bool inStore = Draw(0, 1) == 1;
-            switch (Draw(0, 9)) {
+            int kind = Draw(0, 9);
+            while (!Allowed(kind))
+                kind = Draw(0, 9);
+            switch (kind) {
             case 0:
             case 1:
             case 2: {  // one side, any field it sends
@@ -572,6 +596,9 @@ protected:
                 const std::string replay =
                     "replay: GTEST_FILTER='RandomRounds." + std::string(testName) + "' TANDREL_RANDOM_SEEDS=" +
                     std::to_string(seed) + ":1 TANDREL_RANDOM_ROUNDS=" + std::to_string(round) +
+                    (std::getenv("TANDREL_RANDOM_EDITS") != nullptr
+                         ? " TANDREL_RANDOM_EDITS=" + std::string(std::getenv("TANDREL_RANDOM_EDITS"))
+                         : std::string()) +
                     " ctest --preset native -R '^test_sync$' --output-on-failure";
                 ClearJournals();
                 std::remove(m_logPath.c_str());
