@@ -65,9 +65,10 @@ bool CSyncEngine::PairLeftBySend(const CPairLayout& layout, const SideValues& be
                                  const SideValues& qbNow, CStoreRecord& reply, bool overwrote, bool wonRecord,
                                  bool storePassFollows)
 {
-    if (!overwrote && storePassFollows && !CPairAgreements::StoreTookAll(layout, before, willHold, reply))
-        return m_pairs.Unagreed();
-    return m_pairs.Left(qbNow, CPairAgreements::StoreHolds(layout, before, willHold, reply, wonRecord));
+    const SideValues held = CPairAgreements::StoreHolds(layout, before, willHold, reply, wonRecord);
+    if (!overwrote && storePassFollows)
+        return m_pairs.Deferred(qbNow, held);
+    return m_pairs.Left(qbNow, held);
 }
 
 // ---- settling writes that got no answer ----

@@ -212,6 +212,15 @@ bool IsEmptyValue(const void* value, int type, bool flag)
     return false;
 }
 
+bool IsEmptyHash(ValueHash hash)
+{
+    static const double zero = 0.0;
+    static const ValueHash absent = HashValue(nullptr, 0);
+    static const ValueHash text = HashValue("", VALUE_TEXT);
+    static const ValueHash amount = HashValue(&zero, VALUE_DOUBLE);
+    return hash == absent || hash == text || hash == amount;
+}
+
 bool IsFlagField(const char* name)
 {
     static const char* const kFlags[] = {"active", "isactive", "taxable", "inventory_active", "istaxable"};

@@ -44,6 +44,8 @@ ValueHash HashValue(const void* value, int type);
 // reads 0.00; a store product without a reorder point holds 0). A flag's 0
 // is a value: flag names the field as a yes or no.
 bool IsEmptyValue(const void* value, int type, bool flag = false);
+// Whether a kept hash is that of an empty value (absent, "", no amount).
+bool IsEmptyHash(ValueHash hash);
 // Whether a mapping name is a yes or no ("active", "isactive", "taxable").
 bool IsFlagField(const char* name);
 

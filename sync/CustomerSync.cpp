@@ -94,15 +94,28 @@ CopyFilter CSyncEngine::ChangedOrFilled(const CPairLayout& layout, const CAgreem
     if (kept == nullptr)
         return FilledOnly();
     const SideValues agreed = fromQB ? kept->qb : kept->store;
-    return [&layout, agreed, fromQB](const CFieldMapping& mapping, const void* value, int type) {
+    const SideValues otherAgreed = fromQB ? kept->store : kept->qb;
+    return [&layout, agreed, otherAgreed, fromQB](const CFieldMapping& mapping, const void* value, int type) {
         if (!IsEmptyValue(value, type))
             return true;
         const int index = fromQB ? layout.QBIndex((mapping.m_flags & MAP_QB_CUSTOM) ? mapping.GetQBName()
                                                                                    : mapping.GetQBField())
                                  : layout.StoreIndex(mapping.GetStoreField());
         // Emptied since the agreement: a change, which crosses.
-        return index < 0 || static_cast<size_t>(index) >= agreed.size() ||
-               agreed[static_cast<size_t>(index)] != HashValue(value, type);
+        if (index < 0 || static_cast<size_t>(index) >= agreed.size() ||
+            agreed[static_cast<size_t>(index)] != HashValue(value, type))
+            return true;
+        // Empty on both sides when they last agreed: the other side's value
+        // is an edit of its own, which this side's values replace where
+        // they win the record (and equal them otherwise). An empty value
+        // agreed against a filled one (a first link that kept the other
+        // side's amount) stays out.
+        const int other = fromQB ? layout.StoreIndex(mapping.GetStoreField())
+                                 : layout.QBIndex((mapping.m_flags & MAP_QB_CUSTOM) ? mapping.GetQBName()
+                                                                                    : mapping.GetQBField());
+        if (other < 0 || static_cast<size_t>(other) >= otherAgreed.size())
+            return false;
+        return IsEmptyHash(otherAgreed[static_cast<size_t>(other)]);
     };
 }
 
@@ -368,6 +381,9 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
         Status("Synchronizing customers from Kestrine: %d of %d", ++index, count);
         Step(step);
         m_customerRefused = false;
+        // Decided here from the store's record, whatever a send of the
+        // QuickBooks-to-store pass left.
+        m_pairs.Met(AddKind::Customer, customer->m_id);
         const int done = customer->m_deleted ? AcknowledgeDeletedCustomer(*customer)
                                              : ReceiveCustomerFromStore(*customer, cutoff);
         if (!done)
@@ -377,8 +393,13 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
         else
             retry.Done(customer->m_id);
     }
-    if (!Cancelled())
+    if (!Cancelled()) {
+        // The store listed none of those: no edit of its own stood against
+        // what the sends left.
+        if (!m_pairs.AgreeDeferred(AddKind::Customer))
+            return AgreementError();
         DropRefusedLinks(m_keptCustomerLinks, "Customer");
+    }
     Step(step);
     return 1;
 }

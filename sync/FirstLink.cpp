@@ -63,13 +63,19 @@ CopyFilter StoreChangesOf(const CPairLayout& layout, const CAgreement& kept, con
         if (index < 0 || static_cast<size_t>(index) >= agreedStore.size() ||
             agreedStore[static_cast<size_t>(index)] != HashValue(value, type))
             return true;
-        if (IsEmptyValue(value, type, IsFlagField(mapping.GetStoreField())))
-            return false;
+        const bool empty = IsEmptyValue(value, type, IsFlagField(mapping.GetStoreField()));
         const bool custom = (mapping.m_flags & MAP_QB_CUSTOM) != 0;
         const int qbIndex = layout.QBIndex(custom ? mapping.GetQBName() : mapping.GetQBField());
         if (qbIndex >= 0 && static_cast<size_t>(qbIndex) < qbNow.size() &&
-            static_cast<size_t>(qbIndex) < agreedQB.size())
-            return qbNow[static_cast<size_t>(qbIndex)] != agreedQB[static_cast<size_t>(qbIndex)];
+            static_cast<size_t>(qbIndex) < agreedQB.size()) {
+            const size_t at = static_cast<size_t>(qbIndex);
+            // QuickBooks changed the field too: the store's value wins it
+            // back, an empty one only where both were empty when they last
+            // agreed (not over an amount a first link kept in QuickBooks).
+            return qbNow[at] != agreedQB[at] && (!empty || IsEmptyHash(agreedQB[at]));
+        }
+        if (empty)
+            return false;
         int currentType = 0;
         const void* current = QBSideValue(record, mapping, &currentType);
         return !SameValue(current, currentType, value, type, custom ? 0 : width(mapping.GetQBField()));

@@ -242,11 +242,19 @@ bool CPairAgreements::Left(const SideValues& qb, const SideValues& store)
     return Save(m_pair.key, &left);
 }
 
-bool CPairAgreements::Unagreed()
+bool CPairAgreements::Deferred(const SideValues& qb, const SideValues& store)
 {
     if (!m_pair.active)
         return !Refused();
     m_pair.active = false;
+    CAgreement left;
+    left.listID = m_pair.agreement.listID;
+    left.signature = m_pair.agreement.signature;
+    left.qbNames = m_pair.agreement.qbNames;
+    left.storeNames = m_pair.agreement.storeNames;
+    left.qb = qb;
+    left.store = store;
+    m_deferred[m_pair.key] = left;
     if (!m_pair.saved)
         return true;
     if (!m_pair.hadKept)
@@ -254,6 +262,28 @@ bool CPairAgreements::Unagreed()
     CAgreement kept = m_pair.kept;
     kept.seq = m_nextSeq++;
     return Save(m_pair.key, &kept);
+}
+
+void CPairAgreements::Met(AddKind kind, int storeId)
+{
+    m_deferred.erase(PairKey(kind, storeId));
+}
+
+bool CPairAgreements::AgreeDeferred(AddKind kind)
+{
+    const std::string prefix = PairKey(kind, 0).substr(0, kind == AddKind::Customer ? 9 : 8);
+    for (auto at = m_deferred.begin(); at != m_deferred.end();) {
+        if (at->first.compare(0, prefix.size(), prefix) != 0) {
+            ++at;
+            continue;
+        }
+        CAgreement agreement = at->second;
+        agreement.seq = m_nextSeq++;
+        if (!Save(at->first, &agreement))
+            return false;
+        at = m_deferred.erase(at);
+    }
+    return true;
 }
 
 void CPairAgreements::Failed()
@@ -369,20 +399,6 @@ SideValues CPairAgreements::StoreHolds(const CPairLayout& layout, const SideValu
             values[i] = was;
     }
     return values;
-}
-
-bool CPairAgreements::StoreTookAll(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
-                                   CStoreRecord& reply)
-{
-    const SideValues held = StoreValuesOf(layout, reply);
-    if (held.size() != willHold.size())
-        return false;
-    for (size_t i = 0; i < willHold.size(); ++i) {
-        const ValueHash was = i < before.size() ? before[i] : kChangedValue;
-        if (willHold[i] != was && held[i] != willHold[i])
-            return false;
-    }
-    return true;
 }
 
 // ---- settling ----

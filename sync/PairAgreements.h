@@ -35,7 +35,11 @@ public:
     CPairAgreements& operator=(const CPairAgreements&) = delete;
 
     // A run begins: no pair is first linked by it yet.
-    void NewRun() { m_linkedThisRun.clear(); }
+    void NewRun()
+    {
+        m_linkedThisRun.clear();
+        m_deferred.clear();
+    }
 
     // ---- what the passes ask ----
 
@@ -66,18 +70,22 @@ public:
     // leave, kept before the first write goes out so that a reply that
     // never comes still finds it; false when the registry refused it, and
     // then nothing of the pair may be written. Left: what they left, as the
-    // replies show. Unagreed: the replies show the store kept values of its
-    // own; the pair stays as agreed before, to be decided again once the
-    // store's record has been read. Failed: a write got no answer or was
-    // refused; a run settles it from both records. A pair begun and neither
-    // left nor failed when the next one begins (or the run ends) counts as
-    // failed. Left, Unagreed and AgreeNow are false when the registry
-    // refused the agreement: the run stops.
+    // replies show. Deferred: a send the store's mark may have kept out,
+    // made before the run read the store's record; the pair stays as agreed
+    // before until the store's pass has read it (Met), or, when that pass
+    // did not list it, the store had no edit to guard, and what the send
+    // left is agreed at the pass's end (AgreeDeferred). Failed: a write got
+    // no answer or was refused; a run settles it from both records. A pair
+    // begun and neither left nor failed when the next one begins (or the run
+    // ends) counts as failed. Left, Deferred and AgreeNow are false when the
+    // registry refused the agreement: the run stops.
     void Begin(AddKind kind, int storeId, const char* listID, const CPairLayout& layout, const CAgreement* kept,
                const SideValues& qbBefore, const SideValues& storeBefore, const char* editSequence);
     bool WillLeave(const SideValues& qb, const SideValues& store, bool writesQB, bool writesStore);
     bool Left(const SideValues& qb, const SideValues& store);
-    bool Unagreed();
+    bool Deferred(const SideValues& qb, const SideValues& store);
+    void Met(AddKind kind, int storeId);
+    bool AgreeDeferred(AddKind kind);
     void Failed();
     // A pair both sides hold alike now (a record just made from the other
     // side's, or one nobody needs to write): agreed as it stands.
@@ -111,9 +119,6 @@ public:
     // record: the pair is agreed on all the reply holds.
     static SideValues StoreHolds(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
                                  CStoreRecord& reply, bool overwrote = false);
-    // Whether the store's reply holds every value the send set.
-    static bool StoreTookAll(const CPairLayout& layout, const SideValues& before, const SideValues& willHold,
-                             CStoreRecord& reply);
 
     // ---- settling writes whose outcome is unknown ----
 
@@ -159,6 +164,7 @@ private:
     uint64_t m_nextSeq = 0;
     bool m_wrote = false;
     std::set<std::string> m_linkedThisRun;
+    std::map<std::string, CAgreement> m_deferred;
     std::string m_refusedValue;
     int32_t m_refusedStatus = 0;
 };

@@ -729,6 +729,9 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         Step(step);
         CStoreProduct& product = *products[static_cast<size_t>(i - 1)];
         std::unique_ptr<CQBItem> item;
+        // Decided here from the store's record, whatever a send of the
+        // QuickBooks-to-store pass left.
+        m_pairs.Met(AddKind::Item, product.m_id);
 
         if (product.m_deleted) {
             // An item made or found for the product in this run, whose link
@@ -1008,6 +1011,10 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     }
     if (count > 0)
         finished(count - 1);
+    // The store listed none of those: no edit of its own stood against what
+    // the sends left.
+    if (!m_pairs.AgreeDeferred(AddKind::Item))
+        return AgreementError();
     DropRefusedLinks(m_keptProductLinks, kItemListType);
     if (!WriteStockMarks())
         return QuickBooksError();

@@ -268,8 +268,9 @@ public:
     // What a send of QuickBooks' values left of a pair with an agreement,
     // from the store's reply; false when the registry refused it. Without
     // the overwrite flag the store keeps the values of a record it marks
-    // changed, an edit this run has not read yet: the pair then stays as
-    // agreed before, to be decided once the store's record is read.
+    // changed, an edit this run has not read yet, or takes values equal to
+    // that edit's: the pair then stays as agreed before, to be decided once
+    // the store's pass has read the record (CPairAgreements::Deferred).
     // wonRecord: the send won the record (StoreHolds' overwrote). Without a
     // store pass in this run (records going QuickBooks to the store only)
     // the store's values stay its own, and what it kept is agreed.
