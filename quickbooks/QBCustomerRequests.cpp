@@ -23,8 +23,13 @@ void WriteCustomerFields(CQBRequestText& text, const CQBCustomer& customer, bool
     text.Text("MiddleName", customer.m_middleName);
     text.Text("LastName", customer.m_lastName);
     text.Text("Suffix", customer.m_suffix);
-    WriteAddressBlock(text, "BillAddress", customer.m_billAddress.Get(), 5, false);
-    WriteAddressBlock(text, "ShipAddress", customer.m_shipAddress.Get(), 5, false);
+    if (modify) {
+        WriteAddressBlockMod(text, "BillAddress", customer.m_billAddress.Get(), 5);
+        WriteAddressBlockMod(text, "ShipAddress", customer.m_shipAddress.Get(), 5);
+    } else {
+        WriteAddressBlock(text, "BillAddress", customer.m_billAddress.Get(), 5, false);
+        WriteAddressBlock(text, "ShipAddress", customer.m_shipAddress.Get(), 5, false);
+    }
     text.Text("Phone", customer.m_phone);
     text.Text("Mobile", customer.m_mobile);
     text.Text("Pager", customer.m_pager);

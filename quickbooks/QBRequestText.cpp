@@ -182,6 +182,20 @@ void WriteAddressBlock(CQBRequestText& text, const char* name, const CQBAddress&
     }
 }
 
+void WriteAddressBlockMod(CQBRequestText& text, const char* name, const CQBAddress& address, int childIndent)
+{
+    char* lines = nullptr;
+    int content = 0;
+    WriteAddressElements(address, childIndent, &lines, &content, &WriteXmlElementClearing);
+    std::string block(lines);
+    std::free(lines);
+    if (content > 0) {
+        text.Open(name);
+        text.Append(block);
+        text.Close();
+    }
+}
+
 void WriteOwnerIDs(CQBRequestText& text)
 {
     text.Literal("OwnerID", "0");

@@ -79,3 +79,6 @@ std::string CutEscapedText(const std::string& escaped, size_t limit);
 // content. An empty address is left out, or with writeEmpty its ten null
 // comments stand alone, as invoices have always carried them.
 void WriteAddressBlock(CQBRequestText& text, const char* name, const CQBAddress& address, int childIndent, bool writeEmpty);
+// The same in a modification: an address with content carries each empty
+// line as an empty element, which clears a line emptied since it was read.
+void WriteAddressBlockMod(CQBRequestText& text, const char* name, const CQBAddress& address, int childIndent);

@@ -137,6 +137,13 @@ int WriteXmlElement(const char* name, const char* value, int indent, char** out,
     return static_cast<int>(length);
 }
 
+int WriteXmlElementClearing(const char* name, const char* value, int indent, char** out, int* total)
+{
+    if (value != nullptr && *value != '\0')
+        return WriteXmlElement(name, value, indent, out, total);
+    return WriteLine(name, "", indent, out);
+}
+
 int WriteXmlIntElement(const char* name, int value, int indent, char** out, int* total)
 {
     return WriteNumberElement(name, NumberText(value), indent, out, total);

@@ -12,6 +12,9 @@ int XmlEscape(const char* source, char** out, char dropped);
 // "<!-- null name -->\n" for an empty value. The value's raw length is added
 // to *total when total is given.
 int WriteXmlElement(const char* name, const char* value, int indent, char** out, int* total);
+// The same, with an empty value as an empty element: in a modification
+// request that clears the field, where a left-out one keeps what it held.
+int WriteXmlElementClearing(const char* name, const char* value, int indent, char** out, int* total);
 
 // As above with the value in decimal or as "%.2f"; zero is written as "0" or
 // "0.00", never as a null comment. The length of the number's text is added

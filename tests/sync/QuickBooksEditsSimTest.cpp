@@ -336,7 +336,10 @@ TEST_F(QuickBooksEdits, AnEditAfterTheRunsUpdateFromTheStoreReachesTheStore)
         EXPECT_EQ(phone, Field(StoreRecord("login", "ann"), "ship_phone"));
         EXPECT_EQ(phone, Field(QBCustomerState("ann"), "Phone"));
         EXPECT_EQ("Astoria", Field(StoreRecord("login", "ann"), "ship_city"));
-        EXPECT_EQ("Astoria", Field(sim::ObjectAround(QBCustomerState("ann"), "\"ShipAddress\""), "City"));
+        const std::string customer = QBCustomerState("ann");
+        const size_t ship = customer.find("\"ShipAddress\": {");
+        ASSERT_NE(std::string::npos, ship) << customer;
+        EXPECT_EQ("Astoria", Field(customer.substr(ship, customer.find('}', ship) - ship), "City"));
         ClearJournals();
         ASSERT_EQ(1, RunOnce());
         EXPECT_EQ(Lines{}, Writes());
