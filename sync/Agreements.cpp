@@ -66,8 +66,15 @@ bool CSyncEngine::PairLeftBySend(const CPairLayout& layout, const SideValues& be
                                  bool storePassFollows)
 {
     const SideValues held = CPairAgreements::StoreHolds(layout, before, willHold, reply, wonRecord);
-    if (!overwrote && storePassFollows)
-        return m_pairs.Deferred(qbNow, held);
+    if (!overwrote && storePassFollows) {
+        const SideValues replied = StoreValuesOf(layout, reply);
+        bool tookAll = replied.size() == willHold.size();
+        for (size_t i = 0; tookAll && i < willHold.size(); ++i) {
+            const ValueHash was = i < before.size() ? before[i] : kChangedValue;
+            tookAll = willHold[i] == was || replied[i] == willHold[i];
+        }
+        return m_pairs.Deferred(qbNow, held, tookAll);
+    }
     return m_pairs.Left(qbNow, held);
 }
 

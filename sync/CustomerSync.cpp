@@ -364,9 +364,10 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
     std::vector<CStoreCustomer*> customers;
     Status(fullScan ? "Downloading list of customers from Kestrine"
                     : "Downloading list of modified customers from Kestrine");
+    std::set<int> marked;
     if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllCustomers,
                          &CStoreClient::GetModifiedCustomers, retry, customers, "customers",
-                         m_profile.m_customerSyncFlags, [this] { m_profile.SaveCustomerSyncFlags(); }))
+                         m_profile.m_customerSyncFlags, [this] { m_profile.SaveCustomerSyncFlags(); }, &marked))
         return StoreError();
 
     m_listedAll = fullScan != 0;
@@ -383,7 +384,8 @@ int CSyncEngine::SyncCustomersFromStore(int64_t cutoff, int fullScan)
         m_customerRefused = false;
         // Decided here from the store's record, whatever a send of the
         // QuickBooks-to-store pass left.
-        m_pairs.Met(AddKind::Customer, customer->m_id);
+        if (!m_pairs.Met(AddKind::Customer, customer->m_id, marked.count(customer->m_id) != 0))
+            return AgreementError();
         const int done = customer->m_deleted ? AcknowledgeDeletedCustomer(*customer)
                                              : ReceiveCustomerFromStore(*customer, cutoff);
         if (!done)

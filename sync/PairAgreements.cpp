@@ -242,7 +242,7 @@ bool CPairAgreements::Left(const SideValues& qb, const SideValues& store)
     return Save(m_pair.key, &left);
 }
 
-bool CPairAgreements::Deferred(const SideValues& qb, const SideValues& store)
+bool CPairAgreements::Deferred(const SideValues& qb, const SideValues& store, bool tookAll)
 {
     if (!m_pair.active)
         return !Refused();
@@ -254,7 +254,7 @@ bool CPairAgreements::Deferred(const SideValues& qb, const SideValues& store)
     left.storeNames = m_pair.agreement.storeNames;
     left.qb = qb;
     left.store = store;
-    m_deferred[m_pair.key] = left;
+    m_deferred[m_pair.key] = {left, tookAll};
     if (!m_pair.saved)
         return true;
     if (!m_pair.hadKept)
@@ -264,9 +264,18 @@ bool CPairAgreements::Deferred(const SideValues& qb, const SideValues& store)
     return Save(m_pair.key, &kept);
 }
 
-void CPairAgreements::Met(AddKind kind, int storeId)
+bool CPairAgreements::Met(AddKind kind, int storeId, bool marked)
 {
-    m_deferred.erase(PairKey(kind, storeId));
+    const auto deferred = m_deferred.find(PairKey(kind, storeId));
+    if (deferred == m_deferred.end())
+        return true;
+    const DeferredPair pair = deferred->second;
+    m_deferred.erase(deferred);
+    if (!pair.tookAll || marked)
+        return true;
+    CAgreement agreement = pair.agreement;
+    agreement.seq = m_nextSeq++;
+    return Save(PairKey(kind, storeId), &agreement);
 }
 
 bool CPairAgreements::AgreeDeferred(AddKind kind)
@@ -277,7 +286,7 @@ bool CPairAgreements::AgreeDeferred(AddKind kind)
             ++at;
             continue;
         }
-        CAgreement agreement = at->second;
+        CAgreement agreement = at->second.agreement;
         agreement.seq = m_nextSeq++;
         if (!Save(at->first, &agreement))
             return false;

@@ -74,7 +74,12 @@ public:
     // made before the run read the store's record; the pair stays as agreed
     // before until the store's pass has read it (Met), or, when that pass
     // did not list it, the store had no edit to guard, and what the send
-    // left is agreed at the pass's end (AgreeDeferred). Failed: a write got
+    // left is agreed at the pass's end (AgreeDeferred). tookAll: the reply
+    // holds every value sent. Met with the record unmarked (a full scan
+    // lists records the store did not change), such a send is agreed at
+    // once, and the store's own change is what differs from it; a marked
+    // record, or one that kept values of its own, is decided from the
+    // agreement before, as the store's edit stands against the send. Failed: a write got
     // no answer or was refused; a run settles it from both records. A pair
     // begun and neither left nor failed when the next one begins (or the run
     // ends) counts as failed. Left, Deferred and AgreeNow are false when the
@@ -83,8 +88,8 @@ public:
                const SideValues& qbBefore, const SideValues& storeBefore, const char* editSequence);
     bool WillLeave(const SideValues& qb, const SideValues& store, bool writesQB, bool writesStore);
     bool Left(const SideValues& qb, const SideValues& store);
-    bool Deferred(const SideValues& qb, const SideValues& store);
-    void Met(AddKind kind, int storeId);
+    bool Deferred(const SideValues& qb, const SideValues& store, bool tookAll);
+    bool Met(AddKind kind, int storeId, bool marked);
     bool AgreeDeferred(AddKind kind);
     void Failed();
     // A pair both sides hold alike now (a record just made from the other
@@ -164,7 +169,11 @@ private:
     uint64_t m_nextSeq = 0;
     bool m_wrote = false;
     std::set<std::string> m_linkedThisRun;
-    std::map<std::string, CAgreement> m_deferred;
+    struct DeferredPair {
+        CAgreement agreement;
+        bool tookAll = false;
+    };
+    std::map<std::string, DeferredPair> m_deferred;
     std::string m_refusedValue;
     int32_t m_refusedStatus = 0;
 };

@@ -702,9 +702,10 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
     std::vector<CStoreProduct*> products;
     Status(fullScan ? "Downloading list of products from Kestrine"
                     : "Downloading list of modified products from Kestrine");
+    std::set<int> marked;
     if (!ListPassRecords(*this, fullScan != 0, listed, all, &CStoreClient::GetAllProducts,
                          &CStoreClient::GetModifiedProducts, retry, products, "products",
-                         m_profile.m_productSyncFlags, [this] { m_profile.SaveProductSyncFlags(); }))
+                         m_profile.m_productSyncFlags, [this] { m_profile.SaveProductSyncFlags(); }, &marked))
         return StoreError();
 
     Status("Synchronizing products from Kestrine");
@@ -731,7 +732,8 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
         std::unique_ptr<CQBItem> item;
         // Decided here from the store's record, whatever a send of the
         // QuickBooks-to-store pass left.
-        m_pairs.Met(AddKind::Item, product.m_id);
+        if (!m_pairs.Met(AddKind::Item, product.m_id, marked.count(product.m_id) != 0))
+            return AgreementError();
 
         if (product.m_deleted) {
             // An item made or found for the product in this run, whose link

@@ -30,6 +30,7 @@ public:
 
     bool Empty() const { return m_ids.empty(); }
     bool Has(int id) const { return m_ids.count(id) != 0; }
+    const std::set<int>& Ids() const { return m_ids; }
     void Keep(int id)
     {
         if (id > 0)
@@ -80,7 +81,8 @@ template <class Record>
 int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& listed, CLinkedList<Record>& all,
                     int (CStoreClient::*getAll)(CLinkedList<Record>*),
                     int (CStoreClient::*getModified)(CLinkedList<Record>*), CRetryList& retry,
-                    std::vector<Record*>& records, const char* noun, int& flags, const std::function<void()>& saveFlags)
+                    std::vector<Record*>& records, const char* noun, int& flags, const std::function<void()>& saveFlags,
+                    std::set<int>* marked = nullptr)
 {
     CStoreClient& store = engine.Store();
     const bool asked = (flags & kFullScanFlag) != 0;
@@ -94,9 +96,13 @@ int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& lis
         // agreed on, and marks left standing would have the next run look
         // at those records again for nothing. A record changed after this
         // read is in the full list read next, or marked again.
-        CLinkedList<Record> marked(1);
-        if (!(store.*getModified)(&marked))
+        CLinkedList<Record> changed(1);
+        if (!(store.*getModified)(&changed))
             return 0;
+        if (marked != nullptr) {
+            for (Record* record = changed.GetFirst(); record != nullptr; record = changed.GetNext())
+                marked->insert(record->m_id);
+        }
     }
     if (!(store.*(fullScan ? getAll : getModified))(&listed))
         return 0;
@@ -105,8 +111,14 @@ int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& lis
         records.push_back(record);
         seen.insert(record->m_id);
     }
-    if (fullScan)
+    if (fullScan) {
+        // Edits a broken run listed are the store's as well.
+        if (marked != nullptr)
+            marked->insert(retry.Ids().begin(), retry.Ids().end());
         return 1;
+    }
+    if (marked != nullptr)
+        marked->insert(seen.begin(), seen.end());
     // Kept at once: the full list read below may fail.
     const bool owed = !retry.Empty();
     for (Record* record : records) {
@@ -133,6 +145,8 @@ int ListPassRecords(CSyncEngine& engine, bool fullScan, CLinkedList<Record>& lis
                 records.push_back(record);
         }
         retry.KeepOnly(present);
+        if (marked != nullptr)
+            marked->insert(retry.Ids().begin(), retry.Ids().end());
     }
     retry.Save();
     return 1;
