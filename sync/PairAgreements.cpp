@@ -32,6 +32,22 @@ bool KeyOf(const std::string& key, AddKind* kind, int* storeId)
     return false;
 }
 
+// A name the store derives from its parts (first and last name, company):
+// a send that sets a part changes it.
+bool SetsPartOf(CStoreCustomFieldOwner& record, const char* field)
+{
+    static const char* const kDerived[] = {"ship_name", "ship_lastfirst", "ship_comp_name",
+                                           "bill_name", "bill_lastfirst", "bill_comp_name"};
+    for (const char* derived : kDerived) {
+        if (!TextEqualsNoCase(derived, field))
+            continue;
+        const std::string side(field, 5);  // "ship_" or "bill_"
+        return record.IsFieldSet((side + "fname").c_str()) || record.IsFieldSet((side + "lname").c_str()) ||
+               record.IsFieldSet((side + "comp").c_str());
+    }
+    return false;
+}
+
 void ClearFlight(CAgreement& agreement)
 {
     agreement.writesQB = agreement.writesStore = agreement.firstLink = agreement.unknown = false;
@@ -359,7 +375,7 @@ SideValues CPairAgreements::StoreWillHold(const CPairLayout& layout, const SideV
     values.resize(layout.StoreFields().size(), kChangedValue);
     for (size_t i = 0; i < layout.StoreFields().size(); ++i) {
         const char* name = layout.StoreFields()[i].name.c_str();
-        if (!record.IsFieldSet(name))
+        if (!record.IsFieldSet(name) && !SetsPartOf(record, name))
             continue;
         int type = 0;
         const void* value = record.GetField(name, &type);
