@@ -125,7 +125,11 @@ struct Pair {
         agreedStore = StoreSends();
         agreedQB = QBSends();
     }
-    // The run, as the rule says; what it decided.
+    static bool Blank(const std::string& value) { return value.empty() || value == "0.00" || value == "0"; }
+    // The run, as the rule says; what it decided. A side's empty value that
+    // it did not change since the agreement stays out of a field that goes
+    // its way only: the other side's value there is none of the rule's
+    // (docs/products-and-customers.md).
     std::string Run(bool storeWins)
     {
         const bool storeChanged = StoreSends() != agreedStore;
@@ -133,12 +137,12 @@ struct Pair {
         std::string decided = "nothing changed";
         if (storeChanged && (!qbChanged || storeWins)) {
             for (const Mapping& m : *this)
-                if (m.toQB)
+                if (m.toQB && !(!m.toStore && Blank(store.at(m.store)) && agreedStore.at(m.store) == store.at(m.store)))
                     qb[m.qb] = store.at(m.store);
             decided = qbChanged ? "both changed, the store's values win" : "the store changed";
         } else if (qbChanged) {
             for (const Mapping& m : *this)
-                if (m.toStore)
+                if (m.toStore && !(!m.toQB && Blank(qb.at(m.qb)) && agreedQB.at(m.qb) == qb.at(m.qb)))
                     store[m.store] = qb.at(m.qb);
             decided = storeChanged ? "both changed, QuickBooks' values win" : "QuickBooks changed";
         }
