@@ -567,7 +567,9 @@ class Company:
                 block = record.get(tag)
                 block = dict(block) if isinstance(block, dict) else {}
                 self.take_fields(child, path + "/" + tag, block, where)
-                record[tag] = block
+                # An empty element clears its line: QuickBooks then holds
+                # (and answers) none, as if it had never been set.
+                record[tag] = {key: kept for key, kept in block.items() if kept != ""}
                 continue
             record[tag] = self.field_value(path + "/" + tag, tag, value)
 
