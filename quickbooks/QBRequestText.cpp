@@ -166,11 +166,14 @@ std::string CutEscapedText(const std::string& escaped, size_t limit)
     return escaped.substr(0, cut);
 }
 
-void WriteAddressBlock(CQBRequestText& text, const char* name, const CQBAddress& address, int childIndent, bool writeEmpty)
+namespace {
+
+void WriteAddress(CQBRequestText& text, const char* name, const CQBAddress& address, int childIndent, bool writeEmpty,
+                  QBElementWriter write)
 {
     char* lines = nullptr;
     int content = 0;
-    address.Write(childIndent, &lines, &content);
+    WriteAddressElements(address, childIndent, &lines, &content, write);
     std::string block(lines);
     std::free(lines);
     if (content > 0) {
@@ -182,18 +185,16 @@ void WriteAddressBlock(CQBRequestText& text, const char* name, const CQBAddress&
     }
 }
 
+}  // namespace
+
+void WriteAddressBlock(CQBRequestText& text, const char* name, const CQBAddress& address, int childIndent, bool writeEmpty)
+{
+    WriteAddress(text, name, address, childIndent, writeEmpty, &WriteXmlElement);
+}
+
 void WriteAddressBlockMod(CQBRequestText& text, const char* name, const CQBAddress& address, int childIndent)
 {
-    char* lines = nullptr;
-    int content = 0;
-    WriteAddressElements(address, childIndent, &lines, &content, &WriteXmlElementClearing);
-    std::string block(lines);
-    std::free(lines);
-    if (content > 0) {
-        text.Open(name);
-        text.Append(block);
-        text.Close();
-    }
+    WriteAddress(text, name, address, childIndent, false, &WriteXmlElementClearing);
 }
 
 void WriteOwnerIDs(CQBRequestText& text)

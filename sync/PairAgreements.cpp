@@ -235,11 +235,8 @@ bool CPairAgreements::WillLeave(const SideValues& qb, const SideValues& store, b
     return true;
 }
 
-bool CPairAgreements::Left(const SideValues& qb, const SideValues& store)
+CAgreement CPairAgreements::PairLeaving(const SideValues& qb, const SideValues& store) const
 {
-    if (!m_pair.active)
-        return !Refused();
-    m_pair.active = false;
     CAgreement left;
     left.listID = m_pair.agreement.listID;
     left.signature = m_pair.agreement.signature;
@@ -247,6 +244,15 @@ bool CPairAgreements::Left(const SideValues& qb, const SideValues& store)
     left.storeNames = m_pair.agreement.storeNames;
     left.qb = qb;
     left.store = store;
+    return left;
+}
+
+bool CPairAgreements::Left(const SideValues& qb, const SideValues& store)
+{
+    if (!m_pair.active)
+        return !Refused();
+    m_pair.active = false;
+    CAgreement left = PairLeaving(qb, store);
     if (m_pair.saved && qb == m_pair.agreement.qb && store == m_pair.agreement.store) {
         // What was kept ahead is what the writes left: its in-flight part
         // only matters to a run that did not learn their outcome.
@@ -263,14 +269,7 @@ bool CPairAgreements::Deferred(const SideValues& qb, const SideValues& store, bo
     if (!m_pair.active)
         return !Refused();
     m_pair.active = false;
-    CAgreement left;
-    left.listID = m_pair.agreement.listID;
-    left.signature = m_pair.agreement.signature;
-    left.qbNames = m_pair.agreement.qbNames;
-    left.storeNames = m_pair.agreement.storeNames;
-    left.qb = qb;
-    left.store = store;
-    m_deferred[m_pair.key] = {left, tookAll};
+    m_deferred[m_pair.key] = {PairLeaving(qb, store), tookAll};
     if (!m_pair.saved)
         return true;
     if (!m_pair.hadKept)

@@ -160,6 +160,8 @@ private:
     };
 
     std::map<std::string, CAgreement>& Loaded();
+    // The agreement of the pair under way, holding those values, settled.
+    CAgreement PairLeaving(const SideValues& qb, const SideValues& store) const;
     bool Save(const std::string& key, const CAgreement* agreement);
 
     CStoreProfile& m_profile;
