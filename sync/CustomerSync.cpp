@@ -198,9 +198,8 @@ int CSyncEngine::SendCustomerToStore(CQBCustomer& customer, int sendFlags, int f
 
     int changed = CHANGED_QB;
     if (kept != nullptr) {
-        changed = Differs(qbNow, kept->qb) ? CHANGED_QB : 0;
-        if (storeNow != nullptr && Differs(StoreValuesOf(layout, *storeNow), kept->store))
-            changed |= CHANGED_STORE;
+        const SideValues storeValues = storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : SideValues();
+        changed = CPairAgreements::Changed(*kept, qbNow, storeNow != nullptr ? &storeValues : nullptr);
         // Nobody changed it in QuickBooks: its values are what the store
         // agreed on, and a store change goes in the store-to-QuickBooks pass.
         if (!(changed & CHANGED_QB))
@@ -523,8 +522,9 @@ int CSyncEngine::ReceiveCustomerFromStore(CStoreCustomer& store, int64_t cutoff)
         }
         const SideValues qbNow = ValuesOf(*customer);
         const SideValues storeNow = StoreValuesOf(layout, store);
-        const bool qbChanged = Differs(qbNow, kept->qb);
-        if (!Differs(storeNow, kept->store)) {
+        const int changed = CPairAgreements::Changed(*kept, qbNow, &storeNow);
+        const bool qbChanged = (changed & CHANGED_QB) != 0;
+        if (!(changed & CHANGED_STORE)) {
             // Listed for a change that gives QuickBooks nothing new (a field
             // no mapping carries, a link): only a missing link is written.
             const CQBDataExt* own = customer->FindDataExt(m_syncIdName);

@@ -62,6 +62,15 @@ public:
     // pass meets it, not a pair linked before agreements were kept.
     bool LinkedThisRun(AddKind kind, int storeId) const;
 
+    // Which sides changed a pair since its agreement (PairChange flags). A
+    // store record not in hand (null) counts as unchanged: its change is
+    // the store's pass's to find.
+    static int Changed(const CAgreement& kept, const SideValues& qbNow, const SideValues* storeNow)
+    {
+        return (Differs(qbNow, kept.qb) ? CHANGED_QB : 0) |
+               (storeNow != nullptr && Differs(*storeNow, kept.store) ? CHANGED_STORE : 0);
+    }
+
     // ---- what the passes tell ----
 
     // One step's writes of a pair. Begin: what each side holds before them

@@ -350,9 +350,8 @@ int CSyncEngine::SyncProductsFromQB(int64_t cutoff, int fullScan)
         }
         int changed = CHANGED_QB;
         if (kept != nullptr) {
-            changed = Differs(qbNow, kept->qb) ? CHANGED_QB : 0;
-            if (storeNow != nullptr && Differs(StoreValuesOf(layout, *storeNow), kept->store))
-                changed |= CHANGED_STORE;
+            const SideValues storeValues = storeNow != nullptr ? StoreValuesOf(layout, *storeNow) : SideValues();
+            changed = CPairAgreements::Changed(*kept, qbNow, storeNow != nullptr ? &storeValues : nullptr);
             // Nobody changed the item in QuickBooks, or both sides changed
             // it and the store wins (its values go in the store-to-QuickBooks
             // pass): only its quantity on hand may go, when it moved (a sale
@@ -904,12 +903,13 @@ int CSyncEngine::SyncProductsFromStore(int64_t cutoff, int fullScan)
             } else if (kept != nullptr) {
                 const SideValues qbNow = ValuesOf(*item);
                 const SideValues storeNow = StoreValuesOf(*layout, product);
-                const bool qbChanged = Differs(qbNow, kept->qb);
+                const int changed = CPairAgreements::Changed(*kept, qbNow, &storeNow);
+                const bool qbChanged = (changed & CHANGED_QB) != 0;
                 const bool stockMoved = TracksQuantity(item->m_kind) && product.m_inventoryActive != 0 &&
                                         m_profile.m_productSyncDirection == 0 &&
                                         product.m_inventoryStock != item->m_quantityOnHand &&
                                         SendsQuantity(ItemMappings(item->m_kind), MAP_ON_UPDATE);
-                if (!Differs(storeNow, kept->store)) {
+                if (!(changed & CHANGED_STORE)) {
                     // QuickBooks' change is all there is: decided from the
                     // store's product as just read, it goes over the store's
                     // mark (which kept it out when the QuickBooks-to-store
