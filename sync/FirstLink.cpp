@@ -176,10 +176,16 @@ void CSyncEngine::HintsFromHistory(AddKind kind, int storeId, const char* listID
     // Linked by the version before agreements were kept: a record that
     // still holds the EditSequence that version's own last write left is
     // unchanged since, though its time is later than the stamp.
-    const auto earlier = m_profile.m_earlierQBWrites.find(
-        std::string(kind == AddKind::Customer ? "Customer " : "Item ") + (listID != nullptr ? listID : ""));
-    if (earlier != m_profile.m_earlierQBWrites.end() && editSequence != nullptr)
-        hints.qb = earlier->second == editSequence ? 0 : 1;
+    const std::string* earlier = EarlierQBWrite(kind, listID);
+    if (earlier != nullptr && editSequence != nullptr)
+        hints.qb = *earlier == editSequence ? 0 : 1;
+}
+
+const std::string* CSyncEngine::EarlierQBWrite(AddKind kind, const char* listID) const
+{
+    const auto earlier = m_profile.m_earlierQBWrites.find(std::string(kind == AddKind::Customer ? "Customer " : "Item ") +
+                                                          (listID != nullptr ? listID : ""));
+    return earlier != m_profile.m_earlierQBWrites.end() ? &earlier->second : nullptr;
 }
 
 bool CSyncEngine::KnowsHistory(AddKind kind, int storeId, const char* listID, const CPairLayout* layout)
@@ -187,16 +193,17 @@ bool CSyncEngine::KnowsHistory(AddKind kind, int storeId, const char* listID, co
     CAgreement fitted;
     if (layout != nullptr && m_pairs.Partial(kind, storeId, listID, *layout, &fitted, nullptr, nullptr))
         return true;
-    return m_profile.m_earlierQBWrites.count(std::string(kind == AddKind::Customer ? "Customer " : "Item ") +
-                                             (listID != nullptr ? listID : "")) != 0;
+    return EarlierQBWrite(kind, listID) != nullptr;
 }
 
 int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withStock, ChangeHints hints)
 {
     const CPairLayout* layout = ItemLayout(item.m_kind);
+    const SideValues qbBefore = layout != nullptr ? ValuesOf(item) : SideValues();
+    const SideValues storeBefore = layout != nullptr ? StoreValuesOf(*layout, store) : SideValues();
     if (layout != nullptr)
         HintsFromHistory(AddKind::Item, store.m_id, item.m_header.m_listID, item.m_header.m_editSequence, layout,
-                         ValuesOf(item), StoreValuesOf(*layout, store), hints);
+                         qbBefore, storeBefore, hints);
     const LinkPolicy policy(hints);
     const int direction = m_profile.m_productSyncDirection;
     const bool qbWins = QuickBooksWins(ResolutionFor(item));
@@ -207,9 +214,7 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
     CStoreProduct send;
     send.m_id = store.m_id;
     CopyTextBounded(send.m_qbListId, sizeof send.m_qbListId, item.m_header.m_listID);
-    const SideValues qbBefore = layout != nullptr ? ValuesOf(item) : SideValues();
     const std::string componentsTax = item.m_salesTaxCodeRef.Get().m_listID;
-    const SideValues storeBefore = layout != nullptr ? StoreValuesOf(*layout, store) : SideValues();
     // QuickBooks' values for the store first, judged before anything of
     // the item changes.
     if (toStore && layout != nullptr) {
@@ -310,8 +315,10 @@ int CSyncEngine::FirstLinkItem(CQBItem& item, CStoreProduct& store, bool withSto
 int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints)
 {
     const CPairLayout& layout = CustomerLayout();
+    const SideValues qbBefore = ValuesOf(customer);
+    const SideValues storeBefore = StoreValuesOf(layout, store);
     HintsFromHistory(AddKind::Customer, store.m_id, customer.m_header.m_listID, customer.m_header.m_editSequence,
-                     &layout, ValuesOf(customer), StoreValuesOf(layout, store), hints);
+                     &layout, qbBefore, storeBefore, hints);
     const LinkPolicy policy(hints);
     const int direction = m_profile.m_customerSyncDirection;
     const bool qbWins = QuickBooksWins(m_profile.m_customerSyncResolution);
@@ -321,8 +328,6 @@ int CSyncEngine::FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store,
     CStoreCustomer send;
     send.m_id = store.m_id;
     CopyTextBounded(send.m_qbListId, sizeof send.m_qbListId, customer.m_header.m_listID);
-    const SideValues qbBefore = ValuesOf(customer);
-    const SideValues storeBefore = StoreValuesOf(layout, store);
     if (toStore) {
         CopyScope copy(*this, [&](const CFieldMapping& mapping, const void* value, int type) {
             int currentType = 0;

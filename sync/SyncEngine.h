@@ -308,6 +308,9 @@ public:
                           ChangeHints& hints);
     // Whether HintsFromHistory has anything to go on for the pair.
     bool KnowsHistory(AddKind kind, int storeId, const char* listID, const CPairLayout* layout);
+    // The EditSequence the earlier version's last write of the record left,
+    // or null.
+    const std::string* EarlierQBWrite(AddKind kind, const char* listID) const;
     int FirstLinkCustomer(CQBCustomer& customer, CStoreCustomer& store, ChangeHints hints = ChangeHints());
     // The characters QuickBooks keeps of a text field of an item kind or of
     // a customer (0: any, or no text). Found once per kind and field with a
